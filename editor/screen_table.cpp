@@ -1,0 +1,153 @@
+#include "editor/screen_table.h"
+
+#include <algorithm>
+
+#include "editor/work_files.h"
+#include "platform/gbk.h"
+#include "platform/io_error.h"
+#include "platform/work_folder.h"
+
+TScreenTable ScreenTable{};
+std::int32_t LastScreenIndex = 0;
+std::int32_t CurrentScreenIndex = 0;
+
+std::string TScreenRecord::Text(std::size_t at, std::size_t room) const {
+  // A length byte above the field's room (a damaged or foreign record) is
+  // read only up to the room, never into the next field.
+  const std::size_t len = std::min<std::size_t>(bytes[at], room);
+  return std::string(reinterpret_cast<const char*>(bytes.data() + at + 1), len);
+}
+
+void TScreenRecord::SetText(std::size_t at, std::size_t room, std::string_view gbk) {
+  const std::size_t len = GbkCutLength(gbk, room);
+  bytes[at] = static_cast<std::uint8_t>(len);
+  std::copy_n(gbk.data(), len, bytes.begin() + static_cast<std::ptrdiff_t>(at + 1));
+}
+
+TScreenRecord DefaultScreenRecord() {
+  TScreenRecord r;
+  r.SetModel(2);
+  r.SetName(Utf8ToGbk("显示屏"));
+  r.SetCommType(kCommRS232);
+  r.SetComPort(1);
+  r.SetBaudRate(9600);
+  r.SetColourMode(1);
+  r.SetModuleStyle(0);
+  r.SetWidth(256);
+  r.SetHeight(128);
+  r.SetMainWidth(256);
+  r.SetMainHeight(128);
+  r.SetMemoryKB(512);
+  r.SetDividerCode(4);
+  r.SetDataFlow(0);
+  r.SetMaxPages(111);
+  r.SetLockedPage(0);
+  r.SetHasMainArea(1);
+  r.SetHasClock(0);
+  r.SetHasSubtitle(0);
+  r.SetLayoutCode(0);
+  r.SetChanged(0);
+  r.SetTimedPowerEnabled(1);
+  r.SetMainAreaSent(0);
+  r.SetAutoTimeCheck("");
+  r.SetReplyPending(0);
+  r.SetBrightness(15);
+  r.SetI32(ScreenField::Reserved380, 0);
+  r.SetScanMode(0);
+  r.SetDataFlowPattern(0);
+  return r;
+}
+
+Bytes ScreenParameterFrame(const TScreenRecord& r) {
+  const std::uint8_t code = (r.Model() == 0 || r.Model() == 1) ? 0xC0 : 0xC1;
+  const auto w = static_cast<std::uint32_t>(r.Width());
+  const auto h = static_cast<std::uint32_t>(r.Height());
+  return Bytes{1,
+               code,
+               0x08,
+               static_cast<std::uint8_t>(w >> 8),
+               static_cast<std::uint8_t>(w),
+               static_cast<std::uint8_t>(h >> 8),
+               static_cast<std::uint8_t>(h),
+               static_cast<std::uint8_t>(r.ColourMode()),
+               static_cast<std::uint8_t>(r.DividerCode()),
+               static_cast<std::uint8_t>(r.MemoryKB() / 512),
+               0xFF,
+               0xAA};
+}
+
+void LoadScreenSetup(std::int32_t& maxIndex, std::int32_t& currentIndex, TScreenTable& table) {
+  const WorkFolder& folder = ProgramFolder();
+  const auto data = folder.ReadIfExists(kSysSetupName);
+  if (!data) {
+    // First start: one default screen, its parameter file and SysSetup. The
+    // slot keeps whatever it held in the fields the default leaves alone.
+    maxIndex = 0;
+    currentIndex = 0;
+    TScreenRecord& slot = table[0];
+    const TScreenRecord def = DefaultScreenRecord();
+    TScreenRecord merged = slot;
+    for (std::size_t i = 0; i < kScreenRecordSize; ++i) {
+      const bool kept = (i >= ScreenField::IPAddress && i < ScreenField::ColourMode) ||
+                        (i >= ScreenField::TimePage && i < ScreenField::TimePage + 4) ||
+                        i == ScreenField::HasTemperature || i == 259 || (i >= 309 && i < 312) ||
+                        (i >= 328 && i < 332) || (i >= 340 && i < 344) || i == 379 || i >= 386;
+      if (!kept) merged.bytes[i] = def.bytes[i];
+    }
+    // The address fields are not part of the default, but their length bytes
+    // are: an empty address.
+    merged.bytes[ScreenField::IPAddress] = 0;
+    merged.bytes[ScreenField::OldIPAddress] = 0;
+    folder.WriteWhole(WorkFiles::SetPIng(1), ScreenParameterFrame(merged));
+    slot = merged;
+    SaveScreenSetup(maxIndex, currentIndex, table);
+    return;
+  }
+
+  const std::string name = folder.PathOf(kSysSetupName).string();
+  if (data->size() < kSysSetupHeaderSize) throw IoError("屏幕参数文件 " + name + " 已损坏: 文件太短", name);
+  // Both header fields are read into zeroed 32-bit numbers, so they are
+  // unsigned 16-bit values.
+  const std::int32_t storedMax = GetU16LE(*data, 0);
+  const std::int32_t storedCurrent = GetU16LE(*data, 2);
+  const std::size_t records = static_cast<std::size_t>(storedMax) + 1;
+  if (records > static_cast<std::size_t>(kScreenSlots)) {
+    throw IoError("屏幕参数文件 " + name + " 已损坏: 记录数 " + std::to_string(records) + " 超过 " +
+                      std::to_string(kScreenSlots),
+                  name);
+  }
+  if (data->size() < kSysSetupHeaderSize + records * kScreenRecordSize) {
+    throw IoError("屏幕参数文件 " + name + " 已损坏: 文件太短, 应有 " + std::to_string(records) + " 个记录", name);
+  }
+  if (storedCurrent > storedMax) {
+    throw IoError("屏幕参数文件 " + name + " 已损坏: 当前屏号超出范围", name);
+  }
+  // Commit only now that the whole file was read: a half-loaded table would
+  // be written over the user's file at the next close.
+  for (std::size_t i = 0; i < records; ++i) {
+    std::copy_n(data->begin() + static_cast<std::ptrdiff_t>(kSysSetupHeaderSize + i * kScreenRecordSize),
+                kScreenRecordSize, table[i].bytes.begin());
+  }
+  maxIndex = storedMax;
+  currentIndex = storedCurrent;
+}
+
+void SaveScreenSetup(std::int32_t maxIndex, std::int32_t currentIndex, const TScreenTable& table) {
+  const std::size_t records =
+      maxIndex < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(maxIndex) + 1, kScreenSlots);
+  Bytes out(kSysSetupHeaderSize + records * kScreenRecordSize);
+  PutU16LE(out, 0, static_cast<std::uint16_t>(maxIndex));
+  PutU16LE(out, 2, static_cast<std::uint16_t>(currentIndex));
+  for (std::size_t i = 0; i < records; ++i) {
+    std::copy(table[i].bytes.begin(), table[i].bytes.end(),
+              out.begin() + static_cast<std::ptrdiff_t>(kSysSetupHeaderSize + i * kScreenRecordSize));
+  }
+  ProgramFolder().WriteWhole(kSysSetupName, out);
+}
+
+void RewriteScreenRecord(int index) {
+  if (index < 0 || index >= kScreenSlots) throw IoError("屏号超出范围: " + std::to_string(index + 1));
+  const auto& slot = ScreenTable[static_cast<std::size_t>(index)];
+  ProgramFolder().PatchAt(kSysSetupName, kSysSetupHeaderSize + static_cast<std::uint64_t>(index) * kScreenRecordSize,
+                          slot.bytes);
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The one guard per UI command, timer tick and socket event: it runs the
+// handler, and an IoError (or any other exception) that ends it is shown in
+// the error box and stops there, so no exception crosses the event loop.
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "platform/io_error.h"
+#include "platform/prompter.h"
+
+// Shows the error box for an exception that ended a command.
+void ShowCommandError(const std::exception& e);
+
+// Runs `f`; returns true when it ended normally.
+template <class F>
+bool GuardCommand(F&& f) {
+  try {
+    std::forward<F>(f)();
+    return true;
+  } catch (const std::exception& e) {
+    ShowCommandError(e);
+    return false;
+  }
+}
+
+// For a repeating timer: one box per run of failures, not one per tick. The
+// box shows again only after a tick that ended normally.
+class RepeatingGuard {
+ public:
+  template <class F>
+  bool Run(F&& f) {
+    try {
+      std::forward<F>(f)();
+      failing_ = false;
+      return true;
+    } catch (const std::exception& e) {
+      if (!failing_) ShowCommandError(e);
+      failing_ = true;
+      return false;
+    }
+  }
+  bool Failing() const { return failing_; }
+
+ private:
+  bool failing_ = false;
+};

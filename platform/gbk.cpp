@@ -1,0 +1,103 @@
+#include "platform/gbk.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+// iconv descriptors are not safe for concurrent use; each call opens its own.
+class Iconv {
+ public:
+  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+  }
+  ~Iconv() { iconv_close(cd_); }
+  Iconv(const Iconv&) = delete;
+  Iconv& operator=(const Iconv&) = delete;
+
+  // Converts as much as possible; returns false at an invalid or incomplete
+  // sequence, leaving `in` at the offending byte.
+  bool Convert(const char*& in, std::size_t& inLeft, std::string& out) {
+    char buffer[1024];
+    while (inLeft > 0) {
+      char* outPtr = buffer;
+      std::size_t outLeft = sizeof buffer;
+      char* inPtr = const_cast<char*>(in);
+      const std::size_t r = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
+      out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+      in = inPtr;
+      if (r == static_cast<std::size_t>(-1)) {
+        if (errno == E2BIG) continue;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+std::size_t Utf8SequenceLength(unsigned char c) {
+  if (c < 0x80) return 1;
+  if ((c & 0xE0) == 0xC0) return 2;
+  if ((c & 0xF0) == 0xE0) return 3;
+  if ((c & 0xF8) == 0xF0) return 4;
+  return 1;
+}
+
+}  // namespace
+
+std::string GbkToUtf8(std::string_view gbk) {
+  Iconv cv("UTF-8", "GBK");
+  std::string out;
+  const char* in = gbk.data();
+  std::size_t left = gbk.size();
+  while (left > 0) {
+    if (cv.Convert(in, left, out)) break;
+    out += "\xEF\xBF\xBD";  // U+FFFD for the byte iconv could not take
+    const unsigned char c = static_cast<unsigned char>(*in);
+    const std::size_t skip = (IsGbkLeadByte(c) && left >= 2) ? 2 : 1;
+    in += skip;
+    left -= skip;
+  }
+  return out;
+}
+
+std::string Utf8ToGbk(std::string_view utf8) {
+  Iconv cv("GBK", "UTF-8");
+  std::string out;
+  const char* in = utf8.data();
+  std::size_t left = utf8.size();
+  while (left > 0) {
+    if (cv.Convert(in, left, out)) break;
+    out += '?';
+    const std::size_t skip = std::min(left, Utf8SequenceLength(static_cast<unsigned char>(*in)));
+    in += skip;
+    left -= skip;
+  }
+  return out;
+}
+
+bool FitsGbk(std::string_view utf8) {
+  Iconv cv("GBK", "UTF-8");
+  std::string out;
+  const char* in = utf8.data();
+  std::size_t left = utf8.size();
+  return cv.Convert(in, left, out);
+}
+
+std::size_t GbkCutLength(std::string_view gbk, std::size_t maxBytes) {
+  if (maxBytes >= gbk.size()) return gbk.size();
+  std::size_t i = 0;
+  while (i < maxBytes) {
+    const std::size_t step = IsGbkLeadByte(static_cast<unsigned char>(gbk[i])) ? 2 : 1;
+    if (i + step > maxBytes) break;
+    i += step;
+  }
+  return i;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Stored and sent text is GBK (code page 936) bytes held in std::string.
+// Conversion to UTF-8 happens here, and to QString only in
+// platform/render/qt_text.h.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// A byte that starts a double-byte character (0x81..0xFE).
+inline bool IsGbkLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+
+// Invalid or truncated sequences become U+FFFD.
+std::string GbkToUtf8(std::string_view gbk);
+// Characters GBK cannot hold become '?'. Invalid UTF-8 bytes become '?'.
+std::string Utf8ToGbk(std::string_view utf8);
+// True when every character of the UTF-8 text has a GBK form.
+bool FitsGbk(std::string_view utf8);
+
+// The longest prefix length of at most `maxBytes` that does not end inside a
+// double-byte character (lead bytes are counted from the start of the text).
+std::size_t GbkCutLength(std::string_view gbk, std::size_t maxBytes);
+inline std::string GbkCut(std::string_view gbk, std::size_t maxBytes) {
+  return std::string(gbk.substr(0, GbkCutLength(gbk, maxBytes)));
+}

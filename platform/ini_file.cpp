@@ -1,0 +1,198 @@
+#include "platform/ini_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/work_folder.h"
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+bool SameNoCase(std::string_view a, std::string_view b) { return SameNameNoCase(a, b); }
+
+// "[name]" gives name; anything else is not a section line.
+std::optional<std::string_view> SectionOf(std::string_view line) {
+  line = Trim(line);
+  if (line.size() < 2 || line.front() != '[') return std::nullopt;
+  const auto close = line.find(']');
+  if (close == std::string_view::npos) return std::nullopt;
+  return Trim(line.substr(1, close - 1));
+}
+
+struct KeyLine {
+  std::string_view key;
+  std::string_view value;
+};
+std::optional<KeyLine> KeyOf(std::string_view line) {
+  const std::string_view t = Trim(line);
+  if (t.empty() || t.front() == ';') return std::nullopt;
+  const auto eq = t.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  return KeyLine{Trim(t.substr(0, eq)), Trim(t.substr(eq + 1))};
+}
+
+std::optional<int> ParseInteger(std::string_view s) {
+  s = Trim(s);
+  if (s.empty()) return std::nullopt;
+  bool negative = false;
+  if (s.front() == '-' || s.front() == '+') {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  int base = 10;
+  if (!s.empty() && s.front() == '$') {
+    base = 16;
+    s.remove_prefix(1);
+  } else if (s.size() > 1 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    base = 16;
+    s.remove_prefix(2);
+  }
+  if (s.empty()) return std::nullopt;
+  long long v = 0;
+  for (char c : s) {
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return std::nullopt;
+    v = v * base + d;
+    if (v > 0x1'0000'0000LL) return std::nullopt;
+  }
+  if (negative) v = -v;
+  // Hex values may use all 32 bits (as the old conversion allowed).
+  if (base == 16 && v > INT_MAX && v <= 0xFFFF'FFFFLL) v -= 0x1'0000'0000LL;
+  if (v < INT_MIN || v > INT_MAX) return std::nullopt;
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
+IniFile IniFile::FromText(std::string_view text) {
+  IniFile ini;
+  ini.finalNewline_ = text.empty() || text.back() == '\n';
+  ini.crlf_ = text.find("\r\n") != std::string_view::npos || text.find('\n') == std::string_view::npos;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ini.lines_.emplace_back(line);
+    start = end + 1;
+  }
+  return ini;
+}
+
+IniFile IniFile::Load(const WorkFolder& folder, std::string_view name) {
+  const auto data = folder.ReadIfExists(name);
+  if (!data) return IniFile{};
+  return FromText(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+}
+
+std::optional<std::string> IniFile::Read(std::string_view section, std::string_view key) const {
+  bool inSection = false;
+  for (const auto& line : lines_) {
+    if (auto s = SectionOf(line)) {
+      inSection = SameNoCase(*s, section);
+      continue;
+    }
+    if (!inSection) continue;
+    if (auto k = KeyOf(line); k && SameNoCase(k->key, key)) return std::string(k->value);
+  }
+  return std::nullopt;
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view fallback) const {
+  auto v = Read(section, key);
+  return v ? *v : std::string(fallback);
+}
+
+int IniFile::ReadInteger(std::string_view section, std::string_view key, int fallback) const {
+  auto v = Read(section, key);
+  if (!v) return fallback;
+  auto n = ParseInteger(*v);
+  return n ? *n : fallback;
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  bool inSection = false;
+  std::optional<std::size_t> sectionEnd;  // index after the last line of the section
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (auto s = SectionOf(lines_[i])) {
+      if (inSection) break;
+      inSection = SameNoCase(*s, section);
+      if (inSection) sectionEnd = i + 1;
+      continue;
+    }
+    if (!inSection) continue;
+    if (auto k = KeyOf(lines_[i]); k && SameNoCase(k->key, key)) {
+      lines_[i] = std::string(k->key) + "=" + std::string(value);
+      return;
+    }
+    if (!Trim(lines_[i]).empty()) sectionEnd = i + 1;
+  }
+  const std::string entry = std::string(key) + "=" + std::string(value);
+  if (sectionEnd) {
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(*sectionEnd), entry);
+    return;
+  }
+  lines_.push_back("[" + std::string(section) + "]");
+  lines_.push_back(entry);
+}
+
+void IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+bool IniFile::HasSection(std::string_view section) const {
+  for (const auto& line : lines_) {
+    if (auto s = SectionOf(line); s && SameNoCase(*s, section)) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> IniFile::Sections() const {
+  std::vector<std::string> out;
+  for (const auto& line : lines_) {
+    if (auto s = SectionOf(line)) out.emplace_back(*s);
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> IniFile::Entries(std::string_view section) const {
+  std::vector<std::pair<std::string, std::string>> out;
+  bool inSection = false;
+  for (const auto& line : lines_) {
+    if (auto s = SectionOf(line)) {
+      inSection = SameNoCase(*s, section);
+      continue;
+    }
+    if (!inSection) continue;
+    if (auto k = KeyOf(line)) out.emplace_back(std::string(k->key), std::string(k->value));
+  }
+  return out;
+}
+
+std::vector<std::string> IniFile::Keys(std::string_view section) const {
+  std::vector<std::string> out;
+  for (auto& [k, v] : Entries(section)) out.push_back(k);
+  return out;
+}
+
+std::string IniFile::Text() const {
+  const char* eol = crlf_ ? "\r\n" : "\n";
+  std::string out;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    out += lines_[i];
+    if (i + 1 < lines_.size() || finalNewline_) out += eol;
+  }
+  return out;
+}
+
+void IniFile::Save(const WorkFolder& folder, std::string_view name) const { folder.WriteWhole(name, Text()); }

@@ -1,0 +1,44 @@
+#pragma once
+// INI files as the old profile routines treated them: sections and keys are
+// matched without regard to case, values are raw bytes (GBK kept), integers
+// fall back to a default, and lines the routines do not touch (comments,
+// blank lines, odd lines) are kept as they are when the file is written back.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class WorkFolder;
+
+class IniFile {
+ public:
+  IniFile() = default;
+  static IniFile FromText(std::string_view text);
+  // A missing file is an empty profile; an unreadable one throws IoError.
+  static IniFile Load(const WorkFolder& folder, std::string_view name);
+
+  std::optional<std::string> Read(std::string_view section, std::string_view key) const;
+  std::string ReadString(std::string_view section, std::string_view key, std::string_view fallback) const;
+  // Decimal with optional sign, or hex as "0x.." / "$..", surrounding blanks
+  // ignored; anything else (or a value beyond 32 bits) gives the fallback.
+  int ReadInteger(std::string_view section, std::string_view key, int fallback) const;
+
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  void WriteInteger(std::string_view section, std::string_view key, int value);
+
+  bool HasSection(std::string_view section) const;
+  std::vector<std::string> Sections() const;
+  // Keys of a section in file order (as spelled in the file).
+  std::vector<std::string> Keys(std::string_view section) const;
+  // Every "key=value" line of a section, values in file order.
+  std::vector<std::pair<std::string, std::string>> Entries(std::string_view section) const;
+
+  std::string Text() const;
+  // Written whole through a temporary file.
+  void Save(const WorkFolder& folder, std::string_view name) const;
+
+ private:
+  std::vector<std::string> lines_;
+  bool crlf_ = true;
+  bool finalNewline_ = true;
+};

@@ -1,0 +1,79 @@
+#pragma once
+// The program folder: every work file lives there and is opened by a name
+// relative to it. Paths are always built from the folder, never by changing
+// the current directory, because transfer threads write files while dialogs
+// may have moved the process's current directory elsewhere.
+//
+// Names are matched without regard to ASCII case, component by component
+// ("ping1.imf" finds "Ping1.imf", "bmp units/a.bmp" finds "Bmp Units/A.bmp"):
+// the files were written by different routines that each kept their own
+// spelling, and a reader must find what any of them wrote.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/bytes.h"
+
+class WorkFolder {
+ public:
+  WorkFolder() = default;
+  explicit WorkFolder(std::filesystem::path dir);
+
+  // The folder of the running executable (/proc/self/exe).
+  static WorkFolder OfExecutable();
+
+  const std::filesystem::path& Dir() const { return dir_; }
+
+  // The existing file or folder whose name matches `name` without regard to
+  // case; when none exists, the path spelled as given (existing folders along
+  // the way keep their spelling).
+  std::filesystem::path PathOf(std::string_view name) const;
+  // Every existing spelling of `name` in its folder (a case-sensitive file
+  // system can hold "ping1.imf" and "Ping1.imf" side by side).
+  std::vector<std::filesystem::path> AllSpellings(std::string_view name) const;
+
+  bool Exists(std::string_view name) const;
+  std::optional<std::uintmax_t> SizeOf(std::string_view name) const;
+
+  // Whole-file read. Throws IoError when the file is missing or unreadable.
+  Bytes ReadAll(std::string_view name) const;
+  // Read when present: nullopt for a missing file, IoError when unreadable.
+  std::optional<Bytes> ReadIfExists(std::string_view name) const;
+
+  // Whole-file write: the bytes go to a temporary file in the same folder,
+  // are flushed, and the temporary file is renamed over the existing spelling
+  // (or `name` when none exists). An interrupted write leaves the old file.
+  void WriteWhole(std::string_view name, std::span<const std::uint8_t> data) const;
+  void WriteWhole(std::string_view name, std::string_view data) const;
+
+  // In-place patch of an existing file (one record, one entry). Throws
+  // IoError when the file is missing or shorter than offset.
+  void PatchAt(std::string_view name, std::uint64_t offset, std::span<const std::uint8_t> data) const;
+
+  // Removes every spelling. A missing file is not an error; a file that
+  // exists and cannot be removed throws IoError.
+  void Erase(std::string_view name) const;
+
+  // Copies a file; the target is written whole through a temporary file.
+  void Copy(std::string_view from, std::string_view to) const;
+
+  // Creates the folder (and its parents) when missing.
+  std::filesystem::path EnsureFolder(std::string_view name) const;
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// The process-wide program folder. `SetExeDir` makes it the executable's
+// folder; tests point it at their own temporary folder. It is set before the
+// first window opens and only read afterwards, so threads may read it.
+WorkFolder& ProgramFolder();
+void SetProgramFolder(const std::filesystem::path& dir);
+void SetExeDir();
+
+// ASCII-only case folding, as file names are compared; GBK bytes are kept.
+bool SameNameNoCase(std::string_view a, std::string_view b);

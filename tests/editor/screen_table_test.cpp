@@ -1,0 +1,149 @@
+#include "editor/screen_table.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/gbk.h"
+#include "platform/io_error.h"
+#include "support/temp_program_folder.h"
+
+namespace {
+
+Bytes SysSetupOf(std::uint16_t last, std::uint16_t current, std::size_t records, std::uint8_t fill = 0) {
+  Bytes b(4 + records * kScreenRecordSize, fill);
+  PutU16LE(b, 0, last);
+  PutU16LE(b, 2, current);
+  for (std::size_t i = 0; i < records; ++i) b[4 + i * kScreenRecordSize] = static_cast<std::uint8_t>(i % 5);
+  return b;
+}
+
+}  // namespace
+
+class ScreenTableTest : public TempProgramFolderTest {
+ protected:
+  void SetUp() override {
+    TempProgramFolderTest::SetUp();
+    ScreenTable = TScreenTable{};
+    LastScreenIndex = 0;
+    CurrentScreenIndex = 0;
+  }
+};
+
+TEST_F(ScreenTableTest, FirstStartWritesTheDefaultScreenAndItsFiles) {
+  LoadScreenSetup(LastScreenIndex, CurrentScreenIndex, ScreenTable);
+  EXPECT_EQ(LastScreenIndex, 0);
+  const TScreenRecord& r = ScreenTable[0];
+  EXPECT_EQ(GbkToUtf8(r.Name()), "显示屏");
+  EXPECT_EQ(r.Model(), 2);
+  EXPECT_EQ(r.Width(), 256);
+  EXPECT_EQ(r.Height(), 128);
+  EXPECT_EQ(r.MainHeight(), 128);
+  EXPECT_EQ(r.ColourMode(), 1);
+  EXPECT_EQ(r.CommType(), kCommRS232);
+  EXPECT_EQ(r.ComPort(), 1);
+  EXPECT_EQ(r.BaudRate(), 9600);
+  EXPECT_EQ(r.HasMainArea(), 1);
+  EXPECT_EQ(r.MaxPages(), 111);
+  EXPECT_EQ(r.Brightness(), 15);
+  EXPECT_EQ(r.TimedPowerEnabled(), 1);
+  EXPECT_EQ(ReadFile("SetPIng1"), (Bytes{0x01, 0xC1, 0x08, 0x01, 0x00, 0x00, 0x80, 0x01, 0x04, 0x01, 0xFF, 0xAA}));
+  const Bytes sys = ReadFile("SysSetup");
+  ASSERT_EQ(sys.size(), 392u);
+  EXPECT_EQ(Bytes(sys.begin(), sys.begin() + 4), (Bytes{0, 0, 0, 0}));
+  EXPECT_TRUE(std::equal(r.bytes.begin(), r.bytes.end(), sys.begin() + 4));
+}
+
+TEST_F(ScreenTableTest, LoadsAllRecordsOfA64ScreenFileAndReadsTheHeaderUnsigned) {
+  const Bytes file = SysSetupOf(63, 7, 64);
+  ASSERT_EQ(file.size(), 24836u);
+  WriteFile("syssetup", file);
+  LoadScreenSetup(LastScreenIndex, CurrentScreenIndex, ScreenTable);
+  EXPECT_EQ(LastScreenIndex, 63);
+  EXPECT_EQ(CurrentScreenIndex, 7);
+  EXPECT_EQ(ScreenTable[63].Model(), 63 % 5);
+
+  // FF FF is 65,535 records' worth, not -1: far more than the table holds.
+  WriteFile("syssetup", SysSetupOf(0xFFFF, 0, 1));
+  EXPECT_THROW(LoadScreenSetup(LastScreenIndex, CurrentScreenIndex, ScreenTable), IoError);
+}
+
+TEST_F(ScreenTableTest, RefusedFilesLeaveTableIndexesAndFileUntouched) {
+  struct Case {
+    const char* what;
+    Bytes file;
+  };
+  Bytes shortByOne = SysSetupOf(2, 0, 3);
+  shortByOne.pop_back();
+  const std::vector<Case> cases = {
+      {"shorter than the header", Bytes{1, 0}},
+      {"fewer records than claimed", shortByOne},
+      {"more records than the table holds", SysSetupOf(128, 0, 129)},
+      {"current index beyond the records", SysSetupOf(2, 3, 3)},
+  };
+  for (const auto& c : cases) {
+    ScreenTable = TScreenTable{};
+    ScreenTable[0].SetModel(4);
+    ScreenTable[1].SetModel(3);
+    LastScreenIndex = 1;
+    CurrentScreenIndex = 1;
+    const TScreenTable before = ScreenTable;
+    WriteFile("SysSetup", c.file);
+    EXPECT_THROW(LoadScreenSetup(LastScreenIndex, CurrentScreenIndex, ScreenTable), IoError) << c.what;
+    EXPECT_EQ(ScreenTable, before) << c.what;
+    EXPECT_EQ(LastScreenIndex, 1) << c.what;
+    EXPECT_EQ(CurrentScreenIndex, 1) << c.what;
+    EXPECT_EQ(ReadFile("SysSetup"), c.file) << c.what;
+  }
+}
+
+TEST_F(ScreenTableTest, SaveWritesExactlyTheUsedRecords) {
+  for (int i = 0; i < kScreenSlots; ++i) ScreenTable[static_cast<std::size_t>(i)].SetModel(static_cast<std::uint8_t>(i % 5));
+  SaveScreenSetup(2, 1, ScreenTable);
+  const Bytes sys = ReadFile("SysSetup");
+  ASSERT_EQ(sys.size(), 4 + 3 * kScreenRecordSize);
+  EXPECT_EQ(GetU16LE(sys, 0), 2);
+  EXPECT_EQ(GetU16LE(sys, 2), 1);
+  EXPECT_EQ(sys[4 + 2 * kScreenRecordSize], 2);
+}
+
+TEST_F(ScreenTableTest, RewriteOfRecordFiveTouchesOnlyItsBytes) {
+  WriteFile("SysSetup", SysSetupOf(9, 0, 10, 0x11));
+  LoadScreenSetup(LastScreenIndex, CurrentScreenIndex, ScreenTable);
+  const Bytes before = ReadFile("SysSetup");
+  ScreenTable[5].bytes.fill(0xEE);
+  ScreenTable[4].bytes.fill(0x44);  // changed in memory, but not rewritten
+  RewriteScreenRecord(5);
+  const Bytes after = ReadFile("SysSetup");
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    const bool inRecord = i >= 1944 && i <= 2331;
+    EXPECT_EQ(after[i], inRecord ? 0xEE : before[i]) << "byte " << i;
+    if (after[i] != (inRecord ? 0xEE : before[i])) break;
+  }
+}
+
+TEST_F(ScreenTableTest, RewriteWithoutSysSetupFails) {
+  EXPECT_THROW(RewriteScreenRecord(0), IoError);
+  EXPECT_FALSE(FileExists("SysSetup"));
+}
+
+TEST(ScreenRecord, TextFieldsAreReadUpToTheirRoomAndCutWhole) {
+  TScreenRecord r;
+  r.bytes[ScreenField::IPAddress] = 200;  // damaged length byte
+  for (int i = 0; i < 15; ++i) r.bytes[ScreenField::IPAddress + 1 + i] = '1';
+  EXPECT_EQ(r.IPAddress(), std::string(15, '1'));
+  r.SetAutoTimeCheck(Utf8ToGbk("1显示"));  // 5 bytes fit, a sixth would split
+  EXPECT_EQ(r.AutoTimeCheck(), Utf8ToGbk("1显示"));
+  r.SetAutoTimeCheck(Utf8ToGbk("12显示"));
+  EXPECT_EQ(r.AutoTimeCheck(), Utf8ToGbk("12显"));
+  EXPECT_EQ(r.bytes[ScreenField::ReplyPending], 0);
+}
+
+TEST(ScreenRecord, ParameterFrameFollowsTheModel) {
+  TScreenRecord r = DefaultScreenRecord();
+  r.SetModel(0);
+  r.SetWidth(320);
+  r.SetHeight(96);
+  r.SetColourMode(2);
+  r.SetMemoryKB(2048);
+  EXPECT_EQ(ScreenParameterFrame(r), (Bytes{0x01, 0xC0, 0x08, 0x01, 0x40, 0x00, 0x60, 0x02, 0x04, 0x04, 0xFF, 0xAA}));
+}

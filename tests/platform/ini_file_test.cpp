@@ -1,0 +1,47 @@
+#include "platform/ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_program_folder.h"
+
+TEST(IniFile, SectionsAndKeysIgnoreCaseAndIntegersFallBack) {
+  const IniFile ini = IniFile::FromText("; comment\r\n[MAIN]\r\niipdelay = 20 \r\nbad=12x\r\nhex=0x1F\r\n");
+  EXPECT_EQ(ini.ReadInteger("Main", "iIPDelay", 50), 20);
+  EXPECT_EQ(ini.ReadInteger("main", "bad", 50), 50);
+  EXPECT_EQ(ini.ReadInteger("Main", "hex", 0), 31);
+  EXPECT_EQ(ini.ReadInteger("Main", "missing", 7), 7);
+  EXPECT_EQ(ini.ReadInteger("Other", "iIPDelay", 7), 7);
+  EXPECT_EQ(ini.ReadInteger("Main", "iIPDelay", 50), 20);
+  EXPECT_EQ(IniFile::FromText("[a]\nx=99999999999\n").ReadInteger("a", "x", 3), 3);
+  EXPECT_EQ(IniFile::FromText("[a]\nx=-4\n").ReadInteger("a", "x", 3), -4);
+}
+
+TEST(IniFile, WritingKeepsOtherLinesAndGbkBytes) {
+  const std::string text = "; kept\r\n[Main]\r\niIPDelay=20\r\nname=\xCF\xD4\xCA\xBE\r\n\r\n[Other]\r\nodd line\r\n";
+  IniFile ini = IniFile::FromText(text);
+  ini.WriteInteger("main", "IIPDELAY", 100);
+  ini.WriteString("Main", "new", "1");
+  ini.WriteString("Third", "k", "v");
+  EXPECT_EQ(ini.Text(),
+            "; kept\r\n[Main]\r\niIPDelay=100\r\nname=\xCF\xD4\xCA\xBE\r\nnew=1\r\n\r\n[Other]\r\nodd line\r\n"
+            "[Third]\r\nk=v\r\n");
+  EXPECT_EQ(IniFile::FromText(text).Text(), text);
+}
+
+TEST(IniFile, ListsSectionsAndEntriesInFileOrder) {
+  const IniFile ini = IniFile::FromText("[SixTeen]\n0=a\n1=b\n[Eight]\n0=c\n");
+  EXPECT_EQ(ini.Sections(), (std::vector<std::string>{"SixTeen", "Eight"}));
+  EXPECT_EQ(ini.Keys("sixteen"), (std::vector<std::string>{"0", "1"}));
+  EXPECT_TRUE(ini.HasSection("EIGHT"));
+  EXPECT_FALSE(ini.HasSection("Four"));
+}
+
+class IniFileFolderTest : public TempProgramFolderTest {};
+
+TEST_F(IniFileFolderTest, MissingFileIsEmptyAndSaveWritesWhole) {
+  IniFile ini = IniFile::Load(ProgramFolder(), "config.ini");
+  EXPECT_EQ(ini.ReadInteger("Main", "iIPDelay", 50), 50);
+  ini.WriteInteger("Main", "iIPDelay", 30);
+  ini.Save(ProgramFolder(), "Config.ini");
+  EXPECT_EQ(IniFile::Load(ProgramFolder(), "CONFIG.INI").ReadInteger("Main", "iIPDelay", 50), 30);
+}

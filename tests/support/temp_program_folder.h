@@ -1,0 +1,40 @@
+#pragma once
+// Each test gets its own program folder, removed afterwards, and a scripted
+// prompter that answers the questions the code asks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/bytes.h"
+#include "platform/work_folder.h"
+#include "support/scripted_prompter.h"
+
+// A fresh temporary folder, removed when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class TempProgramFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  const std::filesystem::path& Dir() const { return dir_.Path(); }
+  // Writes a file into the program folder as given (no case matching).
+  void WriteFile(const std::string& name, const Bytes& data) const;
+  void WriteFile(const std::string& name, const std::string& data) const;
+  Bytes ReadFile(const std::string& name) const;
+  bool FileExists(const std::string& name) const;
+
+  TempDir dir_;
+  ScriptedPrompter prompter_;
+};
