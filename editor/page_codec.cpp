@@ -1,8 +1,10 @@
 #include "editor/page_codec.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "editor/screen_table.h"
 
@@ -15,14 +17,15 @@
 // gathers the top bits of red and green of eight pixels in one step into a
 // "lane word" (pixel i: red at bit 2i+1, green at bit 2i; the mirrored group
 // word of module style 0) and turns each of its two bytes into plane bits by
-// a table. Decoding looks each plane byte up as eight finished pixels.
-// tests/editor/page_codec_test.cpp holds both to the literal definitions.
+// a table; one-colour pages gather only red. Decoding looks each plane byte up
+// as eight finished pixels. tests/editor/page_codec_test.cpp holds both to the
+// literal definitions.
 
 namespace {
 
 // Plane bits of one half (four pixels) of a lane word, for one combination of
-// mirroring and plane swap: first-plane bits in the high byte, second-plane
-// bits in the low byte, not yet inverted.
+// mirroring and plane swap, in the order the bytes are stored: first-plane
+// bits in the low byte, second-plane bits in the high byte, not yet inverted.
 using HalfTable = std::array<std::uint16_t, 256>;
 struct EncodeTables {
   HalfTable low, high;  // pixels 0..3, pixels 4..7
@@ -38,7 +41,7 @@ constexpr EncodeTables MakeEncodeTables(bool mirrored, bool swapPlanes) {
         const unsigned red = (b >> (2 * j + 1)) & 1u, green = (b >> (2 * j)) & 1u;
         const unsigned first = swapPlanes ? green : red, second = swapPlanes ? red : green;
         const int bit = mirrored ? pixel : 7 - pixel;
-        out |= first << (8 + bit) | second << bit;
+        out |= first << bit | second << (8 + bit);
       }
       (half == 0 ? t.low : t.high)[b] = static_cast<std::uint16_t>(out);
     }
@@ -51,6 +54,20 @@ constexpr EncodeTables kEncodeTables[2][2] = {
     {MakeEncodeTables(false, false), MakeEncodeTables(false, true)},
     {MakeEncodeTables(true, false), MakeEncodeTables(true, true)},
 };
+
+// Red bits of eight pixels with pixel i at bit i, placed as the plane wants
+// them: [mirrored][bits].
+constexpr std::array<std::array<std::uint8_t, 256>, 2> MakeRedTables() {
+  std::array<std::array<std::uint8_t, 256>, 2> t{};
+  for (unsigned b = 0; b < 256; ++b) {
+    unsigned reversed = 0;
+    for (int i = 0; i < 8; ++i) reversed |= ((b >> i) & 1u) << (7 - i);
+    t[0][b] = static_cast<std::uint8_t>(reversed);
+    t[1][b] = static_cast<std::uint8_t>(b);
+  }
+  return t;
+}
+constexpr auto kRedTables = MakeRedTables();
 
 inline unsigned LaneWord(const std::uint32_t* p) {
 #if defined(__SSE2__)
@@ -69,29 +86,80 @@ inline unsigned LaneWord(const std::uint32_t* p) {
 #endif
 }
 
-// Rows in the order the card stores them.
+// The red top bits of eight pixels, pixel i at bit i.
+inline unsigned RedBits(const std::uint32_t* p) {
+#if defined(__SSE2__)
+  // Shifted left by 8, red's top bit is each lane's sign bit.
+  const __m128i a = _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 8);
+  const __m128i b = _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4)), 8);
+  return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(a)) | _mm_movemask_ps(_mm_castsi128_ps(b))
+                                                                          << 4);
+#else
+  unsigned r = 0;
+  for (int i = 0; i < 8; ++i) r |= ((p[i] >> 23) & 1u) << i;
+  return r;
+#endif
+}
+
+// Calls fn(y, i) for every stored row y, i being its place in the card's
+// order. The rows are visited top to bottom whatever that order is: the
+// page image is the large side (4 MB against 256 KB of page data), and
+// walking it in memory order keeps the prefetcher streaming instead of
+// jumping 16 rows at a time through the band order.
 template <class RowFn>
-void ForEachRowInCardOrder(const PageFormat& f, RowFn&& fn) {
+void ForEachStoredRow(const PageFormat& f, RowFn&& fn) {
   if (f.BandOrder()) {
     const int bands = f.height / 16;
-    for (int r = 0; r < 16; ++r)
-      for (int b = 0; b < bands; ++b) fn(16 * b + r);
+    for (int y = 0; y < 16 * bands; ++y) fn(y, (y % 16) * bands + y / 16);
   } else {
-    for (int y = 0; y < f.height; ++y) fn(y);
+    for (int y = 0; y < f.height; ++y) fn(y, y);
   }
 }
 
-template <int kPlanes>
-void EncodeRows(const PageFormat& f, const PixelView& pixels, std::uint8_t* out) {
+inline void Store16(std::uint8_t* out, unsigned v) {
+  const auto w = static_cast<std::uint16_t>(v);
+  std::memcpy(out, &w, 2);  // low byte first on every host
+  if constexpr (std::endian::native == std::endian::big) std::swap(out[0], out[1]);
+}
+
+inline void Store32(std::uint8_t* out, std::uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &v, 4);
+  } else {
+    Store16(out, v);
+    Store16(out + 2, v >> 16);
+  }
+}
+
+void EncodeOnePlane(const PageFormat& f, const PixelView& pixels, std::uint8_t* dest) {
+  const auto& place = kRedTables[f.Mirrored()];
+  const int groups = f.width / 8;
+  ForEachStoredRow(f, [&](int y, int index) {
+    const std::uint32_t* row = pixels.Row(y);
+    std::uint8_t* out = dest + static_cast<std::size_t>(index) * groups;
+    int g = 0;
+    for (; g + 2 <= groups; g += 2, row += 16, out += 2)
+      Store16(out, ~(place[RedBits(row)] | place[RedBits(row + 8)] << 8));
+    if (g < groups) *out = static_cast<std::uint8_t>(~place[RedBits(row)]);
+  });
+}
+
+void EncodeTwoPlanes(const PageFormat& f, const PixelView& pixels, std::uint8_t* dest) {
   const EncodeTables& t = kEncodeTables[f.Mirrored()][f.SwapPlanes()];
   const int groups = f.width / 8;
-  ForEachRowInCardOrder(f, [&](int y) {
+  ForEachStoredRow(f, [&](int y, int index) {
     const std::uint32_t* row = pixels.Row(y);
-    for (int g = 0; g < groups; ++g, row += 8) {
-      const unsigned w = LaneWord(row);
-      const unsigned bits = ~(t.low[w & 0xFFu] | t.high[w >> 8]);
-      *out++ = static_cast<std::uint8_t>(bits >> 8);
-      if constexpr (kPlanes == 2) *out++ = static_cast<std::uint8_t>(bits);
+    std::uint8_t* out = dest + static_cast<std::size_t>(index) * groups * 2;
+    int g = 0;
+    for (; g + 2 <= groups; g += 2, row += 16, out += 4) {
+      const unsigned a = LaneWord(row), b = LaneWord(row + 8);
+      const std::uint32_t planes = t.low[a & 0xFFu] | t.high[a >> 8] |
+                                   static_cast<std::uint32_t>(t.low[b & 0xFFu] | t.high[b >> 8]) << 16;
+      Store32(out, ~planes);
+    }
+    if (g < groups) {
+      const unsigned a = LaneWord(row);
+      Store16(out, ~(t.low[a & 0xFFu] | t.high[a >> 8]));
     }
   });
 }
@@ -120,7 +188,9 @@ alignas(16) constexpr OctetTable kRedOctets[2] = {MakeOctetTable(false, kLedRed,
 alignas(16) constexpr OctetTable kGreenOctets[2] = {MakeOctetTable(false, 0x0000FF00u, 0),
                                                     MakeOctetTable(true, 0x0000FF00u, 0)};
 
-inline void StoreOctet(std::uint32_t* dst, const PixelOctet& a) { std::memcpy(dst, a.px, sizeof a.px); }
+inline void StoreOctet(std::uint32_t* dst, const PixelOctet& a) {
+  std::memcpy(dst, a.px, sizeof a.px);
+}
 
 inline void StoreOctet(std::uint32_t* dst, const PixelOctet& a, const PixelOctet& b) {
 #if defined(__SSE2__)
@@ -143,21 +213,25 @@ void FillBlack(const PageFormat& f, const MutablePixelView& pixels) {
 
 void CheckView(const PageFormat& f, const PixelView& v) {
   if (f.width < 0 || f.height < 0 || v.width < f.width || v.height < f.height ||
-      (f.height > 0 && f.width > 0 && (v.bits == nullptr || v.stride < 4 * static_cast<std::ptrdiff_t>(f.width))))
+      (f.height > 0 && f.width > 0 &&
+       (v.bits == nullptr || v.stride < 4 * static_cast<std::ptrdiff_t>(f.width))))
     throw std::invalid_argument("page pixels smaller than the page");
 }
 
 }  // namespace
 
 PageFormat PageFormatOf(const TScreenRecord& screen, int width, int height) {
-  return PageFormat{screen.Model(), screen.ColourMode(), screen.ModuleStyle(), screen.DataFlow(), width, height};
+  return PageFormat{screen.Model(), screen.ColourMode(), screen.ModuleStyle(), screen.DataFlow(), width,
+                    height};
 }
 
 PageFormat MainPageFormat(const TScreenRecord& screen) {
   return PageFormatOf(screen, screen.MainWidth(), screen.MainHeight());
 }
 
-PageFormat SubtitlePageFormat(const TScreenRecord& screen) { return PageFormatOf(screen, screen.Width(), 16); }
+PageFormat SubtitlePageFormat(const TScreenRecord& screen) {
+  return PageFormatOf(screen, screen.Width(), 16);
+}
 
 std::size_t PageSize(const PageFormat& f) {
   if (f.width <= 0 || f.height <= 0 || f.colourMode < 1 || f.colourMode > 8) return 0;
@@ -169,9 +243,9 @@ void EncodePageData(const PageFormat& f, const PixelView& pixels, std::span<std:
   CheckView(f, pixels);
   if (dest.size() < PageSize(f)) throw std::invalid_argument("page buffer smaller than the page");
   if (f.colourMode == 1)
-    EncodeRows<1>(f, pixels, dest.data());
+    EncodeOnePlane(f, pixels, dest.data());
   else if (f.colourMode == 2)
-    EncodeRows<2>(f, pixels, dest.data());
+    EncodeTwoPlanes(f, pixels, dest.data());
 }
 
 void DecodePageData(const PageFormat& f, std::span<const std::uint8_t> page, const MutablePixelView& pixels) {
@@ -186,10 +260,11 @@ void DecodePageData(const PageFormat& f, std::span<const std::uint8_t> page, con
   const OctetTable& green = kGreenOctets[f.Mirrored()];
   // Module style 1 has the red LEDs on the second plane.
   const bool redSecond = f.moduleStyle == 1;
-  const std::uint8_t* in = page.data();
   const int groups = f.width / 8;
-  ForEachRowInCardOrder(f, [&](int y) {
+  const std::size_t rowBytes = static_cast<std::size_t>(groups) * (planes2 ? 2 : 1);
+  ForEachStoredRow(f, [&](int y, int index) {
     std::uint32_t* row = pixels.Row(y);
+    const std::uint8_t* in = page.data() + static_cast<std::size_t>(index) * rowBytes;
     if (!planes2) {
       for (int g = 0; g < groups; ++g, row += 8) StoreOctet(row, red[*in++]);
     } else {

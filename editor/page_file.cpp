@@ -12,11 +12,14 @@
 
 namespace {
 
-std::string NameText(std::string_view name) { return std::string(name); }
+std::string NameText(std::string_view name) {
+  return std::string(name);
+}
 
 IoError ShortFile(std::string_view name, int pageCount) {
-  return IoError("页面数据文件 " + NameText(name) + " 已损坏: 文件太短, 不足 " + std::to_string(pageCount) + " 页",
-                 NameText(name));
+  return IoError(
+      "页面数据文件 " + NameText(name) + " 已损坏: 文件太短, 不足 " + std::to_string(pageCount) + " 页",
+      NameText(name));
 }
 
 ImfPageEntry EntryAt(std::span<const std::uint8_t> b, std::size_t at) {
@@ -130,12 +133,14 @@ std::span<std::uint8_t> PageDataFile::AppendPage(ImfPageEntry entry) {
 
 void PageDataFile::RemovePages(int first, int count) {
   if (count <= 0) return;
-  if (first < 1 || first + count - 1 > PageCount()) throw std::out_of_range("pages not in the page-data file");
+  if (first < 1 || first + count - 1 > PageCount())
+    throw std::out_of_range("pages not in the page-data file");
   const auto from = static_cast<std::size_t>(first - 1);
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(from),
                  entries_.begin() + static_cast<std::ptrdiff_t>(from + static_cast<std::size_t>(count)));
-  pages_.erase(pages_.begin() + static_cast<std::ptrdiff_t>(from * pageSize_),
-               pages_.begin() + static_cast<std::ptrdiff_t>((from + static_cast<std::size_t>(count)) * pageSize_));
+  pages_.erase(
+      pages_.begin() + static_cast<std::ptrdiff_t>(from * pageSize_),
+      pages_.begin() + static_cast<std::ptrdiff_t>((from + static_cast<std::size_t>(count)) * pageSize_));
 }
 
 Bytes PageDataFile::ToBytes() const {
@@ -143,8 +148,10 @@ Bytes PageDataFile::ToBytes() const {
   Bytes out(ImfFileSize(count, pageSize_));
   std::copy(head_.begin(), head_.end(), out.begin());
   out[4] = static_cast<std::uint8_t>(count);
-  for (int k = 1; k <= count; ++k) PutEntry(out, ImfEntryOffset(k), entries_[static_cast<std::size_t>(k - 1)]);
-  std::copy(pages_.begin(), pages_.end(), out.begin() + static_cast<std::ptrdiff_t>(ImfPageOffset(count, pageSize_, 1)));
+  for (int k = 1; k <= count; ++k)
+    PutEntry(out, ImfEntryOffset(k), entries_[static_cast<std::size_t>(k - 1)]);
+  std::copy(pages_.begin(), pages_.end(),
+            out.begin() + static_cast<std::ptrdiff_t>(ImfPageOffset(count, pageSize_, 1)));
   out.back() = kImfEndByte;
   return out;
 }

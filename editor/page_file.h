@@ -50,7 +50,7 @@ class WorkFolder;
 
 inline constexpr std::size_t kImfHeadSize = 5;  // bytes before the first entry
 inline constexpr std::size_t kImfEntrySize = 4;
-inline constexpr int kImfMaxPages = 255;        // C is one byte
+inline constexpr int kImfMaxPages = 255;  // C is one byte
 inline constexpr std::uint8_t kImfEndByte = 0xAA;
 inline constexpr std::uint8_t kAreaKindMain = 2, kAreaKindSubtitle = 3;
 
@@ -67,11 +67,17 @@ struct ImfPageEntry {
 inline constexpr ImfPageEntry kTimePageEntry{1, 1, 0, 0};
 
 // Command codes of the two area frames by card model.
-constexpr std::uint8_t MainAreaCommand(int model) { return model >= 2 ? 0xD1 : 0xC2; }
-constexpr std::uint8_t SubtitleCommand(int model) { return model >= 2 ? 0xD2 : 0xC5; }
+constexpr std::uint8_t MainAreaCommand(int model) {
+  return model >= 2 ? 0xD1 : 0xC2;
+}
+constexpr std::uint8_t SubtitleCommand(int model) {
+  return model >= 2 ? 0xD2 : 0xC5;
+}
 
 // Offsets and size of a file of `pageCount` pages of `pageSize` bytes.
-constexpr std::uint64_t ImfEntryOffset(int page) { return kImfHeadSize + kImfEntrySize * (page - 1); }
+constexpr std::uint64_t ImfEntryOffset(int page) {
+  return kImfHeadSize + kImfEntrySize * (page - 1);
+}
 constexpr std::uint64_t ImfPageOffset(int pageCount, std::size_t pageSize, int page) {
   return kImfHeadSize + kImfEntrySize * pageCount + static_cast<std::uint64_t>(pageSize) * (page - 1);
 }

@@ -14,7 +14,8 @@ bool IsPixelFormat(const QImage& image) {
 }  // namespace
 
 PixelView PixelsOf(const QImage& image) {
-  return {image.constBits(), static_cast<std::ptrdiff_t>(image.bytesPerLine()), image.width(), image.height()};
+  return {image.constBits(), static_cast<std::ptrdiff_t>(image.bytesPerLine()), image.width(),
+          image.height()};
 }
 
 MutablePixelView MutablePixelsOf(QImage& image) {
@@ -39,8 +40,8 @@ void EncodePageImage(const PageFormat& format, const QImage& canvas, std::span<s
   EncodePageData(format, PixelsOf(page), dest);
 }
 
-void EncodePageImage(const TScreenRecord& screen, const QImage& canvas, std::span<std::uint8_t> dest, int width,
-                     int height) {
+void EncodePageImage(const TScreenRecord& screen, const QImage& canvas, std::span<std::uint8_t> dest,
+                     int width, int height) {
   EncodePageImage(PageFormatOf(screen, width, height), canvas, dest);
 }
 
@@ -58,6 +59,7 @@ ImfPageRead LoadImfPageImage(const WorkFolder& folder, const PageFormat& format,
   return read;
 }
 
-ImfPageRead DecodeImfPageImage(const TScreenRecord& screen, std::string_view fileName, int page, QImage& bitmap) {
+ImfPageRead DecodeImfPageImage(const TScreenRecord& screen, std::string_view fileName, int page,
+                               QImage& bitmap) {
   return LoadImfPageImage(ProgramFolder(), MainPageFormat(screen), fileName, page, bitmap);
 }

@@ -50,4 +50,5 @@ ImfPageRead LoadImfPageImage(const WorkFolder& folder, const PageFormat& format,
 
 // The main window's DecodeImfPage: a main-area page (MainWidth × MainHeight)
 // of `fileName` in ProgramFolder().
-ImfPageRead DecodeImfPageImage(const TScreenRecord& screen, std::string_view fileName, int page, QImage& bitmap);
+ImfPageRead DecodeImfPageImage(const TScreenRecord& screen, std::string_view fileName, int page,
+                               QImage& bitmap);

@@ -126,24 +126,23 @@ TEST_P(PageCodecExampleTest, EightPixelsGiveTheDocumentedBytesAndDecodeBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, PageCodecExampleTest,
-    ::testing::Values(ExampleCase{2, 2, 0, 0, {0x5E, 0x9F}},   // first plane red, second green
-                      ExampleCase{2, 2, 1, 0, {0x9F, 0x5E}},   // module style 1 swaps the planes
-                      ExampleCase{2, 2, 0, 1, {0x7A, 0xF9}},   // data flow mirrors each byte
+    ::testing::Values(ExampleCase{2, 2, 0, 0, {0x5E, 0x9F}},  // first plane red, second green
+                      ExampleCase{2, 2, 1, 0, {0x9F, 0x5E}},  // module style 1 swaps the planes
+                      ExampleCase{2, 2, 0, 1, {0x7A, 0xF9}},  // data flow mirrors each byte
                       ExampleCase{2, 2, 1, 1, {0xF9, 0x7A}},
-                      ExampleCase{4, 2, 0, 1, {0x5E, 0x9F}},   // model 4 ignores data flow
+                      ExampleCase{4, 2, 0, 1, {0x5E, 0x9F}},  // model 4 ignores data flow
                       ExampleCase{4, 2, 1, 1, {0x9F, 0x5E}},
-                      ExampleCase{2, 1, 0, 0, {0x5E}},         // one colour: red decides
-                      ExampleCase{2, 1, 1, 0, {0x5E}},         // no swap in one colour
-                      ExampleCase{2, 1, 0, 1, {0x7A}},
-                      ExampleCase{4, 1, 0, 1, {0x5E}}));
+                      ExampleCase{2, 1, 0, 0, {0x5E}},  // one colour: red decides
+                      ExampleCase{2, 1, 1, 0, {0x5E}},  // no swap in one colour
+                      ExampleCase{2, 1, 0, 1, {0x7A}}, ExampleCase{4, 1, 0, 1, {0x5E}}));
 
 TEST(PageCodecTest, AComponentCountsAsLitFrom0x80AndBlueIsIgnored) {
   struct Case {
     std::uint32_t pixel;
     std::uint8_t first, second;  // bit of pixel 0 in each plane (0 = lit)
   } cases[] = {
-      {0xFF7F0000u, 1, 1}, {0xFF800000u, 0, 1}, {0xFF007F00u, 1, 1}, {0xFF008000u, 1, 0},
-      {0xFF0000FFu, 1, 1}, {0x00FF0000u, 0, 1},  // alpha plays no part either
+      {0xFF7F0000u, 1, 1}, {0xFF800000u, 0, 1}, {0xFF007F00u, 1, 1},
+      {0xFF008000u, 1, 0}, {0xFF0000FFu, 1, 1}, {0x00FF0000u, 0, 1},  // alpha plays no part either
       {0xFF808000u, 0, 0},
   };
   for (const Case& c : cases) {
@@ -193,26 +192,27 @@ TEST(PageCodecTest, EveryModeMatchesTheLiteralFormatAndRoundTrips) {
     for (int colourMode = 1; colourMode <= 2; ++colourMode)
       for (int moduleStyle = 0; moduleStyle <= 1; ++moduleStyle)
         for (int dataFlow = 0; dataFlow <= 1; ++dataFlow) {
-          const PageFormat f = Format(model, colourMode, moduleStyle, dataFlow, 64, 48);
+          // 11 groups a row: pairs of groups and a group left over.
+          const PageFormat f = Format(model, colourMode, moduleStyle, dataFlow, 88, 48);
           SCOPED_TRACE(::testing::Message() << "model " << model << " colours " << colourMode << " style "
                                             << moduleStyle << " flow " << dataFlow);
           // Arbitrary pixels encode as the format says.
-          TestImage img(64, 48);
+          TestImage img(88, 48);
           for (auto& p : img.px) p = palette[rng() % 8];
           EXPECT_EQ(Encode(f, img), ReferenceEncode(f, img));
 
           // Arbitrary page bytes decode into a picture that encodes to them.
           Bytes page(PageSize(f));
           for (auto& b : page) b = static_cast<std::uint8_t>(rng());
-          TestImage shown(64, 48);
+          TestImage shown(88, 48);
           DecodePageData(f, page, shown.MutableView());
           EXPECT_EQ(Encode(f, shown), page);
           for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 64; ++x) {
+            for (int x = 0; x < 88; ++x) {
               const std::uint32_t p = shown.At(x, y);
               ASSERT_TRUE(p == K || p == R || (colourMode == 2 && (p == G || p == Y))) << std::hex << p;
             }
-          EXPECT_EQ(shown.px[64], 0xDEADBEEFu);  // padding past the row untouched
+          EXPECT_EQ(shown.px[88], 0xDEADBEEFu);  // padding past the row untouched
         }
 }
 
