@@ -1,10 +1,8 @@
 #include "editor/page_codec.h"
 
 #include <array>
-#include <bit>
 #include <cstring>
 #include <stdexcept>
-#include <utility>
 
 #include "editor/screen_table.h"
 
@@ -92,8 +90,8 @@ inline unsigned RedBits(const std::uint32_t* p) {
   // Shifted left by 8, red's top bit is each lane's sign bit.
   const __m128i a = _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 8);
   const __m128i b = _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4)), 8);
-  return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(a)) | _mm_movemask_ps(_mm_castsi128_ps(b))
-                                                                          << 4);
+  const int low = _mm_movemask_ps(_mm_castsi128_ps(a)), high = _mm_movemask_ps(_mm_castsi128_ps(b));
+  return static_cast<unsigned>(low | high << 4);
 #else
   unsigned r = 0;
   for (int i = 0; i < 8; ++i) r |= ((p[i] >> 23) & 1u) << i;
@@ -116,31 +114,47 @@ void ForEachStoredRow(const PageFormat& f, RowFn&& fn) {
   }
 }
 
+// Bytes in storage order; the compiler merges them into one store.
 inline void Store16(std::uint8_t* out, unsigned v) {
-  const auto w = static_cast<std::uint16_t>(v);
-  std::memcpy(out, &w, 2);  // low byte first on every host
-  if constexpr (std::endian::native == std::endian::big) std::swap(out[0], out[1]);
+  out[0] = static_cast<std::uint8_t>(v);
+  out[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
 inline void Store32(std::uint8_t* out, std::uint32_t v) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out, &v, 4);
-  } else {
-    Store16(out, v);
-    Store16(out + 2, v >> 16);
+  Store16(out, v);
+  Store16(out + 2, v >> 16);
+}
+
+// The row loops take everything by value: the byte stores may alias any
+// object in memory, so a count or table pointer read through a reference
+// would be reloaded for every group.
+void EncodeRowOnePlane(const std::uint32_t* row, std::uint8_t* out, int groups, const std::uint8_t* place) {
+  int g = 0;
+  for (; g + 2 <= groups; g += 2, row += 16, out += 2)
+    Store16(out, ~(place[RedBits(row)] | place[RedBits(row + 8)] << 8));
+  if (g < groups) *out = static_cast<std::uint8_t>(~place[RedBits(row)]);
+}
+
+void EncodeRowTwoPlanes(const std::uint32_t* row, std::uint8_t* out, int groups, const std::uint16_t* low,
+                        const std::uint16_t* high) {
+  int g = 0;
+  for (; g + 2 <= groups; g += 2, row += 16, out += 4) {
+    const unsigned a = LaneWord(row), b = LaneWord(row + 8);
+    const std::uint32_t planes =
+        low[a & 0xFFu] | high[a >> 8] | static_cast<std::uint32_t>(low[b & 0xFFu] | high[b >> 8]) << 16;
+    Store32(out, ~planes);
+  }
+  if (g < groups) {
+    const unsigned a = LaneWord(row);
+    Store16(out, ~(low[a & 0xFFu] | high[a >> 8]));
   }
 }
 
 void EncodeOnePlane(const PageFormat& f, const PixelView& pixels, std::uint8_t* dest) {
-  const auto& place = kRedTables[f.Mirrored()];
+  const std::uint8_t* place = kRedTables[f.Mirrored()].data();
   const int groups = f.width / 8;
   ForEachStoredRow(f, [&](int y, int index) {
-    const std::uint32_t* row = pixels.Row(y);
-    std::uint8_t* out = dest + static_cast<std::size_t>(index) * groups;
-    int g = 0;
-    for (; g + 2 <= groups; g += 2, row += 16, out += 2)
-      Store16(out, ~(place[RedBits(row)] | place[RedBits(row + 8)] << 8));
-    if (g < groups) *out = static_cast<std::uint8_t>(~place[RedBits(row)]);
+    EncodeRowOnePlane(pixels.Row(y), dest + static_cast<std::size_t>(index) * groups, groups, place);
   });
 }
 
@@ -148,19 +162,8 @@ void EncodeTwoPlanes(const PageFormat& f, const PixelView& pixels, std::uint8_t*
   const EncodeTables& t = kEncodeTables[f.Mirrored()][f.SwapPlanes()];
   const int groups = f.width / 8;
   ForEachStoredRow(f, [&](int y, int index) {
-    const std::uint32_t* row = pixels.Row(y);
-    std::uint8_t* out = dest + static_cast<std::size_t>(index) * groups * 2;
-    int g = 0;
-    for (; g + 2 <= groups; g += 2, row += 16, out += 4) {
-      const unsigned a = LaneWord(row), b = LaneWord(row + 8);
-      const std::uint32_t planes = t.low[a & 0xFFu] | t.high[a >> 8] |
-                                   static_cast<std::uint32_t>(t.low[b & 0xFFu] | t.high[b >> 8]) << 16;
-      Store32(out, ~planes);
-    }
-    if (g < groups) {
-      const unsigned a = LaneWord(row);
-      Store16(out, ~(t.low[a & 0xFFu] | t.high[a >> 8]));
-    }
+    EncodeRowTwoPlanes(pixels.Row(y), dest + static_cast<std::size_t>(index) * groups * 2, groups,
+                       t.low.data(), t.high.data());
   });
 }
 
@@ -202,6 +205,15 @@ inline void StoreOctet(std::uint32_t* dst, const PixelOctet& a, const PixelOctet
 #else
   for (int i = 0; i < 8; ++i) dst[i] = a.px[i] | b.px[i];
 #endif
+}
+
+void DecodeRowOnePlane(const std::uint8_t* in, std::uint32_t* row, int groups, const PixelOctet* red) {
+  for (int g = 0; g < groups; ++g, row += 8) StoreOctet(row, red[in[g]]);
+}
+
+void DecodeRowTwoPlanes(const std::uint8_t* in, std::uint32_t* row, int groups, const PixelOctet* first,
+                        const PixelOctet* second) {
+  for (int g = 0; g < groups; ++g, row += 8, in += 2) StoreOctet(row, first[in[0]], second[in[1]]);
 }
 
 void FillBlack(const PageFormat& f, const MutablePixelView& pixels) {
@@ -256,24 +268,21 @@ void DecodePageData(const PageFormat& f, std::span<const std::uint8_t> page, con
     FillBlack(f, pixels);
     return;
   }
-  const OctetTable& red = kRedOctets[f.Mirrored()];
-  const OctetTable& green = kGreenOctets[f.Mirrored()];
-  // Module style 1 has the red LEDs on the second plane.
-  const bool redSecond = f.moduleStyle == 1;
+  const PixelOctet* red = kRedOctets[f.Mirrored()].data();
+  const PixelOctet* green = kGreenOctets[f.Mirrored()].data();
   const int groups = f.width / 8;
-  const std::size_t rowBytes = static_cast<std::size_t>(groups) * (planes2 ? 2 : 1);
-  ForEachStoredRow(f, [&](int y, int index) {
-    std::uint32_t* row = pixels.Row(y);
-    const std::uint8_t* in = page.data() + static_cast<std::size_t>(index) * rowBytes;
-    if (!planes2) {
-      for (int g = 0; g < groups; ++g, row += 8) StoreOctet(row, red[*in++]);
-    } else {
-      for (int g = 0; g < groups; ++g, row += 8, in += 2) {
-        const std::uint8_t first = in[0], second = in[1];
-        StoreOctet(row, red[redSecond ? second : first], green[redSecond ? first : second]);
-      }
-    }
-  });
+  if (!planes2) {
+    ForEachStoredRow(f, [&](int y, int index) {
+      DecodeRowOnePlane(page.data() + static_cast<std::size_t>(index) * groups, pixels.Row(y), groups, red);
+    });
+  } else {
+    // Module style 1 has the red LEDs on the second plane.
+    const bool redSecond = f.moduleStyle == 1;
+    ForEachStoredRow(f, [&](int y, int index) {
+      DecodeRowTwoPlanes(page.data() + static_cast<std::size_t>(index) * groups * 2, pixels.Row(y), groups,
+                         redSecond ? green : red, redSecond ? red : green);
+    });
+  }
   // Sizes the screen dialog never makes (a width off the 8-pixel grid, a band
   // cut short) leave pixels that no group covers: draw them unlit.
   const int coveredRows = f.BandOrder() ? f.height / 16 * 16 : f.height;
