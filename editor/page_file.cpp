@@ -160,6 +160,21 @@ void PageDataFile::Save(const WorkFolder& folder, std::string_view name) const {
   folder.WriteWhole(name, ToBytes());
 }
 
+EntryControls EntryControlsFor(const ImfPageEntry& entry, bool singlePageTree, std::uint32_t randomBits) {
+  EntryControls c;
+  c.inModeIndex = entry.inEffect;
+  c.runSpeed = entry.runSpeed;
+  c.stayTime = entry.stayTime;
+  if (entry.inEffect == 0) {
+    c.previewInEffect = 1 + static_cast<int>(randomBits % 15);
+  } else {
+    c.previewInEffect = entry.inEffect;
+    // Effect 1 of a lone page is the static display item at the list's end.
+    c.staticText = entry.inEffect == 1 && singlePageTree;
+  }
+  return c;
+}
+
 ImfPageRead ReadImfPage(const WorkFolder& folder, std::string_view name, std::size_t pageSize, int page) {
   ImfPageRead result;
   const auto size = folder.SizeOf(name);

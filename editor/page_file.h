@@ -22,15 +22,16 @@
 // How the main window maps onto this file:
 //   TFrm_Main::DecodeImfPage(Screen, FileName, Page, Bitmap)
 //       = DecodeImfPageImage (editor/render/page_image.h), which calls
-//         ReadImfPage and then DecodePageData. Reading never writes: the
-//         window fills Comb_InMode / SpEdt_RunSpeed / SpEdt_ShowTime from the
-//         returned entry with their signals blocked, sets the Current* values
-//         and PreviewInEffect, and (unless the file was missing or empty)
-//         resets the undo list and opens the time tool window for TimePage.
-//         A short file throws IoError before anything is drawn.
+//         ReadImfPage and then DecodePageData. Reading never writes. With
+//         status Read the window sets the Current* values from the entry and
+//         applies EntryControlsFor(entry, ...) to Comb_InMode, SpEdt_RunSpeed,
+//         SpEdt_ShowTime and PreviewInEffect with their signals blocked;
+//         unless the file was missing or empty it then resets the undo list
+//         and, on the screen's TimePage, opens the time tool window. A short
+//         file throws IoError before anything is drawn (the caller's box).
 //   TFrm_Main::WritePageEffect(Screen, N, InEffect, OutEffect, RunSpeed, StayTime)
 //       k from the selected node; when OutEffect is 1 Screen.TimePage = k;
-//       PageTable[k] and MainAreaChanged as before; then
+//       the window updates PageTable[k] and MainAreaChanged; then
 //       WriteImfPageEffect(ProgramFolder(), PingImf(N),
 //                          {k, {InEffect, OutEffect, RunSpeed, StayTime},
 //                           CheckBox1 checked, Screen.TimePage()}).
@@ -143,6 +144,19 @@ struct ImfPageRead {
   ImfPageEntry entry{};  // Read
   Bytes page;            // Read: the page's pageSize bytes
 };
+
+// What the effect group shows of a decoded page's entry. The window applies
+// it with the controls' signals blocked, so no change handler writes back.
+struct EntryControls {
+  int inModeIndex = 0;      // item of Comb_InMode
+  bool staticText = false;  // show the text "*静止显示" instead of the item
+  int previewInEffect = 0;  // PreviewInEffect
+  int runSpeed = 0;         // SpEdt_RunSpeed
+  int stayTime = 0;         // SpEdt_ShowTime
+};
+// `singlePageTree`: the file tree holds exactly 2 nodes (one file, one page).
+// A stored 0 (random) previews as 1 + randomBits % 15.
+EntryControls EntryControlsFor(const ImfPageEntry& entry, bool singlePageTree, std::uint32_t randomBits);
 
 // Reads the entry and the bytes of page `page` (1..C) and nothing else, so
 // showing one page of a 65 MB file reads one page. Pure: never writes.

@@ -222,4 +222,29 @@ TEST_F(PageFileTest, WritingAPageInPlace) {
   EXPECT_EQ(ReadFile("Ping1.imf"), expected);
 }
 
+TEST(EntryControlsTest, DecodedEntriesFillTheEffectGroup) {
+  struct Case {
+    ImfPageEntry entry;
+    bool singlePage;
+    std::uint32_t random;
+    int index;
+    bool staticText;
+    int preview;
+  } cases[] = {
+      {{0, 0, 5, 9}, false, 0, 0, false, 1},  // random: previews 1..15
+      {{0, 0, 5, 9}, false, 29, 0, false, 15},
+      {{1, 255, 5, 9}, true, 7, 1, true, 1},  // a lone page shows "*静止显示"
+      {{1, 255, 5, 9}, false, 7, 1, false, 1},
+      {{12, 255, 5, 9}, true, 7, 12, false, 12},
+  };
+  for (const Case& c : cases) {
+    const EntryControls got = EntryControlsFor(c.entry, c.singlePage, c.random);
+    EXPECT_EQ(got.inModeIndex, c.index);
+    EXPECT_EQ(got.staticText, c.staticText);
+    EXPECT_EQ(got.previewInEffect, c.preview);
+    EXPECT_EQ(got.runSpeed, 5);
+    EXPECT_EQ(got.stayTime, 9);
+  }
+}
+
 }  // namespace
