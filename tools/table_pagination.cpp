@@ -20,13 +20,13 @@ int EffectiveZoom(const TableDocument& doc) {
 
 TableAxis MakeAxis(const TableDocument& doc, bool columns) {
   TableAxis axis;
-  const int glw = std::max(doc.GridLineWidth(), 0);
+  const int glw = std::clamp(doc.GridLineWidth(), 0, kTableMaxLineWidth);
   axis.lineWidth = (doc.Options() & (columns ? goVertLine : goHorzLine)) ? glw : 0;
   axis.count = columns ? doc.ColCount() : doc.RowCount();
   axis.extents.resize(static_cast<std::size_t>(axis.count));
   for (int i = 0; i < axis.count; ++i) {
     // A negative extent from a damaged file is drawn as nothing.
-    axis.extents[i] = std::max(columns ? doc.ColWidth(i) : doc.RowHeight(i), 0);
+    axis.extents[i] = std::clamp(columns ? doc.ColWidth(i) : doc.RowHeight(i), 0, kTableMaxExtent);
   }
   axis.fixedCount = std::clamp(columns ? doc.FixedCols() : doc.FixedRows(), 0, std::max(axis.count - 1, 0));
   const bool titlePrinted = columns ? doc.PrintTitleColumn() : doc.PrintTitleRow();
@@ -34,12 +34,11 @@ TableAxis MakeAxis(const TableDocument& doc, bool columns) {
   return axis;
 }
 
-// Width (or height) of the indices first … last with the lines between them.
-int Span(const TableAxis& axis, int first, int last) {
-  if (last < first) return 0;
-  int sum = 0;
-  for (int i = first; i <= last; ++i) sum += axis.extents[i];
-  return sum + (last - first) * axis.lineWidth;
+// Sums of a whole axis of a huge (damaged) table can pass the int range;
+// positions that far off any page are all the same to the drawing.
+constexpr long long kFarOff = 1 << 28;
+int ClampFar(long long v) {
+  return static_cast<int>(std::clamp(v, -kFarOff, kFarOff));
 }
 
 struct Group {
@@ -48,6 +47,20 @@ struct Group {
 };
 
 }  // namespace
+
+int TableAxis::Span(int first, int last) const {
+  if (last < first) return 0;
+  long long sum = 0;
+  for (int i = first; i <= last; ++i) sum += extents[i];
+  return ClampFar(sum + static_cast<long long>(last - first) * lineWidth);
+}
+
+int TableAxis::PosFrom(int first, int index) const {
+  long long pos = 0;
+  for (int i = first; i < index; ++i) pos += extents[i] + lineWidth;
+  for (int i = index; i < first; ++i) pos -= extents[i] + lineWidth;
+  return ClampFar(pos);
+}
 
 const TablePageDrawInfo* TablePageLayout::Page(int p) const {
   for (const auto& page : pages)
@@ -112,8 +125,8 @@ TablePageLayout PaginateTable(TableDocument& doc) {
   L.rows = MakeAxis(doc, false);
 
   const bool carry = doc.PrintCarryRows();
-  const int glw = std::max(doc.GridLineWidth(), 0);
-  const int carryHeight = std::max(doc.DefaultRowHeight(), 0);
+  const int glw = std::clamp(doc.GridLineWidth(), 0, kTableMaxLineWidth);
+  const int carryHeight = std::clamp(doc.DefaultRowHeight(), 0, kTableMaxExtent);
   const int carryReserve = carry ? Scale(carryHeight + glw, zoom) : 0;
   L.colBandEnds = CutTableBands(L.cols, L.usableWidth, doc.PrintTitleColumn(), zoom, 0);
   L.rowBandEnds = CutTableBands(L.rows, L.usableHeight, doc.PrintTitleRow(), zoom, carryReserve);
@@ -157,8 +170,8 @@ TablePageLayout PaginateTable(TableDocument& doc) {
         r.right = colGroups[cg].last;
         r.top = rowGroups[rg].first;
         r.bottom = rowGroups[rg].last;
-        r.width = Span(L.cols, r.left, r.right);
-        r.height = Span(L.rows, r.top, r.bottom);
+        r.width = L.cols.Span(r.left, r.right);
+        r.height = L.rows.Span(r.top, r.bottom);
       }
     }
     for (int cg = 0; cg < 3; ++cg) {

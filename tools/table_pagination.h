@@ -41,13 +41,25 @@ struct TablePageDrawInfo {
   }
 };
 
+// Extents and line widths beyond these come only from damaged files; they
+// are cut here so that no sum of them can overflow.
+inline constexpr int kTableMaxExtent = 32767;
+inline constexpr int kTableMaxLineWidth = 255;
+
 // One axis of the table as the layout sees it.
 struct TableAxis {
-  int lineWidth = 0;    // GridLineWidth when the lines of this axis are on, else 0
-  int titleExtent = 0;  // extent of index 0 plus the line width when the title is printed
-  int fixedCount = 0;   // fixed indices 1 … fixedCount
-  int count = 0;        // all indices, title included
-  std::vector<int> extents;
+  int lineWidth = 0;         // GridLineWidth when the lines of this axis are on, else 0
+  int titleExtent = 0;       // extent of index 0 plus the line width when the title is printed
+  int fixedCount = 0;        // fixed indices 1 … fixedCount
+  int count = 0;             // all indices, title included
+  std::vector<int> extents;  // 0 … kTableMaxExtent
+
+  // Extent of the indices first … last with the lines between them (0 when
+  // last < first).
+  int Span(int first, int last) const;
+  // Position of `index` relative to `first`: the extents and lines of the
+  // indices between them, negative for an index before `first`.
+  int PosFrom(int first, int index) const;
 };
 
 struct TablePageLayout {

@@ -10,22 +10,7 @@
 namespace {
 
 const std::string kSongTiGbk = "\xCB\xCE\xCC\xE5";
-
-// Positions of one axis relative to the first index of a region: index i
-// starts at the sum of the extents and lines of the indices before it; an
-// index before the region (the start of a merge block cut by the band) lies
-// at a negative position.
-int PosFrom(const TableAxis& axis, int first, int index) {
-  int pos = 0;
-  for (int i = first; i < index; ++i) pos += axis.extents[i] + axis.lineWidth;
-  for (int i = index; i < first; ++i) pos -= axis.extents[i] + axis.lineWidth;
-  return pos;
-}
-int SpanOf(const TableAxis& axis, int first, int last) {
-  int sum = 0;
-  for (int i = first; i <= last; ++i) sum += axis.extents[i];
-  return sum + std::max(last - first, 0) * axis.lineWidth;
-}
+constexpr int kMaxFontPoints = 720;
 
 struct Block {
   int left, top, right, bottom;
@@ -103,7 +88,7 @@ void DrawCell(const PageContext& ctx, int col, int row, const QRect& rect) {
   QPainter& p = ctx.p;
   const TableCell& cell = doc.Cell(col, row);
   if (cell.TopBorder() || cell.LeftBorder() || cell.BottomBorder() || cell.RightBorder()) {
-    const int w = std::max(cell.BorderWidth(), 0);
+    const int w = std::clamp(cell.BorderWidth(), 0, kTableMaxLineWidth);
     QPen pen(Qt::black, w, PenStyleOf(cell.BorderPenStyle()), Qt::FlatCap, Qt::MiterJoin);
     p.setPen(pen);
     const int h = w / 2;
@@ -147,8 +132,8 @@ void DrawRegionCells(const PageContext& ctx, const TableRegion& reg) {
       // A block is drawn once, from the first of its cells the region holds,
       // with its own top-left cell's content; the clip cuts it at the band.
       if (std::max(b.left, reg.left) != c || std::max(b.top, reg.top) != r) continue;
-      const QRect rect(reg.x + PosFrom(cols, reg.left, b.left), reg.y + PosFrom(rows, reg.top, b.top),
-                       SpanOf(cols, b.left, b.right), SpanOf(rows, b.top, b.bottom));
+      const QRect rect(reg.x + cols.PosFrom(reg.left, b.left), reg.y + rows.PosFrom(reg.top, b.top),
+                       cols.Span(b.left, b.right), rows.Span(b.top, b.bottom));
       if (rect.isEmpty() || !rect.intersects(regionRect)) continue;
       const bool title = b.left == 0 || b.top == 0;
       const TableCell& cell = ctx.doc.Cell(b.left, b.top);
@@ -172,10 +157,10 @@ void DrawRegionLines(const PageContext& ctx, int index, const TableRegion& reg) 
   if (cols.lineWidth > 0) {
     for (int c = reg.left; c <= reg.right; ++c) {
       if (bandCols && c == reg.right) break;  // the frame draws the last edge
-      const int x = reg.x + PosFrom(cols, reg.left, c) + cols.extents[c] + cols.lineWidth / 2;
+      const int x = reg.x + cols.PosFrom(reg.left, c) + cols.extents[c] + cols.lineWidth / 2;
       for (int r = reg.top; r <= reg.bottom; ++r) {
         if (BlockOf(ctx.doc, c, r).right > c) continue;  // inside a merge block
-        const int y1 = reg.y + PosFrom(rows, reg.top, r);
+        const int y1 = reg.y + rows.PosFrom(reg.top, r);
         VLine(ctx.p, x, y1, y1 + rows.extents[r] + rows.lineWidth, cols.lineWidth, colour);
       }
     }
@@ -183,10 +168,10 @@ void DrawRegionLines(const PageContext& ctx, int index, const TableRegion& reg) 
   if (rows.lineWidth > 0) {
     for (int r = reg.top; r <= reg.bottom; ++r) {
       if (bandRows && r == reg.bottom) break;
-      const int y = reg.y + PosFrom(rows, reg.top, r) + rows.extents[r] + rows.lineWidth / 2;
+      const int y = reg.y + rows.PosFrom(reg.top, r) + rows.extents[r] + rows.lineWidth / 2;
       for (int c = reg.left; c <= reg.right; ++c) {
         if (BlockOf(ctx.doc, c, r).bottom > r) continue;
-        const int x1 = reg.x + PosFrom(cols, reg.left, c);
+        const int x1 = reg.x + cols.PosFrom(reg.left, c);
         HLine(ctx.p, y, x1, x1 + cols.extents[c] + cols.lineWidth, rows.lineWidth, colour);
       }
     }
@@ -219,7 +204,10 @@ QColor TableColour(std::uint32_t value) {
 }
 
 QFont TableFont(const std::string& gbkFace, int points, int styleBits) {
-  QFont font = LedFont(FromGbk(gbkFace), std::max(points, 1), styleBits & 1, styleBits & 2, styleBits & 4);
+  // Sizes outside what a cell can show come from damaged files; a glyph
+  // thousands of pixels high would only cost memory.
+  QFont font = LedFont(FromGbk(gbkFace), std::clamp(points, 1, kMaxFontPoints), styleBits & 1, styleBits & 2,
+                       styleBits & 4);
   font.setStrikeOut(styleBits & 8);
   return font;
 }
@@ -256,9 +244,9 @@ void DrawTablePage(TableDocument& doc, QPainter& painter, const QRect& rect, int
   if (info->carryOut.present) DrawCarryRow(ctx, info->carryOut, doc.CarryOutText());
 
   // A zero line width still drew one pixel with the old pen.
-  const int frameWidth = std::max(doc.GridLineWidth(), 1);
+  const int frameWidth = std::clamp(doc.GridLineWidth(), 1, kTableMaxLineWidth);
   const QColor lineColour = TableColour(doc.ClientLineColor());
-  const int glw = std::max(doc.GridLineWidth(), 0);
+  const int glw = std::clamp(doc.GridLineWidth(), 0, kTableMaxLineWidth);
   auto frameBox = [&](const TableCarryRow& row) {
     Frame(painter, row.x, row.y, row.x + row.width, row.y + row.height, frameWidth, lineColour);
   };

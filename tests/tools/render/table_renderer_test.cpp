@@ -293,3 +293,46 @@ TEST(TableRenderer, TitleTooLargeIsReported) {
   QPainter painter(&image);
   EXPECT_THROW(DrawTablePage(doc, painter, QRect(0, 0, 128, 32), 1), IoError);
 }
+
+// Values a damaged file can hold and the reader accepts (they are within the
+// file): nothing may overflow or divide by zero, and what is drawn is still
+// pure colour. (Like the old grid, a cell wider than the page is drawn past
+// the page's edge when the canvas is larger; the conversion's canvas is the
+// page.)
+TEST(TableRenderer, OutlandishStoredValuesDrawSafely) {
+  TableDocument doc = BandedTable();
+  doc.SetColWidth(2, 0x7FFFFFFF);
+  doc.SetColWidth(3, -50);
+  doc.SetRowHeight(2, 0x7FFFFFFF);
+  TableCell& a = doc.Cell(1, 1);
+  a.SetMerge(-1, 0, 1000, 1);  // a block that does not exist
+  a.foreText = "x";
+  a.SetFontSize(0x7FFFFFFF);
+  TableCell& b = doc.Cell(4, 5);
+  b.SetMerge(1, 1, 4, 6);  // a block that holds the whole table
+  b.SetBorders(true, true, true, true);
+  PutI32LE(b.record, 44, 0x7FFFFFFF);  // border width
+  b.foreText = "y";
+  b.SetFontSize(-7);
+  PutI32LE(doc.CommonBytes(), 42, 0);  // zoom
+  const TableDocument saved = TableDocument::Parse(doc.Serialize());
+  for (std::int32_t lineWidth : {0, 3, 0x7FFFFFFF}) {
+    TableDocument d = saved;
+    // GridLineWidth sits at offset 24 of the grid properties.
+    Bytes raw = d.Serialize();
+    PutI32LE(raw, 15569 + 24, lineWidth);
+    d = TableDocument::Parse(raw);
+    const int pages = TablePageCount(d);
+    ASSERT_GE(pages, 1);
+    for (int page = 1; page <= pages; ++page) {
+      const QImage image = Draw(d, page, QSize(160, 48));
+      for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 160; ++x) {
+          const QRgb c = image.pixel(x, y);
+          ASSERT_TRUE(c == kBlack || c == kRed || c == kWhite)
+              << lineWidth << " page " << page << Picture(image);
+        }
+      }
+    }
+  }
+}
