@@ -92,8 +92,10 @@ TablePageLayout PaginateTable(TableDocument& doc);
 // The number of pages (at least 1).
 int TablePageCount(TableDocument& doc);
 
-// Cuts one axis into bands against the space `space` (Algorithm of the
-// layout); `carryReserve` is the height a carry row takes, 0 for columns.
+// Cuts one axis into bands against the space `space`. A band takes indices
+// while their extents (lines not counted) and the printed title's reserve
+// fit; an index too large for any band gets one of its own. `carryReserve`
+// is the height a carry row takes from each row band, 0 for columns.
 // Returns the last index of every band. Throws on a title too large.
 std::vector<int> CutTableBands(const TableAxis& axis, int space, bool titlePrinted, int zoom,
                                int carryReserve);

@@ -122,6 +122,7 @@ TEST(TableFile, EditsSurviveSaveAndLoad) {
   SaveTableDocument(doc, path);
   // The save went through a temporary file that is gone now.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+  EXPECT_THROW(SaveTableDocument(doc, dir.Path() / "missing" / "x.bls"), IoError);
 
   const TableDocument back = LoadTableDocument(path);
   EXPECT_EQ(back.Serialize(), doc.Serialize());

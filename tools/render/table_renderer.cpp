@@ -57,7 +57,11 @@ void Frame(QPainter& p, int l, int t, int r, int b, int w, const QColor& c) {
 
 // Text in a rectangle as the old text routine drew it: "&" marks the next
 // character (underlined) and "&&" is one "&"; line breaks start new lines.
-void DrawCellText(QPainter& p, const QRect& textRect, const QString& text, int alignment, bool wordBreak) {
+// Middle placement measures from the whole cell's height, not the text
+// rectangle's, so centred text sits two pixels below the middle of the text
+// rectangle; the pages have always looked so.
+void DrawCellText(QPainter& p, const QRect& textRect, int cellHeight, const QString& text, int alignment,
+                  bool wordBreak) {
   QString t = text;
   t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -70,7 +74,7 @@ void DrawCellText(QPainter& p, const QRect& textRect, const QString& text, int a
   const int textHeight = measured.height();
   int top = textRect.top();
   if (alignment >= taLeft && alignment <= taRight) {
-    top += (textRect.height() - textHeight) / 2;
+    top += (cellHeight - textHeight) / 2;
   } else if (alignment >= taBottomLeft) {
     top = textRect.top() + textRect.height() - textHeight;
   }
@@ -115,7 +119,7 @@ void DrawCell(const PageContext& ctx, int col, int row, const QRect& rect) {
   p.setClipRect(textRect, Qt::IntersectClip);
   p.setFont(TableFont(cell.fontName, cell.FontSize(), cell.FontStyle()));
   p.setPen(doc.BlackAndWhite() ? QColor(Qt::black) : TableColour(cell.FontColor()));
-  DrawCellText(p, textRect, FromGbk(text), cell.Alignment(), cell.WordBreak());
+  DrawCellText(p, textRect, rect.height(), FromGbk(text), cell.Alignment(), cell.WordBreak());
   p.restore();
 }
 
