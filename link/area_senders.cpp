@@ -18,7 +18,9 @@ void Status(SendContext& ctx, const std::string& text) {
   if (ctx.showStatus) ctx.showStatus(text);
 }
 
-FrameDateTime Now(SendContext& ctx) { return ctx.now ? ctx.now() : FrameDateTime::Now(); }
+FrameDateTime Now(SendContext& ctx) {
+  return ctx.now ? ctx.now() : FrameDateTime::Now();
+}
 
 bool MainAreaSentOrTell(const TScreenRecord& rec) {
   if (rec.HasMainArea() == 1 && rec.MainAreaSent() == 0) {
@@ -57,14 +59,11 @@ bool StartTransfer(SendContext& ctx, TransferRequest request, bool beginTransfer
   std::string text;
   switch (out.refusal) {
     case StartRefusal::PortNotOpened:
-      text = std::string(SenderText::kPortNotOpened) + (out.detail.empty() ? "COM" + std::to_string(comPort) : out.detail);
+      text = std::string(SenderText::kPortNotOpened) +
+             (out.detail.empty() ? "COM" + std::to_string(comPort) : out.detail);
       break;
-    case StartRefusal::NotConnected:
-      text = "请与" + std::to_string(n) + "-" + name + "建立连接！";
-      break;
-    default:
-      text = SenderText::kLinkBusy;
-      break;
+    case StartRefusal::NotConnected: text = "请与" + std::to_string(n) + "-" + name + "建立连接！"; break;
+    default: text = SenderText::kLinkBusy; break;
   }
   CurrentPrompter().Warn(SenderText::kTitle, text);
   return false;
@@ -75,10 +74,14 @@ bool StartTransfer(SendContext& ctx, TransferRequest request, bool beginTransfer
 using namespace SendSteps;
 
 namespace {
-bool Serial(const TScreenRecord& rec) { return rec.CommType() != kCommNetwork; }
+bool Serial(const TScreenRecord& rec) {
+  return rec.CommType() != kCommNetwork;
+}
 
 // The length of SetTime<N> as the clock area writes it for each model.
-std::size_t ClockFileSize(int model) { return model <= 1 ? 14 : model == 4 ? 20 : 15; }
+std::size_t ClockFileSize(int model) {
+  return model <= 1 ? 14 : model == 4 ? 20 : 15;
+}
 
 void ClearFlag(SendContext& ctx, std::int32_t AreaChangeFlags::*flag) {
   if (ctx.flags) ctx.flags->*flag = 0;
@@ -110,8 +113,8 @@ void SendMainArea(SendContext& ctx, const std::string& fileName, int screenIndex
     frame = EmptyMainAreaFrame(rec, n);
   }
 
-  auto request = MakeTransferRequest(SendOperation::MainArea, screenIndex, rec, ctx.broadcast, std::move(frame),
-                                     ctx.ipDelay);
+  auto request = MakeTransferRequest(SendOperation::MainArea, screenIndex, rec, ctx.broadcast,
+                                     std::move(frame), ctx.ipDelay);
   if (!request) return;
   request->showProgress = request->transport == Transport::Serial;
   if (!StartTransfer(ctx, std::move(*request))) return;
@@ -134,7 +137,8 @@ void SendClock(SendContext& ctx, const std::string& fileName, TScreenRecord rec,
     Status(ctx, "没有找到SetTime" + std::to_string(n) + "文件！");
     return;
   }
-  auto request = MakeTransferRequest(SendOperation::ClockArea, screenIndex, rec, ctx.broadcast, *file, ctx.ipDelay);
+  auto request =
+      MakeTransferRequest(SendOperation::ClockArea, screenIndex, rec, ctx.broadcast, *file, ctx.ipDelay);
   if (!request) return;
   request->showProgress = request->transport == Transport::Serial;
   if (StartTransfer(ctx, std::move(*request))) ClearFlag(ctx, &AreaChangeFlags::ClockChanged);
@@ -149,7 +153,8 @@ void SendSubtitle(SendContext& ctx, const std::string& fileName, TScreenRecord r
     Status(ctx, "没有找到Title" + std::to_string(n) + ".imf文件！");
     return;
   }
-  auto request = MakeTransferRequest(SendOperation::Subtitle, screenIndex, rec, ctx.broadcast, *file, ctx.ipDelay);
+  auto request =
+      MakeTransferRequest(SendOperation::Subtitle, screenIndex, rec, ctx.broadcast, *file, ctx.ipDelay);
   if (!request) return;
   request->showProgress = request->transport == Transport::Serial;
   if (StartTransfer(ctx, std::move(*request))) ClearFlag(ctx, &AreaChangeFlags::SubtitleChanged);
@@ -191,12 +196,12 @@ void SendTemperature(SendContext& ctx, const std::string& fileName, TScreenRecor
     }
   } else {
     const bool broadcastWindow =
-        Serial(rec) && IsBroadcastWindow(SerialWindowFor(model, ctx.broadcast,
-                                                         TransportRowOf(SendOperation::Temperature)));
+        Serial(rec) &&
+        IsBroadcastWindow(SerialWindowFor(model, ctx.broadcast, TransportRowOf(SendOperation::Temperature)));
     frame = *TemperatureOnlyFrame23(n, *file, Now(ctx), broadcastWindow);
   }
-  auto request = MakeTransferRequest(SendOperation::Temperature, screenIndex, rec, ctx.broadcast, std::move(frame),
-                                     ctx.ipDelay);
+  auto request = MakeTransferRequest(SendOperation::Temperature, screenIndex, rec, ctx.broadcast,
+                                     std::move(frame), ctx.ipDelay);
   if (!request) return;
   if (StartTransfer(ctx, std::move(*request), /*beginTransferAlready=*/true))
     ClearFlag(ctx, &AreaChangeFlags::TemperatureChanged);

@@ -29,11 +29,11 @@ struct SendContext {
   bool broadcast = false;  // the menu item "广播模式" is checked
   int ipDelay = 0;         // IPDelay, the model-4 pause before each chunk
   AreaChangeFlags* flags = nullptr;
-  std::function<void(const std::string&)> showStatus;   // status panel 2 (UTF-8)
-  std::function<void()> confirmSaveImageEdits;          // resolve pending page-image edits first
-  std::function<void()> updateTimeTemperaturePreview;   // rewrites SetTime<N> and Temperature<N>
-  std::function<FrameDateTime()> now;                   // the time frames carry; local time when empty
-  std::function<void(const TransferResult&)> notify;    // the end of every transfer started here
+  std::function<void(const std::string&)> showStatus;  // status panel 2 (UTF-8)
+  std::function<void()> confirmSaveImageEdits;         // resolve pending page-image edits first
+  std::function<void()> updateTimeTemperaturePreview;  // rewrites SetTime<N> and Temperature<N>
+  std::function<FrameDateTime()> now;                  // the time frames carry; local time when empty
+  std::function<void(const TransferResult&)> notify;   // the end of every transfer started here
 };
 
 // Texts of the senders (UTF-8).

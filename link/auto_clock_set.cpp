@@ -13,7 +13,9 @@ std::string Trim(std::string s) {
   const auto last = s.find_last_not_of(' ');
   return s.substr(first, last - first + 1);
 }
-bool AutoSetModel(const TScreenRecord& rec) { return rec.Model() >= 2 && rec.Model() <= 4; }
+bool AutoSetModel(const TScreenRecord& rec) {
+  return rec.Model() >= 2 && rec.Model() <= 4;
+}
 }  // namespace
 
 std::string AutoClockSetTime(const TScreenRecord& rec) {
@@ -76,8 +78,8 @@ std::vector<std::string> BroadcastGroupList(int selectedIndex, int lastIndex, co
     const TScreenRecord& r = table[static_cast<std::size_t>(k)];
     const bool sameFamily = family1 ? r.Model() == 1 : (r.Model() >= 2 && r.Model() <= 4);
     if (!sameFamily) continue;
-    if (r.ColourMode() != sel.ColourMode() || r.LayoutCode() != sel.LayoutCode() || r.Width() != sel.Width() ||
-        r.Height() != sel.Height())
+    if (r.ColourMode() != sel.ColourMode() || r.LayoutCode() != sel.LayoutCode() ||
+        r.Width() != sel.Width() || r.Height() != sel.Height())
       continue;
     items.push_back(std::to_string(k + 1) + "-" + r.Name());
   }

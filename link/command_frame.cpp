@@ -4,19 +4,33 @@
 #include <ctime>
 
 namespace {
-std::uint8_t Low(int v) { return static_cast<std::uint8_t>(v & 0xFF); }
-bool Models01(int model) { return model <= 1; }
+std::uint8_t Low(int v) {
+  return static_cast<std::uint8_t>(v & 0xFF);
+}
+bool Models01(int model) {
+  return model <= 1;
+}
 void AppendBlock(Bytes& f, const FrameDateTime& t) {
   const auto block = DateTimeBlock(t);
   f.insert(f.end(), block.begin(), block.end());
 }
 }  // namespace
 
-std::uint8_t ScreenParamsCode(int model) { return Models01(model) ? 0xC0 : 0xC1; }
-std::uint8_t MainAreaCode(int model) { return Models01(model) ? 0xC2 : 0xD1; }
-std::uint8_t SubtitleCode(int model) { return Models01(model) ? 0xC5 : 0xD2; }
-std::uint8_t ClockAreaCode(int model) { return Models01(model) ? 0xC1 : 0xC2; }
-std::uint8_t TemperatureCode(int model) { return Models01(model) ? 0xCB : 0xC2; }
+std::uint8_t ScreenParamsCode(int model) {
+  return Models01(model) ? 0xC0 : 0xC1;
+}
+std::uint8_t MainAreaCode(int model) {
+  return Models01(model) ? 0xC2 : 0xD1;
+}
+std::uint8_t SubtitleCode(int model) {
+  return Models01(model) ? 0xC5 : 0xD2;
+}
+std::uint8_t ClockAreaCode(int model) {
+  return Models01(model) ? 0xC1 : 0xC2;
+}
+std::uint8_t TemperatureCode(int model) {
+  return Models01(model) ? 0xCB : 0xC2;
+}
 
 std::uint8_t Bcd(int value) {
   const int v = ((value % 100) + 100) % 100;
@@ -47,7 +61,8 @@ FrameDateTime FrameDateTime::Now() {
 }
 
 std::array<std::uint8_t, 7> DateTimeBlock(const FrameDateTime& t) {
-  return {Bcd(t.second), Bcd(t.minute), Bcd(t.hour), Bcd(t.day), Bcd(t.month), Bcd(t.weekday), Bcd(t.year % 100)};
+  return {Bcd(t.second), Bcd(t.minute),  Bcd(t.hour),      Bcd(t.day),
+          Bcd(t.month),  Bcd(t.weekday), Bcd(t.year % 100)};
 }
 
 Bytes ScreenParamsFrame(const TScreenRecord& rec, int n) {
@@ -68,7 +83,8 @@ Bytes ScreenParamsFrame(const TScreenRecord& rec, int n) {
 }
 
 Bytes EmptyMainAreaFrame(const TScreenRecord& rec, int n) {
-  return {Low(n), MainAreaCode(rec.Model()), Low(rec.LayoutCode()), 0x02, 0x01, 0x00, 0x00, 0x00, 0x01, FrameEnd};
+  return {Low(n),  MainAreaCode(rec.Model()), Low(rec.LayoutCode()), 0x02, 0x01, 0x00, 0x00, 0x00, 0x01,
+          FrameEnd};
 }
 
 Bytes ForcePowerFrame(int n, int value) {
@@ -208,8 +224,7 @@ Bytes BrightnessFrame(int n, int mode, int level, const std::array<BrightnessGro
 }
 
 Bytes SetNetAddressFrame(int n, const std::array<std::uint8_t, 4>& ip, int port) {
-  return {Low(n), kCmdSetNetAddress, 0x06, ip[0], ip[1], ip[2], ip[3],
-          Low(port), Low(port >> 8), FrameEnd};
+  return {Low(n), kCmdSetNetAddress, 0x06, ip[0], ip[1], ip[2], ip[3], Low(port), Low(port >> 8), FrameEnd};
 }
 
 Bytes FpgaFrame(int slot, std::span<const std::uint8_t> image) {

@@ -17,7 +17,9 @@ bool AskOkCancel(const char* text) {
          MsgAnswer::Ok;
 }
 
-TScreenRecord CurrentRecord() { return ScreenTable[static_cast<std::size_t>(CurrentScreenIndex)]; }
+TScreenRecord CurrentRecord() {
+  return ScreenTable[static_cast<std::size_t>(CurrentScreenIndex)];
+}
 
 // Minimum SetPIng<N>: the 12-byte form every model starts with.
 constexpr std::size_t kScreenParamsMinSize = 12;
@@ -64,7 +66,8 @@ void ClockSetClick(SendContext& ctx) {
 
 void ScreenParamsClick(SendContext& ctx) {
   if (!AskOkCancel(SenderText::kScreenParamsWarning)) return;
-  SendScreenParams(ctx, WorkFiles::SetPIng(ScreenNumber(CurrentScreenIndex)), CurrentRecord(), CurrentScreenIndex);
+  SendScreenParams(ctx, WorkFiles::SetPIng(ScreenNumber(CurrentScreenIndex)), CurrentRecord(),
+                   CurrentScreenIndex);
 }
 
 void SendScreenParams(SendContext& ctx, const std::string& fileName, TScreenRecord rec, int screenIndex) {
@@ -74,8 +77,8 @@ void SendScreenParams(SendContext& ctx, const std::string& fileName, TScreenReco
     return;
   }
   // Never broadcast: every card has its own geometry.
-  auto request = MakeTransferRequest(SendOperation::ScreenParams, screenIndex, rec, ctx.broadcast, *file,
-                                     ctx.ipDelay);
+  auto request =
+      MakeTransferRequest(SendOperation::ScreenParams, screenIndex, rec, ctx.broadcast, *file, ctx.ipDelay);
   if (!request) return;
   if (!StartTransfer(ctx, std::move(*request))) return;
   // The card forgets its lock with new parameters. Only SysSetup learns it
@@ -105,8 +108,8 @@ void SendLockCommand(SendContext& ctx, int screenIndex, int page, std::string& l
   const bool lock = lockCaption == SenderText::kLockCaption;
   Bytes frame = lock ? LockFrame(rec.Model(), n, page) : UnlockFrame(rec.Model(), n);
   ctx.link->BeginTransfer();
-  auto request = MakeTransferRequest(SendOperation::LockUnlock, screenIndex, rec, ctx.broadcast, std::move(frame),
-                                     ctx.ipDelay);
+  auto request = MakeTransferRequest(SendOperation::LockUnlock, screenIndex, rec, ctx.broadcast,
+                                     std::move(frame), ctx.ipDelay);
   if (!request) return;
   request->lockValue = std::to_string(page);
   request->effect = lock ? RecordEffect::LockPage : RecordEffect::UnlockPage;
@@ -144,7 +147,8 @@ std::optional<int> SendSignTime(SendContext& ctx, TScreenRecord rec, int screenI
   // The main window holds eight time-area slots; a larger count is not a
   // file this program wrote, and its areas would not fit the slots.
   if (count > kTimeAreaSlots) return std::nullopt;
-  if (file->size() < kSignTimeAreasAt + kTimeAreaRecordSize * static_cast<std::size_t>(count)) return std::nullopt;
+  if (file->size() < kSignTimeAreasAt + kTimeAreaRecordSize * static_cast<std::size_t>(count))
+    return std::nullopt;
 
   std::vector<std::array<std::uint8_t, kSignTimeItemSize>> items;
   for (int k = 0; k < count; ++k) {
@@ -158,8 +162,8 @@ std::optional<int> SendSignTime(SendContext& ctx, TScreenRecord rec, int screenI
   } catch (const IoError&) {
     return count;  // a file error ends the count-time send silently
   }
-  auto request = MakeTransferRequest(SendOperation::CountTime, screenIndex, rec, false, std::move(frame),
-                                     ctx.ipDelay);
+  auto request =
+      MakeTransferRequest(SendOperation::CountTime, screenIndex, rec, false, std::move(frame), ctx.ipDelay);
   if (request) StartTransfer(ctx, std::move(*request));
   return count;
 }
@@ -187,8 +191,8 @@ void SendRawFrameFile(SendContext& ctx, RawFrameFile which) {
     return;
   }
   const int index = CurrentScreenIndex;
-  auto request = MakeTransferRequest(countTime ? SendOperation::SetCountTime : SendOperation::SetWordMode, index,
-                                     CurrentRecord(), false, *file, ctx.ipDelay);
+  auto request = MakeTransferRequest(countTime ? SendOperation::SetCountTime : SendOperation::SetWordMode,
+                                     index, CurrentRecord(), false, *file, ctx.ipDelay);
   if (!request) return;  // models 0-1 have no such command
   StartTransfer(ctx, std::move(*request));
 }

@@ -9,8 +9,10 @@
 #include "link/area_senders.h"
 
 namespace SenderText {
-inline constexpr char kPowerWarning[] = "使用软件强制开关机后，定时开关功能将失效。\n如仍需定时开关功能，请重新加载！";
-inline constexpr char kScreenParamsWarning[] = "重新加载显示屏参数后，原显示内容将被清除.\n需重新发送显示屏内容！";
+inline constexpr char kPowerWarning[] =
+    "使用软件强制开关机后，定时开关功能将失效。\n如仍需定时开关功能，请重新加载！";
+inline constexpr char kScreenParamsWarning[] =
+    "重新加载显示屏参数后，原显示内容将被清除.\n需重新发送显示屏内容！";
 inline constexpr char kResetWarning[] = "使用系统复位功能后，显示屏数据将全部清空。";
 inline constexpr char kFileNotFound[] = "找不到文件";
 inline constexpr char kGlyphFileNotFound[] = "没有找到相关文件！";

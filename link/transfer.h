@@ -73,30 +73,30 @@ struct TransferResult {
 };
 
 struct TransferRequest {
-  int screenIndex = 0;            // 0-based; N = screenIndex + 1
-  TScreenRecord screen;           // the record as it was when the transfer was asked for
+  int screenIndex = 0;   // 0-based; N = screenIndex + 1
+  TScreenRecord screen;  // the record as it was when the transfer was asked for
   Transport transport = Transport::Serial;
-  Bytes frame;                    // the CommandFrame, sent unchanged (broadcast windows put 0x55 in byte 0)
-  std::string caption;            // the caption of the chosen transport (serial or model-4 caption)
+  Bytes frame;          // the CommandFrame, sent unchanged (broadcast windows put 0x55 in byte 0)
+  std::string caption;  // the caption of the chosen transport (serial or model-4 caption)
 
   // Serial.
   SendWindowClass window = SendWindowClass::SendComm;
-  int comPort = 1;                // "COM" + comPort
+  int comPort = 1;  // "COM" + comPort
   int baudRate = 28800;
-  int address = 0;                // StartSend's Address: N, or 0x55 for the FPGA download
-  int extra = 0;                  // the serial header value "Extra" (low byte used)
-  std::string lockValue = "0";    // page that a lock makes LockedPage (single-card windows of models 1 to 4)
-  bool showProgress = false;      // the sender wants the progress bar shown (max = frame length)
+  int address = 0;              // StartSend's Address: N, or 0x55 for the FPGA download
+  int extra = 0;                // the serial header value "Extra" (low byte used)
+  std::string lockValue = "0";  // page that a lock makes LockedPage (single-card windows of models 1 to 4)
+  bool showProgress = false;    // the sender wants the progress bar shown (max = frame length)
 
   // TCP of models 0 to 3.
-  Bytes netHeader;                // [N, N] or [N, N, f1, f2, f3, X]
+  Bytes netHeader;  // [N, N] or [N, N, f1, f2, f3, X]
   std::uint8_t expectedReply = 0;
-  int netOpCode = 0;              // selects the success text of the reply
+  int netOpCode = 0;  // selects the success text of the reply
 
   // Model 4.
   std::uint8_t introByte = 0;
   int timeoutMs = 6000;
-  int delayMs = 0;                // IPDelay
+  int delayMs = 0;  // IPDelay
 
   RecordEffect effect = RecordEffect::None;
   int lockPage = 0;
@@ -131,10 +131,13 @@ class TransferCoordinator {
 
   // Closes every open send window (abandoning its transfer, which then
   // reports nothing) and disables the send controls. Senders call it before
-  // a serial transfer, and the temperature and lock senders before any.
+  // a serial or model-4 transfer, and the temperature and lock senders
+  // before any; Start() never calls it itself.
   virtual void BeginTransfer() = 0;
 
   // Starts the request or refuses it (see StartRefusal); returns at once.
+  // On the serial path it opens the port first and refuses with
+  // PortNotOpened when that fails, so no transfer runs on a closed port.
   // The end arrives later through request.notify.
   virtual StartOutcome Start(TransferRequest request) = 0;
 

@@ -80,20 +80,19 @@ bool MayBroadcast(const TransportRow& row, int model) {
 
 std::optional<std::uint8_t> Evaluate(ValueRule rule, std::span<const std::uint8_t> frame, int n) {
   switch (rule.kind) {
-    case ValueRule::Kind::Absent:
-      return std::nullopt;
-    case ValueRule::Kind::Const:
-      return rule.value;
+    case ValueRule::Kind::Absent: return std::nullopt;
+    case ValueRule::Kind::Const: return rule.value;
     case ValueRule::Kind::FrameByte:
       if (rule.value >= frame.size()) return std::nullopt;
       return frame[rule.value];
-    case ValueRule::Kind::ScreenNumber:
-      return static_cast<std::uint8_t>(n);
+    case ValueRule::Kind::ScreenNumber: return static_cast<std::uint8_t>(n);
   }
   return std::nullopt;
 }
 
-std::span<const TransportRow> TransportTable() { return kTable; }
+std::span<const TransportRow> TransportTable() {
+  return kTable;
+}
 
 const TransportRow& TransportRowOf(SendOperation op) {
   for (const auto& row : kTable)
@@ -104,19 +103,16 @@ const TransportRow& TransportRowOf(SendOperation op) {
 SendWindowClass SerialWindowFor(int model, bool broadcast, const TransportRow& row) {
   const bool group = broadcast && model >= 1 && MayBroadcast(row, model);
   switch (model) {
-    case 0:
-      return SendWindowClass::SendComm;
-    case 1:
-      return group ? SendWindowClass::SendCommGroup : SendWindowClass::SendComm40P;
-    case 2:
-      return group ? SendWindowClass::SendCommGroup40PN : SendWindowClass::SendComm40PN;
-    default:
-      return group ? SendWindowClass::SendCommGroup40MN : SendWindowClass::SendComm40MN;
+    case 0: return SendWindowClass::SendComm;
+    case 1: return group ? SendWindowClass::SendCommGroup : SendWindowClass::SendComm40P;
+    case 2: return group ? SendWindowClass::SendCommGroup40PN : SendWindowClass::SendComm40PN;
+    default: return group ? SendWindowClass::SendCommGroup40MN : SendWindowClass::SendComm40MN;
   }
 }
 
-std::optional<TransferRequest> MakeTransferRequest(SendOperation op, int screenIndex, const TScreenRecord& rec,
-                                                   bool broadcast, Bytes frame, int ipDelay) {
+std::optional<TransferRequest> MakeTransferRequest(SendOperation op, int screenIndex,
+                                                   const TScreenRecord& rec, bool broadcast, Bytes frame,
+                                                   int ipDelay) {
   const TransportRow& row = TransportRowOf(op);
   const int model = rec.Model();
   if (model < row.minModel || model > row.maxModel) return std::nullopt;

@@ -38,8 +38,12 @@ struct ValueRule {
   bool Present() const { return kind != Kind::Absent; }
 };
 inline constexpr ValueRule kAbsent{};
-constexpr ValueRule Const(std::uint8_t v) { return {ValueRule::Kind::Const, v}; }
-constexpr ValueRule FrameByte(std::uint8_t i) { return {ValueRule::Kind::FrameByte, i}; }
+constexpr ValueRule Const(std::uint8_t v) {
+  return {ValueRule::Kind::Const, v};
+}
+constexpr ValueRule FrameByte(std::uint8_t i) {
+  return {ValueRule::Kind::FrameByte, i};
+}
 inline constexpr ValueRule kScreenNumber{ValueRule::Kind::ScreenNumber, 0};
 // The value for a frame of screen N; nullopt when absent or the frame is too short.
 std::optional<std::uint8_t> Evaluate(ValueRule rule, std::span<const std::uint8_t> frame, int n);
@@ -52,7 +56,9 @@ struct NetHeaderRule {
 };
 inline constexpr NetHeaderRule kNoHeader{};
 inline constexpr NetHeaderRule kShortHeader{NetHeaderRule::Kind::Short, {}};
-constexpr NetHeaderRule LongHeader(ValueRule x) { return {NetHeaderRule::Kind::Long, x}; }
+constexpr NetHeaderRule LongHeader(ValueRule x) {
+  return {NetHeaderRule::Kind::Long, x};
+}
 
 struct TransportRow {
   SendOperation op;
@@ -64,8 +70,8 @@ struct TransportRow {
   ValueRule extraSingle1, extraSingle24, extraModel0, extraBroadcast1, extraBroadcast24;
   NetHeaderRule header0, header1, header23;
   ValueRule reply01, reply23;
-  int netOpCode;     // 0: none
-  ValueRule intro;   // model 4; absent: no model-4 network send
+  int netOpCode;    // 0: none
+  ValueRule intro;  // model 4; absent: no model-4 network send
   const char* serialCaption;
   const char* broadcastCaption;
   const char* model4Caption;  // nullptr: none
@@ -83,5 +89,6 @@ SendWindowClass SerialWindowFor(int model, bool broadcast, const TransportRow& r
 // and every value of the operation's row. Nullopt when the operation has no
 // path for this model and transport, or the frame lacks a byte the values
 // are read from.
-std::optional<TransferRequest> MakeTransferRequest(SendOperation op, int screenIndex, const TScreenRecord& rec,
-                                                   bool broadcast, Bytes frame, int ipDelay);
+std::optional<TransferRequest> MakeTransferRequest(SendOperation op, int screenIndex,
+                                                   const TScreenRecord& rec, bool broadcast, Bytes frame,
+                                                   int ipDelay);

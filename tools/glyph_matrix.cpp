@@ -20,7 +20,9 @@ constexpr std::array<GlyphCellSpec, kGlyphCells> kSet{{
 // clang-format on
 }  // namespace
 
-const std::array<GlyphCellSpec, kGlyphCells>& GlyphSet() { return kSet; }
+const std::array<GlyphCellSpec, kGlyphCells>& GlyphSet() {
+  return kSet;
+}
 
 int GlyphSizes::WidthOf(GlyphWidth w) const {
   switch (w) {
@@ -51,7 +53,9 @@ int GlyphLetterStep(int fontSize) {
   }
 }
 
-std::string GlyphFileName(int fontSize) { return "Code-" + std::to_string(fontSize); }
+std::string GlyphFileName(int fontSize) {
+  return "Code-" + std::to_string(fontSize);
+}
 
 std::size_t GlyphCellSize(int width, int height) {
   return 2 + static_cast<std::size_t>(height) * static_cast<std::size_t>(width / 8);

@@ -21,7 +21,7 @@ enum class GlyphWidth : std::uint8_t { Narrow, Wide, ThreeNarrow, FourNarrow };
 struct GlyphCellSpec {
   const char* text;  // UTF-8; empty for the blank cell
   GlyphWidth width;
-  bool word;         // an English weekday word, drawn letter by letter above size 12
+  bool word;  // an English weekday word, drawn letter by letter above size 12
 };
 // The cells in file order ("日" twice, as cells 17 and 20).
 const std::array<GlyphCellSpec, kGlyphCells>& GlyphSet();
@@ -37,8 +37,8 @@ std::optional<GlyphSizes> GlyphSizesFor(int fontSize);
 // means the word is drawn whole (size 12).
 int GlyphLetterStep(int fontSize);
 
-std::string GlyphFileName(int fontSize);      // "Code-12"
-std::size_t GlyphFileSize(int fontSize);      // 0 for a size without glyphs
+std::string GlyphFileName(int fontSize);           // "Code-12"
+std::size_t GlyphFileSize(int fontSize);           // 0 for a size without glyphs
 std::size_t GlyphCellSize(int width, int height);  // 2 + height * width / 8
 
 // A rendered cell: 0xAARRGGBB pixels, row after row, `stride` pixels apart.

@@ -7,9 +7,9 @@
 
 #include "editor/screen_table.h"
 #include "link/area_senders.h"
+#include "link/transfer.h"
 #include "platform/gbk.h"
 #include "support/temp_program_folder.h"
-#include "link/transfer.h"
 
 class FakeCoordinator final : public TransferCoordinator {
  public:
@@ -27,7 +27,9 @@ class FakeCoordinator final : public TransferCoordinator {
     }
     return out;
   }
-  bool NetLinkReaches(const TScreenRecord& screen) const override { return screen.IPAddress() == connectedIp; }
+  bool NetLinkReaches(const TScreenRecord& screen) const override {
+    return screen.IPAddress() == connectedIp;
+  }
 
   const TransferRequest& Last() const { return requests.back(); }
 

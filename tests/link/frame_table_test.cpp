@@ -40,9 +40,11 @@ TEST(CommandFrames, OfEachModel) {
   };
   const FrameDateTime t = FrameDateTime::Of(2007, 3, 5, 8, 9, 10);
   const Row rows[] = {
-      {"params 320x96 m2", ScreenParamsFrame(Screen(2, 320, 96), 3),
+      {"params 320x96 m2",
+       ScreenParamsFrame(Screen(2, 320, 96), 3),
        {3, 0xC1, 0x08, 0x01, 0x40, 0x00, 0x60, 1, 4, 1, 0xFF, 0xAA}},
-      {"params m0", ScreenParamsFrame(Screen(0, 320, 96), 1),
+      {"params m0",
+       ScreenParamsFrame(Screen(0, 320, 96), 1),
        {1, 0xC0, 0x08, 0x01, 0x40, 0x00, 0x60, 1, 4, 1, 0xFF, 0xAA}},
       {"empty main m1", EmptyMainAreaFrame(Screen(1), 2), {2, 0xC2, 2, 2, 1, 0, 0, 0, 1, 0xAA}},
       {"empty main m3", EmptyMainAreaFrame(Screen(3), 2), {2, 0xD1, 2, 2, 1, 0, 0, 0, 1, 0xAA}},
@@ -56,12 +58,15 @@ TEST(CommandFrames, OfEachModel) {
       {"reset m1", SystemResetFrame(1, 6), {6, 0xCD, 1, 0, 0xAA}},
       {"reset m3", SystemResetFrame(3, 6), {6, 0xCF, 0, 0xAA}},
       {"reset m0", SystemResetFrame(0, 6), {}},
-      {"clock set m2", ClockSetFrame(Screen(2), 1, t),
+      {"clock set m2",
+       ClockSetFrame(Screen(2), 1, t),
        {1, 0xCD, 0x07, 0x10, 0x09, 0x08, 0x05, 0x03, 0x01, 0x07, 0xAA}},
-      {"clock set m0", ClockSetFrame(Screen(0), 1, t),
+      {"clock set m0",
+       ClockSetFrame(Screen(0), 1, t),
        {1, 0xC1, 2, 1, 0x08, 0x10, 0x09, 0x08, 0x05, 0x03, 0x01, 0x07, 0x0E, 0xAA}},
       {"glyph", GlyphDataFrame(2, Bytes{8, 16, 0xAA, 0x55}), {2, 0xD5, 0x2A, 8, 16, 0xAA, 0x55, 0xAA}},
-      {"net address", SetNetAddressFrame(1, {192, 168, 0, 9}, 0x1234),
+      {"net address",
+       SetNetAddressFrame(1, {192, 168, 0, 9}, 0x1234),
        {1, 0xD6, 6, 192, 168, 0, 9, 0x34, 0x12, 0xAA}},
   };
   for (const Row& r : rows) EXPECT_EQ(r.frame, r.expected) << r.what;
@@ -72,7 +77,8 @@ TEST(CommandFrames, ScreenParamsOfModel4CarryScanSettings) {
   r.SetScanMode(5);
   r.SetDataFlowPattern(6);
   r.SetDataFlow(1);
-  EXPECT_EQ(ScreenParamsFrame(r, 1), (Bytes{1, 0xC1, 0x08, 0x01, 0x40, 0x00, 0x60, 1, 4, 1, 0xFF, 5, 6, 1, 0xAA}));
+  EXPECT_EQ(ScreenParamsFrame(r, 1),
+            (Bytes{1, 0xC1, 0x08, 0x01, 0x40, 0x00, 0x60, 1, 4, 1, 0xFF, 5, 6, 1, 0xAA}));
 }
 
 TEST(DateTimeBlock, IsBcdWithSundaySeven) {
@@ -124,8 +130,9 @@ TEST(CommandFrames, SignTimeItemsPutYBeforeX) {
   for (int i = 0; i < 7; ++i) area[31 + i] = static_cast<std::uint8_t>(0x10 + i);
   area[38] = 20;  // century, not sent
   const auto item = SignTimeItem(area);
-  EXPECT_EQ(Bytes(item.begin(), item.end()), (Bytes{0x02, 0x02, 0x00, 0x14, 0x01, 0x2C, 0x02, 0x00, 0x01, 0x00, 0x00,
-                                                    0x00, 0x00, 0x00, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16}));
+  EXPECT_EQ(Bytes(item.begin(), item.end()),
+            (Bytes{0x02, 0x02, 0x00, 0x14, 0x01, 0x2C, 0x02, 0x00, 0x01, 0x00, 0x00,
+                   0x00, 0x00, 0x00, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16}));
   const std::array<std::array<std::uint8_t, kSignTimeItemSize>, 1> one{item};
   const Bytes frame = SignTimeFrame(4, one);
   EXPECT_EQ(frame.size(), 25u);
@@ -137,8 +144,8 @@ TEST(CommandFrames, SignTimeItemsPutYBeforeX) {
 TEST(CommandFrames, SchedulesKeepGroupPlaces) {
   std::array<TimedPowerGroup, 3> power{};
   power[1] = {true, 7, 30, 22, 5};
-  EXPECT_EQ(TimedPowerFrame(2, power), (Bytes{2, 0xC3, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0x30, 0x07, 0x05, 0x22, 0xFF, 0xFF,
-                                              0xFF, 0xFF, 0xAA}));
+  EXPECT_EQ(TimedPowerFrame(2, power), (Bytes{2, 0xC3, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0x30, 0x07, 0x05, 0x22,
+                                              0xFF, 0xFF, 0xFF, 0xFF, 0xAA}));
   std::array<BrightnessGroup, 3> light{};
   light[0] = {true, 6, 45, 9};
   EXPECT_EQ(BrightnessFrame(3, 1, 15, light),

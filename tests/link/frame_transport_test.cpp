@@ -71,8 +71,9 @@ const Row kRows[] = {
 // clang-format on
 
 SendWindowClass SingleWindow(int model) {
-  const SendWindowClass w[] = {SendWindowClass::SendComm, SendWindowClass::SendComm40P, SendWindowClass::SendComm40PN,
-                               SendWindowClass::SendComm40MN, SendWindowClass::SendComm40MN};
+  const SendWindowClass w[] = {SendWindowClass::SendComm, SendWindowClass::SendComm40P,
+                               SendWindowClass::SendComm40PN, SendWindowClass::SendComm40MN,
+                               SendWindowClass::SendComm40MN};
   return w[model];
 }
 SendWindowClass GroupWindow(int model) {
@@ -94,7 +95,8 @@ TEST(TransportTable, SerialValuesPerWindow) {
       for (bool broadcast : {false, true}) {
         SCOPED_TRACE(testing::Message() << "op " << int(row.op) << " model " << model << " bc " << broadcast);
         const int want = broadcast ? row.extraBc[model] : row.extra[model];
-        const auto r = MakeTransferRequest(row.op, kIndex, Screen(model, kCommRS485), broadcast, FrameFor(row.op), 0);
+        const auto r =
+            MakeTransferRequest(row.op, kIndex, Screen(model, kCommRS485), broadcast, FrameFor(row.op), 0);
         if (want == X) {
           EXPECT_FALSE(r);
           continue;
@@ -118,7 +120,8 @@ TEST(TransportTable, NetworkValuesOfModels0To3) {
   for (const Row& row : kRows) {
     for (int model = 0; model <= 3; ++model) {
       SCOPED_TRACE(testing::Message() << "op " << int(row.op) << " model " << model);
-      const auto r = MakeTransferRequest(row.op, kIndex, Screen(model, kCommNetwork), true, FrameFor(row.op), 0);
+      const auto r =
+          MakeTransferRequest(row.op, kIndex, Screen(model, kCommNetwork), true, FrameFor(row.op), 0);
       const std::string header = row.header[model];
       const bool serialOnly = row.op == SendOperation::SetCountTime || row.op == SendOperation::SetWordMode;
       if (serialOnly) {
@@ -138,7 +141,8 @@ TEST(TransportTable, NetworkValuesOfModels0To3) {
       ASSERT_TRUE(r);
       EXPECT_EQ(r->transport, Transport::NetHandshake);
       Bytes want{kN, kN};
-      if (header != "S") want.insert(want.end(), {0xE1, 0x12, 0x13, static_cast<std::uint8_t>(std::stoi(header))});
+      if (header != "S")
+        want.insert(want.end(), {0xE1, 0x12, 0x13, static_cast<std::uint8_t>(std::stoi(header))});
       if (row.op == SendOperation::GlyphData) want[2] = 0xD5;
       EXPECT_EQ(r->netHeader, want);
       EXPECT_EQ(r->expectedReply, row.reply[model]);
@@ -161,7 +165,8 @@ TEST(TransportTable, Model4NetworkValues) {
       continue;
     }
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->transport, row.op == SendOperation::GlyphData ? Transport::NetModel4Glyph : Transport::NetModel4);
+    EXPECT_EQ(r->transport,
+              row.op == SendOperation::GlyphData ? Transport::NetModel4Glyph : Transport::NetModel4);
     EXPECT_EQ(r->introByte, row.intro);
     EXPECT_EQ(r->caption, row.m4Caption);
     EXPECT_EQ(r->timeoutMs, 6000);
@@ -171,7 +176,8 @@ TEST(TransportTable, Model4NetworkValues) {
 
 TEST(TransportTable, FrameTooShortForItsValuesGivesNoRequest) {
   // The page count is frame byte 4; a 4-byte frame cannot say it.
-  EXPECT_FALSE(MakeTransferRequest(SendOperation::MainArea, 0, Screen(1, kCommRS232), false, {1, 0xC2, 0, 2}, 0));
+  EXPECT_FALSE(
+      MakeTransferRequest(SendOperation::MainArea, 0, Screen(1, kCommRS232), false, {1, 0xC2, 0, 2}, 0));
   EXPECT_TRUE(MakeTransferRequest(SendOperation::SystemReset, 0, Screen(2, kCommNetwork), false,
                                   {1, 0xCF, 0x00, 0xAA}, 0));
 }

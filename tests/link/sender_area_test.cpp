@@ -23,9 +23,10 @@ TEST_F(AreaSenderTest, MainAreaGoesOutUnchangedAndMarksTheRecordAtTheStart) {
     bool broadcast;
     SendWindowClass window;
   };
-  for (const Case& c : {Case{0, true, SendWindowClass::SendComm}, Case{1, false, SendWindowClass::SendComm40P},
-                        Case{1, true, SendWindowClass::SendCommGroup}, Case{2, true, SendWindowClass::SendCommGroup40PN},
-                        Case{3, false, SendWindowClass::SendComm40MN}, Case{4, true, SendWindowClass::SendCommGroup40MN}}) {
+  for (const Case& c :
+       {Case{0, true, SendWindowClass::SendComm}, Case{1, false, SendWindowClass::SendComm40P},
+        Case{1, true, SendWindowClass::SendCommGroup}, Case{2, true, SendWindowClass::SendCommGroup40PN},
+        Case{3, false, SendWindowClass::SendComm40MN}, Case{4, true, SendWindowClass::SendCommGroup40MN}}) {
     SCOPED_TRACE(c.model);
     link = FakeCoordinator{};
     Configure(1, c.model, kCommRS232);
@@ -118,7 +119,8 @@ TEST_F(AreaSenderTest, NetworkMainAreaRepliesByModel) {
     Bytes header;
     int reply;
   };
-  for (const Case& c : {Case{0, {1, 1}, 3}, Case{1, {1, 1, 0xC2, 0, 2, 3}, 3}, Case{2, {1, 1, 0xC2, 0, 2, 3}, 1}}) {
+  for (const Case& c :
+       {Case{0, {1, 1}, 3}, Case{1, {1, 1, 0xC2, 0, 2, 3}, 3}, Case{2, {1, 1, 0xC2, 0, 2, 3}, 1}}) {
     link = FakeCoordinator{};
     Configure(0, c.model, kCommNetwork);
     SendMainArea(ctx, WorkFiles::PingImf(1), 0);
@@ -177,8 +179,8 @@ TEST_F(AreaSenderTest, TemperatureAloneOnModels2And3IsBuiltWithItsAreaMode) {
     SendTemperature(ctx, WorkFiles::Temperature(1), Rec(0), 0);
     ASSERT_EQ(link.calls, (std::vector<std::string>{"BeginTransfer", "Start"}));
     const Bytes& f = link.Last().frame;
-    EXPECT_EQ(f, (Bytes{1, 0xC2, 0x0B, static_cast<std::uint8_t>(broadcast ? 3 : 2), 0x02, 1, 0x21, 0x10, 0x09, 0x08,
-                        0x05, 0x03, 0x01, 0x07, 0xAA}));
+    EXPECT_EQ(f, (Bytes{1, 0xC2, 0x0B, static_cast<std::uint8_t>(broadcast ? 3 : 2), 0x02, 1, 0x21, 0x10,
+                        0x09, 0x08, 0x05, 0x03, 0x01, 0x07, 0xAA}));
     EXPECT_EQ(link.Last().extra, broadcast ? 0 : 1);
     EXPECT_EQ(flags.TemperatureChanged, 0);
   }

@@ -74,8 +74,9 @@ TEST_F(ControlSenderTest, ScreenParamsClearTheLockInSysSetupOnly) {
   CurrentScreenIndex = 1;
   prompter_.Answer(MsgAnswer::Ok);
   ScreenParamsClick(ctx);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"重新加载显示屏参数后，原显示内容将被清除.\n需重新发送显示屏内容！",
-                                                 "找不到文件SetPIng2"}));
+  EXPECT_EQ(Messages(),
+            (std::vector<std::string>{"重新加载显示屏参数后，原显示内容将被清除.\n需重新发送显示屏内容！",
+                                      "找不到文件SetPIng2"}));
   EXPECT_TRUE(link.requests.empty());
 
   const Bytes params = ScreenParamsFrame(Rec(1), 2);

@@ -27,7 +27,8 @@ QImage RenderGlyphCell(int index, const QString& fontName, int fontSize) {
   if (spec.word && step > 0) {
     // Above size 12 the words would not fit drawn whole: each letter gets a
     // narrow cell of its own.
-    for (qsizetype k = 0; k < text.size(); ++k) p.drawText(QPoint(static_cast<int>(k) * step, baseline), text.mid(k, 1));
+    for (qsizetype k = 0; k < text.size(); ++k)
+      p.drawText(QPoint(static_cast<int>(k) * step, baseline), text.mid(k, 1));
   } else {
     p.drawText(QPoint(0, baseline), text);
   }
@@ -38,8 +39,8 @@ QImage RenderGlyphCell(int index, const QString& fontName, int fontSize) {
 Bytes GlyphCellOf(int index, const QString& fontName, int fontSize) {
   const QImage image = RenderGlyphCell(index, fontName, fontSize);
   if (image.isNull()) return {};
-  const GlyphCanvas canvas{reinterpret_cast<const std::uint32_t*>(image.constBits()), image.width(), image.height(),
-                           static_cast<int>(image.bytesPerLine() / 4)};
+  const GlyphCanvas canvas{reinterpret_cast<const std::uint32_t*>(image.constBits()), image.width(),
+                           image.height(), static_cast<int>(image.bytesPerLine() / 4)};
   return GlyphCellBytes(image.width(), image.height(), canvas);
 }
 

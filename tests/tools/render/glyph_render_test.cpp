@@ -15,7 +15,8 @@ std::size_t CellOffset(int fontSize, int index) {
 }
 Bytes CellAt(const Bytes& file, int fontSize, int index) {
   const std::size_t from = CellOffset(fontSize, index), to = CellOffset(fontSize, index + 1);
-  return Bytes(file.begin() + static_cast<std::ptrdiff_t>(from), file.begin() + static_cast<std::ptrdiff_t>(to));
+  return Bytes(file.begin() + static_cast<std::ptrdiff_t>(from),
+               file.begin() + static_cast<std::ptrdiff_t>(to));
 }
 }  // namespace
 
