@@ -117,7 +117,9 @@ enum class StartRefusal : std::uint8_t {
 struct StartOutcome {
   TransferId id = 0;
   StartRefusal refusal = StartRefusal::None;
-  std::string detail;  // UTF-8, what the system said (port name and error), may be empty
+  // UTF-8, what the system said, may be empty. For PortNotOpened the port
+  // and its error ("COM3: 权限不够"); the sender shows "无法打开串口 " + detail.
+  std::string detail;
   bool Started() const { return refusal == StartRefusal::None; }
 };
 

@@ -238,3 +238,19 @@ TEST_F(ControlSenderTest, RawFrameFilesGoOnTheSerialLineUnchanged) {
   SendRawFrameFile(ctx, RawFrameFile::SetWordMode);
   EXPECT_EQ(link.requests.size(), 1u);
 }
+
+TEST_F(ControlSenderTest, RefusedStartsAreTold) {
+  Configure(1, 2, kCommNetwork);
+  link.refuse = StartRefusal::NotConnected;
+  SendClockSet(ctx, Rec(1), 1);
+  link.refuse = StartRefusal::Busy;
+  EXPECT_FALSE(SendClockSet(ctx, Rec(1), 1));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"请与2-屏2建立连接！", "正在发送数据，请稍后再试！"}));
+
+  // A parameter file too short for its header is refused like a missing one.
+  link = FakeCoordinator{};
+  WriteFile("SetPIng2", Bytes{2, 0xC1, 0x08, 0x01});
+  SendScreenParams(ctx, "SetPIng2", Rec(1), 1);
+  EXPECT_EQ(Messages().back(), "找不到文件SetPIng2");
+  EXPECT_TRUE(link.calls.empty());
+}
