@@ -5,7 +5,7 @@
 namespace {
 using enum GlyphWidth;
 // clang-format off
-constexpr std::array<GlyphCellSpec, kGlyphCells> kSet{{
+constexpr std::array<GlyphCellDef, kGlyphCells> kSet{{
   {"0", Narrow, false}, {"1", Narrow, false}, {"2", Narrow, false}, {"3", Narrow, false}, {"4", Narrow, false},
   {"5", Narrow, false}, {"6", Narrow, false}, {"7", Narrow, false}, {"8", Narrow, false}, {"9", Narrow, false},
   {"一", Wide, false}, {"二", Wide, false}, {"三", Wide, false}, {"四", Wide, false}, {"五", Wide, false},
@@ -20,7 +20,7 @@ constexpr std::array<GlyphCellSpec, kGlyphCells> kSet{{
 // clang-format on
 }  // namespace
 
-const std::array<GlyphCellSpec, kGlyphCells>& GlyphSet() {
+const std::array<GlyphCellDef, kGlyphCells>& GlyphSet() {
   return kSet;
 }
 

@@ -18,13 +18,13 @@ inline constexpr int kGlyphCells = 42;
 
 enum class GlyphWidth : std::uint8_t { Narrow, Wide, ThreeNarrow, FourNarrow };
 
-struct GlyphCellSpec {
+struct GlyphCellDef {
   const char* text;  // UTF-8; empty for the blank cell
   GlyphWidth width;
   bool word;  // an English weekday word, drawn letter by letter above size 12
 };
 // The cells in file order ("日" twice, as cells 17 and 20).
-const std::array<GlyphCellSpec, kGlyphCells>& GlyphSet();
+const std::array<GlyphCellDef, kGlyphCells>& GlyphSet();
 
 // Cell heights follow the point sizes at 96 dpi; widths are multiples of 8.
 struct GlyphSizes {

@@ -8,10 +8,10 @@
 QImage RenderGlyphCell(int index, const QString& fontName, int fontSize) {
   const auto sizes = GlyphSizesFor(fontSize);
   if (!sizes || index < 0 || index >= kGlyphCells) return {};
-  const GlyphCellSpec& spec = GlyphSet()[static_cast<std::size_t>(index)];
-  QImage image(sizes->WidthOf(spec.width), sizes->height, QImage::Format_RGB32);
+  const GlyphCellDef& def = GlyphSet()[static_cast<std::size_t>(index)];
+  QImage image(sizes->WidthOf(def.width), sizes->height, QImage::Format_RGB32);
   image.fill(Qt::black);
-  const QString text = QString::fromUtf8(spec.text);
+  const QString text = QString::fromUtf8(def.text);
   if (text.isEmpty()) return image;  // the blank cell stays dark
 
   QPainter p(&image);
@@ -24,7 +24,7 @@ QImage RenderGlyphCell(int index, const QString& fontName, int fontSize) {
   // The text's top-left corner is the cell's: the baseline lies one ascent down.
   const int baseline = QFontMetrics(font).ascent();
   const int step = GlyphLetterStep(fontSize);
-  if (spec.word && step > 0) {
+  if (def.word && step > 0) {
     // Above size 12 the words would not fit drawn whole: each letter gets a
     // narrow cell of its own.
     for (qsizetype k = 0; k < text.size(); ++k)
