@@ -204,13 +204,14 @@ std::optional<ImfHead> ReadImfHead(const WorkFolder& folder, std::string_view na
   const auto size = folder.SizeOf(name);
   if (!size || *size == 0) return std::nullopt;
   ImfReader reader(folder, name, *size);
-  const int count = PageCountOf(reader, name);
-  if (*size < ImfEntryOffset(count + 1)) throw ShortFile(name, count);
-  Bytes bytes(ImfEntryOffset(count + 1));
-  reader.ReadAt(0, bytes);
   ImfHead head;
+  head.pageCount = PageCountOf(reader, name);
+  const int inside =
+      static_cast<int>(std::min<std::uint64_t>(head.pageCount, (*size - kImfHeadSize) / kImfEntrySize));
+  Bytes bytes(ImfEntryOffset(inside + 1));
+  reader.ReadAt(0, bytes);
   std::copy_n(bytes.begin(), 4, head.head.begin());
-  for (int k = 1; k <= count; ++k) head.entries.push_back(EntryAt(bytes, ImfEntryOffset(k)));
+  for (int k = 1; k <= inside; ++k) head.entries.push_back(EntryAt(bytes, ImfEntryOffset(k)));
   return head;
 }
 

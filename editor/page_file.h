@@ -167,10 +167,11 @@ ImfPageRead ReadImfPage(const WorkFolder& folder, std::string_view name, std::si
 
 // The head and the entries of a file, without its pages: the page table and
 // the subtitle panel load their effects from it. nullopt for a missing or
-// empty file; IoError when the entries are cut short.
+// empty file; IoError when it is too short to hold its page count.
 struct ImfHead {
   std::array<std::uint8_t, 4> head{};
-  std::vector<ImfPageEntry> entries;  // pages 1..C
+  int pageCount = 0;                  // C
+  std::vector<ImfPageEntry> entries;  // pages 1..C whose entry lies inside the file
 };
 std::optional<ImfHead> ReadImfHead(const WorkFolder& folder, std::string_view name);
 

@@ -149,8 +149,18 @@ TEST_F(PageFileTest, ReadImfHeadGivesEveryEntry) {
   const auto head = ReadImfHead(ProgramFolder(), "Title1.imf");
   ASSERT_TRUE(head.has_value());
   EXPECT_EQ(head->head, (std::array<std::uint8_t, 4>{1, 0xD1, 0, 2}));
+  EXPECT_EQ(head->pageCount, 3);
   ASSERT_EQ(head->entries.size(), 3u);
   EXPECT_EQ(head->entries[2], EntryFor(3));
+  // A file cut inside its entries still gives the entries it holds.
+  WriteFile("Title1.imf", Bytes{1, 0xD1, 0, 2, 3, 1, 0, 11, 21, 2, 0});
+  const auto cut = ReadImfHead(ProgramFolder(), "Title1.imf");
+  ASSERT_TRUE(cut.has_value());
+  EXPECT_EQ(cut->pageCount, 3);
+  ASSERT_EQ(cut->entries.size(), 1u);
+  EXPECT_EQ(cut->entries[0], EntryFor(1));
+  WriteFile("Title1.imf", Bytes{1, 0xD1});
+  EXPECT_THROW(ReadImfHead(ProgramFolder(), "Title1.imf"), IoError);
 }
 
 TEST_F(PageFileTest, SpreadingAnEntryTouchesOnlyTheFollowingEntriesAndKeepsTheTimePage) {
