@@ -33,7 +33,7 @@ Outcome RunGlyphDownload(NetThreadContext& ctx) {
   const std::uint8_t intro[6] = {n, n, kCmdGlyphData, kGlyphCellCount, 0x08, 0x10};
   const std::uint8_t header[3] = {n, kCmdGlyphData, kGlyphCellCount};
   if (int e = ctx.stream->Send(intro, ctx.stop)) return Failed(ctx, e);
-  if (!ctx.clock->SleepFor(GlyphPause(job), ctx.stop)) return Outcome::Stopped;
+  if (!net_send_detail::Pause(ctx, GlyphPause(job))) return Outcome::Stopped;
   if (int e = ctx.stream->Send(header, ctx.stop)) return Failed(ctx, e);
   ctx.Post(NetStatusText{"正在" + net_send_detail::SendLabel(job) + "......"});
 
@@ -42,7 +42,7 @@ Outcome RunGlyphDownload(NetThreadContext& ctx) {
     if (job.glyph.cells.size() != kGlyphCellCount) return Failed(ctx, EINVAL);
     Bytes file;
     for (const Bytes& cell : job.glyph.cells) {
-      if (!ctx.clock->SleepFor(GlyphPause(job), ctx.stop)) return Outcome::Stopped;
+      if (!net_send_detail::Pause(ctx, GlyphPause(job))) return Outcome::Stopped;
       if (int e = ctx.stream->Send(cell, ctx.stop)) return Failed(ctx, e);
       file.insert(file.end(), cell.begin(), cell.end());
     }

@@ -68,7 +68,7 @@ Outcome RunTransfer(NetThreadContext& ctx) {
 
   if (int e = ctx.stream->Send(intro, ctx.stop)) return Failed(ctx, e);
   if (headSize > 0) {
-    if (!ctx.clock->SleepFor(ctx.timing.headPause, ctx.stop)) return Outcome::Stopped;
+    if (!net_send_detail::Pause(ctx, ctx.timing.headPause)) return Outcome::Stopped;
     if (int e = ctx.stream->Send(std::span(packet).first(headSize), ctx.stop)) return Failed(ctx, e);
   }
 
@@ -78,7 +78,7 @@ Outcome RunTransfer(NetThreadContext& ctx) {
   const std::string sending = "正在" + net_send_detail::SendLabel(job) + "......";
   std::size_t sent = 0;
   while (sent < rest.size()) {
-    if (!ctx.clock->SleepFor(delay, ctx.stop)) return Outcome::Stopped;
+    if (!net_send_detail::Pause(ctx, delay)) return Outcome::Stopped;
     const std::size_t chunk = std::min(kNetChunkSize, rest.size() - sent);
     if (int e = ctx.stream->Send(rest.subspan(sent, chunk), ctx.stop)) return Failed(ctx, e);
     sent += chunk;
@@ -120,11 +120,16 @@ bool ReplyMatches(const std::array<std::uint8_t, 4>& reply, std::string_view ipA
   return DottedQuadText(address) == TrimBlanks(ipAddress);
 }
 
+bool Pause(NetThreadContext& ctx, Clock::Duration d) {
+  if (d.count() <= 0) return !ctx.stop.stop_requested();
+  return ctx.clock->SleepFor(d, ctx.stop);
+}
+
 void EndStep(NetThreadContext& ctx, Outcome outcome) {
   if (ctx.stream) ctx.stream->Close();
   if (outcome == Outcome::Stopped) return;
   ctx.Post(NetProgress{false, 0, 0});
-  if (!ctx.clock->SleepFor(ctx.timing.endPause, ctx.stop)) return;
+  if (!Pause(ctx, ctx.timing.endPause)) return;
   ctx.Post(NetTransferEnded{outcome == Outcome::Succeeded});
 }
 

@@ -183,6 +183,10 @@ enum class Outcome { Succeeded, Failed, Stopped };
 std::string SendLabel(const NetSendJob& job);
 // The reply as "a.b.c.d" compared with the screen's address, trimmed.
 bool ReplyMatches(const std::array<std::uint8_t, 4>& reply, std::string_view ipAddress);
+// Pauses on the thread's clock; false when stopped. A pause of 0 returns at
+// once (a clock's sleep of 0 still costs a trip through the timer, which adds
+// up over hundreds of chunks).
+bool Pause(NetThreadContext& ctx, Clock::Duration d);
 // Hides the progress bar, closes the socket, pauses and posts the end step.
 void EndStep(NetThreadContext& ctx, Outcome outcome);
 }  // namespace net_send_detail
