@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "editor/screen_table.h"
@@ -39,6 +40,17 @@ struct NetHandshakeState {
   std::int32_t OpCode = 0;
   std::int32_t ScreenIndex = -1;
   bool Answered = false;        // the reply came; a repeat of it is not taken again
+};
+
+// What a sender of models 0 to 3 hands to the link: the screen, the frame,
+// the intro ([N, N] or [N, N, F1, F2, F3, header value]), the reply byte the
+// card sends when it has taken the frame, and the NetOpCode.
+struct NetExchange {
+  std::int32_t screenIndex = 0;
+  Bytes frame;
+  Bytes intro;
+  std::uint8_t expectedReply = 0;
+  std::int32_t opCode = 0;
 };
 
 // Record fields an answered exchange changes, for ScreenTable[ScreenIndex].
@@ -109,6 +121,10 @@ class NetLink {
   // intro ([N, N] or [N, N, F1, F2, F3, X]).
   void BeginExchange(std::int32_t screenIndex, Bytes packet, std::uint8_t expectedReply,
                      std::int32_t opCode, std::span<const std::uint8_t> intro);
+  void BeginExchange(NetExchange exchange) {
+    BeginExchange(exchange.screenIndex, std::move(exchange.frame), exchange.expectedReply, exchange.opCode,
+                  exchange.intro);
+  }
 
   // Socket events.
   void ClientSocketRead(std::span<const std::uint8_t> text);
