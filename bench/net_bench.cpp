@@ -129,7 +129,12 @@ void BM_Model4MainArea1MiB(benchmark::State& state) {
   state.counters["elapsed_ms"] = elapsedMs;
   state.counters["overhead_pct"] = 100.0 * (elapsedMs - pausesMs) / pausesMs;
 }
-BENCHMARK(BM_Model4MainArea1MiB)->Arg(0)->Arg(50)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Model4MainArea1MiB)
+    ->Arg(0)
+    ->Arg(50)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The view and the poll loop of the models 0 to 3 link.
 class NullView final : public NetLinkView {

@@ -5,9 +5,13 @@
 #include "platform/io_error.h"
 #include "platform/work_folder.h"
 
-std::string GlyphFileName(int size) { return "Code-" + std::to_string(size); }
+std::string GlyphFileName(int size) {
+  return "Code-" + std::to_string(size);
+}
 
-bool IsGlyphSize(int size) { return size == 12 || size == 18 || size == 24 || size == 48; }
+bool IsGlyphSize(int size) {
+  return size == 12 || size == 18 || size == 24 || size == 48;
+}
 
 namespace {
 
@@ -63,4 +67,6 @@ Outcome RunGlyphDownload(NetThreadContext& ctx) {
 
 }  // namespace
 
-void GlyphSendThread(NetThreadContext& ctx) { net_send_detail::EndStep(ctx, RunGlyphDownload(ctx)); }
+void GlyphSendThread(NetThreadContext& ctx) {
+  net_send_detail::EndStep(ctx, RunGlyphDownload(ctx));
+}

@@ -20,7 +20,7 @@ enum class SendRule {
 struct ControlStep {
   enum class Kind { Enable, Disable, Run };
   Kind kind;
-  std::string_view control;  // Enable, Disable
+  std::string_view control;        // Enable, Disable
   SendRule rule = SendRule::Main;  // Run
 
   static ControlStep Enable(std::string_view c) { return {Kind::Enable, c}; }

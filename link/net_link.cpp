@@ -15,9 +15,13 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
-bool ValidScreen(std::int32_t index) { return index >= 0 && index <= LastScreenIndex && index < kScreenSlots; }
+bool ValidScreen(std::int32_t index) {
+  return index >= 0 && index <= LastScreenIndex && index < kScreenSlots;
+}
 
-std::string ScreenLabel(int n, std::string_view name) { return std::to_string(n) + "-" + std::string(name); }
+std::string ScreenLabel(int n, std::string_view name) {
+  return std::to_string(n) + "-" + std::string(name);
+}
 
 // Lock frames: model 1 [N, $C9, 1, page, $AA] locks and [N, $CA, 1, 0, $AA]
 // unlocks; models 2-4 [N, $C5, 2, $FF, page, $AA] locks and [N, $C5, 2, 0, 0,
@@ -43,8 +47,8 @@ ControlSteps DisconnectedSteps() {
   using S = ControlStep;
   ControlSteps steps;
   for (std::string_view c :
-       {"TlBtn_Main", "TlBtn_Time", "TlBtn_Title", "BitBtn_Main", "BitBtn_Title", "BitBtn_Time", "N8",
-        "N6", "N11", "ToolButton7", "TlBtn_OFF", "N12", "N21", "N22", "ToolButton10"})
+       {"TlBtn_Main", "TlBtn_Time", "TlBtn_Title", "BitBtn_Main", "BitBtn_Title", "BitBtn_Time", "N8", "N6",
+        "N11", "ToolButton7", "TlBtn_OFF", "N12", "N21", "N22", "ToolButton10"})
     steps.push_back(S::Disable(c));
   steps.push_back(S::Disable(kTimedPowerSendButton));
   for (std::string_view c : {"N_Temperature", "Btn_LockDivide", "BlBtn_Temperature", "N_Reset"})
@@ -66,16 +70,16 @@ ControlSteps ConnectedSteps() {
 
 ControlSteps AnsweredSteps() {
   using S = ControlStep;
-  ControlSteps steps = {S::Run(SendRule::Main),        S::Run(SendRule::LockButtonIfMain),
-                        S::Run(SendRule::Time),        S::Run(SendRule::Temperature),
-                        S::Run(SendRule::Title)};
+  ControlSteps steps = {S::Run(SendRule::Main), S::Run(SendRule::LockButtonIfMain), S::Run(SendRule::Time),
+                        S::Run(SendRule::Temperature), S::Run(SendRule::Title)};
   for (std::string_view c : {"ToolButton7", "TlBtn_OFF", "N12", "N21", "N22", "ToolButton10"})
     steps.push_back(S::Enable(c));
   steps.push_back(S::Enable(kPresetSendButton));
   steps.push_back(S::Enable(kTimedPowerSendButton));
   steps.push_back(S::Enable("N_Temperature"));
   steps.push_back(S::Run(SendRule::LockButton));
-  for (std::string_view c : {"BlBtn_Temperature", "N_Reset", "ScrollBox1", "ScrollBox2", "Scr_WorkArea", "ToolBar1"})
+  for (std::string_view c :
+       {"BlBtn_Temperature", "N_Reset", "ScrollBox1", "ScrollBox2", "Scr_WorkArea", "ToolBar1"})
     steps.push_back(S::Enable(c));
   return steps;
 }
@@ -133,7 +137,8 @@ int WinSockCodeOf(int error) {
     case EAGAIN: return 10035;
     case EINPROGRESS: return 10036;
     case EALREADY: return 10037;
-    case ENOTSOCK: case EBADF: return 10038;
+    case ENOTSOCK:
+    case EBADF: return 10038;
     case EDESTADDRREQ: return 10039;
     case EMSGSIZE: return 10040;
     case EPROTOTYPE: return 10041;
@@ -150,9 +155,11 @@ int WinSockCodeOf(int error) {
     case ENETRESET: return 10052;
     // A send on a connection that is already gone: Linux says EPIPE where
     // WinSock reported the connection as aborted.
-    case ECONNABORTED: case EPIPE: return 10053;
+    case ECONNABORTED:
+    case EPIPE: return 10053;
     case ECONNRESET: return 10054;
-    case ENOBUFS: case ENOMEM: return 10055;
+    case ENOBUFS:
+    case ENOMEM: return 10055;
     case EISCONN: return 10056;
     case ENOTCONN: return 10057;
     case ESHUTDOWN: return 10058;
@@ -242,7 +249,8 @@ void NetLink::ClientSocketRead(std::span<const std::uint8_t> text) {
   // nothing, so a card that answers before it got the frame is never taken
   // for a success.
   const std::string_view got(reinterpret_cast<const char*>(text.data()), text.size());
-  if (state_.ScreenIndex < 0 || state_.Answered) return;
+  // A screen deleted while its exchange ran takes no answer.
+  if (!ValidScreen(state_.ScreenIndex) || state_.Answered) return;
   if (state_.Phase == 1 && got == state_.EchoText) {
     transport_.Send(state_.Packet);
     const TScreenRecord& record = ScreenTable[static_cast<std::size_t>(state_.ScreenIndex)];

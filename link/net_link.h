@@ -24,22 +24,22 @@
 // Which success text and side effect the reply of an exchange triggers.
 namespace NetOpCode {
 inline constexpr std::int32_t ScreenParams = 1, MainArea = 2, ClockArea = 3, ClockTemperature = 4,
-                              Subtitle = 5, ForcePower = 6, ForcePowerAlt = 7, TimedPower = 8,
-                              ClockSet = 9, CountTimeAlt = 10, LockPage = 11, SystemReset = 12,
-                              CountTime = 13, GlyphData = 14, Brightness = 15;
+                              Subtitle = 5, ForcePower = 6, ForcePowerAlt = 7, TimedPower = 8, ClockSet = 9,
+                              CountTimeAlt = 10, LockPage = 11, SystemReset = 12, CountTime = 13,
+                              GlyphData = 14, Brightness = 15;
 }
 
 // The exchange in flight. ScreenIndex is the screen the exchange was started
 // for: its texts and record changes go to that screen even when another one
 // is selected by the time the reply comes.
 struct NetHandshakeState {
-  std::string EchoText;         // Chr(N)
-  Bytes Packet;                 // the whole CommandFrame
-  std::uint8_t Phase = 0;       // 1 intro sent, waiting for the echo; 0 frame sent or idle
+  std::string EchoText;    // Chr(N)
+  Bytes Packet;            // the whole CommandFrame
+  std::uint8_t Phase = 0;  // 1 intro sent, waiting for the echo; 0 frame sent or idle
   std::uint8_t ExpectedReply = 0;
   std::int32_t OpCode = 0;
   std::int32_t ScreenIndex = -1;
-  bool Answered = false;        // the reply came; a repeat of it is not taken again
+  bool Answered = false;  // the reply came; a repeat of it is not taken again
 };
 
 // What a sender of models 0 to 3 hands to the link: the screen, the frame,
@@ -119,8 +119,8 @@ class NetLink {
 
   // A sender's start of an exchange: fills the handshake state and sends the
   // intro ([N, N] or [N, N, F1, F2, F3, X]).
-  void BeginExchange(std::int32_t screenIndex, Bytes packet, std::uint8_t expectedReply,
-                     std::int32_t opCode, std::span<const std::uint8_t> intro);
+  void BeginExchange(std::int32_t screenIndex, Bytes packet, std::uint8_t expectedReply, std::int32_t opCode,
+                     std::span<const std::uint8_t> intro);
   void BeginExchange(NetExchange exchange) {
     BeginExchange(exchange.screenIndex, std::move(exchange.frame), exchange.expectedReply, exchange.opCode,
                   exchange.intro);

@@ -14,7 +14,9 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
-bool ValidScreen(std::int32_t index) { return index >= 0 && index <= LastScreenIndex && index < kScreenSlots; }
+bool ValidScreen(std::int32_t index) {
+  return index >= 0 && index <= LastScreenIndex && index < kScreenSlots;
+}
 
 class TcpNetStream final : public NetStream {
  public:
@@ -231,7 +233,9 @@ std::optional<std::array<std::uint8_t, 4>> ReceiveReply(NetThreadContext& ctx, i
   return reply;
 }
 
-void NetSendThread(NetThreadContext& ctx) { net_send_detail::EndStep(ctx, RunTransfer(ctx)); }
+void NetSendThread(NetThreadContext& ctx) {
+  net_send_detail::EndStep(ctx, RunTransfer(ctx));
+}
 
 NetSender::NetSender(Clock& clock, NetSendSink sink, NetStreamFactory streams, NetSendTiming timing)
     : clock_(clock), sink_(std::move(sink)), streams_(std::move(streams)), timing_(timing) {}
@@ -252,22 +256,22 @@ std::uint64_t NetSender::StartNetSend(NetSendJob job) {
   const std::uint64_t id = nextId_++;
   auto done = std::make_shared<std::atomic<bool>>(false);
   const bool glyph = job.packet.size() > 1 && job.packet[1] == kCmdGlyphData;
-  workers_.push_back(Worker{id, done,
-                            std::jthread([this, id, done, glyph, job = std::move(job)](std::stop_token stop) mutable {
-                              NetThreadContext ctx;
-                              ctx.transferId = id;
-                              ctx.job = std::move(job);
-                              ctx.clock = &clock_;
-                              ctx.sink = sink_;
-                              ctx.streams = streams_;
-                              ctx.timing = timing_;
-                              ctx.stop = stop;
-                              if (glyph)
-                                GlyphSendThread(ctx);
-                              else
-                                NetSendThread(ctx);
-                              done->store(true);
-                            })});
+  workers_.push_back(Worker{
+      id, done, std::jthread([this, id, done, glyph, job = std::move(job)](std::stop_token stop) mutable {
+        NetThreadContext ctx;
+        ctx.transferId = id;
+        ctx.job = std::move(job);
+        ctx.clock = &clock_;
+        ctx.sink = sink_;
+        ctx.streams = streams_;
+        ctx.timing = timing_;
+        ctx.stop = stop;
+        if (glyph)
+          GlyphSendThread(ctx);
+        else
+          NetSendThread(ctx);
+        done->store(true);
+      })});
   return id;
 }
 

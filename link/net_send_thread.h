@@ -33,10 +33,10 @@
 #include "platform/clock.h"
 #include "platform/tcp_socket.h"
 
-inline constexpr int kDefaultIPDelay = 50;        // Config.ini [Main] iIPDelay when missing
-inline constexpr int kNetReplyTimeoutMs = 6000;   // what every sender passes
+inline constexpr int kDefaultIPDelay = 50;       // Config.ini [Main] iIPDelay when missing
+inline constexpr int kNetReplyTimeoutMs = 6000;  // what every sender passes
 inline constexpr std::size_t kNetChunkSize = 1460;
-inline constexpr int kDefaultGlyphDelay = 100;    // the glyph tool window's delay box
+inline constexpr int kDefaultGlyphDelay = 100;  // the glyph tool window's delay box
 inline constexpr std::uint8_t kCmdMainAreaData4 = 0xD1, kCmdSubtitleData4 = 0xD2, kCmdGlyphData = 0xD5,
                               kCmdSetNetAddress = 0xD6, kCmdLockPage24 = 0xC5;
 
@@ -44,8 +44,8 @@ inline constexpr std::uint8_t kCmdMainAreaData4 = 0xD1, kCmdSubtitleData4 = 0xD2
 // when the download starts, and the cells rendered then (on the UI thread,
 // which owns the drawing objects); the pause may change while it runs.
 struct GlyphDownload {
-  int size = 0;               // 12, 18, 24 or 48; any other size sends no cell
-  std::vector<Bytes> cells;   // the 42 GlyphCell records, in file order
+  int size = 0;              // 12, 18, 24 or 48; any other size sends no cell
+  std::vector<Bytes> cells;  // the 42 GlyphCell records, in file order
   // The delay box's pause before the header and before each cell, in ms; the
   // UI stores a new value when the box holds a whole number (see
   // GlyphDelayFromText) and the thread reads it before each pause.
@@ -67,7 +67,7 @@ struct NetSendJob {
   int timeoutMs = kNetReplyTimeoutMs;
   int delayMs = kDefaultIPDelay;  // IPDelay; a negative value is read as the default
   std::uint8_t introByte = 0;
-  GlyphDownload glyph;            // only for code $D5
+  GlyphDownload glyph;  // only for code $D5
 };
 // A job for screen `index` from its record: address, name and the port to
 // connect to (the record's OldPort for the re-addressing command $D6, which
@@ -78,8 +78,8 @@ NetSendJob NetSendJobFor(std::int32_t index, const TScreenRecord& record, Bytes 
 // The limits of the waits. The defaults are the program's; tests shorten
 // the socket bounds.
 struct NetSendTiming {
-  std::chrono::milliseconds headPause{1000};   // intro to head of area data
-  std::chrono::milliseconds endPause{2000};    // closed socket to controls back
+  std::chrono::milliseconds headPause{1000};  // intro to head of area data
+  std::chrono::milliseconds endPause{2000};   // closed socket to controls back
   std::chrono::milliseconds connectTimeout{5000};
   std::chrono::milliseconds sendStall{10000};  // a card that stops reading
 };
@@ -117,8 +117,8 @@ struct NetIoFailure {
 struct NetTransferEnded {
   bool succeeded = false;
 };
-using NetEventBody = std::variant<NetStatusText, NetProgress, NetReAddressed, NetLockChanged, NetIoFailure,
-                                  NetTransferEnded>;
+using NetEventBody =
+    std::variant<NetStatusText, NetProgress, NetReAddressed, NetLockChanged, NetIoFailure, NetTransferEnded>;
 struct NetSendEvent {
   std::uint64_t transferId = 0;
   NetEventBody body;

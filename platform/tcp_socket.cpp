@@ -128,7 +128,8 @@ int TcpSocket::WaitFor(short events, std::optional<std::chrono::steady_clock::ti
     if (stop.stop_requested()) return ECANCELED;
     int waitMs = -1;
     if (deadline) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return ETIMEDOUT;
       waitMs = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
     }

@@ -33,7 +33,8 @@ void NetLinkDriver::Sync() {
       fd_ = fd;
       read_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
       write_ = new QSocketNotifier(fd, QSocketNotifier::Write, this);
-      connect(read_, &QSocketNotifier::activated, this, [this] { GuardCommand([this] { socket_.OnReadable(); }); });
+      connect(read_, &QSocketNotifier::activated, this,
+              [this] { GuardCommand([this] { socket_.OnReadable(); }); });
       connect(write_, &QSocketNotifier::activated, this,
               [this] { GuardCommand([this] { socket_.OnWritable(); }); });
     }

@@ -11,10 +11,9 @@
 #include <thread>
 
 #include "link/net_link_socket.h"
-#include "sim/tcp_card.h"
-
 #include "platform/gbk.h"
 #include "platform/io_error.h"
+#include "sim/tcp_card.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -120,7 +119,12 @@ TEST_F(NetLinkTest, HandshakeTable) {
   const Bytes frame{1, 0xD1, 0x00, 0x03, 0x03, 0xAA};
   const std::vector<HandshakeCase> cases = {
       {"model 2 echoes N twice", 0, 1, NetOpCode::MainArea, {{1}, {1}}, true, "向1-大厅发送主区域数据成功！"},
-      {"model 0 replies the page count", 2, 5, NetOpCode::MainArea, {{3}, {5}}, true,
+      {"model 0 replies the page count",
+       2,
+       5,
+       NetOpCode::MainArea,
+       {{3}, {5}},
+       true,
        "向3-站台发送主区域数据成功！"},
       {"model 0: N after the frame is not the page count", 2, 5, NetOpCode::MainArea, {{3}, {3}}, true, ""},
       {"a reply of 0x00 matches", 1, 0, NetOpCode::SystemReset, {{2}, {0}}, true, "2-门口系统复位操作成功！"},
@@ -143,8 +147,8 @@ TEST_F(NetLinkTest, HandshakeTable) {
     if (c.frameSent) {
       ASSERT_EQ(transport_.sent.size(), 2u);
       EXPECT_EQ(transport_.sent[1], frame);
-      const std::string sending = "正在向" + std::to_string(n) + "-" + GbkToUtf8(ScreenTable[c.screen].Name()) +
-                                  "发送数据，请稍等...";
+      const std::string sending = "正在向" + std::to_string(n) + "-" +
+                                  GbkToUtf8(ScreenTable[c.screen].Name()) + "发送数据，请稍等...";
       ASSERT_FALSE(view_.panel2.empty());
       EXPECT_EQ(view_.panel2.front(), sending);
     } else {
@@ -158,7 +162,8 @@ TEST_F(NetLinkTest, HandshakeTable) {
 TEST_F(NetLinkTest, TheReplyIsJudgedForTheScreenItWasSentTo) {
   // Screen 3 sends, screen 1 is selected before the reply comes.
   CurrentScreenIndex = 2;
-  link_.BeginExchange(2, Bytes{3, 0xCD, 0x07, 0, 0, 0, 0, 0, 0, 0, 0xAA}, 8, NetOpCode::ClockSet, Bytes{3, 3});
+  link_.BeginExchange(2, Bytes{3, 0xCD, 0x07, 0, 0, 0, 0, 0, 0, 0, 0xAA}, 8, NetOpCode::ClockSet,
+                      Bytes{3, 3});
   Read({3});
   CurrentScreenIndex = 0;
   ScreenTable[2].SetReplyPending(1);
@@ -173,7 +178,8 @@ TEST_F(NetLinkTest, TheReplyIsJudgedForTheScreenItWasSentTo) {
 
 TEST_F(NetLinkTest, LockAndUnlockOnModelOne) {
   CurrentScreenIndex = 1;
-  link_.BeginExchange(1, Bytes{2, 0xC9, 0x01, 5, 0xAA}, 1, NetOpCode::LockPage, Bytes{2, 2, 0xC9, 0x01, 5, 1});
+  link_.BeginExchange(1, Bytes{2, 0xC9, 0x01, 5, 0xAA}, 1, NetOpCode::LockPage,
+                      Bytes{2, 2, 0xC9, 0x01, 5, 1});
   Read({2});
   Read({1});
   EXPECT_EQ(view_.panel2.back(), "向2-门口锁定操作成功！");
@@ -182,7 +188,8 @@ TEST_F(NetLinkTest, LockAndUnlockOnModelOne) {
   EXPECT_EQ(ScreenTable[1].LockedPage(), 5);
   EXPECT_EQ(StoredRecord(1).LockedPage(), 5);
 
-  link_.BeginExchange(1, Bytes{2, 0xCA, 0x01, 0, 0xAA}, 1, NetOpCode::LockPage, Bytes{2, 2, 0xCA, 0x01, 0, 1});
+  link_.BeginExchange(1, Bytes{2, 0xCA, 0x01, 0, 0xAA}, 1, NetOpCode::LockPage,
+                      Bytes{2, 2, 0xCA, 0x01, 0, 1});
   Read({2});
   Read({1});
   EXPECT_EQ(view_.panel2.back(), "向2-门口解屏操作成功！");
@@ -196,7 +203,8 @@ TEST_F(NetLinkTest, LockAndUnlockOnModelOne) {
 
 TEST_F(NetLinkTest, ALockOfAnotherScreenLeavesTheSelectedScreensButton) {
   CurrentScreenIndex = 1;
-  link_.BeginExchange(0, Bytes{1, 0xC5, 0x02, 0xFF, 7, 0xAA}, 1, NetOpCode::LockPage, Bytes{1, 1, 0xC5, 2, 0xFF, 1});
+  link_.BeginExchange(0, Bytes{1, 0xC5, 0x02, 0xFF, 7, 0xAA}, 1, NetOpCode::LockPage,
+                      Bytes{1, 1, 0xC5, 2, 0xFF, 1});
   Read({1});
   Read({1});
   EXPECT_EQ(view_.panel2.back(), "向1-大厅锁、解屏操作成功！");
@@ -242,8 +250,9 @@ TEST_F(NetLinkTest, Timer6States) {
   ScreenTable[1].SetCommType(kCommRS232);
   link_.Timer6Timer();
   EXPECT_EQ(view_.panel1, "");
-  EXPECT_EQ(view_.controls.back(), (ControlSteps{ControlStep::Enable("ToolButton7"), ControlStep::Enable("TlBtn_OFF"),
-                                                 ControlStep::Enable("ToolButton10")}));
+  EXPECT_EQ(view_.controls.back(),
+            (ControlSteps{ControlStep::Enable("ToolButton7"), ControlStep::Enable("TlBtn_OFF"),
+                          ControlStep::Enable("ToolButton10")}));
 
   // Model 4 is not served by this link.
   ScreenTable[1] = NetworkScreen(4, "新屏", "192.168.1.50");

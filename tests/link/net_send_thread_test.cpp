@@ -52,7 +52,8 @@ class RecordingStream final : public NetStream {
  public:
   explicit RecordingStream(FakeCard& card) : card_(card) {}
   int Create() override { return card_.createError; }
-  int Connect(std::uint32_t address, std::uint16_t port, std::chrono::milliseconds, std::stop_token) override {
+  int Connect(std::uint32_t address, std::uint16_t port, std::chrono::milliseconds,
+              std::stop_token) override {
     std::lock_guard lock(card_.mutex);
     card_.address = address;
     card_.port = port;
@@ -65,7 +66,8 @@ class RecordingStream final : public NetStream {
     if (card_.onSend) card_.onSend(card_.sends.size() - 1);
     return 0;
   }
-  TcpSocket::ReadResult Receive(std::span<std::uint8_t> into, std::chrono::milliseconds, std::stop_token) override {
+  TcpSocket::ReadResult Receive(std::span<std::uint8_t> into, std::chrono::milliseconds,
+                                std::stop_token) override {
     std::lock_guard lock(card_.mutex);
     ++card_.receives;
     if (card_.replyPieces.empty()) return {0, true, 0};
@@ -160,8 +162,8 @@ class NetSendThreadTest : public TempProgramFolderTest {
   }
 
   NetSendJob Job(Bytes packet, int delayMs = 50, std::uint8_t intro = 8, int screen = 0) {
-    return NetSendJobFor(screen, ScreenTable[static_cast<std::size_t>(screen)], std::move(packet), "主区域数据",
-                         delayMs, intro);
+    return NetSendJobFor(screen, ScreenTable[static_cast<std::size_t>(screen)], std::move(packet),
+                         "主区域数据", delayMs, intro);
   }
 
   // Runs one transfer to its end on the recording stream.
@@ -186,13 +188,14 @@ class NetSendThreadTest : public TempProgramFolderTest {
 TEST_F(NetSendThreadTest, AreaDataHeadGoesFirstAndTheRestInChunks) {
   struct Row {
     std::uint8_t pages;
+    std::size_t head;
     std::size_t rest;
     std::vector<std::size_t> chunks;
   };
   const std::vector<Row> rows = {
-      {3, 2921, {1460, 1460, 1}},
-      {1, 1460, {1460}},
-      {1, 1461, {1460, 1}},
+      {3, 17, 2921, {1460, 1460, 1}},
+      {1, 9, 1460, {1460}},
+      {1, 9, 1461, {1460, 1}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.rest);
@@ -200,7 +203,7 @@ TEST_F(NetSendThreadTest, AreaDataHeadGoesFirstAndTheRestInChunks) {
     card_.replyPieces = {LoopbackAddressReply()};
     const Bytes frame = MainAreaFrame(row.pages, row.rest);
     Run(Job(frame, 50, row.pages));
-    std::vector<std::size_t> expected = {6, 5u + 4u * row.pages};
+    std::vector<std::size_t> expected = {6, row.head};
     expected.insert(expected.end(), row.chunks.begin(), row.chunks.end());
     EXPECT_EQ(card_.Sizes(), expected);
     EXPECT_EQ(card_.sends[0].bytes, (Bytes{1, 1, 0xD1, 0x00, 0x02, row.pages}));
@@ -213,8 +216,6 @@ TEST_F(NetSendThreadTest, AreaDataHeadGoesFirstAndTheRestInChunks) {
       joined.insert(joined.end(), card_.sends[i].bytes.begin(), card_.sends[i].bytes.end());
     EXPECT_EQ(joined, frame);
   }
-  // The 3-page head is 17 bytes.
-  EXPECT_EQ(5 + 3 * 4, 17);
 }
 
 TEST_F(NetSendThreadTest, AClockSetHasNoHeadAndANegativeDelayIsTheDefault) {
@@ -228,8 +229,9 @@ TEST_F(NetSendThreadTest, AClockSetHasNoHeadAndANegativeDelayIsTheDefault) {
 TEST_F(NetSendThreadTest, TextsProgressAndTheEndStep) {
   const Bytes frame = MainAreaFrame(1, 3000);
   Run(Job(frame));
-  EXPECT_EQ(log_.Texts(), (std::vector<std::string>{"创建Socket套接字成功.", "连接主机 127.0.0.1 成功.",
-                                                    "正在向1-东门发送主区域数据......", "向1-东门发送主区域数据成功。"}));
+  EXPECT_EQ(log_.Texts(),
+            (std::vector<std::string>{"创建Socket套接字成功.", "连接主机 127.0.0.1 成功.",
+                                      "正在向1-东门发送主区域数据......", "向1-东门发送主区域数据成功。"}));
   const auto progress = log_.All<NetProgress>();
   ASSERT_GE(progress.size(), 3u);
   EXPECT_EQ(progress.front().max, 3000u);
@@ -387,7 +389,9 @@ TEST_F(NetSendLoopbackTest, RepliesFromARealCard) {
       {"split over two writes", Model4CardScript(total, LoopbackAddressReply(), 30ms), 3000, true},
       {"wrong address", Model4CardScript(total, {10, 0, 0, 1}), 3000, false},
       {"silence", Model4CardScript(total, {}), 200, false},
-      {"short, then closed", {TcpCardStep::Receive(total), TcpCardStep::Send({127, 0}), TcpCardStep::Close()}, 3000,
+      {"short, then closed",
+       {TcpCardStep::Receive(total), TcpCardStep::Send({127, 0}), TcpCardStep::Close()},
+       3000,
        false},
       {"reset", {TcpCardStep::Receive(total), TcpCardStep::Reset()}, 3000, false},
   };
@@ -403,7 +407,8 @@ TEST_F(NetSendLoopbackTest, RepliesFromARealCard) {
     Bytes expected{1, 1, 0xD1, 0x00, 0x02, 8};
     expected.insert(expected.end(), frame.begin(), frame.end());
     EXPECT_EQ(card.Received(), expected);
-    EXPECT_EQ(log_.Texts().back(), std::string("向1-东门发送主区域数据") + (row.succeeds ? "成功。" : "失败。"));
+    EXPECT_EQ(log_.Texts().back(),
+              std::string("向1-东门发送主区域数据") + (row.succeeds ? "成功。" : "失败。"));
   }
 }
 
@@ -464,10 +469,14 @@ std::vector<Bytes> SyntheticGlyphCells(int size) {
   if (size == 48) narrow = 32, wide = 64, three = 96, four = 128, height = 64;
   std::vector<int> widths;
   for (int i = 1; i <= 42; ++i) {
-    if (i <= 10 || i == 32 || i == 33 || i == 35) widths.push_back(narrow);
-    else if (i <= 31 || i == 34) widths.push_back(wide);
-    else if (i == 37) widths.push_back(four);
-    else widths.push_back(three);
+    if (i <= 10 || i == 32 || i == 33 || i == 35)
+      widths.push_back(narrow);
+    else if (i <= 31 || i == 34)
+      widths.push_back(wide);
+    else if (i == 37)
+      widths.push_back(four);
+    else
+      widths.push_back(three);
   }
   std::vector<Bytes> cells;
   for (std::size_t i = 0; i < widths.size(); ++i) {

@@ -65,22 +65,14 @@ TEST(DottedQuad, OnlyStrictDecimalAddressesParse) {
     std::optional<std::uint32_t> address;
   };
   const std::vector<Row> rows = {
-      {"192.168.1.20", 0xC0A80114},
-      {"0.0.0.0", 0},
-      {"255.255.255.255", 0xFFFFFFFF},
-      {"010.001.000.009", 0x0A010009},  // decimal, never octal
-      {"256.1.1.1", std::nullopt},
-      {"1.2.3", std::nullopt},
-      {"1.2.3.4.5", std::nullopt},
-      {"1..3.4", std::nullopt},
-      {" 1.2.3.4", std::nullopt},
-      {"1.2.3.4 ", std::nullopt},
-      {"0x1.2.3.4", std::nullopt},
-      {"+1.2.3.4", std::nullopt},
-      {"1234.1.1.1", std::nullopt},
-      {"0001.1.1.1", std::nullopt},
-      {"16909060", std::nullopt},
-      {"", std::nullopt},
+      {"192.168.1.20", 0xC0A80114},    {"0.0.0.0", 0},
+      {"255.255.255.255", 0xFFFFFFFF}, {"010.001.000.009", 0x0A010009},  // decimal, never octal
+      {"256.1.1.1", std::nullopt},     {"1.2.3", std::nullopt},
+      {"1.2.3.4.5", std::nullopt},     {"1..3.4", std::nullopt},
+      {" 1.2.3.4", std::nullopt},      {"1.2.3.4 ", std::nullopt},
+      {"0x1.2.3.4", std::nullopt},     {"+1.2.3.4", std::nullopt},
+      {"1234.1.1.1", std::nullopt},    {"0001.1.1.1", std::nullopt},
+      {"16909060", std::nullopt},      {"", std::nullopt},
       {"localhost", std::nullopt},
   };
   for (const Row& row : rows) {

@@ -213,7 +213,9 @@ RefusedPort::RefusedPort() {
   port_ = BoundPort(fd_);
 }
 
-RefusedPort::~RefusedPort() { ::close(fd_); }
+RefusedPort::~RefusedPort() {
+  ::close(fd_);
+}
 
 std::vector<Bytes> Bursts(const std::vector<TcpCard::Read>& reads, std::chrono::milliseconds gap) {
   std::vector<Bytes> bursts;

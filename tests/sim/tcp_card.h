@@ -41,7 +41,9 @@ TcpCardScript HandshakeCardScript(std::size_t introSize, Bytes echo, std::size_t
 TcpCardScript Model4CardScript(std::size_t total, Bytes reply,
                                std::chrono::milliseconds split = std::chrono::milliseconds(-1));
 // The reply of a model-4 card at 127.0.0.1.
-inline Bytes LoopbackAddressReply() { return {127, 0, 0, 1}; }
+inline Bytes LoopbackAddressReply() {
+  return {127, 0, 0, 1};
+}
 
 class TcpCard {
  public:
