@@ -11,11 +11,8 @@
 // touches the window or the drawing objects.
 #include "link/net_send_thread.h"
 
-inline constexpr int kGlyphCellCount = 42;
-
-// The glyph file of a size: "Code-12", "Code-18", "Code-24" or "Code-48".
-std::string GlyphFileName(int size);
-// 12, 18, 24 and 48.
-bool IsGlyphSize(int size);
+// The cells of a glyph set; the thread sends no cell of a set that is not
+// whole.
+inline constexpr int kGlyphSendCells = 42;
 
 void GlyphSendThread(NetThreadContext& ctx);
