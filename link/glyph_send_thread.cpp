@@ -8,9 +8,13 @@
 namespace {
 
 // The glyph file of a size: "Code-12", "Code-18", "Code-24" or "Code-48".
-std::string GlyphSendFileName(int size) { return "Code-" + std::to_string(size); }
+std::string GlyphSendFileName(int size) {
+  return "Code-" + std::to_string(size);
+}
 
-bool IsGlyphSendSize(int size) { return size == 12 || size == 18 || size == 24 || size == 48; }
+bool IsGlyphSendSize(int size) {
+  return size == 12 || size == 18 || size == 24 || size == 48;
+}
 
 using net_send_detail::Outcome;
 
@@ -31,16 +35,17 @@ Outcome RunGlyphDownload(NetThreadContext& ctx) {
   if (!OpenNetSocket(ctx)) return ctx.stop.stop_requested() ? Outcome::Stopped : Outcome::Failed;
   const auto n = static_cast<std::uint8_t>(ScreenNumber(job.screenIndex));
   // The same intro for every size.
-  const std::uint8_t intro[6] = {n, n, kCmdGlyphData, kGlyphSendCells, 0x08, 0x10};
-  const std::uint8_t header[3] = {n, kCmdGlyphData, kGlyphSendCells};
+  const std::uint8_t intro[6] = {n, n, kCmdGlyphData, kGlyphCellCount, 0x08, 0x10};
+  const std::uint8_t header[3] = {n, kCmdGlyphData, kGlyphCellCount};
   if (int e = ctx.stream->Send(intro, ctx.stop)) return Failed(ctx, e);
   if (!net_send_detail::Pause(ctx, GlyphPause(job))) return Outcome::Stopped;
   if (int e = ctx.stream->Send(header, ctx.stop)) return Failed(ctx, e);
   ctx.Post(NetStatusText{"正在" + net_send_detail::SendLabel(job) + "......"});
 
   if (IsGlyphSendSize(job.glyph.size)) {
-    // A set that is not whole would leave the card with a broken font.
-    if (job.glyph.cells.size() != kGlyphSendCells) return Failed(ctx, EINVAL);
+    // A set that is not whole would leave the card with a broken font: no
+    // cell of it is sent.
+    if (job.glyph.cells.size() != kGlyphCellCount) return Failed(ctx, EINVAL);
     Bytes file;
     for (const Bytes& cell : job.glyph.cells) {
       if (!net_send_detail::Pause(ctx, GlyphPause(job))) return Outcome::Stopped;

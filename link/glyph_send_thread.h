@@ -11,8 +11,4 @@
 // touches the window or the drawing objects.
 #include "link/net_send_thread.h"
 
-// The cells of a glyph set; the thread sends no cell of a set that is not
-// whole.
-inline constexpr int kGlyphSendCells = 42;
-
 void GlyphSendThread(NetThreadContext& ctx);

@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "link/command_frame.h"
 #include "platform/gbk.h"
 #include "platform/prompter.h"
 
@@ -34,11 +35,11 @@ struct LockOutcome {
 std::optional<LockOutcome> LockOutcomeOf(std::uint8_t model, std::span<const std::uint8_t> packet) {
   if (packet.size() < 4) return std::nullopt;
   if (model == 1) {
-    if (packet[1] == 0xC9) return LockOutcome{true, packet[3]};
-    if (packet[1] == 0xCA) return LockOutcome{false, 0};
+    if (packet[1] == kCmdLockM40P) return LockOutcome{true, packet[3]};
+    if (packet[1] == kCmdUnlockM40P) return LockOutcome{false, 0};
     return std::nullopt;
   }
-  if (packet[1] != 0xC5) return std::nullopt;
+  if (packet[1] != kCmdLock) return std::nullopt;
   if (packet[3] == 0xFF && packet.size() >= 5) return LockOutcome{true, packet[4]};
   return LockOutcome{false, 0};
 }
@@ -187,9 +188,9 @@ std::string NetSuccessText(std::int32_t opCode, int n, std::string_view name, st
     case NetOpCode::CountTimeAlt: return to + "发送计时数据成功！";
     case NetOpCode::LockPage: {
       const std::uint8_t code = packet.size() > 1 ? packet[1] : 0;
-      if (model == 1 && code == 0xC9) return to + "锁定操作成功！";
-      if (model == 1 && code == 0xCA) return to + "解屏操作成功！";
-      if (model != 1 && code == 0xC5) return to + "锁、解屏操作成功！";
+      if (model == 1 && code == kCmdLockM40P) return to + "锁定操作成功！";
+      if (model == 1 && code == kCmdUnlockM40P) return to + "解屏操作成功！";
+      if (model != 1 && code == kCmdLock) return to + "锁、解屏操作成功！";
       return {};
     }
     case NetOpCode::SystemReset: return ScreenLabel(n, name) + "系统复位操作成功！";
@@ -300,6 +301,7 @@ void NetLink::ReplyArrived() {
     }
   }
   view_.ApplySendControls(AnsweredSteps());
+  view_.ExchangeAnswered(state_);
   if (failure) std::rethrow_exception(failure);
 }
 

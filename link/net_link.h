@@ -89,6 +89,12 @@ class NetLinkView {
   virtual void ApplySendControls(const ControlSteps& steps) = 0;
   // The main window calls ApplyNetRecordChange and sets the lock caption.
   virtual void ApplyRecordChange(const NetRecordChange& change) = 0;
+  // The reply was taken, after its text, record change and controls: the
+  // exchange is over (the coordinator reports its end).
+  virtual void ExchangeAnswered(const NetHandshakeState& state) {}
+  // The connection ended (closed or reset by the card, or an error); an
+  // exchange in flight gets no reply now.
+  virtual void ConnectionLost() {}
 };
 
 class NetLinkTransport {
@@ -130,6 +136,8 @@ class NetLink {
   void ClientSocketRead(std::span<const std::uint8_t> text);
   // Shows the boxes of `errorCode` (a WinSock code) and clears it.
   void ClientSocketError(int& errorCode);
+  // The connection is gone (after an error's boxes, or an orderly close).
+  void ClientSocketDisconnect() { view_.ConnectionLost(); }
 
   const NetHandshakeState& Handshake() const { return state_; }
   const std::string& Host() const { return host_; }

@@ -60,7 +60,9 @@ void NetLinkSocket::Flush() {
 void NetLinkSocket::Fail(int error) {
   Close();
   int code = WinSockCodeOf(error);
-  if (link_) link_->ClientSocketError(code);
+  if (!link_) return;
+  link_->ClientSocketError(code);
+  link_->ClientSocketDisconnect();
 }
 
 void NetLinkSocket::OnWritable() {
@@ -100,6 +102,7 @@ void NetLinkSocket::OnReadable() {
     Fail(r.error);
   } else if (r.eof) {
     Close();
+    if (link_) link_->ClientSocketDisconnect();
   } else if (pendingError_ != 0) {
     Changed();
   }

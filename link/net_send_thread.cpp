@@ -65,7 +65,7 @@ Outcome RunTransfer(NetThreadContext& ctx) {
   // Area data: the head (frame header and entry table, 5 + 4 bytes a page)
   // goes first, so the pages start a fresh chunk sequence.
   std::size_t headSize = 0;
-  if ((packet[1] == kCmdMainAreaData4 || packet[1] == kCmdSubtitleData4) && packet.size() >= 5)
+  if ((packet[1] == MainAreaCode(kModelV) || packet[1] == SubtitleCode(kModelV)) && packet.size() >= 5)
     headSize = std::min<std::size_t>(std::size_t{packet[4]} * 4 + 5, packet.size());
 
   if (int e = ctx.stream->Send(intro, ctx.stop)) return Failed(ctx, e);
@@ -99,7 +99,7 @@ Outcome RunTransfer(NetThreadContext& ctx) {
     const std::uint32_t address = (std::uint32_t{packet[3]} << 24) | (std::uint32_t{packet[4]} << 16) |
                                   (std::uint32_t{packet[5]} << 8) | packet[6];
     ctx.Post(NetReAddressed{job.screenIndex, DottedQuadText(address), packet[7] | (packet[8] << 8)});
-  } else if (packet[1] == kCmdLockPage24) {
+  } else if (packet[1] == kCmdLock) {
     // [N, $C5, 2, $FF, page, $AA] locks, [N, $C5, 2, 0, 0, $AA] unlocks.
     const bool locked = packet[3] == 0xFF && packet.size() >= 5;
     ctx.Post(NetLockChanged{job.screenIndex, locked, locked ? packet[4] : 0});

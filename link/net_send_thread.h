@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "editor/screen_table.h"
+#include "link/command_frame.h"
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/tcp_socket.h"
@@ -37,8 +38,6 @@ inline constexpr int kDefaultIPDelay = 50;       // Config.ini [Main] iIPDelay w
 inline constexpr int kNetReplyTimeoutMs = 6000;  // what every sender passes
 inline constexpr std::size_t kNetChunkSize = 1460;
 inline constexpr int kDefaultGlyphDelay = 100;  // the glyph tool window's delay box
-inline constexpr std::uint8_t kCmdMainAreaData4 = 0xD1, kCmdSubtitleData4 = 0xD2, kCmdGlyphData = 0xD5,
-                              kCmdSetNetAddress = 0xD6, kCmdLockPage24 = 0xC5;
 
 // The glyph download's part of a transfer. The font and size are read once,
 // when the download starts, and the cells rendered then (on the UI thread,

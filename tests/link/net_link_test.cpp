@@ -46,6 +46,8 @@ class RecordingView final : public NetLinkView {
     changes.push_back(change);
     ApplyNetRecordChange(change);
   }
+  void ExchangeAnswered(const NetHandshakeState&) override { ++answered; }
+  void ConnectionLost() override { ++lost; }
 
   bool Disables(std::string_view c) const {
     const ControlSteps& last = controls.back();
@@ -60,6 +62,8 @@ class RecordingView final : public NetLinkView {
   std::vector<std::string> panel2;
   std::vector<ControlSteps> controls;
   std::vector<NetRecordChange> changes;
+  int answered = 0;
+  int lost = 0;
 };
 
 TScreenRecord NetworkScreen(std::uint8_t model, const char* name, const char* ip) {
@@ -378,6 +382,8 @@ TEST_F(NetLinkSocketTest, AWholeExchangeWithAModelTwoCard) {
   expected.insert(expected.end(), frame.begin(), frame.end());
   EXPECT_EQ(card.Received(), expected);
   EXPECT_TRUE(prompter_.Messages().empty());
+  EXPECT_EQ(view_.answered, 1);
+  EXPECT_EQ(view_.lost, 0);
 }
 
 TEST_F(NetLinkSocketTest, AResetShowsTwoBoxesAndTheNextTickAsksForAConnection) {
@@ -389,6 +395,8 @@ TEST_F(NetLinkSocketTest, AResetShowsTwoBoxesAndTheNextTickAsksForAConnection) {
   ASSERT_EQ(prompter_.Messages().size(), 2u);
   EXPECT_EQ(prompter_.Messages()[0].text, "服务器已关闭，请稍后再拨.......");
   EXPECT_EQ(prompter_.Messages()[1].text, "连接被重置！");
+  EXPECT_EQ(view_.lost, 1);
+  EXPECT_EQ(view_.answered, 0);
   link_.Timer6Timer();
   EXPECT_EQ(view_.panel1, "请与1-大厅建立连接！");
 }
@@ -400,6 +408,7 @@ TEST_F(NetLinkSocketTest, AnOrderlyCloseAndARefusedConnectShowNothing) {
     ASSERT_TRUE(Pump([&] { return socket_.Connected(); }));
     link_.BeginExchange(0, Bytes{1, 0xC4, 0x01, 0x00, 0xAA}, 1, NetOpCode::ForcePower, Bytes{1, 1});
     ASSERT_TRUE(Pump([&] { return socket_.Fd() < 0; }));
+    EXPECT_EQ(view_.lost, 1);
   }
   {
     RefusedPort refused;
