@@ -24,9 +24,9 @@ std::string ScreenLabel(int n, std::string_view name) {
   return std::to_string(n) + "-" + std::string(name);
 }
 
-// Lock frames: model 1 [N, $C9, 1, page, $AA] locks and [N, $CA, 1, 0, $AA]
-// unlocks; models 2-4 [N, $C5, 2, $FF, page, $AA] locks and [N, $C5, 2, 0, 0,
-// $AA] unlocks. What was sent is read from the frame itself: the button's
+// Lock frames: model 1 [N, 0xC9, 1, page, 0xAA] locks and [N, 0xCA, 1, 0, 0xAA]
+// unlocks; models 2-4 [N, 0xC5, 2, 0xFF, page, 0xAA] locks and [N, 0xC5, 2, 0, 0,
+// 0xAA] unlocks. What was sent is read from the frame itself: the button's
 // caption may show another screen by the time the reply comes.
 struct LockOutcome {
   bool locked;

@@ -94,13 +94,13 @@ Outcome RunTransfer(NetThreadContext& ctx) {
   ctx.Post(NetStatusText{net_send_detail::SendLabel(job) + "成功。"});
 
   if (packet[1] == kCmdSetNetAddress && packet.size() >= 10) {
-    // The record takes what the frame carried: [N, $D6, 6, a, b, c, d,
-    // port low, port high, $AA].
+    // The record takes what the frame carried: [N, 0xD6, 6, a, b, c, d,
+    // port low, port high, 0xAA].
     const std::uint32_t address = (std::uint32_t{packet[3]} << 24) | (std::uint32_t{packet[4]} << 16) |
                                   (std::uint32_t{packet[5]} << 8) | packet[6];
     ctx.Post(NetReAddressed{job.screenIndex, DottedQuadText(address), packet[7] | (packet[8] << 8)});
   } else if (packet[1] == kCmdLock) {
-    // [N, $C5, 2, $FF, page, $AA] locks, [N, $C5, 2, 0, 0, $AA] unlocks.
+    // [N, 0xC5, 2, 0xFF, page, 0xAA] locks, [N, 0xC5, 2, 0, 0, 0xAA] unlocks.
     const bool locked = packet[3] == 0xFF && packet.size() >= 5;
     ctx.Post(NetLockChanged{job.screenIndex, locked, locked ? packet[4] : 0});
   }

@@ -4,7 +4,7 @@
 // the frame in chunks with a pause before each, waits for the reply that must
 // carry the card's own IPv4 address, closes the connection and, 2000 ms
 // later, hands the end step to the UI thread. The glyph download (frame code
-// $D5) sends the 42 glyph cells one by one instead of the frame.
+// 0xD5) sends the 42 glyph cells one by one instead of the frame.
 //
 // The threads do only socket I/O and pauses (on the Clock they are given).
 // Everything they cause on screen or in the screen table is a NetSendEvent
@@ -66,10 +66,10 @@ struct NetSendJob {
   int timeoutMs = kNetReplyTimeoutMs;
   int delayMs = kDefaultIPDelay;  // IPDelay; a negative value is read as the default
   std::uint8_t introByte = 0;
-  GlyphDownload glyph;  // only for code $D5
+  GlyphDownload glyph;  // only for code 0xD5
 };
 // A job for screen `index` from its record: address, name and the port to
-// connect to (the record's OldPort for the re-addressing command $D6, which
+// connect to (the record's OldPort for the re-addressing command 0xD6, which
 // goes to the card while it still listens on its old port).
 NetSendJob NetSendJobFor(std::int32_t index, const TScreenRecord& record, Bytes packet, std::string caption,
                          int delayMs, std::uint8_t introByte, int timeoutMs = kNetReplyTimeoutMs);
@@ -200,7 +200,7 @@ class NetSender {
   NetSender(const NetSender&) = delete;
   NetSender& operator=(const NetSender&) = delete;
 
-  // Starts the transfer on its own thread (GlyphSendThread for code $D5,
+  // Starts the transfer on its own thread (GlyphSendThread for code 0xD5,
   // NetSendThread otherwise) and returns its id at once.
   std::uint64_t StartNetSend(NetSendJob job);
   // Transfers whose thread has not ended yet.
