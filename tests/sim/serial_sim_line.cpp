@@ -89,6 +89,14 @@ void SimSerialLine::BlockWritesFrom(std::size_t index) {
   blockFrom_ = index;
 }
 
+void SimSerialLine::FailReads(std::string error) {
+  {
+    std::lock_guard lock(mutex_);
+    readError_ = std::move(error);
+  }
+  cv_.notify_all();
+}
+
 bool SimSerialLine::WaitUntilBlocked(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   return cv_.wait_for(lock, timeout, [this] { return blocked_; });
@@ -129,6 +137,10 @@ SerialIo SimSerialLine::Read(std::span<std::uint8_t> buffer, Clock::Duration tim
     io.stopped = true;
     return io;
   }
+  if (!readError_.empty()) {
+    io.error = readError_;
+    return io;
+  }
   if (clock_) {
     const Clock::TimePoint now = clock_->Now();
     if (input_.empty() || input_.front().at > now + timeout) {
@@ -137,7 +149,11 @@ SerialIo SimSerialLine::Read(std::span<std::uint8_t> buffer, Clock::Duration tim
     }
     if (input_.front().at > now) clock_->Advance(input_.front().at - now);
   } else {
-    cv_.wait_for(lock, stop, timeout, [this] { return !input_.empty(); });
+    cv_.wait_for(lock, stop, timeout, [this] { return !input_.empty() || !readError_.empty(); });
+    if (!readError_.empty()) {
+      io.error = readError_;
+      return io;
+    }
     if (stop.stop_requested()) {
       io.stopped = true;
       return io;
@@ -201,4 +217,29 @@ bool SimAnswerPump::WaitFor(Clock::Duration timeout, std::stop_token stop) {
     if (step.accepted) set_ = true;
   }
   return set_ && !stop.stop_requested();
+}
+
+namespace {
+class SimLineHandle final : public SerialLine {
+ public:
+  explicit SimLineHandle(SimSerialLine& line) : line_(line) {}
+  SerialIo Write(std::span<const std::uint8_t> data, SerialParity parity, std::stop_token stop) override {
+    return line_.Write(data, parity, stop);
+  }
+  SerialIo Read(std::span<std::uint8_t> buffer, Clock::Duration timeout, std::stop_token stop) override {
+    return line_.Read(buffer, timeout, stop);
+  }
+  void PurgeInput() override { line_.PurgeInput(); }
+
+ private:
+  SimSerialLine& line_;
+};
+}  // namespace
+
+std::function<std::unique_ptr<SerialLine>(int, int, std::string&)> SimOpener(SimSerialLine& line,
+                                                                                std::vector<int>* opened) {
+  return [&line, opened](int com, int, std::string&) -> std::unique_ptr<SerialLine> {
+    if (opened) opened->push_back(com);
+    return std::make_unique<SimLineHandle>(line);
+  };
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -90,6 +91,8 @@ class SimSerialLine final : public SerialLine {
   void FailWritesFrom(std::size_t index, std::string error);
   void StallWritesFrom(std::size_t index);  // accept 0 bytes, no error
   void BlockWritesFrom(std::size_t index);  // block until the write's stop
+  // Every read from now fails, as a port that went away.
+  void FailReads(std::string error);
   // Real-time wait until a write blocks (BlockWritesFrom).
   bool WaitUntilBlocked(std::chrono::milliseconds timeout);
 
@@ -121,10 +124,16 @@ class SimSerialLine final : public SerialLine {
   std::size_t purges_ = 0;
   std::optional<std::size_t> failFrom_, stallFrom_, blockFrom_;
   std::string failError_;
+  std::string readError_;
   bool blocked_ = false;
   int wireBaud_ = 0;
   std::int64_t wireMicros_ = 0;  // wire time not yet moved onto the millisecond clock
 };
+
+// An opener for sessions that hands out `line` itself (the session owns a
+// forwarding handle, the test keeps the line). Records each COM it opened.
+std::function<std::unique_ptr<SerialLine>(int, int, std::string&)> SimOpener(SimSerialLine& line,
+                                                                                std::vector<int>* opened = nullptr);
 
 // The answer event for single-threaded runs on a virtual clock: instead of a
 // reader thread it reads the line itself while it waits, with the reader's
