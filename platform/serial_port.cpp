@@ -11,6 +11,8 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,6 +123,16 @@ std::optional<tcflag_t> ParityFlags(SerialParity p) {
   return std::nullopt;
 }
 
+// Unix98 pseudo-terminal slaves. A pty has no wire and its driver clears
+// PARENB on every settings change; it keeps CMSPAR and PARODD, which is all a
+// card simulator on the master side needs to tell mark from space.
+bool IsPtySlave(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const unsigned m = major(st.st_rdev);
+  return m >= 136 && m < 144;
+}
+
 std::string NoStickParityText(const fs::path& device) {
   return "串口 " + device.string() + " 不支持标记/空格校验位（第九位），无法与控制卡通信";
 }
@@ -157,7 +169,7 @@ std::vector<std::string> ListComPorts() {
 }
 
 SerialPort::SerialPort(int fd, int wakeFd, fs::path device)
-    : fd_(fd), wakeFd_(wakeFd), device_(std::move(device)) {}
+    : fd_(fd), wakeFd_(wakeFd), device_(std::move(device)), isPty_(IsPtySlave(fd)) {}
 
 SerialPort::~SerialPort() {
   if (fd_ >= 0) {
@@ -256,7 +268,8 @@ std::string SerialPort::SetParity(SerialParity parity) {
     return "无法设置串口 " + device_.string() + "：" + ErrnoText(e);
   }
   termios2 back{};
-  if (::ioctl(fd_, TCGETS2, &back) != 0 || (back.c_cflag & ParityBits()) != *flags) {
+  const tcflag_t checked = isPty_ ? (ParityBits() & ~static_cast<tcflag_t>(PARENB)) : ParityBits();
+  if (::ioctl(fd_, TCGETS2, &back) != 0 || (back.c_cflag & checked) != (*flags & checked)) {
     return NoStickParityText(device_);
   }
   parity_ = parity;

@@ -97,5 +97,6 @@ class SerialPort final : public SerialLine {
   int fd_ = -1;
   int wakeFd_ = -1;  // eventfd that a stop request signals, so a blocked poll returns at once
   std::filesystem::path device_;
+  bool isPty_ = false;
   SerialParity parity_ = SerialParity::None;
 };

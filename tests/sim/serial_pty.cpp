@@ -46,8 +46,8 @@ PtyPair::~PtyPair() {
 
 SerialParity PtyPair::SlaveParity() const {
   const termios2 t = SettingsOf(slaveKeeper_);
-  if (!(t.c_cflag & PARENB)) return SerialParity::None;
-  if (!(t.c_cflag & CMSPAR)) return SerialParity::None;  // odd/even: not a card setting
+  // The pty driver clears PARENB on every change; CMSPAR and PARODD stay.
+  if (!(t.c_cflag & CMSPAR)) return SerialParity::None;
   return (t.c_cflag & PARODD) ? SerialParity::Mark : SerialParity::Space;
 }
 
