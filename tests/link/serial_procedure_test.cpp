@@ -127,7 +127,7 @@ TEST(SerialProcedure, WireSequenceAndTimingPerClass) {
     EXPECT_EQ(run.line.Writes(), expected) << Describe(run.line.Writes());
     EXPECT_EQ(run.outcome, SerialOutcome::Done);
     ASSERT_TRUE(run.Done());
-    const auto& done = std::get<SerialSendDone>(run.Done()->event);
+    const SerialSendDone done = std::get<SerialSendDone>(run.Done()->event);
     EXPECT_EQ(done.id, kId);
     EXPECT_EQ(done.address, 3);
     EXPECT_EQ(done.result, 0);
