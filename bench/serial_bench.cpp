@@ -21,7 +21,9 @@ namespace {
 constexpr int kBaud = 115200;
 constexpr std::size_t kFrameBytes = 64 * 1024;
 
-std::int64_t WireMicros(std::size_t bytes) { return static_cast<std::int64_t>(bytes) * 11 * 1'000'000 / kBaud; }
+std::int64_t WireMicros(std::size_t bytes) {
+  return static_cast<std::int64_t>(bytes) * 11 * 1'000'000 / kBaud;
+}
 
 // A line whose writes take wire time and whose card answers the header and
 // the end of the frame with its address.
@@ -134,7 +136,8 @@ Figures RunOnce(const SerialJob& job) {
   };
   RunSerialSend(1, job, line, clock, pump, sink, {});
   f.idealMs = static_cast<double>(WireMicros(headerBytes) + WireMicros(1) + WireMicros(job.frame.size()) +
-                                  WireMicros(1)) / 1000.0 +
+                                  WireMicros(1)) /
+                  1000.0 +
               kPauseBeforeDataMs + kPauseAfterFinalMs;
   return f;
 }

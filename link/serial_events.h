@@ -35,14 +35,18 @@ struct SerialProgressHideEvent {
   TransferId id;
 };
 // The record changes of a status code (ApplySerialRecordEffect, then the
-// lock button's caption). Comes before the status text of the same code.
+// lock button's caption). Comes before the status text of the same code. A
+// rewrite that throws IoError is shown by the consumer's guard; the record
+// keeps its new values, and the caption and the status text still apply.
 struct SerialRecordEvent {
   TransferId id;
   int screenIndex;
   SerialRecordEffect effect;
 };
-// The port failed under the reader or a parity switch was refused: shown as
-// a message box. The transfer then ends by its own time-out or failure.
+// The port failed under the reader or a write or parity switch failed: shown
+// as a message box titled kPortErrorTitle. The transfer then ends by its own
+// time-out or failure.
+inline constexpr char kPortErrorTitle[] = "Notice";
 struct SerialPortErrorEvent {
   TransferId id;
   std::string text;
@@ -61,9 +65,9 @@ struct SerialSendDone {
   int result;
 };
 
-using SerialEvent = std::variant<SerialStatusEvent, SerialProgressEvent, SerialProgressHideEvent,
-                                 SerialRecordEvent, SerialPortErrorEvent, SerialOpenFailedEvent,
-                                 SerialSendDone>;
+using SerialEvent =
+    std::variant<SerialStatusEvent, SerialProgressEvent, SerialProgressHideEvent, SerialRecordEvent,
+                 SerialPortErrorEvent, SerialOpenFailedEvent, SerialSendDone>;
 using SerialEventSink = std::function<void(SerialEvent)>;
 
 TransferId IdOf(const SerialEvent& e);

@@ -27,7 +27,8 @@ bool AckEvent::WaitFor(Clock::Duration timeout, std::stop_token stop) {
   return set_ && !stop.stop_requested();
 }
 
-ReaderStep ReadAndMatch(SerialLine& line, const AnswerKey& key, Clock::Duration timeout, std::stop_token stop) {
+ReaderStep ReadAndMatch(SerialLine& line, const AnswerKey& key, Clock::Duration timeout,
+                        std::stop_token stop) {
   std::array<std::uint8_t, kSerialReadChunk> buffer{};
   ReaderStep step;
   step.io = line.Read(buffer, timeout, stop);

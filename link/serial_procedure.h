@@ -50,7 +50,8 @@ struct ReaderStep {
   SerialIo io;
   bool accepted = false;
 };
-ReaderStep ReadAndMatch(SerialLine& line, const AnswerKey& key, Clock::Duration timeout, std::stop_token stop);
+ReaderStep ReadAndMatch(SerialLine& line, const AnswerKey& key, Clock::Duration timeout,
+                        std::stop_token stop);
 
 enum class SerialOutcome {
   Done,            // WM_SENDDONE 0

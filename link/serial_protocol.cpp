@@ -10,9 +10,13 @@ namespace {
 
 using K = SerialSessionKind;
 
-std::uint8_t Low(std::int32_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
+std::uint8_t Low(std::int32_t v) {
+  return static_cast<std::uint8_t>(v & 0xFF);
+}
 
-bool NamesByNumber(K kind) { return kind == K::SendComm40MN; }
+bool NamesByNumber(K kind) {
+  return kind == K::SendComm40MN;
+}
 
 }  // namespace
 
@@ -47,6 +51,15 @@ SerialScreenFacts ScreenFactsOf(const TScreenRecord& record) {
                            record.LayoutCode()};
 }
 
+void CompleteSerialJob(SerialJob& job) {
+  job.screenIndex = job.address - 1;
+  if (job.screenIndex >= 0 && job.screenIndex < kScreenSlots) {
+    job.screen = ScreenFactsOf(ScreenTable[static_cast<std::size_t>(job.screenIndex)]);
+  }
+  if (CurrentScreenIndex >= 0 && CurrentScreenIndex < kScreenSlots)
+    job.selectedModel = CurrentScreen().Model();
+}
+
 std::uint8_t FrameByte(std::span<const std::uint8_t> frame, std::size_t i) {
   return i < frame.size() ? frame[i] : std::uint8_t{0};
 }
@@ -61,8 +74,7 @@ Bytes BuildSerialHeader(const SerialJob& job) {
       return {a, job.extra == 0xBB ? FrameByte(f, 1) : a};
     case K::SendComm40P: return {a, a, FrameByte(f, 1), FrameByte(f, 2), FrameByte(f, 3), x};
     case K::SendComm40PN:
-    case K::SendComm40MN:
-      return {a, a, FrameByte(f, 1), FrameByte(f, 2), FrameByte(f, 3), FrameByte(f, 4)};
+    case K::SendComm40MN: return {a, a, FrameByte(f, 1), FrameByte(f, 2), FrameByte(f, 3), FrameByte(f, 4)};
     case K::SendCommGroup:
     case K::SendCommGroup40PN:
     case K::SendCommGroup40MN: {
@@ -72,8 +84,8 @@ Bytes BuildSerialHeader(const SerialJob& job) {
       const std::uint8_t c = Low(job.screen.colourMode);
       const std::uint8_t l = Low(job.screen.layoutCode);
       const std::uint8_t b7 = job.kind == K::SendCommGroup40MN ? l : FrameByte(f, 2);
-      return {kBroadcastAddress, kBroadcastAddress, w, h, c, l, FrameByte(f, 1), b7, FrameByte(f, 3),
-              FrameByte(f, 4)};
+      return {kBroadcastAddress, kBroadcastAddress, w, h, c, l, FrameByte(f, 1), b7,
+              FrameByte(f, 3),   FrameByte(f, 4)};
     }
   }
   return {};
@@ -84,7 +96,9 @@ std::int64_t PagesBytes(const SerialJob& job) {
          Low(job.extra) / 8;
 }
 
-std::int64_t PagesK(const SerialJob& job) { return std::max<std::int64_t>(PagesBytes(job), 4096) / 4096; }
+std::int64_t PagesK(const SerialJob& job) {
+  return std::max<std::int64_t>(PagesBytes(job), 4096) / 4096;
+}
 
 int HeaderWaitMs(const SerialJob& job) {
   const std::uint8_t f1 = FrameByte(job.frame, 1);
@@ -334,11 +348,25 @@ std::vector<ControlStep> ControlsOnClose(SerialSessionKind kind, const SendContr
 
 std::span<const std::string_view> BeginTransferDisabledControls() {
   static constexpr std::string_view kControls[] = {
-      "BitBtn_Main",  "BitBtn_Title",      "BitBtn_Time",        "N8",
-      "N6",           "N11",               "N12",                "N21",
-      "N22",          "Frm_TimeONOFF.Btn_SendTimeONFF",          "N_Temperature",
-      "Btn_LockDivide", "BlBtn_Temperature", "ScrollBox1",       "ScrollBox2",
-      "Scr_WorkArea", "ToolBar1",          "N_Reset",            "Frm_Preset.BitBtn3",
+      "BitBtn_Main",
+      "BitBtn_Title",
+      "BitBtn_Time",
+      "N8",
+      "N6",
+      "N11",
+      "N12",
+      "N21",
+      "N22",
+      "Frm_TimeONOFF.Btn_SendTimeONFF",
+      "N_Temperature",
+      "Btn_LockDivide",
+      "BlBtn_Temperature",
+      "ScrollBox1",
+      "ScrollBox2",
+      "Scr_WorkArea",
+      "ToolBar1",
+      "N_Reset",
+      "Frm_Preset.BitBtn3",
   };
   return kControls;
 }

@@ -60,18 +60,23 @@ SerialScreenFacts ScreenFactsOf(const TScreenRecord& record);
 // One serial transfer, as the senders hand it over.
 struct SerialJob {
   SerialSessionKind kind = SerialSessionKind::SendComm;
-  int comPort = 1;                  // COM n of the screen
+  int comPort = 1;  // COM n of the screen
   int baudRate = kDefaultSerialBaud;
-  bool openWithMessages = false;    // OpenPort (forced power) rather than TryOpenPort
-  std::int32_t address = 1;         // card address: screen number N, or 0x55
-  std::int32_t extra = 0;           // the header value "Extra" (low byte used)
-  Bytes frame;                      // the CommandFrame, sent unchanged (broadcast: byte 0 := 0x55)
-  std::string caption;              // UTF-8, e.g. "发送主区域数据"
-  std::string lockValue;            // decimal page number for a lock command
-  int screenIndex = 0;              // Address - 1: the record the texts name and the results change
-  SerialScreenFacts screen;         // that record's facts
-  int selectedModel = 0;            // model of the screen selected in the main window
+  bool openWithMessages = false;  // OpenPort (forced power) rather than TryOpenPort
+  std::int32_t address = 1;       // card address: screen number N, or 0x55
+  std::int32_t extra = 0;         // the header value "Extra" (low byte used)
+  Bytes frame;                    // the CommandFrame, sent unchanged (broadcast: byte 0 := 0x55)
+  std::string caption;            // UTF-8, e.g. "发送主区域数据"
+  std::string lockValue;          // decimal page number for a lock command
+  int screenIndex = 0;            // Address - 1: the record the texts name and the results change
+  SerialScreenFacts screen;       // that record's facts
+  int selectedModel = 0;          // model of the screen selected in the main window
 };
+
+// Fills what the job takes from the screen table, on the UI thread:
+// screenIndex = Address - 1 (slot 84 for the address 0x55), that record's
+// facts, and the model of the screen selected in the main window.
+void CompleteSerialJob(SerialJob& job);
 
 // Header, answers, waits ---------------------------------------------------
 
@@ -85,7 +90,7 @@ Bytes BuildSerialHeader(const SerialJob& job);
 std::int64_t PagesBytes(const SerialJob& job);
 std::int64_t PagesK(const SerialJob& job);
 
-int HeaderWaitMs(const SerialJob& job);  // single-card classes
+int HeaderWaitMs(const SerialJob& job);   // single-card classes
 int FinalWaitMs(SerialSessionKind kind);  // single-card classes
 int BroadcastPauseMs(const SerialJob& job);
 inline constexpr int kPauseBeforeDataMs = 5;

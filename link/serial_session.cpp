@@ -1,6 +1,7 @@
 #include "link/serial_session.h"
 
 #include <array>
+#include <system_error>
 
 #include "platform/prompter.h"
 
@@ -10,10 +11,13 @@ SerialLineOpener RealSerialPorts() {
   };
 }
 
-SerialSession::SerialSession(SerialSessionKind kind, SerialEventSink sink, SerialLineOpener opener, Clock& clock)
+SerialSession::SerialSession(SerialSessionKind kind, SerialEventSink sink, SerialLineOpener opener,
+                             Clock& clock)
     : kind_(kind), id_(NextTransferId()), sink_(std::move(sink)), opener_(std::move(opener)), clock_(clock) {}
 
-SerialSession::~SerialSession() { Close(); }
+SerialSession::~SerialSession() {
+  Close();
+}
 
 void SerialSession::Emit(SerialEvent e) {
   std::lock_guard lock(sinkMutex_);
@@ -23,24 +27,37 @@ void SerialSession::Emit(SerialEvent e) {
 bool SerialSession::Open(int comPort) {
   if (closed_ || line_) return false;
   openError_.clear();
+  readerFailed_ = false;
   std::string error;
   std::unique_ptr<SerialLine> line = opener_ ? opener_(comPort, baudRate_, error) : nullptr;
   if (!line) {
-    openError_ = kCannotOpenPortText + ("COM" + std::to_string(comPort)) + (error.empty() ? "" : "：" + error);
+    openError_ =
+        kCannotOpenPortText + ("COM" + std::to_string(comPort)) + (error.empty() ? "" : "：" + error);
     Emit(SerialOpenFailedEvent{id_, openError_});
     return false;
   }
   line_ = std::move(line);
   ack_.Reset();
-  reader_ = std::jthread([this](std::stop_token stop) { ReaderLoop(stop); });
+  try {
+    reader_ = std::jthread([this](std::stop_token stop) { ReaderLoop(stop); });
+  } catch (const std::system_error&) {
+    line_.reset();
+    readerFailed_ = true;
+    openError_ = kReaderThreadErrorText;
+    Emit(SerialOpenFailedEvent{id_, openError_});
+    return false;
+  }
   return true;
 }
 
-bool SerialSession::TryOpenPort(int comPort) { return Open(comPort); }
+bool SerialSession::TryOpenPort(int comPort) {
+  return Open(comPort);
+}
 
 bool SerialSession::OpenPort(int comPort) {
   if (Open(comPort)) return true;
-  CurrentPrompter().Message("", kCannotOpenPortText, MsgIcon::Warning, MsgButtons::Ok);
+  CurrentPrompter().Message("", readerFailed_ ? kReaderThreadErrorText : kCannotOpenPortText,
+                            MsgIcon::Warning, MsgButtons::Ok);
   return false;
 }
 
@@ -106,7 +123,9 @@ void SerialSession::Close() {
 SerialSendWindows::SerialSendWindows(SerialEventSink sink, SerialLineOpener opener, Clock& clock)
     : sink_(std::move(sink)), opener_(std::move(opener)), clock_(clock) {}
 
-SerialSendWindows::~SerialSendWindows() { CloseAll(); }
+SerialSendWindows::~SerialSendWindows() {
+  CloseAll();
+}
 
 SerialSession& SerialSendWindows::Ensure(SerialSessionKind kind) {
   auto& slot = slots_[Index(kind)];

@@ -25,6 +25,7 @@ using SerialLineOpener =
 SerialLineOpener RealSerialPorts();
 
 inline constexpr char kCannotOpenPortText[] = "无法打开串口 ";
+inline constexpr char kReaderThreadErrorText[] = "ReadThread Error!";
 
 class SerialSession {
  public:
@@ -44,7 +45,8 @@ class SerialSession {
   // SerialOpenFailedEvent (the user learns why, and the consumer closes the
   // session, which gives the send controls back) and returns false.
   bool TryOpenPort(int comPort);
-  // The same, and also shows "无法打开串口 " in a message box.
+  // The same, and also shows "无法打开串口 " (or "ReadThread Error!" when the
+  // reader could not start) in a message box.
   bool OpenPort(int comPort);
   bool IsOpen() const { return line_ != nullptr; }
   const std::string& LastOpenError() const { return openError_; }
@@ -77,6 +79,7 @@ class SerialSession {
   Clock& clock_;
   int baudRate_ = kDefaultSerialBaud;
   std::string openError_;
+  bool readerFailed_ = false;
 
   std::unique_ptr<SerialLine> line_;
   AckEvent ack_;

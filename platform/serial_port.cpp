@@ -37,7 +37,9 @@ const char* SerialParityName(SerialParity p) {
 
 namespace {
 
-std::string ErrnoText(int e) { return std::error_code(e, std::generic_category()).message(); }
+std::string ErrnoText(int e) {
+  return std::error_code(e, std::generic_category()).message();
+}
 
 // "com12" (any case) -> 12; 0 when the name is not of that form.
 int ComNumberOfName(std::string_view name) {
@@ -90,7 +92,8 @@ void SetRaw(termios2& t, int baud) {
                                       IXOFF | IXANY | INPCK | IGNPAR);
   t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | CBAUD | (CBAUD << IBSHIFT));
+  t.c_cflag &=
+      ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | CBAUD | (CBAUD << IBSHIFT));
 #ifdef CMSPAR
   t.c_cflag &= ~static_cast<tcflag_t>(CMSPAR);
 #endif
@@ -386,4 +389,6 @@ SerialIo SerialPort::Read(std::span<std::uint8_t> buffer, Clock::Duration timeou
   }
 }
 
-void SerialPort::PurgeInput() { ::ioctl(fd_, TCFLSH, TCIFLUSH); }
+void SerialPort::PurgeInput() {
+  ::ioctl(fd_, TCFLSH, TCIFLUSH);
+}

@@ -1,9 +1,10 @@
 // The send procedure of every window class on the simulated line and a
 // virtual clock: what goes on the wire with which parity, and when.
+#include "link/serial_procedure.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "link/serial_procedure.h"
 #include "platform/gbk.h"
 #include "tests/sim/serial_sim_line.h"
 
@@ -86,7 +87,9 @@ ScriptedCard Answering(std::size_t headerLength, std::size_t frameLength, ms hea
   return card;
 }
 
-ScriptedCard Silent() { return ScriptedCard::Single(1, 1); }
+ScriptedCard Silent() {
+  return ScriptedCard::Single(1, 1);
+}
 
 TEST(SerialProcedure, WireSequenceAndTimingPerClass) {
   struct Row {
@@ -103,12 +106,24 @@ TEST(SerialProcedure, WireSequenceAndTimingPerClass) {
       {K::SendComm40PN, 0xD1, 3, {3, 3, 0xD1, 0x21, 0x02, 0x03}, SerialParity::Space, ms(245)},
       {K::SendComm40MN, 0xD1, 3, {3, 3, 0xD1, 0x21, 0x02, 0x03}, SerialParity::Space, ms(245)},
       // Broadcast: a fixed pause after the header, the data with mark parity, 200 ms.
-      {K::SendCommGroup, 0xC2, 3, {0x55, 0x55, 15, 7, 1, 0x21, 0xC2, 0x21, 0x02, 0x03}, SerialParity::Mark,
+      {K::SendCommGroup,
+       0xC2,
+       3,
+       {0x55, 0x55, 15, 7, 1, 0x21, 0xC2, 0x21, 0x02, 0x03},
+       SerialParity::Mark,
        ms(400 + 200)},
-      {K::SendCommGroup40PN, 0xD1, 3, {0x55, 0x55, 15, 7, 1, 0x21, 0xD1, 0x21, 0x02, 0x03},
-       SerialParity::Mark, ms(350 + 200)},
-      {K::SendCommGroup40MN, 0xD1, 3, {0x55, 0x55, 15, 7, 1, 0x21, 0xD1, 0x21, 0x02, 0x03},
-       SerialParity::Mark, ms(1000 + 200)},
+      {K::SendCommGroup40PN,
+       0xD1,
+       3,
+       {0x55, 0x55, 15, 7, 1, 0x21, 0xD1, 0x21, 0x02, 0x03},
+       SerialParity::Mark,
+       ms(350 + 200)},
+      {K::SendCommGroup40MN,
+       0xD1,
+       3,
+       {0x55, 0x55, 15, 7, 1, 0x21, 0xD1, 0x21, 0x02, 0x03},
+       SerialParity::Mark,
+       ms(1000 + 200)},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(SerialKindName(r.kind));
@@ -156,12 +171,9 @@ TEST(SerialProcedure, HeaderTimeOuts) {
     ms wait;
   };
   const Row rows[] = {
-      {K::SendComm40P, Frame(3, 0xC2, 50), 3, ms(2150)},
-      {K::SendComm40P, Frame(3, 0xC2, 50), 1, ms(2050)},
-      {K::SendComm40P, clockSet, 8, ms(2000)},
-      {K::SendComm40PN, Frame(3, 0xD1, 50), 3, ms(2150)},
-      {K::SendComm40MN, clockSet, 0, ms(2000)},
-      {K::SendComm, Frame(3, 0xC2, 50), 3, ms(1000)},
+      {K::SendComm40P, Frame(3, 0xC2, 50), 3, ms(2150)}, {K::SendComm40P, Frame(3, 0xC2, 50), 1, ms(2050)},
+      {K::SendComm40P, clockSet, 8, ms(2000)},           {K::SendComm40PN, Frame(3, 0xD1, 50), 3, ms(2150)},
+      {K::SendComm40MN, clockSet, 0, ms(2000)},          {K::SendComm, Frame(3, 0xC2, 50), 3, ms(1000)},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(SerialKindName(r.kind)) + " x=" + std::to_string(r.extra));
@@ -182,10 +194,12 @@ TEST(SerialProcedure, FinalTimeOuts) {
     K kind;
     ms wait;
   };
-  for (const Row& r : {Row{K::SendComm40P, ms(3000)}, Row{K::SendComm40MN, ms(3000)}, Row{K::SendComm, ms(1000)}}) {
+  for (const Row& r :
+       {Row{K::SendComm40P, ms(3000)}, Row{K::SendComm40MN, ms(3000)}, Row{K::SendComm, ms(1000)}}) {
     SCOPED_TRACE(SerialKindName(r.kind));
     const Bytes frame = Frame(3, 0xC4, 5);
-    SimRun run(Job(r.kind, frame, 0), Answering(BuildSerialHeader(Job(r.kind, frame, 0)).size(), 999, ms(0), ms(0)));
+    SimRun run(Job(r.kind, frame, 0),
+               Answering(BuildSerialHeader(Job(r.kind, frame, 0)).size(), 999, ms(0), ms(0)));
     run.Go();
     EXPECT_EQ(run.outcome, SerialOutcome::NoFinalAnswer);
     ASSERT_TRUE(run.Done());
@@ -274,7 +288,8 @@ TEST(SerialProcedure, FailingWritesEndTheTransferWithResult2) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     const Bytes frame = Frame(3, 0xC2, 300);
-    SimRun run(Job(r.kind, frame, 1), Answering(BuildSerialHeader(Job(r.kind, frame, 1)).size(), 300, ms(0), ms(0)));
+    SimRun run(Job(r.kind, frame, 1),
+               Answering(BuildSerialHeader(Job(r.kind, frame, 1)).size(), 300, ms(0), ms(0)));
     if (r.stall) {
       run.line.StallWritesFrom(r.from);
     } else {

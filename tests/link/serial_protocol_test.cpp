@@ -1,10 +1,11 @@
 // Header frames, waits, answer matching, status texts, record effects and
 // the controls a closing send window gives back, per window class.
+#include "link/serial_protocol.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "editor/screen_table.h"
-#include "link/serial_protocol.h"
 #include "platform/gbk.h"
 #include "support/temp_program_folder.h"
 
@@ -50,7 +51,10 @@ TEST(SerialHeader, EachClassBuildsItsFrame) {
       {K::SendCommGroup, kMainArea40P, 3, 3, {0x55, 0x55, 15, 7, 1, 0x21, 0xC2, 0x21, 0x02, 0x03}},
       {K::SendCommGroup40PN, kMainArea40MN, 3, 3, {0x55, 0x55, 15, 7, 1, 0x21, 0xD1, 0x21, 0x02, 0x03}},
       // Brightness on the model 3-4 broadcast: L, not the frame's 0x0B, in byte 7.
-      {K::SendCommGroup40MN, {3, 0xC8, 0x0B, 0x01, 0x05, 0xAA}, 0, 3,
+      {K::SendCommGroup40MN,
+       {3, 0xC8, 0x0B, 0x01, 0x05, 0xAA},
+       0,
+       3,
        {0x55, 0x55, 15, 7, 1, 0x21, 0xC8, 0x21, 0x01, 0x05}},
       {K::SendCommGroup40MN, kReset40MN, 0, 3, {0x55, 0x55, 15, 7, 1, 0x21, 0xCF, 0x21, 0xAA, 0x00}},
   };
@@ -87,7 +91,7 @@ TEST(SerialTiming, HeaderWaitGrowsWithAreaDataOnly) {
       {K::SendComm40P, kMainArea40P, 1, 256, 128, 1, 2050},  // B = 4096, K = 1: never the plain 2000
       {K::SendComm40P, kMainArea40P, 1, 64, 16, 1, 2050},    // B below 4096 still counts K = 1
       {K::SendComm40P, clockSet, 8, 256, 128, 1, 2000},
-      {K::SendComm40P, kMainArea40MN, 3, 256, 128, 1, 2000},  // 0xD1 is not area data on model 1
+      {K::SendComm40P, kMainArea40MN, 3, 256, 128, 1, 2000},   // 0xD1 is not area data on model 1
       {K::SendComm40PN, kMainArea40MN, 3, 256, 128, 2, 2300},  // two colours: B = 24576, K = 6
       {K::SendComm40MN, kMainArea40MN, 3, 256, 128, 1, 2150},
       {K::SendComm40MN, kMainArea40P, 3, 256, 128, 1, 2000},
@@ -115,18 +119,14 @@ TEST(SerialTiming, BroadcastPauses) {
     int pause;
   };
   const Row rows[] = {
-      {K::SendCommGroup, 0xC2, 3, 1, 400},    // 100 + 100 x 3
-      {K::SendCommGroup, 0xC2, 0, 1, 200},    // B below 4096: like any command
-      {K::SendCommGroup, 0xC5, 1, 1, 600},
-      {K::SendCommGroup, 0xCD, 8, 1, 200},
+      {K::SendCommGroup, 0xC2, 3, 1, 400},  // 100 + 100 x 3
+      {K::SendCommGroup, 0xC2, 0, 1, 200},  // B below 4096: like any command
+      {K::SendCommGroup, 0xC5, 1, 1, 600},      {K::SendCommGroup, 0xCD, 8, 1, 200},
       {K::SendCommGroup40PN, 0xD1, 3, 2, 350},  // 200 + 50 x 3
-      {K::SendCommGroup40PN, 0xC5, 1, 2, 600},
-      {K::SendCommGroup40PN, 0xC4, 0, 2, 200},
-      {K::SendCommGroup40MN, 0xD1, 3, 4, 580},
-      {K::SendCommGroup40MN, 0xD2, 3, 4, 110},
+      {K::SendCommGroup40PN, 0xC5, 1, 2, 600},  {K::SendCommGroup40PN, 0xC4, 0, 2, 200},
+      {K::SendCommGroup40MN, 0xD1, 3, 4, 580},  {K::SendCommGroup40MN, 0xD2, 3, 4, 110},
       {K::SendCommGroup40MN, 0xCD, 0, 4, 0},  // clock set with a model-4 screen selected
-      {K::SendCommGroup40MN, 0xCD, 0, 3, 1000},
-      {K::SendCommGroup40MN, 0xD1, 3, 3, 1000},
+      {K::SendCommGroup40MN, 0xCD, 0, 3, 1000}, {K::SendCommGroup40MN, 0xD1, 3, 3, 1000},
   };
   for (const Row& r : rows) {
     SerialJob job = Job(r.kind, {3, r.f1, 0x21, 0x02, 0x03, 0xAA}, r.extra);
@@ -153,7 +153,7 @@ TEST(SerialAnswers, MatchingTable) {
       {K::SendComm40P, 3, 5, {}, false},
       {K::SendComm40P, 3, 0, {0}, true},  // Extra 0: a single zero byte answers
       {K::SendComm40P, 3, 0, {0, 0}, false},
-      {K::SendComm40P, 3, 0x105, {5}, true},   // low byte of Extra
+      {K::SendComm40P, 3, 0x105, {5}, true},    // low byte of Extra
       {K::SendComm, 0x55, 0xBB, {0x55}, true},  // FPGA header answered as "U"
       {K::SendComm, 0x55, 0xBB, {0xBB}, true},
       {K::SendComm, 0x55, 0xBB, {0x07}, false},
@@ -188,7 +188,8 @@ TEST(SerialStatusText, PerClassAndCommand) {
       {K::SendComm40P, lock1, SerialStatus::Sending, "正在向3-门口发送锁定操作..."},
       {K::SendComm40P, unlock1, SerialStatus::NoHeaderAnswer, "3-门口没有应答，解锁操作失败，请重试！"},
       {K::SendComm40P, lock1, SerialStatus::Done, "向3-门口锁定操作成功！"},
-      {K::SendComm40P, lock2, SerialStatus::Done, "向3-门口发送主区域数据成功！"},  // 0xC5 is subtitle data here
+      {K::SendComm40P, lock2, SerialStatus::Done,
+       "向3-门口发送主区域数据成功！"},  // 0xC5 is subtitle data here
       {K::SendComm40PN, lock2, SerialStatus::Done, "向3-门口锁定操作成功！"},
       {K::SendComm40PN, bright, SerialStatus::Done, "向3-门口发送主区域数据成功！"},
       {K::SendComm40MN, kMainArea40MN, SerialStatus::Connecting, "正在连接3号显示屏..."},
@@ -196,7 +197,8 @@ TEST(SerialStatusText, PerClassAndCommand) {
       {K::SendComm40MN, bright, SerialStatus::Sending, "正在向3号显示屏发送主区域数据..."},
       {K::SendComm40MN, lock2, SerialStatus::NoHeaderAnswer, "3号显示屏没有应答，锁定操作失败，请重试！"},
       {K::SendComm40MN, bright, SerialStatus::Done, "向3号显示屏亮度调节操作成功！"},
-      {K::SendComm40MN, kMainArea40MN, SerialStatus::NoFinalAnswer, "发送3号显示屏数据过程中错误，发送失败！"},
+      {K::SendComm40MN, kMainArea40MN, SerialStatus::NoFinalAnswer,
+       "发送3号显示屏数据过程中错误，发送失败！"},
       {K::SendCommGroup, kMainArea40P, SerialStatus::Connecting, "正在连接3号显示屏..."},
       {K::SendCommGroup40PN, kMainArea40MN, SerialStatus::Connecting, "正在连接3..."},
       {K::SendCommGroup40MN, kMainArea40MN, SerialStatus::Sending, "正在向该类显示屏广播发送主区域数据..."},
@@ -215,6 +217,24 @@ TEST(SerialStatusText, BroadcastAddressNamesSlot85) {
   job.screen.name = "FPGA";
   EXPECT_EQ(job.screenIndex, 84);
   EXPECT_EQ(BuildStatusText(job, SerialStatus::Connecting), "正在连接85-FPGA...");
+}
+
+TEST(SerialStatusText, JobTakesSlot85ForTheBroadcastAddress) {
+  ScreenTable = {};
+  ScreenTable[84].SetName("slot85");
+  ScreenTable[84].SetWidth(512);
+  ScreenTable[1].SetModel(4);
+  CurrentScreenIndex = 1;
+  SerialJob job;
+  job.kind = K::SendComm;
+  job.address = 0x55;
+  job.extra = 0xBB;
+  CompleteSerialJob(job);
+  EXPECT_EQ(job.screenIndex, 84);
+  EXPECT_EQ(job.screen.width, 512);
+  EXPECT_EQ(job.selectedModel, 4);
+  EXPECT_EQ(BuildStatusText(job, SerialStatus::NoHeaderAnswer), "85-slot85没有应答，请重试！");
+  CurrentScreenIndex = 0;
 }
 
 TEST(SerialRecordEffects, PerClassCodeAndCommand) {
@@ -300,7 +320,8 @@ TEST_F(SerialRecordApply, ChangesTheTableAndRewritesTheRecord) {
 
 std::vector<std::string> Enabled(const std::vector<ControlStep>& steps) {
   std::vector<std::string> out;
-  for (const auto& s : steps) out.push_back(s.action == ControlStep::Enable ? std::string(s.control) : "<lock>");
+  for (const auto& s : steps)
+    out.push_back(s.action == ControlStep::Enable ? std::string(s.control) : "<lock>");
   return out;
 }
 

@@ -1,13 +1,14 @@
 // Whole transfers through the real serial adapter, with a card behind a
 // pseudo-terminal that a "Com/com<n>" link makes COM 7. The pty does not pace
 // by baud rate, so nothing here is timed.
+#include "tests/sim/serial_pty.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "link/serial_session.h"
 #include "platform/gbk.h"
 #include "support/temp_program_folder.h"
-#include "tests/sim/serial_pty.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 // The send sessions with their reader and send threads, on the simulated
 // line in real time: results, closing, stale events, ports that do not open.
+#include "link/serial_session.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "link/serial_session.h"
 #include "platform/gbk.h"
 #include "support/temp_program_folder.h"
 #include "tests/sim/serial_sim_line.h"

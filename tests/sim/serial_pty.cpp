@@ -51,9 +51,13 @@ SerialParity PtyPair::SlaveParity() const {
   return (t.c_cflag & PARODD) ? SerialParity::Mark : SerialParity::Space;
 }
 
-unsigned PtyPair::SlaveBaud() const { return SettingsOf(slaveKeeper_).c_ospeed; }
+unsigned PtyPair::SlaveBaud() const {
+  return SettingsOf(slaveKeeper_).c_ospeed;
+}
 
-bool PtyPair::SlaveHasBother() const { return (SettingsOf(slaveKeeper_).c_cflag & CBAUD) == BOTHER; }
+bool PtyPair::SlaveHasBother() const {
+  return (SettingsOf(slaveKeeper_).c_cflag & CBAUD) == BOTHER;
+}
 
 void PtyPair::LinkAsCom(int com) const {
   const auto dir = ProgramFolder().EnsureFolder("Com");

@@ -237,7 +237,7 @@ class SimLineHandle final : public SerialLine {
 }  // namespace
 
 std::function<std::unique_ptr<SerialLine>(int, int, std::string&)> SimOpener(SimSerialLine& line,
-                                                                                std::vector<int>* opened) {
+                                                                             std::vector<int>* opened) {
   return [&line, opened](int com, int, std::string&) -> std::unique_ptr<SerialLine> {
     if (opened) opened->push_back(com);
     return std::make_unique<SimLineHandle>(line);

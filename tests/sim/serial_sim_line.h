@@ -53,7 +53,9 @@ class ScriptedCard final : public SimSerialCard {
  public:
   ScriptedCard(SerialParity headerParity, std::size_t headerLength, SerialParity dataParity,
                std::size_t dataLength)
-      : headerParity_(headerParity), headerLength_(headerLength), dataParity_(dataParity),
+      : headerParity_(headerParity),
+        headerLength_(headerLength),
+        dataParity_(dataParity),
         dataLength_(dataLength) {}
   // A single card of the line: mark header, space data.
   static ScriptedCard Single(std::size_t headerLength, std::size_t dataLength) {
@@ -132,8 +134,8 @@ class SimSerialLine final : public SerialLine {
 
 // An opener for sessions that hands out `line` itself (the session owns a
 // forwarding handle, the test keeps the line). Records each COM it opened.
-std::function<std::unique_ptr<SerialLine>(int, int, std::string&)> SimOpener(SimSerialLine& line,
-                                                                                std::vector<int>* opened = nullptr);
+std::function<std::unique_ptr<SerialLine>(int, int, std::string&)> SimOpener(
+    SimSerialLine& line, std::vector<int>* opened = nullptr);
 
 // The answer event for single-threaded runs on a virtual clock: instead of a
 // reader thread it reads the line itself while it waits, with the reader's
