@@ -17,7 +17,6 @@
 
 #include "link/serial_protocol.h"
 
-using TransferId = std::uint64_t;
 // A new id for every transfer of the run (never 0).
 TransferId NextTransferId();
 

@@ -90,7 +90,7 @@ class Run {
       if (!clock_.SleepFor(pause, stop_)) return SerialOutcome::Abandoned;
     }
     Bytes frame = job_.frame;
-    if (!frame.empty()) frame[0] = kBroadcastAddress;
+    if (!frame.empty()) frame[0] = BroadcastAddress;
     if (auto r = Pieces(frame, SerialParity::Mark)) return *r;
     if (!clock_.SleepFor(Clock::Duration(kPauseAfterFinalMs), stop_)) return SerialOutcome::Abandoned;
     answers_.Reset();

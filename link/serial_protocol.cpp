@@ -84,8 +84,8 @@ Bytes BuildSerialHeader(const SerialJob& job) {
       const std::uint8_t c = Low(job.screen.colourMode);
       const std::uint8_t l = Low(job.screen.layoutCode);
       const std::uint8_t b7 = job.kind == K::SendCommGroup40MN ? l : FrameByte(f, 2);
-      return {kBroadcastAddress, kBroadcastAddress, w, h, c, l, FrameByte(f, 1), b7,
-              FrameByte(f, 3),   FrameByte(f, 4)};
+      return {BroadcastAddress, BroadcastAddress, w, h, c, l, FrameByte(f, 1), b7,
+              FrameByte(f, 3),  FrameByte(f, 4)};
     }
   }
   return {};
@@ -138,7 +138,7 @@ bool IsAcceptedAnswer(SerialSessionKind kind, std::int32_t address, std::int32_t
                       std::span<const std::uint8_t> chunk) {
   const auto zero = std::find(chunk.begin(), chunk.end(), std::uint8_t{0});
   const std::span<const std::uint8_t> s1(chunk.begin(), zero);
-  const std::uint8_t first = IsBroadcast(kind) ? kBroadcastAddress : Low(address);
+  const std::uint8_t first = IsBroadcast(kind) ? BroadcastAddress : Low(address);
   if (s1.size() == 1 && s1[0] == first) return true;
   return chunk.size() == 1 && chunk[0] == Low(extra);
 }

@@ -12,20 +12,14 @@
 #include <string_view>
 #include <vector>
 
+#include "link/transfer.h"
 #include "platform/bytes.h"
 
 class TScreenRecord;
 
-// One per send window class (TFrm_SendComm, TFrm_SendComm40P, ...).
-enum class SerialSessionKind {
-  SendComm,           // model 0, single card
-  SendComm40P,        // model 1, single card
-  SendCommGroup,      // model 1, broadcast
-  SendComm40PN,       // model 2, single card
-  SendCommGroup40PN,  // model 2, broadcast
-  SendCommGroup40MN,  // models 3 and 4, broadcast
-  SendComm40MN,       // models 3 and 4, single card
-};
+// One per send window class (TFrm_SendComm, TFrm_SendComm40P, ...): the
+// senders' SendWindowClass of link/transfer.h.
+using SerialSessionKind = SendWindowClass;
 
 // The order in which BeginTransfer and the WM_SENDDONE handler close them.
 inline constexpr std::array<SerialSessionKind, 7> kSerialCloseOrder = {
@@ -41,7 +35,6 @@ bool IsBroadcast(SerialSessionKind kind);
 SerialSessionKind SerialKindFor(int model, bool broadcast);
 const char* SerialKindName(SerialSessionKind kind);  // "TFrm_SendComm40P", ...
 
-inline constexpr std::uint8_t kBroadcastAddress = 0x55;
 inline constexpr std::size_t kSerialPieceSize = 128;
 inline constexpr std::size_t kSerialReadChunk = 1024;  // the old input queue; one match per chunk
 inline constexpr int kDefaultSerialBaud = 28800;

@@ -27,12 +27,13 @@ void SerialSession::Emit(SerialEvent e) {
 bool SerialSession::Open(int comPort) {
   if (closed_ || line_) return false;
   openError_.clear();
+  openDetail_.clear();
   readerFailed_ = false;
   std::string error;
   std::unique_ptr<SerialLine> line = opener_ ? opener_(comPort, baudRate_, error) : nullptr;
   if (!line) {
-    openError_ =
-        kCannotOpenPortText + ("COM" + std::to_string(comPort)) + (error.empty() ? "" : "：" + error);
+    openDetail_ = "COM" + std::to_string(comPort) + (error.empty() ? "" : ": " + error);
+    openError_ = kCannotOpenPortText + openDetail_;
     Emit(SerialOpenFailedEvent{id_, openError_});
     return false;
   }
@@ -43,6 +44,7 @@ bool SerialSession::Open(int comPort) {
   } catch (const std::system_error&) {
     line_.reset();
     readerFailed_ = true;
+    openDetail_ = kReaderThreadErrorText;
     openError_ = kReaderThreadErrorText;
     Emit(SerialOpenFailedEvent{id_, openError_});
     return false;

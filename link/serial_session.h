@@ -49,7 +49,9 @@ class SerialSession {
   // reader could not start) in a message box.
   bool OpenPort(int comPort);
   bool IsOpen() const { return line_ != nullptr; }
+  // "无法打开串口 COM4: <the system's reason>", and the part after the fixed text.
   const std::string& LastOpenError() const { return openError_; }
+  const std::string& LastOpenDetail() const { return openDetail_; }
 
   // Starts the send thread and returns at once. False (and nothing sent)
   // when the port is not open or this session already ran a transfer.
@@ -79,6 +81,7 @@ class SerialSession {
   Clock& clock_;
   int baudRate_ = kDefaultSerialBaud;
   std::string openError_;
+  std::string openDetail_;
   bool readerFailed_ = false;
 
   std::unique_ptr<SerialLine> line_;

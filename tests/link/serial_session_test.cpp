@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "link/serial_request.h"
 #include "platform/gbk.h"
 #include "support/temp_program_folder.h"
 #include "tests/sim/serial_sim_line.h"
@@ -129,7 +130,7 @@ TEST_F(SerialSessionTest, PortThatDoesNotOpenIsReportedAndTheControlsComeBack) {
   EXPECT_FALSE(windows.Start(Job(K::SendComm40PN, 20)));
   auto failed = All<SerialOpenFailedEvent>(queue.Drain());
   ASSERT_EQ(failed.size(), 1u);
-  EXPECT_EQ(failed[0].text, "无法打开串口 COM4：串口 /dev/ttyUSB3 正被其他程序使用");
+  EXPECT_EQ(failed[0].text, "无法打开串口 COM4: 串口 /dev/ttyUSB3 正被其他程序使用");
   EXPECT_TRUE(prompter_.Messages().empty()) << "TryOpenPort shows no box";
   // The consumer closes the session on that event, and gets back the class
   // whose controls to enable again.
@@ -167,6 +168,57 @@ TEST_F(SerialSessionTest, SessionServesOneTransfer) {
   session.Close();
   session.Close();
   EXPECT_FALSE(session.TryOpenPort(4)) << "a closed session stays closed";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SerialSessionTest, RequestsOfTheSendersMapOntoJobs) {
+  ScreenTable = {};
+  ScreenTable[2].SetName(Utf8ToGbk("门口"));
+  ScreenTable[84].SetName("slot85");
+  CurrentScreenIndex = 2;
+  ScreenTable[2].SetModel(3);
+
+  TransferRequest r;
+  r.screenIndex = 2;
+  r.screen = ScreenTable[2];
+  r.screen.SetWidth(320);
+  r.window = SendWindowClass::SendCommGroup40MN;
+  r.comPort = 4;
+  r.baudRate = 57600;
+  r.address = 3;
+  r.extra = 2;
+  r.frame = {3, 0xD1, 0x21, 0x02, 0xAA};
+  r.caption = "发送主区域数据";
+  SerialJob job = SerialJobOf(r);
+  EXPECT_EQ(job.kind, SendWindowClass::SendCommGroup40MN);
+  EXPECT_EQ(job.screen.width, 320) << "the record as the sender saw it";
+  EXPECT_EQ(job.selectedModel, 3);
+  EXPECT_EQ(job.baudRate, 57600);
+
+  r.window = SendWindowClass::SendComm;
+  r.address = 0x55;  // the FPGA download
+  EXPECT_EQ(SerialJobOf(r).screen.name, "slot85");
+
+  auto refuse = [](int, int, std::string& error) -> std::unique_ptr<SerialLine> {
+    error = "权限不够";
+    return nullptr;
+  };
+  SerialSendWindows windows(queue.Sink(), refuse);
+  const StartOutcome out = StartSerialTransfer(windows, r);
+  EXPECT_EQ(out.refusal, StartRefusal::PortNotOpened);
+  EXPECT_EQ(out.detail, "COM4: 权限不够");
+
+  SerialSendWindows working(queue.Sink(), SimOpener(line));
+  line.BlockWritesFrom(0);
+  const StartOutcome started = StartSerialTransfer(working, r);
+  EXPECT_TRUE(started.Started());
+  EXPECT_TRUE(working.IsCurrent(started.id));
+  const TransferResult result = TransferResultOf(SerialSendDone{started.id, 0x55, 1});
+  EXPECT_EQ(result.result, TransferOutcome::NoHeaderAnswer);
+  EXPECT_EQ(result.cardAddress, 0x55);
 }
 
 }  // namespace
