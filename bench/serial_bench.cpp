@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <deque>
 
@@ -180,10 +181,18 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  const Figures f = RunOnce(MainAreaJob());
+  const SerialJob job = MainAreaJob();
+  const Figures f = RunOnce(job);
+  constexpr int kRuns = 200;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < kRuns; ++i) benchmark::DoNotOptimize(RunOnce(job).result);
+  const double cpuMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / kRuns;
   std::printf(
-      "64 KiB main area at %d baud: transfer %.0f ms on the modelled wire, wire time plus the 5 ms and "
-      "200 ms waits %.1f ms, overhead %.2f %% (goal < 2 %%), result %d\n",
-      kBaud, f.transferMs, f.idealMs, 100.0 * (f.transferMs - f.idealMs) / f.idealMs, f.result);
+      "64 KiB main area at %d baud: transfer %.0f ms on the modelled wire; wire time plus the 5 ms and "
+      "200 ms waits %.1f ms; waiting overhead %.2f %% (the virtual clock counts whole milliseconds, so "
+      "+-2 ms is rounding); CPU per transfer %.3f ms = %.4f %% of the transfer; goal < 2 %%; result %d\n",
+      kBaud, f.transferMs, f.idealMs, 100.0 * (f.transferMs - f.idealMs) / f.idealMs, cpuMs,
+      100.0 * cpuMs / f.idealMs, f.result);
   return 0;
 }
