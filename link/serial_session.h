@@ -27,6 +27,9 @@ SerialLineOpener RealSerialPorts();
 inline constexpr char kCannotOpenPortText[] = "无法打开串口 ";
 inline constexpr char kReaderThreadErrorText[] = "ReadThread Error!";
 
+// The answer waits of a session are real time (the reader thread sets the
+// event); its pauses run on `clock`. Exact timing on a virtual clock is the
+// send procedure's (serial_procedure.h), run single-threaded.
 class SerialSession {
  public:
   SerialSession(SerialSessionKind kind, SerialEventSink sink, SerialLineOpener opener = RealSerialPorts(),
