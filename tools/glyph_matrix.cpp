@@ -1,5 +1,7 @@
 #include "tools/glyph_matrix.h"
 
+#include "editor/page_codec.h"
+
 #include "platform/work_folder.h"
 
 namespace {
@@ -75,15 +77,6 @@ int GlyphColourCode(std::uint32_t argb) {
   return (red ? 2 : 0) | (green ? 1 : 0);
 }
 
-// The page codec packs page groups the same way; this local copy keeps the
-// glyph generator free of the main-area encoder.
-std::uint8_t GlyphPackOnePlane(std::uint16_t word) {
-  std::uint8_t b = 0;
-  for (int j = 0; j < 8; ++j)
-    if (word & (1u << (2 * j + 1))) b |= static_cast<std::uint8_t>(1u << j);
-  return static_cast<std::uint8_t>(~b);
-}
-
 void CanvasToMatrixBytes(int w, int h, std::span<std::uint8_t> dest, const GlyphCanvas& canvas) {
   const int perRow = w / 8;
   std::size_t at = 0;
@@ -95,7 +88,7 @@ void CanvasToMatrixBytes(int w, int h, std::span<std::uint8_t> dest, const Glyph
         const int x = 8 * b + 7 - j;
         word |= static_cast<std::uint16_t>(GlyphColourCode(canvas.At(x, y)) << (2 * j));
       }
-      dest[at++] = GlyphPackOnePlane(word);
+      dest[at++] = PackOnePlane(word);
     }
   }
 }

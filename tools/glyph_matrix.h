@@ -51,9 +51,6 @@ struct GlyphCanvas {
 // The 2-bit LED colour code of a pixel: 2 red, 1 green, 3 both, 0 neither
 // (a component counts from 0x80).
 int GlyphColourCode(std::uint32_t argb);
-// Bit j of the result is bit 2j + 1 of the group word, inverted: the first
-// plane of eight pixel codes, leftmost pixel in bit 7, lit = 0.
-std::uint8_t GlyphPackOnePlane(std::uint16_t word);
 // TFrm_Time.CanvasToMatrixBytes: the rows of a w x h cell into `dest`
 // (at least h * (w / 8) bytes). A pixel is lit exactly when its red is 0x80
 // or more.

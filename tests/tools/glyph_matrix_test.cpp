@@ -1,4 +1,5 @@
 #include "tools/glyph_matrix.h"
+#include "editor/page_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -56,9 +57,9 @@ TEST(GlyphPacking, LitExactlyWhenRedReachesHalf) {
   const GlyphCanvas canvas{px.data(), 16, 1, 16};
   const Bytes cell = GlyphCellBytes(16, 1, canvas);
   EXPECT_EQ(cell, (Bytes{16, 1, 0x7F, 0xBE}));
-  EXPECT_EQ(GlyphPackOnePlane(0x0000), 0xFF);
-  EXPECT_EQ(GlyphPackOnePlane(0x8000), 0x7F);  // the leftmost pixel's red bit
-  EXPECT_EQ(GlyphPackOnePlane(0x4000), 0xFF);  // green alone is dark
+  EXPECT_EQ(PackOnePlane(0x0000), 0xFF);
+  EXPECT_EQ(PackOnePlane(0x8000), 0x7F);  // the leftmost pixel's red bit
+  EXPECT_EQ(PackOnePlane(0x4000), 0xFF);  // green alone is dark
 }
 
 TEST(GlyphPacking, DarkCellGivesRowsOfFF) {
