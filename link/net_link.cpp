@@ -5,20 +5,11 @@
 #include <utility>
 
 #include "link/command_frame.h"
+#include "editor/text_helpers.h"
 #include "platform/gbk.h"
 #include "platform/prompter.h"
 
 namespace {
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
-
-bool ValidScreen(std::int32_t index) {
-  return index >= 0 && index <= LastScreenIndex && index < kScreenSlots;
-}
 
 std::string ScreenLabel(int n, std::string_view name) {
   return std::to_string(n) + "-" + std::string(name);
@@ -88,7 +79,7 @@ ControlSteps AnsweredSteps() {
 }  // namespace
 
 void ApplyNetRecordChange(const NetRecordChange& change) {
-  if (!ValidScreen(change.ScreenIndex)) return;
+  if (!IsStoredScreen(change.ScreenIndex)) return;
   TScreenRecord& record = ScreenTable[static_cast<std::size_t>(change.ScreenIndex)];
   if (change.LockedPage) record.SetLockedPage(*change.LockedPage);
   if (change.ReplyPending) record.SetReplyPending(*change.ReplyPending);
@@ -213,7 +204,7 @@ void NetLink::ConnectScreen(TScreenRecord record) {
 }
 
 void NetLink::Timer6Timer() {
-  if (!ValidScreen(CurrentScreenIndex)) return;
+  if (!IsStoredScreen(CurrentScreenIndex)) return;
   const TScreenRecord& record = ScreenTable[static_cast<std::size_t>(CurrentScreenIndex)];
   const int n = ScreenNumber(CurrentScreenIndex);
   const std::string name = GbkToUtf8(record.Name());
@@ -251,7 +242,7 @@ void NetLink::ClientSocketRead(std::span<const std::uint8_t> text) {
   // for a success.
   const std::string_view got(reinterpret_cast<const char*>(text.data()), text.size());
   // A screen deleted while its exchange ran takes no answer.
-  if (!ValidScreen(state_.ScreenIndex) || state_.Answered) return;
+  if (!IsStoredScreen(state_.ScreenIndex) || state_.Answered) return;
   if (state_.Phase == 1 && got == state_.EchoText) {
     transport_.Send(state_.Packet);
     const TScreenRecord& record = ScreenTable[static_cast<std::size_t>(state_.ScreenIndex)];

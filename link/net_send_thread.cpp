@@ -4,19 +4,10 @@
 #include <cerrno>
 
 #include "link/glyph_send_thread.h"
+#include "editor/text_helpers.h"
 #include "platform/gbk.h"
 
 namespace {
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
-
-bool ValidScreen(std::int32_t index) {
-  return index >= 0 && index <= LastScreenIndex && index < kScreenSlots;
-}
 
 class TcpNetStream final : public NetStream {
  public:
@@ -166,13 +157,13 @@ NetSendJob NetSendJobFor(std::int32_t index, const TScreenRecord& record, Bytes 
 
 void ApplyNetRecordEvent(const NetEventBody& body) {
   if (const auto* moved = std::get_if<NetReAddressed>(&body)) {
-    if (!ValidScreen(moved->screenIndex)) return;
+    if (!IsStoredScreen(moved->screenIndex)) return;
     TScreenRecord& record = ScreenTable[static_cast<std::size_t>(moved->screenIndex)];
     record.SetIPAddress(moved->ipAddress);
     record.SetPort(moved->port);
     RewriteScreenRecord(moved->screenIndex);
   } else if (const auto* lock = std::get_if<NetLockChanged>(&body)) {
-    if (!ValidScreen(lock->screenIndex)) return;
+    if (!IsStoredScreen(lock->screenIndex)) return;
     ScreenTable[static_cast<std::size_t>(lock->screenIndex)].SetLockedPage(lock->lockedPage);
     RewriteScreenRecord(lock->screenIndex);
   }
