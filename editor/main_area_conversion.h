@@ -13,14 +13,10 @@
 #include <string>
 
 #include "editor/main_file_list.h"
+#include "editor/page_file.h"
 #include "editor/page_table.h"
 #include "editor/screen_table.h"
 #include "platform/bytes.h"
-
-struct ImfEntry {
-  std::uint8_t inEffect = 0, outEffect = 0, runSpeed = 0, stayTime = 1;
-  bool operator==(const ImfEntry&) const = default;
-};
 
 // The entry values a conversion gives new pages (the file list passes
 // 0, 0, 0, 1).
@@ -35,28 +31,9 @@ std::size_t MainPageSize(const TScreenRecord& screen);
 // count of the file can say.
 int MainPageLimit(const TScreenRecord& screen);
 
-// The working copies of Ping<N>.imf: bytes 0-4 and the entries, and the pages.
-class ImfWorkingCopy {
- public:
-  // From the existing file (which must be whole for this screen's page size),
-  // else a new head: N, the command code of the model, the layout, 2, 0.
-  static ImfWorkingCopy LoadOrStart(const TScreenRecord& screen, int screenNumber);
-
-  int Count() const { return head_[4]; }
-  std::size_t PageSize() const { return pageSize_; }
-  ImfEntry Entry(int k) const;
-  void SetEntry(int k, ImfEntry e);
-  void Append(ImfEntry e, std::span<const std::uint8_t> page);
-  // Removes pages first..first+count-1 with their entries.
-  void Remove(int first, int count);
-  // The whole file: head, entries, pages, 0xAA.
-  Bytes Whole() const;
-
- private:
-  Bytes head_;
-  Bytes pages_;
-  std::size_t pageSize_ = 0;
-};
+// The working copy of Ping<N>.imf: the existing file, or a new head N, the
+// command code of the model, the layout, 2 with no pages.
+PageDataFile LoadOrStartMainFile(const TScreenRecord& screen, int screenNumber);
 
 // Where renderers put their pages.
 class MainAreaPageSink {
@@ -115,7 +92,7 @@ void ConvertMainAreaDelete(MainAreaState& state, int fileIndex);
 // getting 1, 0, 0, 0), record k of the table gets the parent's path and the
 // values, and OutEffect 1 makes k the screen's time page. A missing or empty
 // file is left alone.
-void WriteMainPageEntry(MainAreaState& state, MainNodeRef node, ImfEntry entry, bool following);
+void WriteMainPageEntry(MainAreaState& state, MainNodeRef node, ImfPageEntry entry, bool following);
 
 // "设置时间页" on page node `node`: entry 1, 1, 0, 0, node "TimePage<k>",
 // TimePage = k, SysSetup and ping<N>.lis written.
