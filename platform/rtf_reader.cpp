@@ -135,6 +135,13 @@ struct State {
   int slMult = 0;
   // Font-table parsing.
   int fontIndex = -1;
+  // Associated properties of double-byte text (\dbch then \af, \afs, \ab,
+  // \ai), as office suites write them for Chinese text: they apply to
+  // double-byte characters only. 0 / -1: none set.
+  bool dbch = false;
+  int dbHalfPoints = 0;
+  int dbFont = -1;
+  int dbBold = -1, dbItalic = -1;
 };
 
 const std::set<std::string, std::less<>>& SkippedDestinations() {
@@ -280,8 +287,29 @@ class Parser {
 
   void AppendGbk(const std::string& gbk) {
     if (gbk.empty()) return;
+    if (st_.dbHalfPoints == 0 && st_.dbFont < 0 && st_.dbBold < 0 && st_.dbItalic < 0) {
+      AppendRun(st_.format, gbk);
+      return;
+    }
+    RtfCharFormat db = st_.format;
+    if (st_.dbHalfPoints > 0) db.halfPoints = st_.dbHalfPoints;
+    if (st_.dbFont >= 0) FontInto(st_.dbFont, db);
+    if (st_.dbBold >= 0) db.bold = st_.dbBold != 0;
+    if (st_.dbItalic >= 0) db.italic = st_.dbItalic != 0;
+    std::size_t i = 0;
+    while (i < gbk.size()) {
+      const bool wide = IsGbkLeadByte(static_cast<unsigned char>(gbk[i])) && i + 1 < gbk.size();
+      std::size_t j = i;
+      while (j < gbk.size() && (IsGbkLeadByte(static_cast<unsigned char>(gbk[j])) && j + 1 < gbk.size()) == wide)
+        j += wide ? 2 : 1;
+      AppendRun(wide ? db : st_.format, gbk.substr(i, j - i));
+      i = j;
+    }
+  }
+
+  void AppendRun(const RtfCharFormat& format, const std::string& gbk) {
     auto& runs = para_.runs;
-    if (runs.empty() || !(runs.back().format == st_.format)) runs.push_back(RtfRun{st_.format, {}});
+    if (runs.empty() || !(runs.back().format == format)) runs.push_back(RtfRun{format, {}});
     runs.back().text += gbk;
   }
 
@@ -324,18 +352,25 @@ class Parser {
 
   void ApplyFont(int index) {
     st_.font = index;
+    FontInto(index, st_.format);
+  }
+
+  void FontInto(int index, RtfCharFormat& format) {
     auto it = fonts_.find(index);
     if (it == fonts_.end()) return;
     const int charset = it->second.charset < 0 ? 1 : it->second.charset;
-    st_.format.charset = charset;
+    format.charset = charset;
     const int cp = CodePageOfCharset(charset) ? CodePageOfCharset(charset) : DocumentCodePage();
-    st_.format.face = cp == 936 ? GbkToUtf8(it->second.nameBytes)
-                                : CodePageToUtf8(it->second.nameBytes, cp);
+    format.face = cp == 936 ? GbkToUtf8(it->second.nameBytes) : CodePageToUtf8(it->second.nameBytes, cp);
   }
 
   void ResetCharFormat() {
     st_.format = RtfCharFormat{};
     st_.hidden = false;
+    st_.dbch = false;
+    st_.dbHalfPoints = 0;
+    st_.dbFont = -1;
+    st_.dbBold = st_.dbItalic = -1;
     if (defaultFont_ >= 0) ApplyFont(defaultFont_);
   }
 
@@ -486,6 +521,17 @@ class Parser {
              w == "ululdbwave" || w == "ulthd" || w == "ulthdash" || w == "ulldash")
       st_.format.underline = Toggle(hasParam, p);
     else if (w == "ulnone") st_.format.underline = false;
+    else if (w == "dbch") st_.dbch = true;
+    else if (w == "loch" || w == "hich" || w == "rtlch" || w == "ltrch") st_.dbch = false;
+    else if (w == "afs") {
+      if (st_.dbch && hasParam && p > 0) st_.dbHalfPoints = p;
+    } else if (w == "af") {
+      if (st_.dbch && hasParam) st_.dbFont = p;
+    } else if (w == "ab") {
+      if (st_.dbch) st_.dbBold = Toggle(hasParam, p) ? 1 : 0;
+    } else if (w == "ai") {
+      if (st_.dbch) st_.dbItalic = Toggle(hasParam, p) ? 1 : 0;
+    }
     else if (w == "v") st_.hidden = Toggle(hasParam, p);
     else if (w == "cf") {
       const int i = hasParam ? p : 0;
