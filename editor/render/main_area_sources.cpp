@@ -45,7 +45,18 @@ RenderOutcome RenderBitmapFile(const std::filesystem::path& path, const TScreenR
   return {};
 }
 
-RenderOutcome RenderTableFile(const std::filesystem::path& path, const TScreenRecord&, MainAreaPageSink&) {
+namespace {
+TablePageRenderer& InstalledTableRenderer() {
+  static TablePageRenderer renderer;
+  return renderer;
+}
+}  // namespace
+
+void SetTablePageRenderer(TablePageRenderer renderer) { InstalledTableRenderer() = std::move(renderer); }
+
+RenderOutcome RenderTableFile(const std::filesystem::path& path, const TScreenRecord& screen,
+                              MainAreaPageSink& sink) {
+  if (const TablePageRenderer& r = InstalledTableRenderer()) return r(path, screen, sink);
   return RenderOutcome{true, "表格文件 \"" + path.string() + "\" 暂时不能转换：本程序尚未带有表格绘制部件。"};
 }
 

@@ -33,7 +33,12 @@ RenderOutcome RenderRichTextFile(const std::filesystem::path& path, const TScree
 // image reader takes the file.
 RenderOutcome RenderBitmapFile(const std::filesystem::path& path, const TScreenRecord& screen,
                                MainAreaPageSink& sink);
-// Table files need the table renderer, which this build does not have yet.
+// Table files go through the table renderer of the content tools, which sits
+// above this layer: the window installs it (editor/ui/main_area_panel.h).
+// Without it a table file is refused with a message.
+using TablePageRenderer =
+    std::function<RenderOutcome(const std::filesystem::path&, const TScreenRecord&, MainAreaPageSink&)>;
+void SetTablePageRenderer(TablePageRenderer renderer);
 RenderOutcome RenderTableFile(const std::filesystem::path& path, const TScreenRecord& screen,
                               MainAreaPageSink& sink);
 

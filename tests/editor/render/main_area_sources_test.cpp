@@ -108,7 +108,28 @@ TEST_F(MainAreaSourcesTest, ABitmapOfAnySizeIsStretchedOntoOnePage) {
   EXPECT_EQ(table_[1].SourceName, "");  // bitmap pages remember nothing
 }
 
-TEST_F(MainAreaSourcesTest, UnreadableBitmapsAreErrorsAndTablesAreRefusedForNow) {
+TEST_F(MainAreaSourcesTest, TablePagesGoThroughTheInstalledRendererUpToThePageLimit) {
+  ScreenTable[0].SetMaxPages(2);
+  int drawn = 0;
+  SetTablePageRenderer([&](const fs::path&, const TScreenRecord& screen, MainAreaPageSink& sink) {
+    EncodingPageTarget target(screen, sink);
+    QImage page(screen.MainWidth(), screen.MainHeight(), QImage::Format_RGB32);
+    for (int i = 0; i < 3 && !target.Full(); ++i, ++drawn) {
+      page.fill(i == 0 ? Qt::red : Qt::black);
+      target.Emit(page);
+    }
+    return RenderOutcome{};
+  });
+  const AddReport r = Add(Put("t.bls", "table"));
+  SetTablePageRenderer(nullptr);
+  EXPECT_EQ(drawn, 2);
+  EXPECT_EQ(r.pagesAdded, 2);
+  EXPECT_EQ(prompter_.Messages().back().text, "最多可编辑2页内容");
+  EXPECT_EQ(LitPixels(Page(1)), 128 * 64);
+  EXPECT_EQ(table_[1].SourceName, "");  // table pages remember nothing
+}
+
+TEST_F(MainAreaSourcesTest, UnreadableBitmapsAreErrorsAndTablesWithoutARendererAreRefused) {
   EXPECT_THROW(Add(Put("broken.bmp", "BM not a bitmap")), IoError);
   EXPECT_FALSE(FileExists("Ping1.imf"));
   const AddReport r = Add(Put("t.bls", "table"));
