@@ -34,7 +34,8 @@ std::string DocumentFor(const Screen& s) {
   const int lines = linesPerPage * 256;
   std::string rtf =
       "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}"
-      "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green255\\blue0;\\red255\\green255\\blue0;}\\pard\\f0\\fs24 ";
+      "{\\colortbl "
+      ";\\red255\\green0\\blue0;\\red0\\green255\\blue0;\\red255\\green255\\blue0;}\\pard\\f0\\fs24 ";
   for (int l = 0; l < lines; ++l) {
     rtf += "\\cf" + std::to_string(l % 3 + 1) + (l % 4 == 0 ? "\\b " : "\\b0 ");
     for (int c = 0; c < charsPerLine - 2; ++c) rtf += (c % 5 == 4) ? "ab" : "\\'d6\\'d0";
@@ -113,12 +114,11 @@ void BM_MainArea(benchmark::State& state) {
   int pages = 0;
   for (auto _ : state) pages += RunOnce(s, Document(static_cast<int>(state.range(0))), stage);
   state.counters["pages_per_s"] = benchmark::Counter(pages, benchmark::Counter::kIsRate);
-  state.SetLabel(std::string(s.name) + (stage == Stage::Layout ? " layout" : stage == Stage::LayoutDraw ? " layout+draw" : " convert"));
+  state.SetLabel(std::string(s.name) + (stage == Stage::Layout       ? " layout"
+                                        : stage == Stage::LayoutDraw ? " layout+draw"
+                                                                     : " convert"));
 }
-BENCHMARK(BM_MainArea)
-    ->ArgsProduct({{0, 1}, {0, 1, 2}})
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
+BENCHMARK(BM_MainArea)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 double Seconds(const Screen& s, int screen, Stage stage) {
   RunOnce(s, Document(screen), stage);  // warm the font caches
@@ -142,8 +142,8 @@ int main(int argc, char** argv) {
     const double drawn = Seconds(s, i, Stage::LayoutDraw);
     const double whole = Seconds(s, i, Stage::Convert);
     const int pages = RunOnce(s, Document(i), Stage::Convert);
-    std::printf("%s: %d pages in %.3f s = %.0f pages/s; layout %.0f%%, drawing %.0f%%, encoding %.0f%%\n", s.name,
-                pages, whole, pages / whole, 100 * layout / whole, 100 * (drawn - layout) / whole,
+    std::printf("%s: %d pages in %.3f s = %.0f pages/s; layout %.0f%%, drawing %.0f%%, encoding %.0f%%\n",
+                s.name, pages, whole, pages / whole, 100 * layout / whole, 100 * (drawn - layout) / whole,
                 100 * (whole - drawn) / whole);
   }
   benchmark::Shutdown();

@@ -14,7 +14,9 @@ std::size_t MainPageSize(const TScreenRecord& screen) {
          static_cast<std::size_t>(8 / cm);
 }
 
-int MainPageLimit(const TScreenRecord& screen) { return std::clamp(screen.MaxPages(), 0, kMaxMainPages); }
+int MainPageLimit(const TScreenRecord& screen) {
+  return std::clamp(screen.MaxPages(), 0, kMaxMainPages);
+}
 
 PageDataFile LoadOrStartMainFile(const TScreenRecord& screen, int screenNumber) {
   const std::size_t pageSize = MainPageSize(screen);
@@ -26,7 +28,9 @@ PageDataFile LoadOrStartMainFile(const TScreenRecord& screen, int screenNumber) 
 
 namespace {
 
-std::uint8_t Low(std::int32_t v) { return static_cast<std::uint8_t>(v); }
+std::uint8_t Low(std::int32_t v) {
+  return static_cast<std::uint8_t>(v);
+}
 
 class AddSink final : public MainAreaPageSink {
  public:
@@ -77,7 +81,9 @@ class AddSink final : public MainAreaPageSink {
   bool limitReached_ = false;
 };
 
-void SaveSetup() { SaveScreenSetup(LastScreenIndex, CurrentScreenIndex, ScreenTable); }
+void SaveSetup() {
+  SaveScreenSetup(LastScreenIndex, CurrentScreenIndex, ScreenTable);
+}
 
 void ClampMarks(TScreenRecord& screen, int count) {
   if (screen.TimePage() > count) screen.SetTimePage(0);

@@ -1,6 +1,7 @@
 #include "editor/main_area_selection.h"
 
-MainSelectionView ComputeMainSelection(const TScreenRecord& screen, const MainFileList& list, MainNodeRef node) {
+MainSelectionView ComputeMainSelection(const TScreenRecord& screen, const MainFileList& list,
+                                       MainNodeRef node) {
   MainSelectionView v;
   if (node.IsNone()) return v;
   if (node.IsFile()) {

@@ -9,10 +9,10 @@
 #include "editor/screen_table.h"
 
 struct MainSelectionView {
-  int page = 0;                       // k of a selected page node, else 0
-  std::optional<bool> deleteEnabled;  // SpedBtn_Del
-  std::optional<bool> lockEnabled;    // Btn_LockDivide
-  std::string lockCaption;            // "锁定" / "解锁"; empty: unchanged
+  int page = 0;                         // k of a selected page node, else 0
+  std::optional<bool> deleteEnabled;    // SpedBtn_Del
+  std::optional<bool> lockEnabled;      // Btn_LockDivide
+  std::string lockCaption;              // "锁定" / "解锁"; empty: unchanged
   std::optional<bool> timeMenuVisible;  // N28 and N29
   bool setTimeEnabled = false;          // N28, when visible
   bool cancelTimeEnabled = false;       // N29, when visible
@@ -21,4 +21,5 @@ struct MainSelectionView {
   bool showTimeTool = false;            // k is the screen's time page
 };
 
-MainSelectionView ComputeMainSelection(const TScreenRecord& screen, const MainFileList& list, MainNodeRef node);
+MainSelectionView ComputeMainSelection(const TScreenRecord& screen, const MainFileList& list,
+                                       MainNodeRef node);

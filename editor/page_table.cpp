@@ -9,7 +9,10 @@ std::int32_t CurrentRunSpeed = 0;
 std::int32_t CurrentStayTime = 1;
 
 void ResetPageTable(TPageTable& table, int from) {
-  for (int k = from < 1 ? 1 : from; k <= kMaxMainPages; ++k) ResetPageRecord(table[static_cast<std::size_t>(k)]);
+  for (int k = from < 1 ? 1 : from; k <= kMaxMainPages; ++k)
+    ResetPageRecord(table[static_cast<std::size_t>(k)]);
 }
 
-std::string PageSourceName(const std::string& gbkPath) { return GbkCut(gbkPath, kSourceNameRoom); }
+std::string PageSourceName(const std::string& gbkPath) {
+  return GbkCut(gbkPath, kSourceNameRoom);
+}

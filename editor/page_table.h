@@ -30,7 +30,9 @@ extern std::int32_t CurrentOutEffect;
 extern std::int32_t CurrentRunSpeed;
 extern std::int32_t CurrentStayTime;
 
-inline void ResetPageRecord(TPageRecord& r) { r = TPageRecord{}; }
+inline void ResetPageRecord(TPageRecord& r) {
+  r = TPageRecord{};
+}
 // Resets records `from`..255.
 void ResetPageTable(TPageTable& table, int from = 1);
 // A path cut to the record's room without splitting a double-byte character.

@@ -145,19 +145,74 @@ struct State {
 };
 
 const std::set<std::string, std::less<>>& SkippedDestinations() {
-  static const std::set<std::string, std::less<>> names = {
-      "stylesheet", "info",      "pict",       "object",     "header",      "headerl",
-      "headerr",    "headerf",   "footer",     "footerl",    "footerr",     "footerf",
-      "footnote",   "annotation", "fldinst",   "themedata",  "colorschememapping",
-      "latentstyles", "datastore", "xmlnstbl", "listtable",  "listoverridetable",
-      "rsidtbl",    "generator", "pgdsctbl",   "revtbl",     "filetbl",     "shpinst",
-      "shprslt",    "nonshppict", "xe",        "tc",         "bkmkstart",   "bkmkend",
-      "private",    "userprops", "template",   "docvar",     "atnid",       "atnauthor",
-      "ftnsep",     "ftnsepc",   "ftncn",      "aftnsep",    "aftnsepc",    "aftncn",
-      "pn",         "pntext",    "listtext",   "do",         "mmathPr",     "operator",
-      "author",     "title",     "subject",    "keywords",   "comment",     "doccomm",
-      "company",    "category",  "manager",    "hlinkbase",  "picprop",     "blipuid",
-      "wgrffmtfilter", "passwordhash", "protusertbl", "txe"};
+  static const std::set<std::string, std::less<>> names = {"stylesheet",
+                                                           "info",
+                                                           "pict",
+                                                           "object",
+                                                           "header",
+                                                           "headerl",
+                                                           "headerr",
+                                                           "headerf",
+                                                           "footer",
+                                                           "footerl",
+                                                           "footerr",
+                                                           "footerf",
+                                                           "footnote",
+                                                           "annotation",
+                                                           "fldinst",
+                                                           "themedata",
+                                                           "colorschememapping",
+                                                           "latentstyles",
+                                                           "datastore",
+                                                           "xmlnstbl",
+                                                           "listtable",
+                                                           "listoverridetable",
+                                                           "rsidtbl",
+                                                           "generator",
+                                                           "pgdsctbl",
+                                                           "revtbl",
+                                                           "filetbl",
+                                                           "shpinst",
+                                                           "shprslt",
+                                                           "nonshppict",
+                                                           "xe",
+                                                           "tc",
+                                                           "bkmkstart",
+                                                           "bkmkend",
+                                                           "private",
+                                                           "userprops",
+                                                           "template",
+                                                           "docvar",
+                                                           "atnid",
+                                                           "atnauthor",
+                                                           "ftnsep",
+                                                           "ftnsepc",
+                                                           "ftncn",
+                                                           "aftnsep",
+                                                           "aftnsepc",
+                                                           "aftncn",
+                                                           "pn",
+                                                           "pntext",
+                                                           "listtext",
+                                                           "do",
+                                                           "mmathPr",
+                                                           "operator",
+                                                           "author",
+                                                           "title",
+                                                           "subject",
+                                                           "keywords",
+                                                           "comment",
+                                                           "doccomm",
+                                                           "company",
+                                                           "category",
+                                                           "manager",
+                                                           "hlinkbase",
+                                                           "picprop",
+                                                           "blipuid",
+                                                           "wgrffmtfilter",
+                                                           "passwordhash",
+                                                           "protusertbl",
+                                                           "txe"};
   return names;
 }
 
@@ -279,8 +334,8 @@ class Parser {
 
   void Flush() {
     if (pending_.empty()) return;
-    std::string gbk = pendingCodePage_ == 936 ? CleanGbk(pending_)
-                                              : Utf8ToGbk(CodePageToUtf8(pending_, pendingCodePage_));
+    std::string gbk =
+        pendingCodePage_ == 936 ? CleanGbk(pending_) : Utf8ToGbk(CodePageToUtf8(pending_, pendingCodePage_));
     pending_.clear();
     AppendGbk(gbk);
   }
@@ -300,7 +355,8 @@ class Parser {
     while (i < gbk.size()) {
       const bool wide = IsGbkLeadByte(static_cast<unsigned char>(gbk[i])) && i + 1 < gbk.size();
       std::size_t j = i;
-      while (j < gbk.size() && (IsGbkLeadByte(static_cast<unsigned char>(gbk[j])) && j + 1 < gbk.size()) == wide)
+      while (j < gbk.size() &&
+             (IsGbkLeadByte(static_cast<unsigned char>(gbk[j])) && j + 1 < gbk.size()) == wide)
         j += wide ? 2 : 1;
       AppendRun(wide ? db : st_.format, gbk.substr(i, j - i));
       i = j;
@@ -387,10 +443,12 @@ class Parser {
     const std::string_view word = data_.substr(start, pos_ - start);
     bool hasParam = false;
     long param = 0;
-    if (pos_ < data_.size() && (data_[pos_] == '-' || std::isdigit(static_cast<unsigned char>(data_[pos_])))) {
+    if (pos_ < data_.size() &&
+        (data_[pos_] == '-' || std::isdigit(static_cast<unsigned char>(data_[pos_])))) {
       std::size_t ps = pos_;
       if (data_[pos_] == '-') ++pos_;
-      while (pos_ < data_.size() && std::isdigit(static_cast<unsigned char>(data_[pos_])) && pos_ - ps < 11) ++pos_;
+      while (pos_ < data_.size() && std::isdigit(static_cast<unsigned char>(data_[pos_])) && pos_ - ps < 11)
+        ++pos_;
       param = std::strtol(std::string(data_.substr(ps, pos_ - ps)).c_str(), nullptr, 10);
       hasParam = pos_ - ps > (data_[ps] == '-' ? 1u : 0u);
     }
@@ -490,9 +548,12 @@ class Parser {
       return;
     }
 
-    if (w == "ansicpg") ansiCodePage_ = p;
-    else if (w == "deff") defaultFont_ = p;
-    else if (w == "uc") st_.uc = std::max(0, p);
+    if (w == "ansicpg")
+      ansiCodePage_ = p;
+    else if (w == "deff")
+      defaultFont_ = p;
+    else if (w == "uc")
+      st_.uc = std::max(0, p);
     else if (w == "par" || w == "sect" || w == "row" || w == "nestrow") {
       FinishParagraph();
     } else if (w == "line") {
@@ -505,24 +566,36 @@ class Parser {
       st_.slMult = 0;
     } else if (w == "plain") {
       ResetCharFormat();
-    } else if (w == "ql") st_.align = RtfAlign::Left;
-    else if (w == "qc") st_.align = RtfAlign::Centre;
-    else if (w == "qr") st_.align = RtfAlign::Right;
-    else if (w == "qj" || w == "qd") st_.align = RtfAlign::Justify;
-    else if (w == "sl") st_.sl = hasParam ? p : 0;
-    else if (w == "slmult") st_.slMult = hasParam ? p : 1;
+    } else if (w == "ql")
+      st_.align = RtfAlign::Left;
+    else if (w == "qc")
+      st_.align = RtfAlign::Centre;
+    else if (w == "qr")
+      st_.align = RtfAlign::Right;
+    else if (w == "qj" || w == "qd")
+      st_.align = RtfAlign::Justify;
+    else if (w == "sl")
+      st_.sl = hasParam ? p : 0;
+    else if (w == "slmult")
+      st_.slMult = hasParam ? p : 1;
     else if (w == "f") {
       if (hasParam) ApplyFont(p);
-    } else if (w == "fs") st_.format.halfPoints = hasParam && p > 0 ? p : 24;
-    else if (w == "b") st_.format.bold = Toggle(hasParam, p);
-    else if (w == "i") st_.format.italic = Toggle(hasParam, p);
-    else if (w == "ul" || w == "uld" || w == "uldash" || w == "uldashd" || w == "uldashdd" ||
-             w == "uldb" || w == "ulth" || w == "ulw" || w == "ulwave" || w == "ulhwave" ||
-             w == "ululdbwave" || w == "ulthd" || w == "ulthdash" || w == "ulldash")
+    } else if (w == "fs")
+      st_.format.halfPoints = hasParam && p > 0 ? p : 24;
+    else if (w == "b")
+      st_.format.bold = Toggle(hasParam, p);
+    else if (w == "i")
+      st_.format.italic = Toggle(hasParam, p);
+    else if (w == "ul" || w == "uld" || w == "uldash" || w == "uldashd" || w == "uldashdd" || w == "uldb" ||
+             w == "ulth" || w == "ulw" || w == "ulwave" || w == "ulhwave" || w == "ululdbwave" ||
+             w == "ulthd" || w == "ulthdash" || w == "ulldash")
       st_.format.underline = Toggle(hasParam, p);
-    else if (w == "ulnone") st_.format.underline = false;
-    else if (w == "dbch") st_.dbch = true;
-    else if (w == "loch" || w == "hich" || w == "rtlch" || w == "ltrch") st_.dbch = false;
+    else if (w == "ulnone")
+      st_.format.underline = false;
+    else if (w == "dbch")
+      st_.dbch = true;
+    else if (w == "loch" || w == "hich" || w == "rtlch" || w == "ltrch")
+      st_.dbch = false;
     else if (w == "afs") {
       if (st_.dbch && hasParam && p > 0) st_.dbHalfPoints = p;
     } else if (w == "af") {
@@ -531,21 +604,31 @@ class Parser {
       if (st_.dbch) st_.dbBold = Toggle(hasParam, p) ? 1 : 0;
     } else if (w == "ai") {
       if (st_.dbch) st_.dbItalic = Toggle(hasParam, p) ? 1 : 0;
-    }
-    else if (w == "v") st_.hidden = Toggle(hasParam, p);
+    } else if (w == "v")
+      st_.hidden = Toggle(hasParam, p);
     else if (w == "cf") {
       const int i = hasParam ? p : 0;
       st_.format.colour = i > 0 && i < static_cast<int>(colours_.size()) ? colours_[i] : RtfColour{};
-    } else if (w == "tab") Text('\t');
-    else if (w == "cell" || w == "nestcell") Text(' ');
-    else if (w == "emdash") Unicode(0x2014);
-    else if (w == "endash") Unicode(0x2013);
-    else if (w == "lquote") Unicode(0x2018);
-    else if (w == "rquote") Unicode(0x2019);
-    else if (w == "ldblquote") Unicode(0x201C);
-    else if (w == "rdblquote") Unicode(0x201D);
-    else if (w == "bullet") Unicode(0x2022);
-    else if (w == "emspace" || w == "enspace" || w == "qmspace") Unicode(0x20);
+    } else if (w == "tab")
+      Text('\t');
+    else if (w == "cell" || w == "nestcell")
+      Text(' ');
+    else if (w == "emdash")
+      Unicode(0x2014);
+    else if (w == "endash")
+      Unicode(0x2013);
+    else if (w == "lquote")
+      Unicode(0x2018);
+    else if (w == "rquote")
+      Unicode(0x2019);
+    else if (w == "ldblquote")
+      Unicode(0x201C);
+    else if (w == "rdblquote")
+      Unicode(0x201D);
+    else if (w == "bullet")
+      Unicode(0x2022);
+    else if (w == "emspace" || w == "enspace" || w == "qmspace")
+      Unicode(0x20);
   }
 
   std::string_view data_;
@@ -576,7 +659,9 @@ bool LooksLikeRtf(std::string_view data) {
   return data.substr(i, 5) == "{\\rtf";
 }
 
-RtfDocument ReadRtf(std::string_view data) { return Parser(data).Run(); }
+RtfDocument ReadRtf(std::string_view data) {
+  return Parser(data).Run();
+}
 
 RtfDocument ReadPlainText(std::string_view gbk) {
   RtfDocument doc;

@@ -18,7 +18,7 @@ struct RtfColour {
 struct RtfCharFormat {
   std::string face = "宋体";  // UTF-8: it only names a font to draw with
   int charset = 134;
-  int halfPoints = 24;       // \fs, in half points
+  int halfPoints = 24;  // \fs, in half points
   bool bold = false, italic = false, underline = false;
   RtfColour colour;
   // The point size as the box reported it: whole points, halves dropped.

@@ -113,8 +113,8 @@ int RunWithTimeout(const std::vector<std::string>& args, std::chrono::millisecon
 
 }  // namespace
 
-WordConversionResult WordConverter::Convert(const fs::path& document,
-                                            const std::function<bool(const fs::path&)>& confirmOverwrite) const {
+WordConversionResult WordConverter::Convert(
+    const fs::path& document, const std::function<bool(const fs::path&)>& confirmOverwrite) const {
   WordConversionResult result;
   const fs::path program = Locate();
   if (program.empty()) {
@@ -138,16 +138,11 @@ WordConversionResult WordConverter::Convert(const fs::path& document,
   const fs::path out = scratch.Path() / "out";
   fs::create_directories(profile, ec);
   fs::create_directories(out, ec);
-  const std::vector<std::string> args = {program.string(),
-                                         "-env:UserInstallation=file://" + profile.string(),
-                                         "--headless",
-                                         "--invisible",
-                                         "--norestore",
-                                         "--nolockcheck",
-                                         "--convert-to",
-                                         "rtf",
-                                         "--outdir",
-                                         out.string(),
+  const std::vector<std::string> args = {program.string(), "-env:UserInstallation=file://" + profile.string(),
+                                         "--headless",     "--invisible",
+                                         "--norestore",    "--nolockcheck",
+                                         "--convert-to",   "rtf",
+                                         "--outdir",       out.string(),
                                          source.string()};
   const int exitCode = RunWithTimeout(args, timeout_);
   const fs::path produced = out / RtfNameFor(source.filename());
@@ -179,7 +174,8 @@ bool ConvertDocToRtf(const std::string& fileName, std::string& rtfName, const Wo
   switch (r.status) {
     case WordConversionStatus::Converted: rtfName = r.rtfPath.string(); return true;
     case WordConversionStatus::NotInstalled:
-      prompter.Message("", "没有安装Microsoft Office Word 2000,请先安装再使用！", MsgIcon::None, MsgButtons::Ok);
+      prompter.Message("", "没有安装Microsoft Office Word 2000,请先安装再使用！", MsgIcon::None,
+                       MsgButtons::Ok);
       return false;
     case WordConversionStatus::Declined: return false;
     case WordConversionStatus::Failed:

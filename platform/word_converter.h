@@ -40,8 +40,9 @@ class WordConverter {
   // Converts `document`. When the .rtf beside it exists already,
   // `confirmOverwrite` is asked (true: replace it); without a yes nothing is
   // written. Shows no message itself.
-  WordConversionResult Convert(const std::filesystem::path& document,
-                               const std::function<bool(const std::filesystem::path&)>& confirmOverwrite) const;
+  WordConversionResult Convert(
+      const std::filesystem::path& document,
+      const std::function<bool(const std::filesystem::path&)>& confirmOverwrite) const;
 
  private:
   std::string program_;

@@ -18,7 +18,8 @@ bool EncodingPageTarget::Emit(const QImage& page) {
 
 RenderOutcome RenderRichTextFile(const std::filesystem::path& path, const TScreenRecord& screen,
                                  MainAreaPageSink& sink, const ProgressFn& progress) {
-  const std::filesystem::path dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+  const std::filesystem::path dir =
+      path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
   const Bytes data = WorkFolder(dir).ReadAll(path.filename().string());
   const RtfDocument doc = ReadRichText(StringOf(data));
   RichTextLayout layout(screen.MainWidth(), screen.MainHeight());
@@ -34,12 +35,13 @@ RenderOutcome RenderBitmapFile(const std::filesystem::path& path, const TScreenR
   QImageReader reader(QString::fromStdString(path.string()));
   const QImage image = reader.read();
   if (image.isNull())
-    throw IoError("无法读取位图文件 \"" + path.string() + "\"：" + ToUtf8(reader.errorString()), path.string());
+    throw IoError("无法读取位图文件 \"" + path.string() + "\"：" + ToUtf8(reader.errorString()),
+                  path.string());
   // Any size is scaled to the area; each area pixel takes the nearest
   // picture pixel, so LED-sized artwork stays crisp.
-  const QImage page = image.convertToFormat(QImage::Format_RGB32)
-                          .scaled(screen.MainWidth(), screen.MainHeight(), Qt::IgnoreAspectRatio,
-                                  Qt::FastTransformation);
+  const QImage page =
+      image.convertToFormat(QImage::Format_RGB32)
+          .scaled(screen.MainWidth(), screen.MainHeight(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
   EncodingPageTarget target(screen, sink);
   target.Emit(page);
   return {};
@@ -52,7 +54,9 @@ TablePageRenderer& InstalledTableRenderer() {
 }
 }  // namespace
 
-void SetTablePageRenderer(TablePageRenderer renderer) { InstalledTableRenderer() = std::move(renderer); }
+void SetTablePageRenderer(TablePageRenderer renderer) {
+  InstalledTableRenderer() = std::move(renderer);
+}
 
 RenderOutcome RenderTableFile(const std::filesystem::path& path, const TScreenRecord& screen,
                               MainAreaPageSink& sink) {

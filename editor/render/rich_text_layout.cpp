@@ -20,9 +20,9 @@ int RoundHalfEven(long long n, long long d) {
   return static_cast<int>(q);
 }
 
-constexpr std::array<QRgb, 16> kStandardColours = {
-    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
-    0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+constexpr std::array<QRgb, 16> kStandardColours = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                                   0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                                   0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
 
 constexpr int kTabStop = 48;  // the box's default tab stops: 720 twips
 
@@ -41,7 +41,9 @@ int RichTextLineHeight(int points, int rule, int value) {
   return RoundHalfEven(static_cast<long long>(std::max(points, 0)) * 174 * k, 2000);
 }
 
-int RichTextFontPixels(int points) { return PointsToPixels(points); }
+int RichTextFontPixels(int points) {
+  return PointsToPixels(points);
+}
 
 QColor RichTextRunColour(const RtfColour& c) {
   if (c.automatic || (c.red == 0 && c.green == 0 && c.blue == 0)) return QColor(255, 0, 0);

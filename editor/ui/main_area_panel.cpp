@@ -61,7 +61,9 @@ RenderOutcome RenderTablePages(const std::filesystem::path& path, const TScreenR
 
 }  // namespace
 
-void InstallMainAreaTableRenderer() { SetTablePageRenderer(RenderTablePages); }
+void InstallMainAreaTableRenderer() {
+  SetTablePageRenderer(RenderTablePages);
+}
 
 MainAreaPanel::MainAreaPanel(QWidget* parent) : QWidget(parent) {
   InstallMainAreaTableRenderer();
@@ -127,7 +129,9 @@ QTreeWidgetItem* MainAreaPanel::ItemOf(MainNodeRef ref) const {
   return ref.page < root->childCount() ? root->child(ref.page) : nullptr;
 }
 
-MainNodeRef MainAreaPanel::SelectedNode() const { return RefOf(TrVew_File->currentItem()); }
+MainNodeRef MainAreaPanel::SelectedNode() const {
+  return RefOf(TrVew_File->currentItem());
+}
 
 void MainAreaPanel::SelectNode(MainNodeRef ref) {
   filling_ = true;
@@ -136,7 +140,9 @@ void MainAreaPanel::SelectNode(MainNodeRef ref) {
   filling_ = false;
 }
 
-void MainAreaPanel::SelectPage(int k) { SelectNode(k > 0 ? list_.FindPage(k) : MainNodeRef{}); }
+void MainAreaPanel::SelectPage(int k) {
+  SelectNode(k > 0 ? list_.FindPage(k) : MainNodeRef{});
+}
 
 void MainAreaPanel::RebuildTree(MainNodeRef select) {
   filling_ = true;
@@ -188,7 +194,8 @@ void MainAreaPanel::SpedBtn_AddClick() {
   request.folder = (ProgramFolder().Dir() / WorkFiles::kDocumentsFolder).string();
   // Word documents of both generations: the old dialog's "*.doc" also found
   // ".docx" files through their short names.
-  request.filters = {"Rich Text Format(*.rtf)", "Word文档(*.doc *.docx)", "Bitmap(*.bmp)", "DRAVIK Cell(*.bls)"};
+  request.filters = {"Rich Text Format(*.rtf)", "Word文档(*.doc *.docx)", "Bitmap(*.bmp)",
+                     "DRAVIK Cell(*.bls)"};
   const std::string path = CurrentPrompter().OpenFile(request);
   if (!path.empty()) {
     MainAreaState state{ScreenTable[static_cast<std::size_t>(screenIndex_)], screenIndex_, list_, PageTable};
@@ -199,9 +206,8 @@ void MainAreaPanel::SpedBtn_AddClick() {
     {
       WaitCursor wait;
       GuardCommand([&] {
-        AddMainAreaFile(state, path, EntryValues{}, [this](int done, int total) {
-          emit progressChanged(done, total, true);
-        });
+        AddMainAreaFile(state, path, EntryValues{},
+                        [this](int done, int total) { emit progressChanged(done, total, true); });
       });
     }
     FinishConversion();
@@ -254,7 +260,9 @@ void MainAreaPanel::TrVew_FileChange() {
 
 void MainAreaPanel::N28Click() {
   const MainNodeRef node = SelectedNode();
-  if (!node.IsPage()) return;
+  // Models 2 to 4 only, and one time page per screen (the menu rule).
+  const TScreenRecord& screen = ScreenTable[static_cast<std::size_t>(screenIndex_)];
+  if (!node.IsPage() || screen.Model() < 2 || screen.TimePage() != 0) return;
   emit confirmSaveImageEditsRequested();
   GuardTimePage([&] {
     CurrentInEffect = InModeEffect ? InModeEffect() : CurrentInEffect;

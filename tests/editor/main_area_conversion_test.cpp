@@ -31,7 +31,8 @@ class MainAreaConversionTest : public TempProgramFolderTest {
   // A renderer that emits `pages` pages, page i filled with byte `fill + i`.
   static PageRenderer Pages(int pages, std::uint8_t fill) {
     return [=](MainAreaPageSink& sink) {
-      for (int i = 0; i < pages && !sink.Full(); ++i) sink.EmitPage(Bytes(sink.PageSize(), static_cast<std::uint8_t>(fill + i)));
+      for (int i = 0; i < pages && !sink.Full(); ++i)
+        sink.EmitPage(Bytes(sink.PageSize(), static_cast<std::uint8_t>(fill + i)));
       return RenderOutcome{};
     };
   }
@@ -109,7 +110,8 @@ TEST_F(MainAreaConversionTest, DeletingTheMiddleFileMovesTheLaterPagesUp) {
   EXPECT_EQ(f.Entry(4).inEffect, 7);
   EXPECT_EQ(f.Page(3)[0], 0x30);
   EXPECT_EQ(f.Page(4)[0], 0x31);
-  EXPECT_EQ(StringOf(ReadFile("ping1.lis")), "/d/a.rtf\r\n\tPage1\r\n\tPage2\r\n/d/c.rtf\r\n\tPage3\r\n\tPage4\r\n");
+  EXPECT_EQ(StringOf(ReadFile("ping1.lis")),
+            "/d/a.rtf\r\n\tPage1\r\n\tPage2\r\n/d/c.rtf\r\n\tPage3\r\n\tPage4\r\n");
 }
 
 TEST_F(MainAreaConversionTest, ATimePageBehindTheDeletedFileKeepsItsMarkUnderItsNewNumber) {
@@ -166,10 +168,11 @@ TEST_F(MainAreaConversionTest, ARefusedOrFailingFileLeavesEverythingAsItWas) {
   const Bytes imf = ReadFile("Ping1.imf"), lis = ReadFile("ping1.lis");
   const TPageTable before = table_;
   MainAreaState s = State();
-  const AddReport r = ConvertMainAreaAdd(s, "/d/tall.rtf", kImageRichText, EntryValues{}, [](MainAreaPageSink& sink) {
-    sink.EmitPage(Bytes(sink.PageSize(), 7));
-    return RenderOutcome{true, "欲添加文件中有字体高度大于显示主区域高度！"};
-  });
+  const AddReport r =
+      ConvertMainAreaAdd(s, "/d/tall.rtf", kImageRichText, EntryValues{}, [](MainAreaPageSink& sink) {
+        sink.EmitPage(Bytes(sink.PageSize(), 7));
+        return RenderOutcome{true, "欲添加文件中有字体高度大于显示主区域高度！"};
+      });
   EXPECT_EQ(r.result, AddResult::Refused);
   ASSERT_EQ(prompter_.Messages().size(), 1u);
   EXPECT_EQ(prompter_.Messages()[0].title, "提示");
@@ -224,7 +227,8 @@ struct SelectionCase {
 };
 
 TEST_F(MainAreaConversionTest, PageSelectionFollowsModelAndTimePage) {
-  list_.files.push_back({"/d/a.rtf", kImageRichText, {MainPageNode::Plain(1), MainPageNode::Plain(2), MainPageNode::Plain(3)}});
+  list_.files.push_back(
+      {"/d/a.rtf", kImageRichText, {MainPageNode::Plain(1), MainPageNode::Plain(2), MainPageNode::Plain(3)}});
   const SelectionCase cases[] = {
       {0, 0, 1, std::nullopt, std::nullopt, false, false, true},
       {1, 0, 1, true, std::nullopt, false, false, true},

@@ -9,7 +9,9 @@ namespace {
 
 MainFileList TwoFiles() {
   MainFileList list;
-  list.files.push_back({"D:\\a.rtf", kImageRichText, {MainPageNode::Plain(1), MainPageNode::Plain(2), MainPageNode::Plain(3)}});
+  list.files.push_back({"D:\\a.rtf",
+                        kImageRichText,
+                        {MainPageNode::Plain(1), MainPageNode::Plain(2), MainPageNode::Plain(3)}});
   list.files.push_back({"D:\\b.bmp", kImageBitmap, {MainPageNode::Plain(4)}});
   return list;
 }
@@ -48,7 +50,8 @@ TEST(MainFileListTest, SourceKindFollowsTheExtension) {
 class LoadMainFileListTest : public TempProgramFolderTest {};
 
 TEST_F(LoadMainFileListTest, PageTableTakesTheEntriesOfRichTextAndBitmapPagesAndResetsTheRest) {
-  WriteFile("ping2.lis", "D:\\a.rtf\r\n\tPage1\r\n\tPage2\r\nD:\\t.bls\r\n\tPage3\r\nD:\\b.bmp\r\n\tPage4\r\n");
+  WriteFile("ping2.lis",
+            "D:\\a.rtf\r\n\tPage1\r\n\tPage2\r\nD:\\t.bls\r\n\tPage3\r\nD:\\b.bmp\r\n\tPage4\r\n");
   // Four 8-byte pages: 5 + 16 + 32 + 1 bytes.
   Bytes imf = {2, 0xD1, 0, 2, 4, 3, 255, 7, 9, 4, 255, 8, 10, 5, 255, 9, 11, 6, 0, 10, 12};
   imf.resize(imf.size() + 32, 0xFF);

@@ -6,7 +6,9 @@
 
 namespace {
 
-std::string Utf8(const RtfRun& r) { return GbkToUtf8(r.text); }
+std::string Utf8(const RtfRun& r) {
+  return GbkToUtf8(r.text);
+}
 
 // What the writing pad and small rich-text editors write.
 constexpr char kWritingPad[] =
@@ -34,7 +36,7 @@ TEST(RtfReaderTest, WritingPadStyleGivesParagraphsOfRuns) {
   EXPECT_EQ(p0.runs[1].format.colour, (RtfColour{false, 0, 0, 255}));
 
   const RtfParagraph& p1 = doc.paragraphs[1];
-  EXPECT_EQ(p1.lineRule, 2);  // \sl480\slmult1 reads back as double
+  EXPECT_EQ(p1.lineRule, 2);      // \sl480\slmult1 reads back as double
   ASSERT_EQ(p1.runs.size(), 1u);  // strike-out does not split a run
   EXPECT_EQ(Utf8(p1.runs[0]), "big same");
   EXPECT_EQ(p1.runs[0].format.Points(), 18);
@@ -47,16 +49,19 @@ TEST(RtfReaderTest, WritingPadStyleGivesParagraphsOfRuns) {
 constexpr char kWordStyle[] =
     "{\\rtf1\\adeflang1025\\ansi\\ansicpg936\\uc2\\adeff0\\deff0\\deflang1033\\deflangfe2052"
     "{\\fonttbl{\\f0\\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}Times New Roman;}"
-    "{\\f13\\fnil\\fcharset134\\fprq2{\\*\\panose 02010600030101010101}\\'cb\\'ce\\'cc\\'e5{\\*\\falt SimSun};}}\r\n"
+    "{\\f13\\fnil\\fcharset134\\fprq2{\\*\\panose 02010600030101010101}\\'cb\\'ce\\'cc\\'e5{\\*\\falt "
+    "SimSun};}}\r\n"
     "{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\r\n"
     "{\\stylesheet{\\ql \\fs21\\lang1033\\loch\\f0\\hich\\af0\\dbch\\af13 \\snext0 Normal;}}\r\n"
     "{\\*\\rsidtbl \\rsid1}{\\info{\\author x}{\\operator x}{\\creatim\\yr2024\\mo1\\dy1}}\r\n"
     "{\\*\\xmlnstbl {\\xmlns1 http://schemas.microsoft.com/office/word/2003/wordml}}\r\n"
     "\\paperw11906\\paperh16838 \\pard\\plain \\ltrpar\\qr \\li0\\ri0\\sl-240\\slmult0\\widctlpar "
     "\\rtlch\\fcs1 \\af0\\afs24 \\ltrch\\fcs0 \\fs24\\lang1033\\loch\\af0\\hich\\af0\\dbch\\af13 "
-    "{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\cf2\\insrsid1 \\hich\\af13\\dbch\\af13\\loch\\f13 \\'d6\\'d0\\'ce\\'c4}"
+    "{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\cf2\\insrsid1 \\hich\\af13\\dbch\\af13\\loch\\f13 "
+    "\\'d6\\'d0\\'ce\\'c4}"
     "{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\b\\insrsid1 \\hich\\af0\\dbch\\af13\\loch\\f0 Bold}"
-    "{\\field{\\*\\fldinst {HYPERLINK \"http://x/\"}}{\\fldrslt {\\ul link}}}{\\*\\bkmkstart a}{\\*\\bkmkend a}"
+    "{\\field{\\*\\fldinst {HYPERLINK \"http://x/\"}}{\\fldrslt {\\ul link}}}{\\*\\bkmkstart a}{\\*\\bkmkend "
+    "a}"
     "{\\f13 \\u20320\\'c4\\'e3}\\par }";
 
 TEST(RtfReaderTest, WordStyleSkipsDestinationsAndReadsFieldsThroughTheirResult) {

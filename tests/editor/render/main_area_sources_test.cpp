@@ -35,7 +35,8 @@ class MainAreaSourcesTest : public TempProgramFolderTest {
   AddReport Add(const fs::path& path) {
     MainAreaState s{ScreenTable[0], 0, list_, table_};
     const int image = ImageOfFileText(path.string());
-    return ConvertMainAreaAdd(s, path.string(), image, EntryValues{}, RendererFor(image, path, ScreenTable[0]));
+    return ConvertMainAreaAdd(s, path.string(), image, EntryValues{},
+                              RendererFor(image, path, ScreenTable[0]));
   }
   fs::path Put(const std::string& name, const std::string& data) {
     WriteFile("docs/" + name, data);
@@ -60,7 +61,8 @@ int LitPixels(const QImage& image) {
 }
 
 TEST_F(MainAreaSourcesTest, AnRtfFileBecomesPagesOfTheDataFile) {
-  std::string rtf = "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}\\f0\\fs24 ";
+  std::string rtf =
+      "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}\\f0\\fs24 ";
   for (int i = 0; i < 6; ++i) rtf += "\\'d6\\'d0\\'ce\\'c4\\par ";
   rtf += "}";
   const AddReport r = Add(Put("six.rtf", rtf));
@@ -68,7 +70,8 @@ TEST_F(MainAreaSourcesTest, AnRtfFileBecomesPagesOfTheDataFile) {
   EXPECT_EQ(r.pagesAdded, 2);  // four 16-pixel lines per 64-row page
   EXPECT_EQ(ReadFile("Ping1.imf").size(), 6 + 8 + 2 * 1024u);
   EXPECT_GT(LitPixels(Page(1)), 0);
-  EXPECT_EQ(StringOf(ReadFile("ping1.lis")), (Dir() / "docs/six.rtf").string() + "\r\n\tPage1\r\n\tPage2\r\n");
+  EXPECT_EQ(StringOf(ReadFile("ping1.lis")),
+            (Dir() / "docs/six.rtf").string() + "\r\n\tPage1\r\n\tPage2\r\n");
 }
 
 TEST_F(MainAreaSourcesTest, ATooTallFileIsRefusedAndLeavesBothFilesByteForByte) {
@@ -76,7 +79,8 @@ TEST_F(MainAreaSourcesTest, ATooTallFileIsRefusedAndLeavesBothFilesByteForByte) 
   const Bytes imf = ReadFile("Ping1.imf"), lis = ReadFile("ping1.lis");
   const TPageTable table = table_;
   // Page 1 fits; the 72-point line (94 rows) on the second page does not.
-  const AddReport r = Add(Put("huge.rtf", "{\\rtf1 ok\\par ok\\par ok\\par ok\\par ok\\par\\fs144 huge\\par}"));
+  const AddReport r =
+      Add(Put("huge.rtf", "{\\rtf1 ok\\par ok\\par ok\\par ok\\par ok\\par\\fs144 huge\\par}"));
   EXPECT_EQ(r.result, AddResult::Refused);
   EXPECT_EQ(prompter_.Messages().back().text, "欲添加文件中有字体高度大于显示主区域高度！");
   EXPECT_EQ(ReadFile("Ping1.imf"), imf);

@@ -70,16 +70,16 @@ TEST(RichTextLayoutTest, LineHeightsFollowTheSpacingRule) {
   struct Case {
     int points, rule, value, height;
   } cases[] = {
-      {12, 0, 0, 16},   // round(15.66)
-      {9, 0, 0, 12},    // round(11.745)
-      {12, 2, 0, 31},   // round(31.32)
-      {12, 1, 0, 31},
-      {12, 3, 0, 42},   // round(41.76)
-      {12, 5, 20, 21},  // round(20.88)
-      {12, 4, 240, 16}, // exactly 12 pt: a 16-pixel line
+      {12, 0, 0, 16},                    // round(15.66)
+      {9, 0, 0, 12},                     // round(11.745)
+      {12, 2, 0, 31},                    // round(31.32)
+      {12, 1, 0, 31},   {12, 3, 0, 42},  // round(41.76)
+      {12, 5, 20, 21},                   // round(20.88)
+      {12, 4, 240, 16},                  // exactly 12 pt: a 16-pixel line
       {12, 4, 480, 32},
   };
-  for (const auto& c : cases) EXPECT_EQ(RichTextLineHeight(c.points, c.rule, c.value), c.height) << c.points << "/" << c.rule;
+  for (const auto& c : cases)
+    EXPECT_EQ(RichTextLineHeight(c.points, c.rule, c.value), c.height) << c.points << "/" << c.rule;
   EXPECT_EQ(RichTextFontPixels(12), 16);
 }
 
@@ -140,7 +140,9 @@ TEST(RichTextLayoutTest, RunsKeepTheirColoursSnappedToTheSixteenStandardOnes) {
   RichTextLayout layout(128, 16);
   Pages pages;
   const RtfColour black{false, 0, 0, 0}, blue{false, 0, 0, 255}, darkish{false, 100, 100, 100};
-  layout.Run(RtfDocument{{Para({TextRun("国"), TextRun("国", 12, black), TextRun("国", 12, blue), TextRun("国", 12, darkish)})}}, pages);
+  layout.Run(RtfDocument{{Para({TextRun("国"), TextRun("国", 12, black), TextRun("国", 12, blue),
+                                TextRun("国", 12, darkish)})}},
+             pages);
   ASSERT_EQ(pages.pages.size(), 1u);
   const QImage& p = pages.pages[0];
   EXPECT_EQ(Colours(p.copy(0, 0, 32, 16)), (std::set<QRgb>{0x000000, 0xFF0000}));
@@ -181,7 +183,8 @@ TEST(RichTextLayoutTest, AlignmentPlacesTheLineAndAnOverlongOneStartsAtTheLeft) 
 
 TEST(RichTextLayoutTest, WrappingBreaksAtBlanksAndBetweenDoubleByteCharactersButNeverInsideOne) {
   RichTextLayout layout(64, 16);
-  const auto lines = layout.LineTexts(RtfDocument{{Para({TextRun("一二三四五六七八九")}), Para({}), Para({TextRun("ab cd")})}});
+  const auto lines = layout.LineTexts(
+      RtfDocument{{Para({TextRun("一二三四五六七八九")}), Para({}), Para({TextRun("ab cd")})}});
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(GbkToUtf8(lines[0]), "一二三四");
   EXPECT_EQ(GbkToUtf8(lines[1]), "五六七八");
