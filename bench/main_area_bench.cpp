@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -120,12 +121,15 @@ void BM_MainArea(benchmark::State& state) {
 }
 BENCHMARK(BM_MainArea)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The fastest of a few runs: the machine's other load only ever adds time.
 double Seconds(const Screen& s, int screen, Stage stage) {
-  RunOnce(s, Document(screen), stage);  // warm the font caches
-  const auto t0 = std::chrono::steady_clock::now();
-  constexpr int kRuns = 3;
-  for (int i = 0; i < kRuns; ++i) RunOnce(s, Document(screen), stage);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / kRuns;
+  double best = 1e9;
+  for (int i = 0; i < 5; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    RunOnce(s, Document(screen), stage);
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
 }
 
 }  // namespace
