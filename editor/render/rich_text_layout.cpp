@@ -26,6 +26,15 @@ constexpr std::array<QRgb, 16> kStandardColours = {0x000000, 0x800000, 0x008000,
 
 constexpr int kTabStop = 48;  // the box's default tab stops: 720 twips
 
+bool IsClosingMark(QChar c) {
+  static const QString marks = QStringLiteral("，。、；：？！）」』】〉》”’…—·%,.;:?!)]}");
+  return marks.contains(c);
+}
+bool IsOpeningMark(QChar c) {
+  static const QString marks = QStringLiteral("（「『【〈《“‘([{");
+  return marks.contains(c);
+}
+
 }  // namespace
 
 int RichTextLineHeight(int points, int rule, int value) {
@@ -166,7 +175,14 @@ struct RichTextLayout::Impl {
           continue;
         }
         if (i > start && x + w > width) {
-          if (c.bytes == 2 || cs[i - 1].bytes == 2) breakAt = std::max(breakAt, i);
+          if (c.bytes == 2 || cs[i - 1].bytes == 2) {
+            breakAt = std::max(breakAt, i);
+            // Chinese line-breaking rules, as the box keeps them: a closing
+            // mark never starts a line and an opening mark never ends one.
+            while (breakAt > start + 1 &&
+                   (IsClosingMark(cs[breakAt].ch) || IsOpeningMark(cs[breakAt - 1].ch)))
+              --breakAt;
+          }
           if (breakAt <= start) breakAt = i;
           break;
         }

@@ -192,6 +192,12 @@ TEST(RichTextLayoutTest, WrappingBreaksAtBlanksAndBetweenDoubleByteCharactersBut
   EXPECT_EQ(lines[3], "");
   EXPECT_EQ(lines[4], "ab cd");
 
+  // A closing mark does not start a line: the character before it goes along.
+  const auto marks = layout.LineTexts(RtfDocument{{Para({TextRun("一二三四。五")})}});
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_EQ(GbkToUtf8(marks[0]), "一二三");
+  EXPECT_EQ(GbkToUtf8(marks[1]), "四。五");
+
   RichTextLayout narrow(24, 16);
   const auto words = narrow.LineTexts(RtfDocument{{Para({TextRun("ab cd")})}});
   ASSERT_EQ(words.size(), 2u);
