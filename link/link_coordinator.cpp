@@ -52,8 +52,9 @@ LinkCoordinator::LinkCoordinator(LinkView& view, PostToUi post, LinkPorts ports)
     : view_(view),
       post_(std::move(post)),
       clock_(ports.clock ? *ports.clock : TheSystemClock()),
-      netTransport_(ports.netTransport ? *ports.netTransport
-                                       : throw std::invalid_argument("LinkCoordinator needs a TCP transport")),
+      netTransport_(ports.netTransport
+                        ? *ports.netTransport
+                        : throw std::invalid_argument("LinkCoordinator needs a TCP transport")),
       netHooks_(std::make_unique<NetHooks>(*this)),
       netLink_(*netHooks_, netTransport_),
       windows_([this](SerialEvent e) { Post([this, e = std::move(e)] { OnSerialEvent(e); }); },
@@ -150,17 +151,17 @@ StartOutcome LinkCoordinator::StartExchange(TransferRequest& request) {
   run.notify = std::move(request.notify);
   exchange_ = std::move(run);
   const TransferId id = exchange_->id;
-  netLink_.BeginExchange(NetExchange{request.screenIndex, std::move(request.frame), std::move(request.netHeader),
-                                     request.expectedReply, request.netOpCode});
+  netLink_.BeginExchange(NetExchange{request.screenIndex, std::move(request.frame),
+                                     std::move(request.netHeader), request.expectedReply, request.netOpCode});
   StartOutcome out;
   out.id = id;
   return out;
 }
 
 StartOutcome LinkCoordinator::StartModel4(TransferRequest& request) {
-  NetSendJob job = NetSendJobFor(request.screenIndex, request.screen, std::move(request.frame),
-                                 std::move(request.caption), request.delayMs, request.introByte,
-                                 request.timeoutMs);
+  NetSendJob job =
+      NetSendJobFor(request.screenIndex, request.screen, std::move(request.frame), std::move(request.caption),
+                    request.delayMs, request.introByte, request.timeoutMs);
   if (request.transport == Transport::NetModel4Glyph && glyphSource_) job.glyph = glyphSource_();
   Running run;
   run.id = NextTransferId();

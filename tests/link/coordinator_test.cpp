@@ -2,8 +2,6 @@
 // coordinator, which drives the simulated serial line, a TCP card of models
 // 0 to 3 and a model-4 card on 127.0.0.1. The UI thread is the test thread,
 // draining the queue the transports post to.
-#include "link/link_coordinator.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -13,6 +11,7 @@
 #include "editor/work_files.h"
 #include "fake_coordinator.h"
 #include "link/control_senders.h"
+#include "link/link_coordinator.h"
 #include "link/net_link_socket.h"
 #include "link/transport_table.h"
 #include "tests/link/ui/recording_link_view.h"
@@ -275,7 +274,8 @@ TEST_F(CoordinatorTest, TcpExchangeOfModelsZeroToThree) {
 
   const auto request = MakeTransferRequest(SendOperation::MainArea, 0, Rec(0), false, file, 0);
   ASSERT_TRUE(request);
-  TcpCard answering(HandshakeCardScript(request->netHeader.size(), {1}, file.size(), {request->expectedReply}));
+  TcpCard answering(
+      HandshakeCardScript(request->netHeader.size(), {1}, file.size(), {request->expectedReply}));
   ConnectTo(answering.Port());
   SendMainArea(ctx, WorkFiles::PingImf(1), 0);
   EXPECT_TRUE(coordinator->IsTransferRunning());

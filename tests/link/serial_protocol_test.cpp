@@ -2,10 +2,10 @@
 // the controls a closing send window gives back, per window class.
 #include "link/serial_protocol.h"
 
-#include <algorithm>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "editor/screen_table.h"
 #include "platform/gbk.h"
@@ -328,7 +328,9 @@ std::vector<std::string> Names(const ControlSteps& steps) {
     switch (s.kind) {
       case ControlStep::Kind::Enable: out.push_back("+" + std::string(s.control)); break;
       case ControlStep::Kind::Disable: out.push_back("-" + std::string(s.control)); break;
-      case ControlStep::Kind::Run: out.push_back(std::string("run:") + kRules[static_cast<int>(s.rule)]); break;
+      case ControlStep::Kind::Run:
+        out.push_back(std::string("run:") + kRules[static_cast<int>(s.rule)]);
+        break;
     }
   }
   return out;
@@ -369,8 +371,8 @@ TEST(SerialControls, GivenBackPerClass) {
   // (the area buttons through their routines, the lock button through
   // UpdateLockButton).
   const auto back = Names(ControlsOnClose(K::SendComm40P));
-  const std::vector<std::string> byRoutine = {"BitBtn_Main", "N8",  "BitBtn_Title",  "N11",
-                                              "BitBtn_Time", "N6",  "Btn_LockDivide"};
+  const std::vector<std::string> byRoutine = {"BitBtn_Main", "N8", "BitBtn_Title",  "N11",
+                                              "BitBtn_Time", "N6", "Btn_LockDivide"};
   for (std::string_view c : BeginTransferDisabledControls()) {
     if (std::find(byRoutine.begin(), byRoutine.end(), c) != byRoutine.end()) continue;
     EXPECT_THAT(back, Contains("+" + std::string(c)));

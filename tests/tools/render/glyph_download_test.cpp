@@ -26,7 +26,8 @@ class RecordingStream final : public NetStream {
     sent_.emplace_back(data.begin(), data.end());
     return 0;
   }
-  TcpSocket::ReadResult Receive(std::span<std::uint8_t> into, std::chrono::milliseconds, std::stop_token) override {
+  TcpSocket::ReadResult Receive(std::span<std::uint8_t> into, std::chrono::milliseconds,
+                                std::stop_token) override {
     const std::uint8_t reply[4] = {127, 0, 0, 1};
     std::copy(std::begin(reply), std::end(reply), into.begin());
     TcpSocket::ReadResult r;
