@@ -301,6 +301,29 @@ TEST_F(CoordinatorTest, TcpExchangeOfModelsZeroToThree) {
   EXPECT_THAT(Messages(), ::testing::Contains("连接被重置！"));
 }
 
+TEST_F(CoordinatorTest, BeginTransferEndsAnExchangeStillAwaitingItsReply) {
+  const Bytes file = PageFile(1, MainAreaCode(2), 3);
+  WriteFile("Ping1.imf", file);
+  NetworkScreen(2, 0);
+  const auto request = MakeTransferRequest(SendOperation::MainArea, 0, Rec(0), false, file, 0);
+  ASSERT_TRUE(request);
+  TcpCard card({TcpCardStep::Receive(request->netHeader.size()), TcpCardStep::Send({1}),
+                TcpCardStep::Receive(file.size()), TcpCardStep::Pause(200ms),
+                TcpCardStep::Send({request->expectedReply})});
+  ConnectTo(card.Port());
+  SendMainArea(ctx, WorkFiles::PingImf(1), 0);
+  ASSERT_TRUE(RunUntil([&] { return card.Received().size() == request->netHeader.size() + file.size(); }));
+  EXPECT_TRUE(coordinator->IsTransferRunning());
+
+  coordinator->BeginTransfer();
+  EXPECT_FALSE(coordinator->IsTransferRunning());
+  // The card's late reply is still the link's to show, but the abandoned
+  // transfer reports nothing.
+  ASSERT_TRUE(RunUntil([&] { return view.Shown("向1-屏1发送主区域数据成功！"); }));
+  RunFor(20ms);
+  EXPECT_TRUE(results.empty());
+}
+
 TEST_F(CoordinatorTest, TcpLockOfModelTwoChangesTheRecordOnce) {
   NetworkScreen(2, 0);
   Rec(0).SetMainAreaSent(1);
