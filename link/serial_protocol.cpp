@@ -300,45 +300,29 @@ void ApplySerialRecordEffect(int screenIndex, const SerialRecordEffect& effect) 
   if (effect.rewriteRecord) RewriteScreenRecord(screenIndex);
 }
 
-std::vector<SerialControlStep> ControlsOnClose(SerialSessionKind kind, const SendControlFlags& flags) {
-  std::vector<SerialControlStep> steps;
-  auto enable = [&](std::string_view c) { steps.push_back({SerialControlStep::Enable, c}); };
-  auto updateLock = [&] { steps.push_back({SerialControlStep::UpdateLockButton, {}}); };
+ControlSteps ControlsOnClose(SerialSessionKind kind) {
+  ControlSteps steps;
+  auto enable = [&](std::string_view c) { steps.push_back(ControlStep::Enable(c)); };
+  auto run = [&](SendRule r) { steps.push_back(ControlStep::Run(r)); };
   const bool single = !IsBroadcast(kind);
   const bool lockCapable = single && kind != K::SendComm;
 
-  if (flags.main) {
-    enable("TlBtn_Main");
-    enable("N8");
-    enable("BitBtn_Main");
-  }
-  if (lockCapable) updateLock();
-  if (flags.time) {
-    enable("TlBtn_Time");
-    enable("BitBtn_Time");
-    enable("N6");
-  }
-  if (flags.title) {
-    enable("N11");
-    enable("TlBtn_Title");
-    enable("BitBtn_Title");
-  }
-  for (std::string_view c : {"ToolButton7", "TlBtn_OFF", "N12", "N21", "N22", "ToolButton10",
-                             "Frm_Preset.BitBtn3", "ScrollBox1", "ScrollBox2", "Scr_WorkArea", "ToolBar1"}) {
-    enable(c);
-  }
+  run(SendRule::Main);
+  if (lockCapable) run(SendRule::LockButton);
+  run(SendRule::Time);
+  run(SendRule::Title);
+  for (std::string_view c : {"ToolButton7", "TlBtn_OFF", "N12", "N21", "N22", "ToolButton10"}) enable(c);
+  enable(kPresetSendButton);
+  for (std::string_view c : {"ScrollBox1", "ScrollBox2", "Scr_WorkArea", "ToolBar1"}) enable(c);
   if (single) {
-    if (flags.temperature) {
-      enable("BlBtn_Temperature");
-      enable("N_Temperature");
-    }
-    enable("Frm_TimeONOFF.Btn_SendTimeONFF");
+    run(SendRule::Temperature);
+    enable(kTimedPowerSendButton);
   }
   if (lockCapable) {
     // These classes leave the temperature controls enabled whatever the
     // screen has; the lock button is re-evaluated around them.
     enable("N_Temperature");
-    updateLock();
+    run(SendRule::LockButton);
     enable("BlBtn_Temperature");
     enable("N_Reset");
   }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "link/net_controls.h"
 #include "link/transfer.h"
 #include "platform/bytes.h"
 
@@ -123,24 +124,12 @@ void ApplySerialRecordEffect(int screenIndex, const SerialRecordEffect& effect);
 
 // Controls -----------------------------------------------------------------
 
-// What the main window's routines of the send-control state decide for the
-// current screen (UpdateMainSendControls, ...).
-struct SendControlFlags {
-  bool main = false;
-  bool time = false;
-  bool title = false;
-  bool temperature = false;
-};
-
-// One step of giving the controls back after a send window closed: enable a
-// control (named as on the forms; "Frm_Preset.BitBtn3" when that dialog
-// exists), or call UpdateLockButton.
-struct SerialControlStep {
-  enum Action { Enable, UpdateLockButton } action = Enable;
-  std::string_view control;
-  bool operator==(const SerialControlStep&) const = default;
-};
-std::vector<SerialControlStep> ControlsOnClose(SerialSessionKind kind, const SendControlFlags& flags);
+// What the main window does after a send window of `kind` closed, in order:
+// the send-control routines (each enables its group when there is something
+// to send), the controls turned back on, and UpdateLockButton. The steps are
+// those of the network link (net_controls.h), so the main window applies
+// every transport's controls through one routine.
+ControlSteps ControlsOnClose(SerialSessionKind kind);
 
 // The controls BeginTransfer disables, in order.
 std::span<const std::string_view> BeginTransferDisabledControls();

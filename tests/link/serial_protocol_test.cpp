@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "editor/screen_table.h"
 #include "platform/gbk.h"
 #include "support/temp_program_folder.h"
@@ -318,50 +320,62 @@ TEST_F(SerialRecordApply, ChangesTheTableAndRewritesTheRecord) {
   ApplySerialRecordEffect(kScreenSlots, e);
 }
 
-std::vector<std::string> Enabled(const std::vector<SerialControlStep>& steps) {
+// The steps as names: "+Control" enables, "run:<rule>" runs a routine.
+std::vector<std::string> Names(const ControlSteps& steps) {
+  static const char* const kRules[] = {"main", "time", "temperature", "title", "lock", "lockIfMain"};
   std::vector<std::string> out;
-  for (const auto& s : steps)
-    out.push_back(s.action == SerialControlStep::Enable ? std::string(s.control) : "<lock>");
+  for (const auto& s : steps) {
+    switch (s.kind) {
+      case ControlStep::Kind::Enable: out.push_back("+" + std::string(s.control)); break;
+      case ControlStep::Kind::Disable: out.push_back("-" + std::string(s.control)); break;
+      case ControlStep::Kind::Run:
+        out.push_back(std::string("run:") + kRules[static_cast<int>(s.rule)]);
+        break;
+    }
+  }
   return out;
 }
 
 TEST(SerialControls, GivenBackPerClass) {
   using ::testing::Contains;
   using ::testing::Not;
-  const SendControlFlags nothing;  // a screen with no area files
-  const auto model0 = Enabled(ControlsOnClose(K::SendComm, nothing));
-  const auto single = Enabled(ControlsOnClose(K::SendComm40MN, nothing));
-  const auto group = Enabled(ControlsOnClose(K::SendCommGroup40PN, nothing));
+  const auto model0 = Names(ControlsOnClose(K::SendComm));
+  const auto single = Names(ControlsOnClose(K::SendComm40MN));
+  const auto group = Names(ControlsOnClose(K::SendCommGroup40PN));
   for (const auto& list : {model0, single, group}) {
-    EXPECT_THAT(list, Contains("ToolBar1"));
-    EXPECT_THAT(list, Not(Contains("BitBtn_Main")));
+    EXPECT_THAT(list, Contains("+ToolBar1"));
+    // The area groups come back through their routines only, so a screen
+    // without the work files keeps them off.
+    EXPECT_THAT(list, Not(Contains("+BitBtn_Main")));
+    EXPECT_THAT(list, Contains("run:main"));
+    EXPECT_THAT(list, Contains("run:time"));
+    EXPECT_THAT(list, Contains("run:title"));
+    for (const auto& s : list) EXPECT_NE(s[0], '-') << s;
   }
   // Models 1-4 single card: temperature controls end enabled whatever the
   // screen has, and the lock button is re-evaluated twice.
-  EXPECT_THAT(single, Contains("BlBtn_Temperature"));
-  EXPECT_THAT(single, Contains("N_Reset"));
-  EXPECT_EQ(std::count(single.begin(), single.end(), "<lock>"), 2);
-  EXPECT_THAT(model0, Not(Contains("BlBtn_Temperature")));
-  EXPECT_THAT(model0, Not(Contains("N_Reset")));
-  EXPECT_THAT(model0, Contains("Frm_TimeONOFF.Btn_SendTimeONFF"));
-  EXPECT_THAT(group, Contains("N_Reset"));
-  EXPECT_THAT(group, Not(Contains("Frm_TimeONOFF.Btn_SendTimeONFF")));
-  EXPECT_THAT(group, Not(Contains("<lock>")));
-
-  const SendControlFlags all{true, true, true, true};
-  const auto model0All = Enabled(ControlsOnClose(K::SendComm, all));
-  EXPECT_THAT(model0All, Contains("BitBtn_Main"));
-  EXPECT_THAT(model0All, Contains("BitBtn_Title"));
-  EXPECT_THAT(model0All, Contains("N6"));
-  EXPECT_THAT(model0All, Contains("N_Temperature"));
-  EXPECT_THAT(Enabled(ControlsOnClose(K::SendCommGroup, all)), Not(Contains("N_Temperature")));
+  EXPECT_THAT(single, Contains("+BlBtn_Temperature"));
+  EXPECT_THAT(single, Contains("+N_Reset"));
+  EXPECT_EQ(std::count(single.begin(), single.end(), "run:lock"), 2);
+  EXPECT_THAT(model0, Not(Contains("+BlBtn_Temperature")));
+  EXPECT_THAT(model0, Contains("run:temperature"));
+  EXPECT_THAT(model0, Not(Contains("+N_Reset")));
+  EXPECT_THAT(model0, Contains("+Frm_TimeONOFF.Btn_SendTimeONFF"));
+  EXPECT_THAT(model0, Not(Contains("run:lock")));
+  EXPECT_THAT(group, Contains("+N_Reset"));
+  EXPECT_THAT(group, Not(Contains("+Frm_TimeONOFF.Btn_SendTimeONFF")));
+  EXPECT_THAT(group, Not(Contains("run:lock")));
+  EXPECT_THAT(group, Not(Contains("run:temperature")));
 
   // Everything BeginTransfer disables comes back on a model 1-4 single close
-  // of a screen that has every area (the lock button through UpdateLockButton).
-  const auto back = Enabled(ControlsOnClose(K::SendComm40P, all));
+  // (the area buttons through their routines, the lock button through
+  // UpdateLockButton).
+  const auto back = Names(ControlsOnClose(K::SendComm40P));
+  const std::vector<std::string> byRoutine = {"BitBtn_Main", "N8", "BitBtn_Title",  "N11",
+                                              "BitBtn_Time", "N6", "Btn_LockDivide"};
   for (std::string_view c : BeginTransferDisabledControls()) {
-    if (c == "Btn_LockDivide") continue;
-    EXPECT_THAT(back, Contains(std::string(c)));
+    if (std::find(byRoutine.begin(), byRoutine.end(), c) != byRoutine.end()) continue;
+    EXPECT_THAT(back, Contains("+" + std::string(c)));
   }
 }
 

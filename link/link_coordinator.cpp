@@ -1,0 +1,241 @@
+#include "link/link_coordinator.h"
+
+#include <stdexcept>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "link/serial_request.h"
+#include "platform/command_guard.h"
+#include "platform/io_error.h"
+#include "platform/prompter.h"
+
+namespace {
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+
+StartOutcome Refused(StartRefusal why) {
+  StartOutcome out;
+  out.refusal = why;
+  return out;
+}
+
+}  // namespace
+
+// NetLink's view: the texts and controls go on to the main window; the end
+// of an exchange ends the coordinator's transfer.
+class LinkCoordinator::NetHooks final : public NetLinkView {
+ public:
+  explicit NetHooks(LinkCoordinator& c) : c_(c) {}
+  void ShowConnectionText(const std::string& text) override { c_.view_.ShowConnectionText(text); }
+  void ShowStatusText(const std::string& text) override { c_.view_.ShowStatusText(text); }
+  void ApplySendControls(const ControlSteps& steps) override { c_.view_.ApplySendControls(steps); }
+  void ApplyRecordChange(const NetRecordChange& change) override {
+    // The caption first: a rewrite that fails leaves the record changed in
+    // memory, and the button must show it.
+    if (change.LockCaption) c_.view_.SetLockCaption(*change.LockCaption);
+    ApplyNetRecordChange(change);
+  }
+  void ExchangeAnswered(const NetHandshakeState&) override { Finish(c_.exchange_, TransferOutcome::Done); }
+  void ConnectionLost() override { Finish(c_.exchange_, TransferOutcome::NoFinalAnswer); }
+
+ private:
+  LinkCoordinator& c_;
+};
+
+LinkCoordinator::LinkCoordinator(LinkView& view, PostToUi post, LinkPorts ports)
+    : view_(view),
+      post_(std::move(post)),
+      clock_(ports.clock ? *ports.clock : TheSystemClock()),
+      netTransport_(ports.netTransport
+                        ? *ports.netTransport
+                        : throw std::invalid_argument("LinkCoordinator needs a TCP transport")),
+      netHooks_(std::make_unique<NetHooks>(*this)),
+      netLink_(*netHooks_, netTransport_),
+      windows_([this](SerialEvent e) { Post([this, e = std::move(e)] { OnSerialEvent(e); }); },
+               std::move(ports.serialPorts), clock_),
+      netSender_(
+          clock_, [this](NetSendEvent e) { Post([this, e = std::move(e)] { OnNetSendEvent(e); }); },
+          std::move(ports.netStreams), ports.netTiming) {}
+
+LinkCoordinator::~LinkCoordinator() {
+  // Whatever is still queued for the UI thread finds the coordinator gone.
+  alive_.reset();
+}
+
+void LinkCoordinator::Post(std::function<void()> f) {
+  std::weak_ptr<int> alive = alive_;
+  post_([alive, f = std::move(f)] {
+    if (alive.expired()) return;
+    GuardCommand(f);
+  });
+}
+
+bool LinkCoordinator::IsTransferRunning() const {
+  return serial_ || exchange_ || model4_;
+}
+
+void LinkCoordinator::GiveBack(const std::vector<SerialSessionKind>& closed) {
+  for (SerialSessionKind kind : closed) view_.ApplySendControls(ControlsOnClose(kind));
+}
+
+void LinkCoordinator::Finish(std::optional<Running>& slot, TransferOutcome outcome) {
+  if (!slot) return;
+  // The slot is free before the receiver runs: it may start the next one.
+  Running ended = std::move(*slot);
+  slot.reset();
+  if (ended.notify) ended.notify(TransferResult{ended.id, ended.address, outcome});
+}
+
+void LinkCoordinator::BeginTransfer() {
+  const bool serialAbandoned = serial_.has_value();
+  // A closed window's threads post nothing more, and what they posted before
+  // is dropped as stale.
+  GiveBack(windows_.BeginTransfer());
+  serial_.reset();
+  // The exchange of models 0 to 3 has no end of its own; a new transfer
+  // takes its place.
+  exchange_.reset();
+  if (serialAbandoned) view_.HideProgress();
+  ControlSteps off;
+  for (std::string_view c : BeginTransferDisabledControls()) off.push_back(ControlStep::Disable(c));
+  view_.ApplySendControls(off);
+}
+
+StartOutcome LinkCoordinator::Start(TransferRequest request) {
+  // A model-4 thread cannot be stopped, and the serial windows are closed
+  // only by BeginTransfer: while either runs, nothing else starts.
+  if (serial_ || model4_) return Refused(StartRefusal::Busy);
+  switch (request.transport) {
+    case Transport::Serial: return StartSerial(request);
+    case Transport::NetHandshake: return StartExchange(request);
+    case Transport::NetModel4:
+    case Transport::NetModel4Glyph: return StartModel4(request);
+  }
+  return Refused(StartRefusal::Busy);
+}
+
+StartOutcome LinkCoordinator::StartSerial(TransferRequest& request) {
+  StartOutcome out = StartSerialTransfer(windows_, request);
+  if (!out.Started()) {
+    // The window that could not open its port is closed, which gives the
+    // send controls back.
+    GiveBack(windows_.CloseAll());
+    return out;
+  }
+  Running run;
+  run.id = out.id;
+  run.address = request.address;
+  run.notify = std::move(request.notify);
+  if (request.showProgress) {
+    run.progressMax = request.frame.size();
+    view_.ShowProgress(run.progressMax, 0);
+  }
+  serial_ = std::move(run);
+  return out;
+}
+
+StartOutcome LinkCoordinator::StartExchange(TransferRequest& request) {
+  if (!NetLinkReaches(request.screen)) return Refused(StartRefusal::NotConnected);
+  // A new exchange overwrites the handshake state; the old one, if its reply
+  // never came, is over.
+  exchange_.reset();
+  Running run;
+  run.id = NextTransferId();
+  run.address = ScreenNumber(request.screenIndex);
+  run.notify = std::move(request.notify);
+  exchange_ = std::move(run);
+  const TransferId id = exchange_->id;
+  netLink_.BeginExchange(NetExchange{request.screenIndex, std::move(request.frame),
+                                     std::move(request.netHeader), request.expectedReply, request.netOpCode});
+  StartOutcome out;
+  out.id = id;
+  return out;
+}
+
+StartOutcome LinkCoordinator::StartModel4(TransferRequest& request) {
+  NetSendJob job =
+      NetSendJobFor(request.screenIndex, request.screen, std::move(request.frame), std::move(request.caption),
+                    request.delayMs, request.introByte, request.timeoutMs);
+  if (request.transport == Transport::NetModel4Glyph && glyphSource_) job.glyph = glyphSource_();
+  Running run;
+  run.id = NextTransferId();
+  run.address = ScreenNumber(request.screenIndex);
+  run.notify = std::move(request.notify);
+  // The thread's first event is posted, so it cannot arrive before the id
+  // is known here.
+  run.threadId = netSender_.StartNetSend(std::move(job));
+  model4_ = std::move(run);
+  StartOutcome out;
+  out.id = model4_->id;
+  return out;
+}
+
+bool LinkCoordinator::NetLinkReaches(const TScreenRecord& screen) const {
+  return netTransport_.Connected() && TrimBlanks(netLink_.Host()) == TrimBlanks(screen.IPAddress());
+}
+
+void LinkCoordinator::ConnectScreen(const TScreenRecord& record) {
+  exchange_.reset();
+  netLink_.ConnectScreen(record);
+}
+
+void LinkCoordinator::OnSerialEvent(const SerialEvent& event) {
+  if (!windows_.IsCurrent(IdOf(event))) return;
+  std::visit(
+      [this](const auto& e) {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, SerialStatusEvent>) {
+          view_.ShowStatusText(e.text);
+        } else if constexpr (std::is_same_v<E, SerialProgressEvent>) {
+          view_.SetProgressPosition(e.position);
+        } else if constexpr (std::is_same_v<E, SerialProgressHideEvent>) {
+          view_.HideProgress();
+        } else if constexpr (std::is_same_v<E, SerialRecordEvent>) {
+          if (e.effect.lockCaption && e.screenIndex == CurrentScreenIndex)
+            view_.SetLockCaption(*e.effect.lockCaption);
+          ApplySerialRecordEffect(e.screenIndex, e.effect);
+        } else if constexpr (std::is_same_v<E, SerialPortErrorEvent>) {
+          CurrentPrompter().Message(kPortErrorTitle, e.text, MsgIcon::None, MsgButtons::Ok);
+        } else if constexpr (std::is_same_v<E, SerialOpenFailedEvent>) {
+          // Start() refused the transfer and the sender told the user; the
+          // window is closed by now, so this never gets here.
+        } else if constexpr (std::is_same_v<E, SerialSendDone>) {
+          GiveBack(windows_.HandleSendDone(e));
+          if (serial_ && serial_->id == e.id) Finish(serial_, TransferResultOf(e).result);
+        }
+      },
+      event);
+}
+
+void LinkCoordinator::OnNetSendEvent(const NetSendEvent& event) {
+  if (!model4_ || model4_->threadId != event.transferId) return;
+  std::visit(
+      [this](const auto& e) {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, NetStatusText>) {
+          view_.ShowStatusText(e.text);
+        } else if constexpr (std::is_same_v<E, NetProgress>) {
+          if (e.visible)
+            view_.ShowProgress(e.max, e.position);
+          else
+            view_.HideProgress();
+        } else if constexpr (std::is_same_v<E, NetReAddressed>) {
+          if (view_.ShowNewCardAddress(e.ipAddress, e.port)) ApplyNetRecordEvent(e);
+        } else if constexpr (std::is_same_v<E, NetLockChanged>) {
+          if (e.screenIndex == CurrentScreenIndex) view_.SetLockCaption(e.locked ? "解锁" : "锁定");
+          ApplyNetRecordEvent(e);
+        } else if constexpr (std::is_same_v<E, NetIoFailure>) {
+          ShowCommandError(IoError(e.message, e.path));
+        } else if constexpr (std::is_same_v<E, NetTransferEnded>) {
+          view_.ApplySendControls(NetEndSteps());
+          Finish(model4_, e.succeeded ? TransferOutcome::Done : TransferOutcome::NoFinalAnswer);
+        }
+      },
+      event.body);
+}
