@@ -77,7 +77,8 @@ void LinkCoordinator::Post(std::function<void()> f) {
 }
 
 bool LinkCoordinator::IsTransferRunning() const {
-  return serial_ || exchange_ || model4_;
+  const bool exchangeWaiting = exchange_ && clock_.Now() - exchange_->started < kExchangeReplyWait;
+  return serial_ || exchangeWaiting || model4_;
 }
 
 void LinkCoordinator::GiveBack(const std::vector<SerialSessionKind>& closed) {
@@ -149,6 +150,7 @@ StartOutcome LinkCoordinator::StartExchange(TransferRequest& request) {
   run.id = NextTransferId();
   run.address = ScreenNumber(request.screenIndex);
   run.notify = std::move(request.notify);
+  run.started = clock_.Now();
   exchange_ = std::move(run);
   const TransferId id = exchange_->id;
   netLink_.BeginExchange(NetExchange{request.screenIndex, std::move(request.frame),

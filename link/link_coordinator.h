@@ -108,6 +108,7 @@ class LinkCoordinator final : public TransferCoordinator {
     std::function<void(const TransferResult&)> notify;
     std::uint64_t threadId = 0;  // model 4: the NetSender's id
     std::size_t progressMax = 0;
+    Clock::TimePoint started{};
   };
   class NetHooks;
 
@@ -132,6 +133,10 @@ class LinkCoordinator final : public TransferCoordinator {
 
   std::optional<Running> serial_;
   std::optional<Running> exchange_;
+  // A card of models 0 to 3 that never replies leaves its exchange open
+  // until the next one; past this wait it no longer holds up other sends
+  // (the automatic clock set waits for an idle link).
+  static constexpr Clock::Duration kExchangeReplyWait{10000};
   std::optional<Running> model4_;
 
   // Last: their threads post through post_ and alive_, so they stop first.

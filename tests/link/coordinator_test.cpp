@@ -12,6 +12,7 @@
 #include "fake_coordinator.h"
 #include "link/control_senders.h"
 #include "link/link_coordinator.h"
+#include "platform/clock.h"
 #include "link/net_link_socket.h"
 #include "link/transport_table.h"
 #include "tests/link/ui/recording_link_view.h"
@@ -421,3 +422,30 @@ TEST_F(CoordinatorTest, ModelFourLockAndReAddressingChangeTheRecordOnce) {
 }
 
 }  // namespace
+
+TEST_F(CoordinatorTest, AnUnansweredExchangeStopsHoldingUpOtherSendsAfterItsWait) {
+  // A card that takes the frame and never replies.
+  VirtualClock clock;
+  LinkPorts ports;
+  ports.netTransport = &socket;
+  ports.clock = &clock;
+  coordinator = std::make_unique<LinkCoordinator>(view, ui.Poster(), std::move(ports));
+  socket.SetLink(&coordinator->Link());
+  ctx.link = coordinator.get();
+
+  const Bytes file = PageFile(1, MainAreaCode(2), 3);
+  WriteFile("Ping1.imf", file);
+  NetworkScreen(2, 0);
+  const auto request = MakeTransferRequest(SendOperation::MainArea, 0, Rec(0), false, file, 0);
+  ASSERT_TRUE(request);
+  TcpCard silent({TcpCardStep::Receive(request->netHeader.size()), TcpCardStep::Send({1}),
+                  TcpCardStep::Receive(file.size()), TcpCardStep::Pause(5s)});
+  ConnectTo(silent.Port());
+  SendMainArea(ctx, WorkFiles::PingImf(1), 0);
+  ASSERT_TRUE(RunUntil([&] { return silent.Received().size() == request->netHeader.size() + file.size(); }));
+  clock.Advance(9999ms);
+  EXPECT_TRUE(coordinator->IsTransferRunning());
+  clock.Advance(1ms);
+  EXPECT_FALSE(coordinator->IsTransferRunning());
+  EXPECT_TRUE(results.empty());
+}
