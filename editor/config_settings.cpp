@@ -1,0 +1,21 @@
+#include "editor/config_settings.h"
+
+#include "editor/work_files.h"
+#include "platform/ini_file.h"
+#include <exception>
+
+#include "platform/io_error.h"
+#include "platform/work_folder.h"
+
+std::int32_t IPDelay = kDefaultIPDelay;
+
+std::int32_t ReadIPDelay(const WorkFolder& folder) {
+  int value = kDefaultIPDelay;
+  try {
+    value = IniFile::Load(folder, WorkFiles::kConfigIni).ReadInteger("Main", "iIPDelay", kDefaultIPDelay);
+  } catch (const std::exception&) {
+    // The old profile read fell back to its default without a word.
+    value = kDefaultIPDelay;
+  }
+  return value == 0 ? 100 : value;
+}
