@@ -49,6 +49,11 @@ std::vector<std::string> FilesErasedByLayoutReset(int index, int mode) {
   return files;
 }
 
+void ResetAreaLayout(const WorkFolder& folder, int index, TScreenRecord& record, int mode) {
+  for (const auto& name : FilesErasedByLayoutReset(index, mode)) folder.Erase(name);
+  ApplyAreaLayout(record);
+}
+
 namespace {
 
 AreaItems BandRule(const TScreenRecord& r) {

@@ -33,6 +33,11 @@ inline constexpr int kResetDeleteSubtitle = 2;
 // The work files a layout reset of screen `index` erases, in order.
 std::vector<std::string> FilesErasedByLayoutReset(int index, int mode);
 
+// ResetAreaLayout: erases the work files the new layout invalidates, then
+// derives the record's geometry. The files go first, so a file that cannot be
+// erased (IoError) leaves the record as it was.
+void ResetAreaLayout(const WorkFolder& folder, int index, TScreenRecord& record, int mode);
+
 // The eight items of the screen tree's popup, in menu order.
 enum class AreaCommand : int {
   AddMain = 0,

@@ -257,6 +257,8 @@ void TFrm_Main::BuildPanes() {
   Groups = new ScreenGroups(central);
   Groups->setObjectName(QStringLiteral("Pnl_Property"));
   Groups->setFixedHeight(150);
+  // The main-area file tree panel goes into GrpPrimary in place of this tree.
+  TrVew_File = Groups->TrVew_File;
   right->addWidget(Groups);
   layout->addLayout(right, 1);
   setCentralWidget(central);
@@ -529,7 +531,7 @@ void TFrm_Main::PopupMenu1Popup() {
 void TFrm_Main::AreaMenuVisibility(const TScreenRecord& record) { PopupMenu1->ShowItems(OfferedAreaItems(record)); }
 
 void TFrm_Main::PopupMenu_TreePopup() {
-  if (Groups->TrVew_File->topLevelItemCount() == 0) {
+  if (TrVew_File->topLevelItemCount() == 0) {
     Groups->N28->setVisible(false);
     Groups->N29->setVisible(false);
   }
@@ -546,7 +548,7 @@ void TFrm_Main::RunAreaCommand(AreaCommand command) {
     if (!CurrentPrompter().ConfirmOkCancel(kAreaQuestionTitle, info.question)) return;
     // Erases, commits the record and rewrites SysSetup, or changes nothing.
     ::RunAreaCommand(command, index, ProgramFolder(), ScreenTable, LastScreenIndex, CurrentScreenIndex);
-    Groups->TrVew_File->clear();
+    TrVew_File->clear();
     if (command == AreaCommand::DelSubtitle) Groups->Edt_Title->clear();
     const QString screenText = FromUtf8(ScreenNodeText(index, ScreenTable[static_cast<std::size_t>(index)]));
     BuildScreenTree(LastScreenIndex, CurrentScreenIndex, info.selectAfter, screenText, ScreenTable);
@@ -655,7 +657,7 @@ static SendControlsView ViewOf(TFrm_Main* w) {
 bool TFrm_Main::UpdateMainSendControls(int index) {
   const TScreenRecord* r = RecordAt(index);
   if (!r) return false;
-  const MainSendDecision d = DecideMainSend(ProgramFolder(), index, *r, PagesOf(Groups->TrVew_File), TransferRunning());
+  const MainSendDecision d = DecideMainSend(ProgramFolder(), index, *r, PagesOf(TrVew_File), TransferRunning());
   ViewOf(this).ApplyMain(d);
   return d.enabled;
 }
@@ -681,7 +683,7 @@ bool TFrm_Main::UpdateTemperatureSendControls(int, const TScreenRecord& record) 
 }
 
 void TFrm_Main::UpdateLockButton(const TScreenRecord& record) {
-  ViewOf(this).ApplyLock(DecideLockButton(record, PagesOf(Groups->TrVew_File), TransferRunning()));
+  ViewOf(this).ApplyLock(DecideLockButton(record, PagesOf(TrVew_File), TransferRunning()));
 }
 
 void TFrm_Main::RefreshSendControls(int index) {

@@ -122,6 +122,10 @@ class TFrm_Main : public QMainWindow {
   AreaMenu* PopupMenu1;
   ScreenWorkArea* WorkArea;
   ScreenGroups* Groups;
+  // MAIN-AREA FILE TREE PANEL: the page tree of the main area. Until the
+  // file-list panel takes its place (in GrpPrimary, see ScreenGroups), this
+  // is a plain tree of that name; the send controls read it as it is.
+  QTreeWidget* TrVew_File;
 
   TAboutBox* AboutBox = nullptr;
 

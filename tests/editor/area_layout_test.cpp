@@ -175,6 +175,20 @@ TEST_F(AreaCommandTest, DeleteSubtitleAlsoErasesTheSubtitleFiles) {
   EXPECT_EQ(FilesErasedByLayoutReset(0, kResetKeepSubtitle), (std::vector<std::string>{"ping1.lis", "Ping1.imf"}));
 }
 
+TEST_F(AreaCommandTest, ResetAreaLayoutErasesThenDerives) {
+  TScreenRecord r = table_[1];
+  r.SetHasSubtitle(1);
+  std::filesystem::create_directories(Dir() / "Title2.txt" / "x");  // cannot be erased
+  std::filesystem::remove(Dir() / "Title2.Txt");
+  const TScreenRecord before = r;
+  EXPECT_THROW(ResetAreaLayout(ProgramFolder(), 1, r, kResetDeleteSubtitle), IoError);
+  EXPECT_EQ(r, before);
+  ResetAreaLayout(ProgramFolder(), 1, r, kResetKeepSubtitle);
+  EXPECT_EQ(r.MainHeight(), 112);
+  EXPECT_EQ(r.LayoutCode(), 2);
+  EXPECT_FALSE(FileExists("Ping2.imf"));
+}
+
 TEST_F(AreaCommandTest, AFileThatCannotBeErasedChangesNothing) {
   const Bytes sysBefore = ReadFile("SysSetup");
   const TScreenTable tableBefore = table_;

@@ -71,6 +71,11 @@ TEST(MainWindowOnX11, ScreenshotShowsTheDesignedClientAreaTitleAndPlace) {
   }
   EXPECT_TRUE(varied);
   EXPECT_TRUE(fs::exists(dir.Path() / "SysSetup"));
+  // The hot key is grabbed on the display: it opens the About box while the
+  // window is not even shown; Ctrl+Alt with the same key does nothing.
+  EXPECT_TRUE(shot.output.contains(QStringLiteral("hotkey=system"))) << shot.output.toStdString();
+  EXPECT_TRUE(shot.output.contains(QStringLiteral("about=opened"))) << shot.output.toStdString();
+  EXPECT_TRUE(shot.output.contains(QStringLiteral("ctrlalt=none"))) << shot.output.toStdString();
 
   TempDir small;
   shot = ShootOnXvfb(small.Path(), "800x600x24");
