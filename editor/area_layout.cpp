@@ -72,14 +72,20 @@ AreaItems BandRule(const TScreenRecord& r) {
   } else if (room) {
     set(C::AddMain);
   }
-  if (clock) set(C::DelClock);
-  else if (room || temperature) set(C::AddClock);
+  if (clock)
+    set(C::DelClock);
+  else if (room || temperature)
+    set(C::AddClock);
   if (hasTemperatureBand) {
-    if (temperature) set(C::DelTemperature);
-    else if (room || clock) set(C::AddTemperature);
+    if (temperature)
+      set(C::DelTemperature);
+    else if (room || clock)
+      set(C::AddTemperature);
   }
-  if (sub) set(C::DelSubtitle);
-  else if (room) set(C::AddSubtitle);
+  if (sub)
+    set(C::DelSubtitle);
+  else if (room)
+    set(C::AddSubtitle);
   return items;
 }
 
@@ -125,7 +131,8 @@ const AreaCommandInfo& InfoOf(AreaCommand command) {
       {"N_DelMain", "删除主区", "你确定要删除主显示区域吗? ", NodeKind::Screen, kResetKeepSubtitle},
       {"N_Time", "添加时钟", "你确定要添加时间显示区域吗? ", NodeKind::Clock, kResetKeepSubtitle},
       {"N_DelTime", "删除时钟", "你确定要删除时间显示区域吗? ", NodeKind::Screen, kResetKeepSubtitle},
-      {"N_AddTemperature", "添加温度", "你确定要添加温度显示区域吗? ", NodeKind::Temperature, kResetKeepSubtitle},
+      {"N_AddTemperature", "添加温度", "你确定要添加温度显示区域吗? ", NodeKind::Temperature,
+       kResetKeepSubtitle},
       {"N_DelTemperature", "删除温度", "你确定要删除温度显示区域吗? ", NodeKind::Screen, kResetKeepSubtitle},
       {"N_Title", "添加字幕", "你确定要添加游走字幕显示区域吗? ", NodeKind::Subtitle, kResetKeepSubtitle},
       {"N_DelTitle", "删除字幕", "你确定要删除游走字幕显示区域吗? ", NodeKind::Screen, kResetDeleteSubtitle},
@@ -167,9 +174,8 @@ struct MovedFile {
 // A name beside the file that no work-file lookup matches.
 fs::path AsideName(const fs::path& file, int serial) {
   for (int attempt = 0;; ++attempt) {
-    fs::path p = file.parent_path() /
-                 ("~erasing-" + std::to_string(serial) + "-" + std::to_string(attempt) + "-" +
-                  file.filename().string());
+    fs::path p = file.parent_path() / ("~erasing-" + std::to_string(serial) + "-" + std::to_string(attempt) +
+                                       "-" + file.filename().string());
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(p, ec))) return p;
   }

@@ -1,9 +1,9 @@
 #include "editor/config_settings.h"
 
-#include "editor/work_files.h"
-#include "platform/ini_file.h"
 #include <exception>
 
+#include "editor/work_files.h"
+#include "platform/ini_file.h"
 #include "platform/io_error.h"
 #include "platform/work_folder.h"
 

@@ -75,7 +75,8 @@ std::optional<std::string> ScreenTreeHint(const TScreenRecord& r) {
   switch (r.CommType()) {
     case kCommRS232:
     case kCommRS485:
-      return model + ",串口" + std::to_string(r.ComPort()) + "," + SizeText(r) + "," + ColourWord(r.ColourMode());
+      return model + ",串口" + std::to_string(r.ComPort()) + "," + SizeText(r) + "," +
+             ColourWord(r.ColourMode());
     case kCommNetwork:
       return model + ",IP:" + r.IPAddress() + ",Port:" + std::to_string(r.Port()) + "," + SizeText(r) + "," +
              ColourWord(r.ColourMode());
@@ -121,7 +122,8 @@ bool ChangeFlags::Any(int index) const {
   return false;
 }
 
-std::optional<LeavePrompt> DecideLeavePrompt(const ChangeFlags& flags, int index, const TScreenRecord& record) {
+std::optional<LeavePrompt> DecideLeavePrompt(const ChangeFlags& flags, int index,
+                                             const TScreenRecord& record) {
   if (record.MainAreaSent() != 1) return std::nullopt;
   static constexpr const char* kTails[] = {"主区域信息已修改，是否发送?", "游走字幕区域信息已修改，是否发送?",
                                            "时钟区域信息已修改，是否发送?", "温度区域信息已修改，是否发送?"};

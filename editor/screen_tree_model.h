@@ -76,4 +76,5 @@ inline constexpr char kLeavePromptTitle[] = "保存";
 // The one question asked before a click moves the selection off screen
 // `index`: only when that screen's main area was sent before, for the first
 // of its changed areas (main area, subtitle, clock, temperature).
-std::optional<LeavePrompt> DecideLeavePrompt(const ChangeFlags& flags, int index, const TScreenRecord& record);
+std::optional<LeavePrompt> DecideLeavePrompt(const ChangeFlags& flags, int index,
+                                             const TScreenRecord& record);

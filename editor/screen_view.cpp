@@ -87,15 +87,21 @@ void AdjustEffectList(std::vector<std::string>& list, const TScreenRecord& r) {
   if (area < limit && h <= 64) Ensure(list, 12, 19);
   if (area < limit && h >= 66) Ensure(list, 12, 15);
   if (model > 2) return;
-  if (area >= limit) Remove(list, 12, 19);
-  else if (h >= 66) Remove(list, 16, 19);
+  if (area >= limit)
+    Remove(list, 12, 19);
+  else if (h >= 66)
+    Remove(list, 16, 19);
   if (model == 2 && h % 32 != 0) Remove(list, 16, 19);
 }
 
 const std::vector<std::string>& ClockFormatTexts() {
-  static const std::vector<std::string> kFormats = {
-      "00:00", "01-01 00:00", "2004-01-01 00:00", "2004-01-01 Thu 00:00", "2004年01月01日 00:00",
-      "2004年01月01日 00时00分", "2004年01月01日 星期四 00时00分"};
+  static const std::vector<std::string> kFormats = {"00:00",
+                                                    "01-01 00:00",
+                                                    "2004-01-01 00:00",
+                                                    "2004-01-01 Thu 00:00",
+                                                    "2004年01月01日 00:00",
+                                                    "2004年01月01日 00时00分",
+                                                    "2004年01月01日 星期四 00时00分"};
   return kFormats;
 }
 
@@ -106,26 +112,38 @@ std::vector<std::string> ClockFormats(const TScreenRecord& r) {
   std::vector<int> pick;  // 1-based format numbers
   if (r.Model() == 0) {
     const int base = t ? 80 : 0;
-    if (w < 160 + base) pick = {1};
-    else if (w < 184 + base) pick = {1, 4};
-    else if (w < 240 + base) pick = {1, 4, 6};
-    else pick = {1, 4, 6, 7};
+    if (w < 160 + base)
+      pick = {1};
+    else if (w < 184 + base)
+      pick = {1, 4};
+    else if (w < 240 + base)
+      pick = {1, 4, 6};
+    else
+      pick = {1, 4, 6, 7};
   } else {
     const int base = t ? 80 : 0;
     const int longest = t ? (r.Model() == 1 ? 320 : 328) : 240;
-    if (w < 88 + base) pick = {1};
-    else if (w < 128 + base) pick = {1, 2};
-    else if (w < 160 + base) pick = {1, 2, 3};
-    else if (w < 184 + base) pick = {1, 2, 3, 4, 5};
-    else if (w < longest) pick = {1, 2, 3, 4, 5, 6};
-    else pick = {1, 2, 3, 4, 5, 6, 7};
+    if (w < 88 + base)
+      pick = {1};
+    else if (w < 128 + base)
+      pick = {1, 2};
+    else if (w < 160 + base)
+      pick = {1, 2, 3};
+    else if (w < 184 + base)
+      pick = {1, 2, 3, 4, 5};
+    else if (w < longest)
+      pick = {1, 2, 3, 4, 5, 6};
+    else
+      pick = {1, 2, 3, 4, 5, 6, 7};
   }
   std::vector<std::string> out;
   for (int n : pick) out.push_back(f[static_cast<std::size_t>(n - 1)]);
   return out;
 }
 
-int ReselectPosition(int remembered, int count) { return remembered >= 0 && remembered < count ? remembered : 0; }
+int ReselectPosition(int remembered, int count) {
+  return remembered >= 0 && remembered < count ? remembered : 0;
+}
 
 PadGeometry WritingPadGeometry(const TScreenRecord& r) {
   PadGeometry g{};

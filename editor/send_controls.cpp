@@ -17,7 +17,8 @@ LockDecision DecideLockButton(const TScreenRecord& r, const PageTreeInfo& pages,
     d.showTemperatureItem = true;
     d.visible = true;
     d.enabled = !transferRunning;
-    d.caption = (IsIntegerText(digits) && std::stoi(digits) == r.LockedPage()) ? kUnlockCaption : kLockCaption;
+    d.caption =
+        (IsIntegerText(digits) && std::stoi(digits) == r.LockedPage()) ? kUnlockCaption : kLockCaption;
   }
   return d;
 }
@@ -61,7 +62,9 @@ TitleSendDecision DecideTitleSend(const WorkFolder& folder, int index, const TSc
   return d;
 }
 
-bool DecideTimeSend(const TScreenRecord& r, bool transferRunning) { return r.HasClock() == 1 && !transferRunning; }
+bool DecideTimeSend(const TScreenRecord& r, bool transferRunning) {
+  return r.HasClock() == 1 && !transferRunning;
+}
 
 bool DecideTemperatureSend(const TScreenRecord& r, bool transferRunning) {
   return r.Model() >= 1 && r.Model() <= 4 && r.HasTemperature() == 1 && !transferRunning;

@@ -14,5 +14,6 @@ AreaMenu::AreaMenu(QWidget* parent) : QMenu(parent) {
 
 void AreaMenu::ShowItems(const AreaItems& items) {
   for (QAction* a : items_) a->setVisible(false);
-  for (int i = 0; i < kAreaCommandCount; ++i) items_[static_cast<std::size_t>(i)]->setVisible(items[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < kAreaCommandCount; ++i)
+    items_[static_cast<std::size_t>(i)]->setVisible(items[static_cast<std::size_t>(i)]);
 }

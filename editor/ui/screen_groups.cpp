@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "editor/screen_view.h"
+#include "platform/render/led_font.h"
 #include "platform/render/qt_text.h"
 
 namespace {
@@ -120,8 +122,10 @@ ScreenGroups::ScreenGroups(QWidget* parent) : QWidget(parent) {
     g->addWidget(BlBtn_Temperature);
   }
   GrpPing = NewGroup(this, "GrpPing");
-  for (QGroupBox* g : {GrpPrimary, GrpDownTitle, GrpTime, Grp_TimeE, GrpTemperature, GrpPing}) layout->addWidget(g);
+  for (QGroupBox* g : {GrpPrimary, GrpDownTitle, GrpTime, Grp_TimeE, GrpTemperature, GrpPing})
+    layout->addWidget(g);
   layout->addStretch();
+  for (const auto& e : DesignedEffects()) Comb_InMode->addItem(FromUtf8(e));
 }
 
 void ScreenGroups::ShowGroupOf(NodeKind kind, bool model4) {
@@ -149,4 +153,34 @@ void ScreenGroups::SetCaptions(const GroupCaptions& c) {
   set(GrpPrimary, c.primary);
   set(GrpTemperature, c.temperature);
   set(GrpPing, c.screen);
+}
+
+void ScreenGroups::ApplyChoiceLists(const TScreenRecord& r) {
+  {
+    // The effect list is adjusted from what the previous screen left in it.
+    const QSignalBlocker block(Comb_InMode);
+    std::vector<std::string> list;
+    for (int i = 0; i < Comb_InMode->count(); ++i) list.push_back(ToUtf8(Comb_InMode->itemText(i)));
+    const QString selected = Comb_InMode->currentText();
+    AdjustEffectList(list, r);
+    Comb_InMode->clear();
+    for (const auto& e : list) Comb_InMode->addItem(FromUtf8(e));
+    const int again = Comb_InMode->findText(selected);
+    Comb_InMode->setCurrentIndex(again >= 0 ? again : 0);
+  }
+  {
+    const QSignalBlocker block(Comb_DateTime);
+    const int remembered = Comb_DateTime->currentIndex();
+    Comb_DateTime->clear();
+    for (const auto& f : ClockFormats(r)) Comb_DateTime->addItem(FromUtf8(f));
+    Comb_DateTime->setCurrentIndex(ReselectPosition(remembered, Comb_DateTime->count()));
+  }
+}
+
+void ScreenGroups::FillFontList(const QStringList& families) {
+  const QSignalBlocker block(Comb_Font);
+  Comb_Font->clear();
+  Comb_Font->addItems(families);
+  if (Comb_Font->findText(kSongTiFamily, Qt::MatchExactly) < 0) Comb_Font->insertItem(0, kSongTiFamily);
+  Comb_Font->setCurrentIndex(Comb_Font->findText(kSongTiFamily, Qt::MatchExactly));
 }

@@ -24,6 +24,11 @@ class ScreenGroups : public QWidget {
   // others; `model4` picks the model-4 clock group.
   void ShowGroupOf(NodeKind kind, bool model4);
   void SetCaptions(const GroupCaptions& captions);
+  // Rebuilds the entry-effect list and the clock formats for a screen.
+  void ApplyChoiceLists(const TScreenRecord& record);
+  // The installed fonts, with "宋体" (which the program provides through its
+  // substitute) first, selected.
+  void FillFontList(const QStringList& families);
 
   QGroupBox *GrpPrimary, *GrpDownTitle, *GrpTime, *Grp_TimeE, *GrpTemperature, *GrpPing;
   // Main area. The file tree and its panel belong to the main-area file

@@ -93,8 +93,8 @@ void ScreenTreePanel::ShowGroupPanel(bool shown, int treeHeight) {
 bool ScreenTreePanel::eventFilter(QObject* watched, QEvent* event) {
   if (watched == tree_ && event->type() == QEvent::KeyRelease) {
     auto* key = static_cast<QKeyEvent*>(event);
-    const bool arrow = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right || key->key() == Qt::Key_Up ||
-                       key->key() == Qt::Key_Down;
+    const bool arrow = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
+                       key->key() == Qt::Key_Up || key->key() == Qt::Key_Down;
     if (arrow && !key->isAutoRepeat()) emit ArrowKeyReleased();
   }
   if (watched == tree_->viewport() && event->type() == QEvent::MouseButtonPress) {

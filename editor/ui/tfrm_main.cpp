@@ -1,6 +1,7 @@
 #include "editor/ui/tfrm_main.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -10,7 +11,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QCheckBox>
 #include <QScreen>
 #include <QTextEdit>
 #include <QToolButton>
@@ -49,8 +49,9 @@ TScreenRecord* RecordAt(int index) {
 }  // namespace
 
 TFrm_Main::TFrm_Main(QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint) {
   Frm_Main = this;
   setObjectName(QStringLiteral("Frm_Main"));
   setWindowTitle(QString::fromUtf8(kMainWindowTitle));
@@ -266,7 +267,8 @@ void TFrm_Main::BuildPanes() {
   PopupMenu1 = new AreaMenu(this);
   connect(PopupMenu1, &QMenu::aboutToShow, this, &TFrm_Main::PopupMenu1Popup);
   connect(PopupMenu1, &AreaMenu::CommandChosen, this, &TFrm_Main::RunAreaCommand);
-  connect(ScreenTree, &ScreenTreePanel::PopupRequested, this, [this](const QPoint& p) { PopupMenu1->popup(p); });
+  connect(ScreenTree, &ScreenTreePanel::PopupRequested, this,
+          [this](const QPoint& p) { PopupMenu1->popup(p); });
   connect(TreV_Ping, &QTreeWidget::itemClicked, this, [this] { TreV_PingClick(); });
   connect(ScreenTree, &ScreenTreePanel::ArrowKeyReleased, this, &TFrm_Main::TreV_PingKeyUp);
   connect(Groups->PopupMenu_Tree, &QMenu::aboutToShow, this, &TFrm_Main::PopupMenu_TreePopup);
@@ -277,8 +279,6 @@ void TFrm_Main::BuildPanes() {
   connect(Groups->BitBtn_Time, &QPushButton::clicked, this, &TFrm_Main::N6Click);
   connect(Groups->BitBtn_TimeE, &QPushButton::clicked, this, &TFrm_Main::N6Click);
   connect(Groups->BlBtn_Temperature, &QPushButton::clicked, this, &TFrm_Main::N_TemperatureClick);
-
-  for (const auto& e : DesignedEffects()) Groups->Comb_InMode->addItem(FromUtf8(e));
 }
 
 void TFrm_Main::BuildStatusBar() {
@@ -316,10 +316,10 @@ void TFrm_Main::BuildTimers() {
     int interval;
     void (TFrm_Main::*handler)();
   } defs[] = {
-      {&Timer1, "Timer1", 15, &TFrm_Main::Timer1Timer},    {&Timer2, "Timer2", 15, &TFrm_Main::Timer2Timer},
-      {&Timer3, "Timer3", 500, &TFrm_Main::Timer3Timer},   {&Timer4, "Timer4", 15, &TFrm_Main::Timer4Timer},
-      {&Timer5, "Timer5", 15, &TFrm_Main::Timer5Timer},    {&Timer6, "Timer6", 700, &TFrm_Main::Timer6Timer},
-      {&Timer7, "Timer7", 1000, &TFrm_Main::Timer8Timer},  {&Timer8, "Timer8", 1000, &TFrm_Main::Timer8Timer},
+      {&Timer1, "Timer1", 15, &TFrm_Main::Timer1Timer},   {&Timer2, "Timer2", 15, &TFrm_Main::Timer2Timer},
+      {&Timer3, "Timer3", 500, &TFrm_Main::Timer3Timer},  {&Timer4, "Timer4", 15, &TFrm_Main::Timer4Timer},
+      {&Timer5, "Timer5", 15, &TFrm_Main::Timer5Timer},   {&Timer6, "Timer6", 700, &TFrm_Main::Timer6Timer},
+      {&Timer7, "Timer7", 1000, &TFrm_Main::Timer8Timer}, {&Timer8, "Timer8", 1000, &TFrm_Main::Timer8Timer},
   };
   for (const Def& d : defs) {
     auto* t = new QTimer(this);
@@ -368,13 +368,7 @@ void TFrm_Main::FormShow() {
   }
   ApplyScreenToView(ScreenTable[0], 0);
   ProgressB_State->hide();
-  {
-    const QSignalBlocker block(Groups->Comb_Font);
-    Groups->Comb_Font->clear();
-    Groups->Comb_Font->addItems(QFontDatabase::families());
-    const int song = Groups->Comb_Font->findText(kSongTiFamily, Qt::MatchExactly);
-    if (song >= 0) Groups->Comb_Font->setCurrentIndex(song);
-  }
+  Groups->FillFontList(QFontDatabase::families());
   for (QComboBox* c : {Groups->Comb_TitleColor, Groups->Comb_TimerColor, Groups->Comb_YearColor,
                        Groups->Comb_WeekColor, Groups->Comb_TimeColor}) {
     if (c->count() > 0) c->setCurrentIndex(0);
@@ -528,7 +522,9 @@ void TFrm_Main::PopupMenu1Popup() {
   }
 }
 
-void TFrm_Main::AreaMenuVisibility(const TScreenRecord& record) { PopupMenu1->ShowItems(OfferedAreaItems(record)); }
+void TFrm_Main::AreaMenuVisibility(const TScreenRecord& record) {
+  PopupMenu1->ShowItems(OfferedAreaItems(record));
+}
 
 void TFrm_Main::PopupMenu_TreePopup() {
   if (TrVew_File->topLevelItemCount() == 0) {
@@ -559,8 +555,10 @@ void TFrm_Main::RunAreaCommand(AreaCommand command) {
       case AreaCommand::DelClock:
       case AreaCommand::DelTemperature: LoadTimeTemperatureSettings(index); break;
       case AreaCommand::AddClock:
-        if (r.Model() == 4) Groups->Chk_Time->setChecked(true);
-        else UpdateTimeTemperaturePreview();
+        if (r.Model() == 4)
+          Groups->Chk_Time->setChecked(true);
+        else
+          UpdateTimeTemperaturePreview();
         break;
       case AreaCommand::AddTemperature: UpdateTimeTemperaturePreview(); break;
       default: break;
@@ -590,33 +588,15 @@ void TFrm_Main::ApplyScreenToView(const TScreenRecord& r, int index) {
     N_GroupFlag->setChecked(false);
     N_GroupFlag->setVisible(false);
     ScreenTree->ShowGroupPanel(false, 0);
-    for (QAction* a : {N_Reset, Groups->N28, Groups->N29, N_Temperature, N_Light, TolBtn_Light}) a->setVisible(false);
+    for (QAction* a : {N_Reset, Groups->N28, Groups->N29, N_Temperature, N_Light, TolBtn_Light})
+      a->setVisible(false);
     Groups->Btn_LockDivide->setVisible(false);
     SetStatusText(2, QString());
   }
   N_TimeONOFF->setEnabled(v.timeOnOffEnabled);
   WorkArea->Apply(v);
 
-  {
-    QComboBox* c = Groups->Comb_InMode;
-    const QSignalBlocker block(c);
-    std::vector<std::string> list;
-    for (int i = 0; i < c->count(); ++i) list.push_back(ToUtf8(c->itemText(i)));
-    const QString selected = c->currentText();
-    AdjustEffectList(list, r);
-    c->clear();
-    for (const auto& e : list) c->addItem(FromUtf8(e));
-    const int again = c->findText(selected);
-    c->setCurrentIndex(again >= 0 ? again : 0);
-  }
-  {
-    QComboBox* c = Groups->Comb_DateTime;
-    const QSignalBlocker block(c);
-    const int remembered = c->currentIndex();
-    c->clear();
-    for (const auto& f : ClockFormats(r)) c->addItem(FromUtf8(f));
-    c->setCurrentIndex(ReselectPosition(remembered, c->count()));
-  }
+  Groups->ApplyChoiceLists(r);
 }
 
 // -------------------------------------------------------- send controls
@@ -657,7 +637,8 @@ static SendControlsView ViewOf(TFrm_Main* w) {
 bool TFrm_Main::UpdateMainSendControls(int index) {
   const TScreenRecord* r = RecordAt(index);
   if (!r) return false;
-  const MainSendDecision d = DecideMainSend(ProgramFolder(), index, *r, PagesOf(TrVew_File), TransferRunning());
+  const MainSendDecision d =
+      DecideMainSend(ProgramFolder(), index, *r, PagesOf(TrVew_File), TransferRunning());
   ViewOf(this).ApplyMain(d);
   return d.enabled;
 }
@@ -721,7 +702,9 @@ void TFrm_Main::TlBtn_MainClick() {
   });
 }
 
-void TFrm_Main::N11Click() { BitBtn_TitleClick(); }
+void TFrm_Main::N11Click() {
+  BitBtn_TitleClick();
+}
 
 void TFrm_Main::N6Click() {
   GuardCommand([this] {
@@ -730,7 +713,8 @@ void TFrm_Main::N6Click() {
     const int n = ScreenNumber(CurrentScreenIndex);
     const int model = r->Model();
     if (model >= 1 && model <= 3 && r->HasClock() == 1 && r->HasTemperature() == 1) {
-      SendTimeTemperature("SetTime" + std::to_string(n), "Temperature" + std::to_string(n), *r, CurrentScreenIndex);
+      SendTimeTemperature("SetTime" + std::to_string(n), "Temperature" + std::to_string(n), *r,
+                          CurrentScreenIndex);
     } else {
       SendClock("SetTime" + std::to_string(n), *r, CurrentScreenIndex);
     }
@@ -785,48 +769,50 @@ void TFrm_Main::WMHotKey() {
 
 // Commands carried out by other parts of the program. Until those parts are
 // in place these handlers do nothing.
-void TFrm_Main::TlBtn_SaveClick() {}        // page canvas: save the edited page
-void TFrm_Main::BitBtn_TitleClick() {}      // subtitle: send Title<N>
-void TFrm_Main::N_TemperatureClick() {}     // area senders: send Temperature<N>
-void TFrm_Main::N27Click() {}               // control senders: count-time frame
-void TFrm_Main::N23Click() {}               // backup of screen parameters
-void TFrm_Main::N24Click() {}               // import of screen parameters
-void TFrm_Main::N22Click() {}               // control senders: screen parameters
-void TFrm_Main::N21Click() {}               // control senders: clock set
-void TFrm_Main::N_ResetClick() {}           // control senders: system reset
-void TFrm_Main::N_LightClick() {}           // brightness dialog
-void TFrm_Main::N_ExcelClick() {}           // table editor
-void TFrm_Main::N14Click() {}               // control senders: force power on
-void TFrm_Main::N15Click() {}               // control senders: force power off
-void TFrm_Main::N25Click() {}               // control senders: glyph download
-void TFrm_Main::N26Click() {}               // control senders: count-time settings
-void TFrm_Main::TolBtn_PreviewClick() {}    // effect preview
-void TFrm_Main::TlBtn_TimeClick() {}        // clock area: send
-void TFrm_Main::ToolButton6Click() {}       // table editor
-void TFrm_Main::ToolButton7Click() {}       // control senders: force power on
-void TFrm_Main::TlBtn_OFFClick() {}         // control senders: force power off
-void TFrm_Main::ToolButton10Click() {}      // control senders: clock set
-void TFrm_Main::ToolButton1Click() {}       // FPGA program download dialog
-void TFrm_Main::Btn_LockDivideClick() {}    // control senders: lock or unlock a page
-void TFrm_Main::Timer1Timer() {}            // effect preview
-void TFrm_Main::Timer2Timer() {}            // effect preview
-void TFrm_Main::Timer3Timer() {}            // clock and temperature preview
-void TFrm_Main::Timer4Timer() {}            // subtitle preview
-void TFrm_Main::Timer5Timer() {}            // subtitle preview
-void TFrm_Main::Timer6Timer() {}            // network connection state
-void TFrm_Main::Timer8Timer() {}            // automatic clock set
+void TFrm_Main::TlBtn_SaveClick() {}      // page canvas: save the edited page
+void TFrm_Main::BitBtn_TitleClick() {}    // subtitle: send Title<N>
+void TFrm_Main::N_TemperatureClick() {}   // area senders: send Temperature<N>
+void TFrm_Main::N27Click() {}             // control senders: count-time frame
+void TFrm_Main::N23Click() {}             // backup of screen parameters
+void TFrm_Main::N24Click() {}             // import of screen parameters
+void TFrm_Main::N22Click() {}             // control senders: screen parameters
+void TFrm_Main::N21Click() {}             // control senders: clock set
+void TFrm_Main::N_ResetClick() {}         // control senders: system reset
+void TFrm_Main::N_LightClick() {}         // brightness dialog
+void TFrm_Main::N_ExcelClick() {}         // table editor
+void TFrm_Main::N14Click() {}             // control senders: force power on
+void TFrm_Main::N15Click() {}             // control senders: force power off
+void TFrm_Main::N25Click() {}             // control senders: glyph download
+void TFrm_Main::N26Click() {}             // control senders: count-time settings
+void TFrm_Main::TolBtn_PreviewClick() {}  // effect preview
+void TFrm_Main::TlBtn_TimeClick() {}      // clock area: send
+void TFrm_Main::ToolButton6Click() {}     // table editor
+void TFrm_Main::ToolButton7Click() {}     // control senders: force power on
+void TFrm_Main::TlBtn_OFFClick() {}       // control senders: force power off
+void TFrm_Main::ToolButton10Click() {}    // control senders: clock set
+void TFrm_Main::ToolButton1Click() {}     // FPGA program download dialog
+void TFrm_Main::Btn_LockDivideClick() {}  // control senders: lock or unlock a page
+void TFrm_Main::Timer1Timer() {}          // effect preview
+void TFrm_Main::Timer2Timer() {}          // effect preview
+void TFrm_Main::Timer3Timer() {}          // clock and temperature preview
+void TFrm_Main::Timer4Timer() {}          // subtitle preview
+void TFrm_Main::Timer5Timer() {}          // subtitle preview
+void TFrm_Main::Timer6Timer() {}          // network connection state
+void TFrm_Main::Timer8Timer() {}          // automatic clock set
 void TFrm_Main::SendMainArea(const std::string&, const TScreenRecord&, int) {}
 void TFrm_Main::SendClock(const std::string&, const TScreenRecord&, int) {}
 void TFrm_Main::SendTimeTemperature(const std::string&, const std::string&, const TScreenRecord&, int) {}
 void TFrm_Main::ConnectScreen(const TScreenRecord&) {}
-void TFrm_Main::LoadMainFileList(int) {}    // main-area file list
-void TFrm_Main::LoadTitleArea(int) {}       // subtitle
+void TFrm_Main::LoadMainFileList(int) {}  // main-area file list
+void TFrm_Main::LoadTitleArea(int) {}     // subtitle
 void TFrm_Main::LoadTimeTemperatureSettings(int) {}
 void TFrm_Main::UpdateTimeTemperaturePreview() {}
 void TFrm_Main::FillScreenGroupList(std::int32_t, const TScreenTable&) {}
-void TFrm_Main::IsPageSelected() {}         // page canvas
-void TFrm_Main::ShowFirstPage(int) {}       // page 1 of Ping<N>.imf onto Img_Screen
-void TFrm_Main::SetImageModified(bool modified) { imageModified_ = modified; }
+void TFrm_Main::IsPageSelected() {}    // page canvas
+void TFrm_Main::ShowFirstPage(int) {}  // page 1 of Ping<N>.imf onto Img_Screen
+void TFrm_Main::SetImageModified(bool modified) {
+  imageModified_ = modified;
+}
 
 void TFrm_Main::SetStatusText(int panel, const QString& text) {
   if (panel >= 0 && panel < 4) StatusPanels[panel]->setText(text);

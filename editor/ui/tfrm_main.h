@@ -58,9 +58,10 @@ class TFrm_Main : public QMainWindow {
   bool TransferRunning() const { return transferRunning_ && transferRunning_(); }
 
   // --- The window's own operations ---
-  void BuildScreenTree(std::int32_t& maxIndex, std::int32_t& currentIndex, NodeKind kind, const QString& screenText,
-                       TScreenTable& table);
-  void SelectScreenNode(QTreeWidgetItem* node, NodeKind kind, std::int32_t& currentIndex, TScreenTable& table);
+  void BuildScreenTree(std::int32_t& maxIndex, std::int32_t& currentIndex, NodeKind kind,
+                       const QString& screenText, TScreenTable& table);
+  void SelectScreenNode(QTreeWidgetItem* node, NodeKind kind, std::int32_t& currentIndex,
+                        TScreenTable& table);
   void ApplyScreenToView(const TScreenRecord& record, int index);
   bool UpdateMainSendControls(int index);
   bool UpdateTitleSendControls(int index);

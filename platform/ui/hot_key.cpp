@@ -33,7 +33,9 @@ struct Xcb {
       Xcb x;
       void* lib = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
       if (!lib) return x;
-      auto sym = [lib](auto& fn, const char* name) { fn = reinterpret_cast<std::decay_t<decltype(fn)>>(dlsym(lib, name)); };
+      auto sym = [lib](auto& fn, const char* name) {
+        fn = reinterpret_cast<std::decay_t<decltype(fn)>>(dlsym(lib, name));
+      };
       sym(x.getSetup, "xcb_get_setup");
       sym(x.rootsIterator, "xcb_setup_roots_iterator");
       sym(x.getKeyboardMapping, "xcb_get_keyboard_mapping");
@@ -55,7 +57,8 @@ struct Xcb {
 constexpr std::uint32_t kKeysymKpMultiply = 0xFFAA;
 // The lock modifiers (Caps Lock, Num Lock) must not stop the key: grab it
 // with each combination of them.
-constexpr std::uint16_t kLockVariants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+constexpr std::uint16_t kLockVariants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
+                                           XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
 constexpr std::uint16_t kCheckedModifiers =
     XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 
@@ -64,7 +67,9 @@ xcb_connection_t* X11Connection() {
   return app ? app->connection() : nullptr;
 }
 
-xcb_window_t RootWindow(const Xcb& x, xcb_connection_t* c) { return x.rootsIterator(x.getSetup(c)).data->root; }
+xcb_window_t RootWindow(const Xcb& x, xcb_connection_t* c) {
+  return x.rootsIterator(x.getSetup(c)).data->root;
+}
 #endif
 
 }  // namespace
@@ -130,7 +135,8 @@ bool HotKey::GrabOnX11() {
   const xcb_setup_t* setup = x->getSetup(c);
   const int first = setup->min_keycode, count = setup->max_keycode - setup->min_keycode + 1;
   xcb_get_keyboard_mapping_reply_t* mapping = x->getKeyboardMappingReply(
-      c, x->getKeyboardMapping(c, static_cast<xcb_keycode_t>(first), static_cast<std::uint8_t>(count)), nullptr);
+      c, x->getKeyboardMapping(c, static_cast<xcb_keycode_t>(first), static_cast<std::uint8_t>(count)),
+      nullptr);
   if (!mapping) return false;
   const xcb_keysym_t* syms = x->keysyms(mapping);
   unsigned keycode = 0;
@@ -146,15 +152,15 @@ bool HotKey::GrabOnX11() {
   if (keycode == 0) return false;
   const xcb_window_t root = RootWindow(*x, c);
   for (std::uint16_t lock : kLockVariants) {
-    xcb_generic_error_t* error =
-        x->requestCheck(c, x->grabKeyChecked(c, 1, root, static_cast<std::uint16_t>(XCB_MOD_MASK_1 | lock),
-                                             static_cast<xcb_keycode_t>(keycode), XCB_GRAB_MODE_ASYNC,
-                                             XCB_GRAB_MODE_ASYNC));
+    xcb_generic_error_t* error = x->requestCheck(
+        c, x->grabKeyChecked(c, 1, root, static_cast<std::uint16_t>(XCB_MOD_MASK_1 | lock),
+                             static_cast<xcb_keycode_t>(keycode), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     if (error) {
       // Another program holds the key: silently application-wide only.
       std::free(error);
       for (std::uint16_t undo : kLockVariants) {
-        x->ungrabKey(c, static_cast<xcb_keycode_t>(keycode), root, static_cast<std::uint16_t>(XCB_MOD_MASK_1 | undo));
+        x->ungrabKey(c, static_cast<xcb_keycode_t>(keycode), root,
+                     static_cast<std::uint16_t>(XCB_MOD_MASK_1 | undo));
       }
       x->flush(c);
       return false;

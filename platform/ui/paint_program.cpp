@@ -8,7 +8,9 @@ const QStringList& PaintPrograms() {
   return kPrograms;
 }
 
-bool StartDetachedProgram(const QString& program) { return QProcess::startDetached(program, QStringList()); }
+bool StartDetachedProgram(const QString& program) {
+  return QProcess::startDetached(program, QStringList());
+}
 
 QString StartPaintProgram(const DetachedStarter& start) {
   for (const QString& program : PaintPrograms()) {

@@ -20,10 +20,10 @@ constexpr qint64 kMessageSize = 12;
 SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent) {
   // The class name holds Chinese characters; socket and lock names must be
   // plain and short (a socket path has about 100 bytes), so use a hash.
-  const QByteArray hash = QCryptographicHash::hash(key.toUtf8() + '/' + QByteArray::number(getuid()),
-                                                   QCryptographicHash::Sha256)
-                              .toHex()
-                              .left(24);
+  const QByteArray hash =
+      QCryptographicHash::hash(key.toUtf8() + '/' + QByteArray::number(getuid()), QCryptographicHash::Sha256)
+          .toHex()
+          .left(24);
   serverName_ = QStringLiteral("tessaview-") + QString::fromLatin1(hash);
   lockPath_ = QDir::tempPath() + QLatin1Char('/') + serverName_ + QStringLiteral(".lock");
 }
@@ -60,7 +60,8 @@ void SingleInstance::Listen() {
   // A socket file left by a crashed instance would make listen() fail.
   QLocalServer::removeServer(serverName_);
   if (!server_->listen(serverName_)) {
-    qWarning("Tessaview: cannot listen on %s: %s", qPrintable(serverName_), qPrintable(server_->errorString()));
+    qWarning("Tessaview: cannot listen on %s: %s", qPrintable(serverName_),
+             qPrintable(server_->errorString()));
     return;
   }
   connect(server_.get(), &QLocalServer::newConnection, this, [this] {

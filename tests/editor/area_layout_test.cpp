@@ -38,9 +38,9 @@ TEST(AreaLayout, MainHeightAndLayoutCodeFollowTheFlags) {
     const char* areas;
     int mainHeight, layout;
   } rows[] = {
-      {1, 128, "M", 128, 0},   {1, 128, "MC", 112, 3},  {1, 128, "MCS", 96, 1}, {1, 128, "MS", 112, 2},
-      {1, 128, "MT", 112, 3},  {1, 128, "MCT", 112, 3}, {0, 128, "MT", 128, 3}, {0, 128, "MC", 112, 3},
-      {2, 128, "CTS", 0, 1},   {4, 64, "", 0, 0},       {0, 32, "MTS", 16, 1},
+      {1, 128, "M", 128, 0},  {1, 128, "MC", 112, 3},  {1, 128, "MCS", 96, 1}, {1, 128, "MS", 112, 2},
+      {1, 128, "MT", 112, 3}, {1, 128, "MCT", 112, 3}, {0, 128, "MT", 128, 3}, {0, 128, "MC", 112, 3},
+      {2, 128, "CTS", 0, 1},  {4, 64, "", 0, 0},       {0, 32, "MTS", 16, 1},
   };
   for (const auto& row : rows) {
     const TScreenRecord r = Screen(row.model, 256, row.height, row.areas);
@@ -160,7 +160,8 @@ TEST_F(AreaCommandTest, AddClockErasesTheMainAreaFilesOfThatScreenAndRewritesSys
   EXPECT_EQ(sys[4 + 388 + ScreenField::HasClock], 1);
   // No leftovers of the erase.
   int entries = 0;
-  for (const auto& e : std::filesystem::directory_iterator(Dir())) entries += e.path().filename().string()[0] == '~';
+  for (const auto& e : std::filesystem::directory_iterator(Dir()))
+    entries += e.path().filename().string()[0] == '~';
   EXPECT_EQ(entries, 0);
 }
 
@@ -172,7 +173,8 @@ TEST_F(AreaCommandTest, DeleteSubtitleAlsoErasesTheSubtitleFiles) {
   }
   EXPECT_EQ(FilesErasedByLayoutReset(1, kResetDeleteSubtitle),
             (std::vector<std::string>{"ping2.lis", "Ping2.imf", "Title2.imf", "Title2.txt"}));
-  EXPECT_EQ(FilesErasedByLayoutReset(0, kResetKeepSubtitle), (std::vector<std::string>{"ping1.lis", "Ping1.imf"}));
+  EXPECT_EQ(FilesErasedByLayoutReset(0, kResetKeepSubtitle),
+            (std::vector<std::string>{"ping1.lis", "Ping1.imf"}));
 }
 
 TEST_F(AreaCommandTest, ResetAreaLayoutErasesThenDerives) {

@@ -32,7 +32,7 @@ TEST(ScreenView, EffectListByModelSizeAndColour) {
     int model, width, height, colour;
     const char* moving;
   } rows[] = {
-      {1, 256, 64, 2, "11111111"},  {1, 256, 128, 2, "11110000"}, {0, 640, 128, 2, "00000000"},
+      {1, 256, 64, 2, "11111111"},   {1, 256, 128, 2, "11110000"}, {0, 640, 128, 2, "00000000"},
       {1, 1280, 128, 1, "00000000"}, {2, 256, 48, 1, "11110000"},  {2, 256, 64, 1, "11111111"},
       {4, 2048, 256, 2, "11111111"}, {2, 256, 16, 1, "11110000"},  {0, 256, 128, 1, "11110000"},
   };
@@ -68,7 +68,7 @@ TEST(ScreenView, ClockFormatsByModelWidthAndTemperature) {
     bool temperature;
     std::size_t count;
   } rows[] = {
-      {1, 200, false, 6}, {1, 200, true, 2}, {3, 320, true, 6}, {1, 320, true, 7},  {1, 87, false, 1},
+      {1, 200, false, 6}, {1, 200, true, 2},  {3, 320, true, 6},  {1, 320, true, 7},  {1, 87, false, 1},
       {1, 88, false, 2},  {2, 128, false, 3}, {4, 160, false, 5}, {1, 240, false, 7}, {0, 159, false, 1},
       {0, 160, false, 2}, {0, 184, false, 3}, {0, 240, false, 4}, {0, 319, true, 3},  {0, 320, true, 4},
   };

@@ -11,8 +11,8 @@
 #include "editor/config_settings.h"
 #include "editor/ui/area_menu.h"
 #include "editor/ui/screen_groups.h"
-#include "editor/ui/screen_work_area.h"
 #include "editor/ui/screen_placement.h"
+#include "editor/ui/screen_work_area.h"
 #include "main_window_fixture.h"
 #include "platform/gbk.h"
 #include "platform/render/qt_text.h"
@@ -30,7 +30,8 @@ namespace {
 TEST_F(MainWindowTest, FirstStartMakesTheDefaultScreenAndShowsIt) {
   TFrm_Main& w = Open();
   EXPECT_EQ(ReadFile("SysSetup").size(), 392u);
-  EXPECT_EQ(ReadFile("SetPIng1"), (Bytes{0x01, 0xC1, 0x08, 0x01, 0x00, 0x00, 0x80, 0x01, 0x04, 0x01, 0xFF, 0xAA}));
+  EXPECT_EQ(ReadFile("SetPIng1"),
+            (Bytes{0x01, 0xC1, 0x08, 0x01, 0x00, 0x00, 0x80, 0x01, 0x04, 0x01, 0xFF, 0xAA}));
   ASSERT_EQ(w.TreV_Ping->topLevelItemCount(), 1);
   EXPECT_EQ(ToUtf8(ScreenNode(0)->text(0)), "1-显示屏");
   ASSERT_EQ(ScreenNode(0)->childCount(), 1);
@@ -49,6 +50,12 @@ TEST_F(MainWindowTest, FirstStartMakesTheDefaultScreenAndShowsIt) {
   EXPECT_FALSE(w.N11->isEnabled());
   EXPECT_FALSE(w.N6->isEnabled());
   EXPECT_FALSE(w.N_Temperature->isEnabled());
+  // The lists of the default screen (model 2, 256 x 128, one colour).
+  EXPECT_EQ(ToUtf8(w.Groups->Comb_Font->currentText()), "宋体");
+  EXPECT_EQ(w.Groups->Comb_InMode->count(), 17);
+  EXPECT_EQ(ToUtf8(w.Groups->Comb_InMode->itemText(16)), "*静止显示");
+  EXPECT_EQ(w.Groups->Comb_DateTime->count(), 7);
+  EXPECT_EQ(ToUtf8(w.Groups->Comb_TitleColor->currentText()), "红");
   EXPECT_TRUE(prompter_.Messages().empty());
 }
 
@@ -88,9 +95,9 @@ TEST_F(MainWindowTest, StartUpReadsSysSetupAndAlwaysSelectsScreenOne) {
 
 TEST_F(MainWindowTest, MenusAndToolBarAsDesigned) {
   TFrm_Main& w = Open();
-  for (QAction* hidden : {w.N18, w.N19, w.N23, w.N24, w.N_Subarea, w.N_Light, w.N_Nodesmith, w.TolBtn_Light,
-                          w.ToolButton1, w.MN_Aux->menuAction(), w.MN_Language->menuAction(),
-                          w.MN_Other->menuAction()}) {
+  for (QAction* hidden :
+       {w.N18, w.N19, w.N23, w.N24, w.N_Subarea, w.N_Light, w.N_Nodesmith, w.TolBtn_Light, w.ToolButton1,
+        w.MN_Aux->menuAction(), w.MN_Language->menuAction(), w.MN_Other->menuAction()}) {
     EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
   }
   EXPECT_FALSE(w.N18->isEnabled());
@@ -149,7 +156,8 @@ TEST_F(MainWindowTest, ClosingTheWindowAsksAndWritesSysSetupWithTheCurrentIndex)
   EXPECT_EQ(GetU16LE(after, 0), 2);
   EXPECT_EQ(GetU16LE(after, 2), 2);
   EXPECT_EQ(terminated_, 1);
-  EXPECT_EQ(confirms_, confirmsBefore + 2) << "pending page edits are settled before the question and at close";
+  EXPECT_EQ(confirms_, confirmsBefore + 2)
+      << "pending page edits are settled before the question and at close";
 }
 
 TEST_F(MainWindowTest, ADamagedSysSetupIsReportedAndNeverOverwrittenAtClose) {
@@ -254,7 +262,8 @@ TEST_F(MainWindowTest, SendControlsFollowFilesLockedPageAndARunningTransfer) {
   bool running = true;
   w.SetTransferRunningQuery([&] { return running; });
   w.RefreshSendControls(0);
-  for (QAction* a : {w.N8, w.TlBtn_Main, w.N6, w.TlBtn_Time}) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+  for (QAction* a : {w.N8, w.TlBtn_Main, w.N6, w.TlBtn_Time})
+    EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
   EXPECT_FALSE(w.Groups->Btn_LockDivide->isEnabled());
   Click(ScreenNode(0));
   EXPECT_FALSE(w.N8->isEnabled()) << "selecting the screen again does not re-enable sending";

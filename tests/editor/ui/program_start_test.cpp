@@ -33,10 +33,10 @@ ShotResult ShootOnXvfb(const fs::path& folder, const char* screen) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   p.setProcessEnvironment(env);
-  p.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"),
-                                       QStringLiteral("-screen 0 %1").arg(QString::fromLatin1(screen)),
-                                       QStringLiteral(TV_MAIN_WINDOW_SHOT),
-                                       QString::fromStdString(folder.string()), png});
+  p.start(QStringLiteral("xvfb-run"),
+          {QStringLiteral("-a"), QStringLiteral("-s"),
+           QStringLiteral("-screen 0 %1").arg(QString::fromLatin1(screen)),
+           QStringLiteral(TV_MAIN_WINDOW_SHOT), QString::fromStdString(folder.string()), png});
   if (!p.waitForFinished(60000)) {
     p.kill();
     p.waitForFinished();
@@ -61,7 +61,8 @@ TEST(MainWindowOnX11, ScreenshotShowsTheDesignedClientAreaTitleAndPlace) {
   ASSERT_FALSE(shot.image.isNull());
   EXPECT_EQ(shot.image.size(), QSize(798, 528));
   EXPECT_TRUE(shot.output.contains(QStringLiteral("size=798x528")));
-  EXPECT_TRUE(shot.output.contains(QStringLiteral("title=Tessaview图文编辑系统"))) << shot.output.toStdString();
+  EXPECT_TRUE(shot.output.contains(QStringLiteral("title=Tessaview图文编辑系统")))
+      << shot.output.toStdString();
   EXPECT_TRUE(shot.output.contains(QStringLiteral("pos=113,120"))) << "centred on 1024 x 768";
   // Something was drawn: not one flat colour.
   const QRgb corner = shot.image.pixel(0, 0);

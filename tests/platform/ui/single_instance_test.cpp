@@ -12,7 +12,9 @@
 namespace {
 
 // Each test uses its own key, so a Tessaview that happens to run is left alone.
-QString FreshKey() { return QStringLiteral("Tessaview图文编辑系统-test-") + QUuid::createUuid().toString(); }
+QString FreshKey() {
+  return QStringLiteral("Tessaview图文编辑系统-test-") + QUuid::createUuid().toString();
+}
 
 class HelperProcess {
  public:
@@ -80,7 +82,8 @@ TEST(SingleInstance, InThisProcessTheFirstClaimWinsAndTheSocketNameIsPlain) {
   const QString key = FreshKey();
   SingleInstance first(key);
   EXPECT_EQ(first.Claim(), SingleInstance::Role::First);
-  for (QChar c : first.ServerName()) EXPECT_TRUE(c.isLetterOrNumber() || c == u'-') << first.ServerName().toStdString();
+  for (QChar c : first.ServerName())
+    EXPECT_TRUE(c.isLetterOrNumber() || c == u'-') << first.ServerName().toStdString();
   HelperProcess other(key);
   EXPECT_EQ(other.ReadLine(), "second");
   // The message reaches this instance through its event loop.

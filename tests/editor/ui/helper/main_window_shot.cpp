@@ -6,21 +6,20 @@
 // with the window hidden (so only a system-wide grab can catch it), and
 // prints "hotkey=system|local", "about=opened|none" for Alt + keypad "*" and
 // "ctrlalt=opened|none" for Ctrl+Alt + keypad "*".
+#include <dlfcn.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QScreen>
-#include <QWindow>
 #include <QTimer>
-#include <dlfcn.h>
-
+#include <QWindow>
 #include <cstdio>
-
-#include "platform/ui/hot_key.h"
 
 #include "editor/ui/tfrm_main.h"
 #include "platform/render/led_font.h"
+#include "platform/ui/hot_key.h"
 #include "platform/work_folder.h"
 
 namespace {
@@ -51,7 +50,8 @@ struct FakeKeyboard {
   }
   void Type(std::initializer_list<unsigned long> keysyms) {
     for (unsigned long k : keysyms) fakeKey(display, toKeycode(display, k), 1, 0);
-    for (auto it = std::rbegin(keysyms); it != std::rend(keysyms); ++it) fakeKey(display, toKeycode(display, *it), 0, 0);
+    for (auto it = std::rbegin(keysyms); it != std::rend(keysyms); ++it)
+      fakeKey(display, toKeycode(display, *it), 0, 0);
     flush(display);
   }
 };

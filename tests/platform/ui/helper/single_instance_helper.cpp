@@ -13,10 +13,11 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   if (argc < 2) return 2;
   SingleInstance instance(QString::fromUtf8(argv[1]));
-  QObject::connect(&instance, &SingleInstance::MessageReceived, [](std::uint32_t m, std::uint32_t w, std::uint32_t l) {
-    std::printf("message %x %u %u\n", m, w, l);
-    std::fflush(stdout);
-  });
+  QObject::connect(&instance, &SingleInstance::MessageReceived,
+                   [](std::uint32_t m, std::uint32_t w, std::uint32_t l) {
+                     std::printf("message %x %u %u\n", m, w, l);
+                     std::fflush(stdout);
+                   });
   if (instance.Claim() == SingleInstance::Role::Second) {
     std::printf("second\n");
     return 3;
