@@ -152,4 +152,7 @@ void RewriteScreenRecord(int index);
 
 // Screen number N (card address, work-file suffix) of a 0-based index.
 inline int ScreenNumber(int index) { return index + 1; }
+// True when the index names a screen of the table as it stands (a screen
+// deleted while a transfer of it ran no longer is one).
+inline bool IsStoredScreen(std::int32_t index) { return index >= 0 && index <= LastScreenIndex && index < kScreenSlots; }
 inline TScreenRecord& CurrentScreen() { return ScreenTable[static_cast<std::size_t>(CurrentScreenIndex)]; }

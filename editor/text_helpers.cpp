@@ -59,3 +59,9 @@ std::vector<std::string> SplitAll(std::string_view text, char separator) {
     text.remove_prefix(p + 1);
   }
 }
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}

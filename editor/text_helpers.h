@@ -12,5 +12,7 @@ std::string DigitsOnly(std::string_view text);
 // The part before the first separator and the rest; the text alone when the
 // separator does not occur.
 std::vector<std::string> SplitFirst(std::string_view text, char separator);
+// The text without leading and trailing blanks and control characters.
+std::string_view TrimBlanks(std::string_view text);
 // The parts between separators: k separators give k + 1 parts, empty ones kept.
 std::vector<std::string> SplitAll(std::string_view text, char separator);

@@ -1,0 +1,167 @@
+#include "editor/main_file_list.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "editor/work_files.h"
+#include "platform/work_folder.h"
+
+namespace {
+
+bool EndsWithNoCase(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && SameNameNoCase(text.substr(text.size() - tail.size()), tail);
+}
+
+std::string_view ExtensionOf(std::string_view path) {
+  const std::size_t dot = path.find_last_of('.');
+  const std::size_t slash = path.find_last_of("/\\");
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+  return path.substr(dot + 1);
+}
+
+}  // namespace
+
+std::string TrimBlanks(std::string_view text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+  return std::string(text.substr(b, e - b));
+}
+
+int MainPageNode::Number() const {
+  int k = 0;
+  bool any = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      any = true;
+      k = k * 10 + (c - '0');
+      if (k > 100000) break;
+    }
+  }
+  return any ? k : 0;
+}
+
+int ImageOfFileText(std::string_view text) {
+  const std::string t = TrimBlanks(text);
+  if (EndsWithNoCase(t, "rtf")) return kImageRichText;
+  if (EndsWithNoCase(t, "bmp")) return kImageBitmap;
+  if (EndsWithNoCase(t, "bls")) return kImageTable;
+  for (const char* ext : {"png", "jpg", "jpeg", "gif", "xpm", "pbm", "pgm", "ppm"})
+    if (SameNameNoCase(ExtensionOf(t), ext)) return kImageBitmap;
+  return kImageRichText;
+}
+
+MainSourceKind SourceKindOfPath(std::string_view path) {
+  const std::string_view ext = ExtensionOf(path);
+  if (SameNameNoCase(ext, "doc") || SameNameNoCase(ext, "docx")) return MainSourceKind::Word;
+  switch (ImageOfFileText(path)) {
+    case kImageBitmap: return MainSourceKind::Bitmap;
+    case kImageTable: return MainSourceKind::Table;
+    default: return MainSourceKind::RichText;
+  }
+}
+
+int MainFileList::NodeCount() const {
+  int n = 0;
+  for (const auto& f : files) n += 1 + static_cast<int>(f.pages.size());
+  return n;
+}
+
+int MainFileList::PageCount() const {
+  int n = 0;
+  for (const auto& f : files) n += static_cast<int>(f.pages.size());
+  return n;
+}
+
+std::string MainFileList::ToLis() const {
+  std::string out;
+  for (const auto& f : files) {
+    out += f.text + "\r\n";
+    for (const auto& p : f.pages) out += "\t" + p.text + "\r\n";
+  }
+  return out;
+}
+
+MainFileList MainFileList::FromLis(std::string_view text) {
+  MainFileList list;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::size_t level = 0;
+    while (level < line.size() && line[level] == '\t') ++level;
+    const std::string body = TrimBlanks(line.substr(level));
+    if (body.empty()) continue;
+    if (level == 0) {
+      list.files.push_back(MainFileNode{body, ImageOfFileText(body), {}});
+    } else if (!list.files.empty()) {
+      const bool time = body.rfind("TimePage", 0) == 0;
+      list.files.back().pages.push_back(MainPageNode{body, time ? kImageTimePage : kImagePage});
+    }
+  }
+  return list;
+}
+
+MainNodeRef MainFileList::FindPage(int k) const {
+  for (int f = 0; f < static_cast<int>(files.size()); ++f)
+    for (int p = 0; p < static_cast<int>(files[f].pages.size()); ++p)
+      if (files[f].pages[p].Number() == k) return {f, p};
+  return {};
+}
+
+int MainFileList::TimePageNumber() const {
+  for (const auto& f : files)
+    for (const auto& p : f.pages)
+      if (p.IsTimePage()) return p.Number();
+  return 0;
+}
+
+const MainPageNode* MainFileList::Page(MainNodeRef ref) const {
+  if (!ref.IsPage() || ref.file >= static_cast<int>(files.size())) return nullptr;
+  const auto& pages = files[ref.file].pages;
+  return ref.page < static_cast<int>(pages.size()) ? &pages[ref.page] : nullptr;
+}
+
+MainPageNode* MainFileList::Page(MainNodeRef ref) {
+  return const_cast<MainPageNode*>(static_cast<const MainFileList*>(this)->Page(ref));
+}
+
+MainFileList LoadMainFileList(int screenIndex, TPageTable& table) {
+  const int n = screenIndex + 1;
+  const WorkFolder& folder = ProgramFolder();
+  const auto lis = folder.ReadIfExists(WorkFiles::PingLis(n));
+  if (!lis) {
+    ResetPageTable(table);
+    return {};
+  }
+  MainFileList list = MainFileList::FromLis(StringOf(*lis));
+  const auto imf = folder.ReadIfExists(WorkFiles::PingImf(n));
+  if (!imf) return list;  // the table keeps what it had, as the list was always loaded
+  const int count = imf->size() > 4 ? (*imf)[4] : 0;
+  for (const auto& f : list.files) {
+    // Table pages were never remembered: their effects come from the table
+    // file each time it is converted.
+    if (f.image != kImageRichText && f.image != kImageBitmap) continue;
+    if (f.pages.empty()) continue;
+    const int first = f.pages.front().Number();
+    const int last = f.pages.back().Number();
+    for (int k = std::max(first, 1); k <= std::min(last, kMaxMainPages); ++k) {
+      const std::size_t at = 5 + 4 * static_cast<std::size_t>(k - 1);
+      if (at + 4 > imf->size()) continue;
+      TPageRecord& r = table[static_cast<std::size_t>(k)];
+      r.SourceName = PageSourceName(f.text);
+      r.InEffect = (*imf)[at];
+      r.RunSpeed = (*imf)[at + 2];
+      r.StayTime = (*imf)[at + 3];
+    }
+  }
+  if (count < kMaxMainPages) ResetPageTable(table, count + 1);
+  return list;
+}
+
+void SaveMainFileList(int screenNumber, const MainFileList& list) {
+  ProgramFolder().WriteWhole(WorkFiles::PingLis(screenNumber), list.ToLis());
+}

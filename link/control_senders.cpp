@@ -1,0 +1,198 @@
+#include "link/control_senders.h"
+
+#include <array>
+#include <vector>
+
+#include "editor/text_helpers.h"
+#include "editor/work_files.h"
+#include "platform/io_error.h"
+#include "platform/prompter.h"
+#include "platform/work_folder.h"
+
+using namespace SendSteps;
+
+namespace {
+bool AskOkCancel(const char* text) {
+  return CurrentPrompter().Message(SenderText::kTitle, text, MsgIcon::Warning, MsgButtons::OkCancel) ==
+         MsgAnswer::Ok;
+}
+
+TScreenRecord CurrentRecord() {
+  return ScreenTable[static_cast<std::size_t>(CurrentScreenIndex)];
+}
+
+// Minimum SetPIng<N>: the 12-byte form every model starts with.
+constexpr std::size_t kScreenParamsMinSize = 12;
+// SignTime<N>: address, code, count, the 28-byte font block, then the areas.
+constexpr std::size_t kSignTimeAreasAt = 31;
+constexpr int kTimeAreaSlots = 8;
+}  // namespace
+
+void SendPowerCommand(SendContext& ctx, int value, int screenIndex, TScreenRecord rec) {
+  const bool warned = rec.TimedPowerEnabled() == 1;
+  if (warned && !AskOkCancel(SenderText::kPowerWarning)) return;
+  ConfirmImageEdits(ctx);
+  const int n = ScreenNumber(screenIndex);
+  auto request = MakeTransferRequest(SendOperation::ForcePower, screenIndex, rec, ctx.broadcast,
+                                     ForcePowerFrame(n, value), ctx.ipDelay);
+  if (!request) return;
+  if (request->transport == Transport::NetHandshake && !warned) {
+    // Without timed power the card takes the short intro and answers with
+    // its address on every model.
+    request->netHeader = {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n)};
+    request->expectedReply = static_cast<std::uint8_t>(n);
+  }
+  StartTransfer(ctx, std::move(*request));
+}
+
+bool SendClockSet(SendContext& ctx, TScreenRecord rec, int screenIndex) {
+  const int n = ScreenNumber(screenIndex);
+  auto request = MakeTransferRequest(SendOperation::ClockSet, screenIndex, rec, ctx.broadcast,
+                                     ClockSetFrame(rec, n, Now(ctx)), ctx.ipDelay);
+  if (!request) return false;
+  return StartTransfer(ctx, std::move(*request));
+}
+
+void ClockSetClick(SendContext& ctx) {
+  ConfirmImageEdits(ctx);
+  const int index = CurrentScreenIndex;
+  const TScreenRecord rec = CurrentRecord();
+  if (rec.Model() <= 1 && ProgramFolder().Exists(WorkFiles::SetTime(ScreenNumber(index)))) {
+    SendClockAreaOf(ctx, index);
+    return;
+  }
+  SendClockSet(ctx, rec, index);
+}
+
+void ScreenParamsClick(SendContext& ctx) {
+  if (!AskOkCancel(SenderText::kScreenParamsWarning)) return;
+  SendScreenParams(ctx, WorkFiles::SetPIng(ScreenNumber(CurrentScreenIndex)), CurrentRecord(),
+                   CurrentScreenIndex);
+}
+
+void SendScreenParams(SendContext& ctx, const std::string& fileName, TScreenRecord rec, int screenIndex) {
+  const auto file = ReadWorkFile(fileName);
+  if (!file || file->size() < kScreenParamsMinSize) {
+    CurrentPrompter().Warn(SenderText::kTitle, SenderText::kFileNotFound + fileName);
+    return;
+  }
+  // Never broadcast: every card has its own geometry.
+  auto request =
+      MakeTransferRequest(SendOperation::ScreenParams, screenIndex, rec, ctx.broadcast, *file, ctx.ipDelay);
+  if (!request) return;
+  if (!StartTransfer(ctx, std::move(*request))) return;
+  // The card forgets its lock with new parameters. Only SysSetup learns it
+  // now; the table in memory keeps its value until it is saved again.
+  rec.SetLockedPage(0);
+  ProgramFolder().PatchAt(kSysSetupName,
+                          kSysSetupHeaderSize + static_cast<std::uint64_t>(screenIndex) * kScreenRecordSize,
+                          rec.bytes);
+}
+
+int PageOfNodeText(const std::string& text) {
+  int page = 0;
+  for (char c : DigitsOnly(text)) {
+    if (c < '0' || c > '9') continue;
+    page = page * 10 + (c - '0');
+    if (page > 255) return 255;
+  }
+  return page;
+}
+
+void SendLockCommand(SendContext& ctx, int screenIndex, int page, std::string& lockCaption) {
+  TScreenRecord& rec = ScreenTable[static_cast<std::size_t>(screenIndex)];
+  const int n = ScreenNumber(screenIndex);
+  ConfirmImageEdits(ctx);
+  if (!MainAreaSentOrTell(rec)) return;
+  if (rec.Model() == kModelM40) return;
+  const bool lock = lockCaption == SenderText::kLockCaption;
+  Bytes frame = lock ? LockFrame(rec.Model(), n, page) : UnlockFrame(rec.Model(), n);
+  ctx.link->BeginTransfer();
+  auto request = MakeTransferRequest(SendOperation::LockUnlock, screenIndex, rec, ctx.broadcast,
+                                     std::move(frame), ctx.ipDelay);
+  if (!request) return;
+  request->lockValue = std::to_string(page);
+  request->effect = lock ? RecordEffect::LockPage : RecordEffect::UnlockPage;
+  request->lockPage = lock ? page : 0;
+  const bool broadcastWindow = request->transport == Transport::Serial && IsBroadcastWindow(request->window);
+  if (!StartTransfer(ctx, std::move(*request), /*beginTransferAlready=*/true)) return;
+  if (!broadcastWindow) return;  // single cards switch the state when they answer
+  // A broadcast awaits no answer: the state switches as the transfer starts.
+  if (lock) {
+    rec.SetLockedPage(page);
+    lockCaption = SenderText::kUnlockCaption;
+  } else {
+    rec.SetLockedPage(0);
+    lockCaption = SenderText::kLockCaption;
+  }
+  RewriteScreenRecord(screenIndex);
+}
+
+void SendResetCommand(SendContext& ctx, int value, TScreenRecord rec, int screenIndex) {
+  if (rec.Model() == kModelM40) return;
+  if (!AskOkCancel(SenderText::kResetWarning)) return;
+  ConfirmImageEdits(ctx);
+  auto request = MakeTransferRequest(SendOperation::SystemReset, screenIndex, rec, ctx.broadcast,
+                                     SystemResetFrame(rec.Model(), ScreenNumber(screenIndex)), ctx.ipDelay);
+  if (!request) return;
+  StartTransfer(ctx, std::move(*request));
+}
+
+std::optional<int> SendSignTime(SendContext& ctx, TScreenRecord rec, int screenIndex) {
+  const int n = ScreenNumber(screenIndex);
+  if (rec.Model() < 2) return std::nullopt;
+  const auto file = ReadWorkFile(WorkFiles::SignTime(n));
+  if (!file || file->size() < kSignTimeAreasAt) return std::nullopt;
+  const int count = (*file)[2];
+  // The main window holds eight time-area slots; a larger count is not a
+  // file this program wrote, and its areas would not fit the slots.
+  if (count > kTimeAreaSlots) return std::nullopt;
+  if (file->size() < kSignTimeAreasAt + kTimeAreaRecordSize * static_cast<std::size_t>(count))
+    return std::nullopt;
+
+  std::vector<std::array<std::uint8_t, kSignTimeItemSize>> items;
+  for (int k = 0; k < count; ++k) {
+    const std::span<const std::uint8_t> area(file->data() + kSignTimeAreasAt + kTimeAreaRecordSize * k,
+                                             kTimeAreaRecordSize);
+    items.push_back(SignTimeItem(area));
+  }
+  Bytes frame = SignTimeFrame(n, items);
+  try {
+    ProgramFolder().WriteWhole(WorkFiles::SendSignTime(n), frame);
+  } catch (const IoError&) {
+    return count;  // a file error ends the count-time send silently
+  }
+  auto request =
+      MakeTransferRequest(SendOperation::CountTime, screenIndex, rec, false, std::move(frame), ctx.ipDelay);
+  if (request) StartTransfer(ctx, std::move(*request));
+  return count;
+}
+
+void SendGlyphData(SendContext& ctx, const std::string& fileName, TScreenRecord rec, int screenIndex) {
+  ConfirmImageEdits(ctx);
+  if (rec.Model() < 2) return;
+  const auto file = ReadWorkFile(fileName);
+  if (!file) {
+    Status(ctx, SenderText::kGlyphFileNotFound);
+    return;
+  }
+  auto request = MakeTransferRequest(SendOperation::GlyphData, screenIndex, rec, false,
+                                     GlyphDataFrame(ScreenNumber(screenIndex), *file), ctx.ipDelay);
+  if (!request) return;
+  StartTransfer(ctx, std::move(*request));
+}
+
+void SendRawFrameFile(SendContext& ctx, RawFrameFile which) {
+  const bool countTime = which == RawFrameFile::SetCountTime;
+  const std::string name = countTime ? "SetCountTime" : "SetWordMode";
+  const auto file = ReadWorkFile(name);
+  if (!file) {
+    CurrentPrompter().Warn(SenderText::kTitle, SenderText::kFileNotFound + name);
+    return;
+  }
+  const int index = CurrentScreenIndex;
+  auto request = MakeTransferRequest(countTime ? SendOperation::SetCountTime : SendOperation::SetWordMode,
+                                     index, CurrentRecord(), false, *file, ctx.ipDelay);
+  if (!request) return;  // models 0-1 have no such command
+  StartTransfer(ctx, std::move(*request));
+}

@@ -1,0 +1,110 @@
+#include "link/net_link_socket.h"
+
+#include <cerrno>
+#include <exception>
+
+void NetLinkSocket::Close() {
+  const bool wasOpen = socket_.IsOpen();
+  socket_.Close();
+  state_ = State::Closed;
+  outbox_.clear();
+  outboxSent_ = 0;
+  pendingError_ = 0;
+  if (wasOpen) Changed();
+}
+
+bool NetLinkSocket::Open(std::string_view host, int port) {
+  Close();
+  const auto address = ParseDottedQuad(host);
+  if (!address || port < 1 || port > 65535) return false;
+  if (socket_.Create() != 0) return false;
+  socket_.SetNoDelay();
+  const int started = socket_.StartConnect(*address, static_cast<std::uint16_t>(port));
+  if (started == 0) {
+    state_ = State::Connected;
+  } else {
+    // A refusal may come at once on loopback; it is reported from the event
+    // loop like one that comes later.
+    state_ = State::Connecting;
+    if (started != EINPROGRESS) pendingError_ = started;
+  }
+  Changed();
+  return true;
+}
+
+void NetLinkSocket::Send(std::span<const std::uint8_t> bytes) {
+  if (state_ == State::Closed || bytes.empty()) return;
+  outbox_.insert(outbox_.end(), bytes.begin(), bytes.end());
+  if (state_ == State::Connected && pendingError_ == 0) Flush();
+  Changed();
+}
+
+bool NetLinkSocket::WantsWrite() const {
+  return state_ == State::Connecting || pendingError_ != 0 || outboxSent_ < outbox_.size();
+}
+
+void NetLinkSocket::Flush() {
+  while (outboxSent_ < outbox_.size()) {
+    const auto w = socket_.WriteSome(std::span<const std::uint8_t>(outbox_).subspan(outboxSent_));
+    if (w.error != 0) {
+      pendingError_ = w.error;
+      return;
+    }
+    if (w.count == 0) return;  // the kernel's buffer is full: go on when writable
+    outboxSent_ += w.count;
+  }
+  outbox_.clear();
+  outboxSent_ = 0;
+}
+
+void NetLinkSocket::Fail(int error) {
+  Close();
+  int code = WinSockCodeOf(error);
+  if (!link_) return;
+  link_->ClientSocketError(code);
+  link_->ClientSocketDisconnect();
+}
+
+void NetLinkSocket::OnWritable() {
+  if (state_ == State::Closed) return;
+  if (pendingError_ != 0) return Fail(pendingError_);
+  if (state_ == State::Connecting) {
+    const int result = socket_.ConnectResult();
+    if (result == EINPROGRESS || result == EALREADY) return;
+    if (result != 0) return Fail(result);
+    state_ = State::Connected;
+  }
+  Flush();
+  if (pendingError_ != 0) return Fail(pendingError_);
+  Changed();
+}
+
+void NetLinkSocket::OnReadable() {
+  if (state_ == State::Connecting) return OnWritable();
+  if (state_ != State::Connected) return;
+  Bytes text;
+  std::uint8_t buffer[16384];
+  TcpSocket::ReadResult r;
+  do {
+    r = socket_.ReadSome(buffer);
+    text.insert(text.end(), buffer, buffer + r.count);
+  } while (r.count == sizeof buffer && !r.eof && r.error == 0);
+
+  std::exception_ptr failure;
+  if (!text.empty() && link_) {
+    try {
+      link_->ClientSocketRead(text);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  if (r.error != 0) {
+    Fail(r.error);
+  } else if (r.eof) {
+    Close();
+    if (link_) link_->ClientSocketDisconnect();
+  } else if (pendingError_ != 0) {
+    Changed();
+  }
+  if (failure) std::rethrow_exception(failure);
+}

@@ -1,0 +1,165 @@
+#include "link/serial_procedure.h"
+
+#include <algorithm>
+#include <array>
+
+void AckEvent::Set() {
+  {
+    std::lock_guard lock(mutex_);
+    set_ = true;
+  }
+  cv_.notify_all();
+}
+
+void AckEvent::Reset() {
+  std::lock_guard lock(mutex_);
+  set_ = false;
+}
+
+bool AckEvent::IsSet() const {
+  std::lock_guard lock(mutex_);
+  return set_;
+}
+
+bool AckEvent::WaitFor(Clock::Duration timeout, std::stop_token stop) {
+  std::unique_lock lock(mutex_);
+  cv_.wait_for(lock, stop, timeout, [this] { return set_; });
+  return set_ && !stop.stop_requested();
+}
+
+ReaderStep ReadAndMatch(SerialLine& line, const AnswerKey& key, Clock::Duration timeout,
+                        std::stop_token stop) {
+  std::array<std::uint8_t, kSerialReadChunk> buffer{};
+  ReaderStep step;
+  step.io = line.Read(buffer, timeout, stop);
+  if (step.io.count > 0) {
+    step.accepted = IsAcceptedAnswer(key.kind, key.address, key.extra,
+                                     std::span<const std::uint8_t>(buffer.data(), step.io.count));
+  }
+  return step;
+}
+
+int SendDoneResult(SerialOutcome outcome) {
+  switch (outcome) {
+    case SerialOutcome::Done: return 0;
+    case SerialOutcome::NoHeaderAnswer: return 1;
+    default: return 2;
+  }
+}
+
+namespace {
+
+class Run {
+ public:
+  Run(TransferId id, const SerialJob& job, SerialLine& line, Clock& clock, AnswerWait& answers,
+      const SerialEventSink& sink, std::stop_token stop)
+      : id_(id), job_(job), line_(line), clock_(clock), answers_(answers), sink_(sink), stop_(stop) {}
+
+  SerialOutcome Single() {
+    Status(SerialStatus::Connecting);
+    const Bytes header = BuildSerialHeader(job_);
+    if (auto r = Write(header, SerialParity::Mark)) return *r;
+    if (!answers_.WaitFor(Clock::Duration(HeaderWaitMs(job_)), stop_)) {
+      if (stop_.stop_requested()) return SerialOutcome::Abandoned;
+      return Finish(SerialOutcome::NoHeaderAnswer, SerialStatus::NoHeaderAnswer);
+    }
+    answers_.Reset();
+    Status(SerialStatus::Sending);
+    if (!clock_.SleepFor(Clock::Duration(kPauseBeforeDataMs), stop_)) return SerialOutcome::Abandoned;
+    if (auto r = Pieces(job_.frame, SerialParity::Space)) return *r;
+    if (!answers_.WaitFor(Clock::Duration(FinalWaitMs(job_.kind)), stop_)) {
+      if (stop_.stop_requested()) return SerialOutcome::Abandoned;
+      return Finish(SerialOutcome::NoFinalAnswer, SerialStatus::NoFinalAnswer);
+    }
+    if (!clock_.SleepFor(Clock::Duration(kPauseAfterFinalMs), stop_)) return SerialOutcome::Abandoned;
+    answers_.Reset();
+    return Finish(SerialOutcome::Done, SerialStatus::Done);
+  }
+
+  SerialOutcome Broadcast() {
+    Status(SerialStatus::Connecting);
+    if (auto r = Write(BuildSerialHeader(job_), SerialParity::Mark)) return *r;
+    const Clock::Duration pause(BroadcastPauseMs(job_));
+    if (job_.kind == SerialSessionKind::SendCommGroup40MN) {
+      if (!clock_.SleepFor(pause, stop_)) return SerialOutcome::Abandoned;
+      answers_.Reset();
+      Status(SerialStatus::Sending);
+    } else {
+      answers_.Reset();
+      Status(SerialStatus::Sending);
+      if (!clock_.SleepFor(pause, stop_)) return SerialOutcome::Abandoned;
+    }
+    Bytes frame = job_.frame;
+    if (!frame.empty()) frame[0] = BroadcastAddress;
+    if (auto r = Pieces(frame, SerialParity::Mark)) return *r;
+    if (!clock_.SleepFor(Clock::Duration(kPauseAfterFinalMs), stop_)) return SerialOutcome::Abandoned;
+    answers_.Reset();
+    return Finish(SerialOutcome::Done, SerialStatus::Done);
+  }
+
+ private:
+  void Emit(SerialEvent e) {
+    if (!stop_.stop_requested()) sink_(std::move(e));
+  }
+
+  void Status(SerialStatus code) {
+    SerialRecordEffect effect = RecordEffectFor(job_, code);
+    if (!effect.Empty()) Emit(SerialRecordEvent{id_, job_.screenIndex, effect});
+    Emit(SerialStatusEvent{id_, BuildStatusText(job_, code)});
+  }
+
+  SerialOutcome Finish(SerialOutcome outcome, SerialStatus code) {
+    Status(code);
+    Emit(SerialProgressHideEvent{id_});
+    Emit(SerialSendDone{id_, job_.address, SendDoneResult(outcome)});
+    return outcome;
+  }
+
+  SerialOutcome Failed(const std::string& error) {
+    Emit(SerialPortErrorEvent{id_, error});
+    return Finish(SerialOutcome::LineFailed, SerialStatus::NoFinalAnswer);
+  }
+
+  // Writes all of `data`; a value when the transfer ends here.
+  std::optional<SerialOutcome> Write(std::span<const std::uint8_t> data, SerialParity parity) {
+    std::size_t done = 0;
+    int stalls = 0;
+    while (done < data.size()) {
+      const SerialIo io = line_.Write(data.subspan(done), parity, stop_);
+      if (io.stopped || stop_.stop_requested()) return SerialOutcome::Abandoned;
+      done += io.count;
+      if (!io.Ok()) return Failed(io.error);
+      stalls = io.count == 0 ? stalls + 1 : 0;
+      if (stalls >= kMaxStalledWrites) return Failed("串口写入没有进展，发送中止");
+    }
+    return std::nullopt;
+  }
+
+  std::optional<SerialOutcome> Pieces(std::span<const std::uint8_t> frame, SerialParity parity) {
+    std::size_t sent = 0;
+    while (sent < frame.size()) {
+      if (stop_.stop_requested()) return SerialOutcome::Abandoned;
+      const std::size_t n = std::min(kSerialPieceSize, frame.size() - sent);
+      if (auto r = Write(frame.subspan(sent, n), parity)) return r;
+      sent += n;
+      Emit(SerialProgressEvent{id_, sent});
+    }
+    return std::nullopt;
+  }
+
+  TransferId id_;
+  const SerialJob& job_;
+  SerialLine& line_;
+  Clock& clock_;
+  AnswerWait& answers_;
+  const SerialEventSink& sink_;
+  std::stop_token stop_;
+};
+
+}  // namespace
+
+SerialOutcome RunSerialSend(TransferId id, const SerialJob& job, SerialLine& line, Clock& clock,
+                            AnswerWait& answers, const SerialEventSink& sink, std::stop_token stop) {
+  Run run(id, job, line, clock, answers, sink, stop);
+  return IsBroadcast(job.kind) ? run.Broadcast() : run.Single();
+}

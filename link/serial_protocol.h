@@ -1,0 +1,146 @@
+#pragma once
+// What the seven serial send windows differ in: the header frame that goes
+// before a command frame, the answers they accept, their waits and pauses,
+// their status texts, the record changes that go with a result, and the
+// controls they give back when they close. Pure functions of the job; the
+// threads that use them are in serial_session.h.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "link/transfer.h"
+#include "platform/bytes.h"
+
+class TScreenRecord;
+
+// One per send window class (TFrm_SendComm, TFrm_SendComm40P, ...): the
+// senders' SendWindowClass of link/transfer.h.
+using SerialSessionKind = SendWindowClass;
+
+// The order in which BeginTransfer and the WM_SENDDONE handler close them.
+inline constexpr std::array<SerialSessionKind, 7> kSerialCloseOrder = {
+    SerialSessionKind::SendComm,          SerialSessionKind::SendComm40P,
+    SerialSessionKind::SendCommGroup,     SerialSessionKind::SendComm40PN,
+    SerialSessionKind::SendComm40MN,      SerialSessionKind::SendCommGroup40PN,
+    SerialSessionKind::SendCommGroup40MN,
+};
+
+bool IsBroadcast(SerialSessionKind kind);
+// The class of a screen's model (0-4) with the broadcast flag; model 0 has no
+// broadcast window and always sends to its one card.
+SerialSessionKind SerialKindFor(int model, bool broadcast);
+const char* SerialKindName(SerialSessionKind kind);  // "TFrm_SendComm40P", ...
+
+inline constexpr std::size_t kSerialPieceSize = 128;
+inline constexpr std::size_t kSerialReadChunk = 1024;  // the old input queue; one match per chunk
+inline constexpr int kDefaultSerialBaud = 28800;
+
+// What the thread needs of the screen record at index Address - 1, taken on
+// the UI thread when the transfer starts (the thread never reads the table).
+struct SerialScreenFacts {
+  std::string name;  // GBK, as stored
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t colourMode = 1;
+  std::int32_t layoutCode = 0;
+};
+SerialScreenFacts ScreenFactsOf(const TScreenRecord& record);
+
+// One serial transfer, as the senders hand it over.
+struct SerialJob {
+  SerialSessionKind kind = SerialSessionKind::SendComm;
+  int comPort = 1;  // COM n of the screen
+  int baudRate = kDefaultSerialBaud;
+  bool openWithMessages = false;  // OpenPort (forced power) rather than TryOpenPort
+  std::int32_t address = 1;       // card address: screen number N, or 0x55
+  std::int32_t extra = 0;         // the header value "Extra" (low byte used)
+  Bytes frame;                    // the CommandFrame, sent unchanged (broadcast: byte 0 := 0x55)
+  std::string caption;            // UTF-8, e.g. "发送主区域数据"
+  std::string lockValue;          // decimal page number for a lock command
+  int screenIndex = 0;            // Address - 1: the record the texts name and the results change
+  SerialScreenFacts screen;       // that record's facts
+  int selectedModel = 0;          // model of the screen selected in the main window
+};
+
+// Fills what the job takes from the screen table, on the UI thread:
+// screenIndex = Address - 1 (slot 84 for the address 0x55), that record's
+// facts, and the model of the screen selected in the main window.
+void CompleteSerialJob(SerialJob& job);
+
+// Header, answers, waits ---------------------------------------------------
+
+// Byte i of the frame, 0x00 where the frame is shorter: the 4-byte reset
+// frame has no byte 4, and nothing may be read past a frame's end.
+std::uint8_t FrameByte(std::span<const std::uint8_t> frame, std::size_t i);
+
+Bytes BuildSerialHeader(const SerialJob& job);
+
+// B = width x height x colour mode x X / 8; K = max(B, 4096) / 4096.
+std::int64_t PagesBytes(const SerialJob& job);
+std::int64_t PagesK(const SerialJob& job);
+
+int HeaderWaitMs(const SerialJob& job);   // single-card classes
+int FinalWaitMs(SerialSessionKind kind);  // single-card classes
+int BroadcastPauseMs(const SerialJob& job);
+inline constexpr int kPauseBeforeDataMs = 5;
+inline constexpr int kPauseAfterFinalMs = 200;
+
+// One chunk as the reader got it. Single-card classes accept Chr(Address),
+// broadcast classes "U", compared with the bytes before the first zero byte;
+// both also accept Chr(Extra) compared with the whole chunk. Two answers in
+// one chunk match nothing.
+bool IsAcceptedAnswer(SerialSessionKind kind, std::int32_t address, std::int32_t extra,
+                      std::span<const std::uint8_t> chunk);
+
+// Status texts and record effects ------------------------------------------
+
+enum class SerialStatus { Connecting = 0, Sending = 1, NoHeaderAnswer = 2, Done = 3, NoFinalAnswer = 4 };
+
+enum class SerialCommandClass { Other, Lock, Unlock, Brightness };
+SerialCommandClass ClassifySerialCommand(SerialSessionKind kind, std::span<const std::uint8_t> frame);
+
+// UTF-8 status text of a code (the screen name converted from GBK).
+std::string BuildStatusText(const SerialJob& job, SerialStatus code);
+
+// The record changes that go with a status code, applied on the UI thread.
+struct SerialRecordEffect {
+  bool clearReplyPending = false;
+  std::optional<std::int32_t> lockedPage;  // new LockedPage
+  bool rewriteRecord = false;              // RewriteScreenRecord(screenIndex)
+  std::optional<std::string> lockCaption;  // new caption of Btn_LockDivide
+  bool Empty() const { return !clearReplyPending && !lockedPage && !rewriteRecord && !lockCaption; }
+  bool operator==(const SerialRecordEffect&) const = default;
+};
+SerialRecordEffect RecordEffectFor(const SerialJob& job, SerialStatus code);
+
+// Applies an effect to ScreenTable and SysSetup. Call on the UI thread; a
+// failed rewrite throws IoError after the in-memory record has changed.
+void ApplySerialRecordEffect(int screenIndex, const SerialRecordEffect& effect);
+
+// Controls -----------------------------------------------------------------
+
+// What the main window's routines of the send-control state decide for the
+// current screen (UpdateMainSendControls, ...).
+struct SendControlFlags {
+  bool main = false;
+  bool time = false;
+  bool title = false;
+  bool temperature = false;
+};
+
+// One step of giving the controls back after a send window closed: enable a
+// control (named as on the forms; "Frm_Preset.BitBtn3" when that dialog
+// exists), or call UpdateLockButton.
+struct ControlStep {
+  enum Action { Enable, UpdateLockButton } action = Enable;
+  std::string_view control;
+  bool operator==(const ControlStep&) const = default;
+};
+std::vector<ControlStep> ControlsOnClose(SerialSessionKind kind, const SendControlFlags& flags);
+
+// The controls BeginTransfer disables, in order.
+std::span<const std::string_view> BeginTransferDisabledControls();

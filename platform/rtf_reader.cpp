@@ -1,0 +1,694 @@
+#include "platform/rtf_reader.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include "platform/gbk.h"
+
+bool RtfParagraph::Empty() const {
+  return std::all_of(runs.begin(), runs.end(), [](const RtfRun& r) { return r.text.empty(); });
+}
+
+int CodePageOfCharset(int charset) {
+  switch (charset) {
+    case 0: return 1252;
+    case 2: return 1252;  // symbol fonts: keep the bytes' Western meaning
+    case 77: return 10000;
+    case 128: return 932;
+    case 129: return 949;
+    case 130: return 1361;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    case 255: return 437;
+    default: return 0;  // DEFAULT_CHARSET and unknown: the document's code page
+  }
+}
+
+namespace {
+
+std::string Utf8Of(std::uint32_t cp) {
+  std::string s;
+  if (cp < 0x80) {
+    s += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    s += static_cast<char>(0xC0 | (cp >> 6));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    s += static_cast<char>(0xE0 | (cp >> 12));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (cp >> 18));
+    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return s;
+}
+
+// Bytes of a single-byte or Asian code page to UTF-8; what iconv cannot read
+// becomes '?', as the box showed it.
+std::string CodePageToUtf8(std::string_view bytes, int codePage) {
+  const std::string name = codePage == 936 ? "GBK" : "CP" + std::to_string(codePage);
+  iconv_t cd = iconv_open("UTF-8", name.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    std::string ascii;
+    for (unsigned char c : bytes) ascii += c < 0x80 ? static_cast<char>(c) : '?';
+    return ascii;
+  }
+  std::string out;
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t inLeft = bytes.size();
+  while (inLeft > 0) {
+    char buffer[512];
+    char* outPtr = buffer;
+    std::size_t outLeft = sizeof buffer;
+    const std::size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      out += '?';
+      ++in;
+      --inLeft;
+    }
+  }
+  iconv_close(cd);
+  return out;
+}
+
+// GBK bytes as they came from \'hh pairs and literal trail bytes: a lead byte
+// without a valid trail byte becomes '?', so a run never ends inside a
+// character.
+std::string CleanGbk(std::string_view bytes) {
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (IsGbkLeadByte(c) && i + 1 < bytes.size()) {
+      const auto t = static_cast<unsigned char>(bytes[i + 1]);
+      if (t >= 0x40 && t <= 0xFE && t != 0x7F) {
+        out += static_cast<char>(c);
+        out += static_cast<char>(t);
+        ++i;
+      } else {
+        out += '?';
+      }
+    } else {
+      out += '?';
+    }
+  }
+  return out;
+}
+
+enum class Dest { Text, FontTable, ColourTable, Skip };
+
+struct FontEntry {
+  std::string nameBytes;
+  int charset = -1;
+};
+
+struct State {
+  Dest dest = Dest::Text;
+  RtfCharFormat format;
+  int font = -1;  // index into the font table, -1 = none chosen yet
+  int uc = 1;
+  bool hidden = false;
+  // Paragraph properties.
+  RtfAlign align = RtfAlign::Left;
+  int sl = 0;
+  int slMult = 0;
+  // Font-table parsing.
+  int fontIndex = -1;
+  // Associated properties of double-byte text (\dbch then \af, \afs, \ab,
+  // \ai), as office suites write them for Chinese text: they apply to
+  // double-byte characters only. 0 / -1: none set.
+  bool dbch = false;
+  int dbHalfPoints = 0;
+  int dbFont = -1;
+  int dbBold = -1, dbItalic = -1;
+};
+
+const std::set<std::string, std::less<>>& SkippedDestinations() {
+  static const std::set<std::string, std::less<>> names = {"stylesheet",
+                                                           "info",
+                                                           "pict",
+                                                           "object",
+                                                           "header",
+                                                           "headerl",
+                                                           "headerr",
+                                                           "headerf",
+                                                           "footer",
+                                                           "footerl",
+                                                           "footerr",
+                                                           "footerf",
+                                                           "footnote",
+                                                           "annotation",
+                                                           "fldinst",
+                                                           "themedata",
+                                                           "colorschememapping",
+                                                           "latentstyles",
+                                                           "datastore",
+                                                           "xmlnstbl",
+                                                           "listtable",
+                                                           "listoverridetable",
+                                                           "rsidtbl",
+                                                           "generator",
+                                                           "pgdsctbl",
+                                                           "revtbl",
+                                                           "filetbl",
+                                                           "shpinst",
+                                                           "shprslt",
+                                                           "nonshppict",
+                                                           "xe",
+                                                           "tc",
+                                                           "bkmkstart",
+                                                           "bkmkend",
+                                                           "private",
+                                                           "userprops",
+                                                           "template",
+                                                           "docvar",
+                                                           "atnid",
+                                                           "atnauthor",
+                                                           "ftnsep",
+                                                           "ftnsepc",
+                                                           "ftncn",
+                                                           "aftnsep",
+                                                           "aftnsepc",
+                                                           "aftncn",
+                                                           "pn",
+                                                           "pntext",
+                                                           "listtext",
+                                                           "do",
+                                                           "mmathPr",
+                                                           "operator",
+                                                           "author",
+                                                           "title",
+                                                           "subject",
+                                                           "keywords",
+                                                           "comment",
+                                                           "doccomm",
+                                                           "company",
+                                                           "category",
+                                                           "manager",
+                                                           "hlinkbase",
+                                                           "picprop",
+                                                           "blipuid",
+                                                           "wgrffmtfilter",
+                                                           "passwordhash",
+                                                           "protusertbl",
+                                                           "txe"};
+  return names;
+}
+
+class Parser {
+ public:
+  explicit Parser(std::string_view data) : data_(data) {}
+
+  RtfDocument Run() {
+    while (pos_ < data_.size()) {
+      const char c = data_[pos_];
+      if (c == '{') {
+        ++pos_;
+        Flush();
+        stack_.push_back(st_);
+        skipCount_ = 0;
+      } else if (c == '}') {
+        ++pos_;
+        EndGroup();
+      } else if (c == '\\') {
+        ++pos_;
+        ControlWord();
+      } else if (c == '\r' || c == '\n') {
+        ++pos_;
+      } else {
+        ++pos_;
+        Literal(static_cast<unsigned char>(c));
+      }
+    }
+    Flush();
+    FinishParagraph();
+    return std::move(doc_);
+  }
+
+ private:
+  int DocumentCodePage() const { return ansiCodePage_ ? ansiCodePage_ : 936; }
+
+  int CurrentCodePage() const {
+    int charset = st_.format.charset;
+    const int cp = CodePageOfCharset(charset);
+    return cp ? cp : DocumentCodePage();
+  }
+
+  void EndGroup() {
+    Flush();
+    if (st_.dest == Dest::FontTable && st_.fontIndex >= 0 && !fontName_.empty()) CommitFont();
+    if (stack_.empty()) return;  // a stray '}' closes nothing
+    const bool leavingFontGroup = st_.dest == Dest::FontTable;
+    st_ = stack_.back();
+    stack_.pop_back();
+    if (leavingFontGroup && st_.dest != Dest::FontTable) {
+      fontName_.clear();
+      // Text before any \f is in the default font, which is known only now.
+      if (st_.font < 0 && defaultFont_ >= 0) ApplyFont(defaultFont_);
+    }
+    skipCount_ = 0;
+  }
+
+  void CommitFont() {
+    FontEntry& e = fonts_[st_.fontIndex];
+    std::string name = fontName_;
+    while (!name.empty() && (name.back() == ' ' || name.back() == ';')) name.pop_back();
+    while (!name.empty() && name.front() == ' ') name.erase(name.begin());
+    e.nameBytes = name;
+    fontName_.clear();
+  }
+
+  void Literal(unsigned char c) {
+    if (c == '\t') {
+      Text('\t');
+      return;
+    }
+    switch (st_.dest) {
+      case Dest::Skip: return;
+      case Dest::FontTable:
+        if (c == ';') {
+          if (st_.fontIndex >= 0) CommitFont();
+        } else {
+          fontName_ += static_cast<char>(c);
+        }
+        return;
+      case Dest::ColourTable:
+        if (c == ';') {
+          colours_.push_back(colourSet_ ? pendingColour_ : RtfColour{});
+          pendingColour_ = RtfColour{};
+          colourSet_ = false;
+        }
+        return;
+      case Dest::Text: Byte(c); return;
+    }
+  }
+
+  void Text(char c) { Byte(static_cast<unsigned char>(c)); }
+
+  // One byte of text in the current font's code page.
+  void Byte(unsigned char c) {
+    if (st_.dest == Dest::FontTable) {
+      fontName_ += static_cast<char>(c);
+      return;
+    }
+    if (st_.dest != Dest::Text) return;
+    if (skipCount_ > 0) {
+      --skipCount_;
+      return;
+    }
+    if (st_.hidden) return;
+    if (pending_.empty()) pendingCodePage_ = CurrentCodePage();
+    pending_ += static_cast<char>(c);
+  }
+
+  void Unicode(std::uint32_t cp) {
+    if (st_.dest == Dest::FontTable) {
+      fontName_ += Utf8ToGbk(Utf8Of(cp));
+      return;
+    }
+    if (st_.dest != Dest::Text || st_.hidden) return;
+    Flush();
+    AppendGbk(Utf8ToGbk(Utf8Of(cp)));
+  }
+
+  void Flush() {
+    if (pending_.empty()) return;
+    std::string gbk =
+        pendingCodePage_ == 936 ? CleanGbk(pending_) : Utf8ToGbk(CodePageToUtf8(pending_, pendingCodePage_));
+    pending_.clear();
+    AppendGbk(gbk);
+  }
+
+  void AppendGbk(const std::string& gbk) {
+    if (gbk.empty()) return;
+    if (st_.dbHalfPoints == 0 && st_.dbFont < 0 && st_.dbBold < 0 && st_.dbItalic < 0) {
+      AppendRun(st_.format, gbk);
+      return;
+    }
+    RtfCharFormat db = st_.format;
+    if (st_.dbHalfPoints > 0) db.halfPoints = st_.dbHalfPoints;
+    if (st_.dbFont >= 0) FontInto(st_.dbFont, db);
+    if (st_.dbBold >= 0) db.bold = st_.dbBold != 0;
+    if (st_.dbItalic >= 0) db.italic = st_.dbItalic != 0;
+    std::size_t i = 0;
+    while (i < gbk.size()) {
+      const bool wide = IsGbkLeadByte(static_cast<unsigned char>(gbk[i])) && i + 1 < gbk.size();
+      std::size_t j = i;
+      while (j < gbk.size() &&
+             (IsGbkLeadByte(static_cast<unsigned char>(gbk[j])) && j + 1 < gbk.size()) == wide)
+        j += wide ? 2 : 1;
+      AppendRun(wide ? db : st_.format, gbk.substr(i, j - i));
+      i = j;
+    }
+  }
+
+  void AppendRun(const RtfCharFormat& format, const std::string& gbk) {
+    auto& runs = para_.runs;
+    if (runs.empty() || !(runs.back().format == format)) runs.push_back(RtfRun{format, {}});
+    runs.back().text += gbk;
+  }
+
+  void FinishParagraph() {
+    para_.align = st_.align;
+    SetSpacing(para_, st_.sl, st_.slMult);
+    para_.endFormat = st_.format;
+    doc_.paragraphs.push_back(std::move(para_));
+    para_ = RtfParagraph{};
+  }
+
+  static void SetSpacing(RtfParagraph& p, int sl, int slMult) {
+    // What the box reports for RTF's \sl/\slmult: a multiple of exactly one,
+    // one and a half or two lines reads back as rule 0, 1 or 2.
+    if (sl == 0) {
+      p.lineRule = 0;
+      p.lineValue = 0;
+    } else if (sl < 0) {
+      p.lineRule = 4;
+      p.lineValue = -sl;
+    } else if (slMult) {
+      if (sl == 240) {
+        p.lineRule = 0;
+        p.lineValue = 0;
+      } else if (sl == 360) {
+        p.lineRule = 1;
+        p.lineValue = 0;
+      } else if (sl == 480) {
+        p.lineRule = 2;
+        p.lineValue = 0;
+      } else {
+        p.lineRule = 5;
+        p.lineValue = sl / 12;  // twips of a 12-point line to twentieths of a line
+      }
+    } else {
+      p.lineRule = 3;
+      p.lineValue = sl;
+    }
+  }
+
+  void ApplyFont(int index) {
+    st_.font = index;
+    FontInto(index, st_.format);
+  }
+
+  void FontInto(int index, RtfCharFormat& format) {
+    auto it = fonts_.find(index);
+    if (it == fonts_.end()) return;
+    const int charset = it->second.charset < 0 ? 1 : it->second.charset;
+    format.charset = charset;
+    const int cp = CodePageOfCharset(charset) ? CodePageOfCharset(charset) : DocumentCodePage();
+    format.face = cp == 936 ? GbkToUtf8(it->second.nameBytes) : CodePageToUtf8(it->second.nameBytes, cp);
+  }
+
+  void ResetCharFormat() {
+    st_.format = RtfCharFormat{};
+    st_.hidden = false;
+    st_.dbch = false;
+    st_.dbHalfPoints = 0;
+    st_.dbFont = -1;
+    st_.dbBold = st_.dbItalic = -1;
+    if (defaultFont_ >= 0) ApplyFont(defaultFont_);
+  }
+
+  void ControlWord() {
+    if (pos_ >= data_.size()) return;
+    const char c = data_[pos_];
+    if (!std::isalpha(static_cast<unsigned char>(c))) {
+      ++pos_;
+      ControlSymbol(c);
+      return;
+    }
+    std::size_t start = pos_;
+    while (pos_ < data_.size() && std::isalpha(static_cast<unsigned char>(data_[pos_]))) ++pos_;
+    const std::string_view word = data_.substr(start, pos_ - start);
+    bool hasParam = false;
+    long param = 0;
+    if (pos_ < data_.size() &&
+        (data_[pos_] == '-' || std::isdigit(static_cast<unsigned char>(data_[pos_])))) {
+      std::size_t ps = pos_;
+      if (data_[pos_] == '-') ++pos_;
+      while (pos_ < data_.size() && std::isdigit(static_cast<unsigned char>(data_[pos_])) && pos_ - ps < 11)
+        ++pos_;
+      param = std::strtol(std::string(data_.substr(ps, pos_ - ps)).c_str(), nullptr, 10);
+      hasParam = pos_ - ps > (data_[ps] == '-' ? 1u : 0u);
+    }
+    if (pos_ < data_.size() && data_[pos_] == ' ') ++pos_;
+    Word(word, hasParam, static_cast<int>(param));
+  }
+
+  void ControlSymbol(char c) {
+    switch (c) {
+      case '\'': {
+        if (pos_ + 2 > data_.size()) {
+          pos_ = data_.size();
+          return;
+        }
+        const std::string hex(data_.substr(pos_, 2));
+        pos_ += 2;
+        char* end = nullptr;
+        const long v = std::strtol(hex.c_str(), &end, 16);
+        if (end != hex.c_str() + 2) return;
+        if (st_.dest == Dest::Text || st_.dest == Dest::FontTable) Byte(static_cast<unsigned char>(v));
+        return;
+      }
+      case '\\':
+      case '{':
+      case '}': Literal(static_cast<unsigned char>(c)); return;
+      case '~': Flush(), Unicode(0x20); return;
+      case '_': Flush(), Unicode('-'); return;
+      case '-': return;  // optional hyphen: shown only at a break
+      case '*':
+        Flush();
+        st_.dest = Dest::Skip;
+        return;
+      case '\r':
+      case '\n': Word("par", false, 0); return;
+      case '\t': Word("tab", false, 0); return;
+      default: return;
+    }
+  }
+
+  bool Toggle(bool hasParam, int param) { return !hasParam || param != 0; }
+
+  void Word(std::string_view w, bool hasParam, int p) {
+    if (w == "bin") {
+      pos_ = std::min(data_.size(), pos_ + static_cast<std::size_t>(std::max(0, p)));
+      return;
+    }
+    if (w == "u") {
+      std::uint32_t cp = static_cast<std::uint32_t>(p < 0 ? p + 65536 : p) & 0xFFFF;
+      if (cp >= 0xD800 && cp < 0xDC00) {
+        highSurrogate_ = cp;
+      } else if (cp >= 0xDC00 && cp < 0xE000 && highSurrogate_) {
+        Unicode(0x10000 + ((highSurrogate_ - 0xD800) << 10) + (cp - 0xDC00));
+        highSurrogate_ = 0;
+      } else {
+        highSurrogate_ = 0;
+        Unicode(cp);
+      }
+      skipCount_ = st_.uc;
+      return;
+    }
+    if (skipCount_ > 0) {
+      --skipCount_;
+      return;
+    }
+    Flush();
+    if (st_.dest == Dest::Skip) return;
+
+    if (w == "fonttbl") {
+      st_.dest = Dest::FontTable;
+      return;
+    }
+    if (w == "colortbl") {
+      st_.dest = Dest::ColourTable;
+      colours_.clear();
+      return;
+    }
+    if (SkippedDestinations().count(w)) {
+      st_.dest = Dest::Skip;
+      return;
+    }
+    if (st_.dest == Dest::FontTable) {
+      if (w == "f" && hasParam) {
+        st_.fontIndex = p;
+        fonts_[p];
+        fontName_.clear();
+      } else if (w == "fcharset" && st_.fontIndex >= 0) {
+        fonts_[st_.fontIndex].charset = p;
+      }
+      return;
+    }
+    if (st_.dest == Dest::ColourTable) {
+      const auto v = static_cast<std::uint8_t>(std::clamp(p, 0, 255));
+      if (w == "red") pendingColour_.red = v, colourSet_ = true;
+      if (w == "green") pendingColour_.green = v, colourSet_ = true;
+      if (w == "blue") pendingColour_.blue = v, colourSet_ = true;
+      if (colourSet_) pendingColour_.automatic = false;
+      return;
+    }
+
+    if (w == "ansicpg")
+      ansiCodePage_ = p;
+    else if (w == "deff")
+      defaultFont_ = p;
+    else if (w == "uc")
+      st_.uc = std::max(0, p);
+    else if (w == "par" || w == "sect" || w == "row" || w == "nestrow") {
+      FinishParagraph();
+    } else if (w == "line") {
+      // A line break inside the paragraph: the next display line keeps the
+      // paragraph's format.
+      FinishParagraph();
+    } else if (w == "pard") {
+      st_.align = RtfAlign::Left;
+      st_.sl = 0;
+      st_.slMult = 0;
+    } else if (w == "plain") {
+      ResetCharFormat();
+    } else if (w == "ql")
+      st_.align = RtfAlign::Left;
+    else if (w == "qc")
+      st_.align = RtfAlign::Centre;
+    else if (w == "qr")
+      st_.align = RtfAlign::Right;
+    else if (w == "qj" || w == "qd")
+      st_.align = RtfAlign::Justify;
+    else if (w == "sl")
+      st_.sl = hasParam ? p : 0;
+    else if (w == "slmult")
+      st_.slMult = hasParam ? p : 1;
+    else if (w == "f") {
+      if (hasParam) ApplyFont(p);
+    } else if (w == "fs")
+      st_.format.halfPoints = hasParam && p > 0 ? p : 24;
+    else if (w == "b")
+      st_.format.bold = Toggle(hasParam, p);
+    else if (w == "i")
+      st_.format.italic = Toggle(hasParam, p);
+    else if (w == "ul" || w == "uld" || w == "uldash" || w == "uldashd" || w == "uldashdd" || w == "uldb" ||
+             w == "ulth" || w == "ulw" || w == "ulwave" || w == "ulhwave" || w == "ululdbwave" ||
+             w == "ulthd" || w == "ulthdash" || w == "ulldash")
+      st_.format.underline = Toggle(hasParam, p);
+    else if (w == "ulnone")
+      st_.format.underline = false;
+    else if (w == "dbch")
+      st_.dbch = true;
+    else if (w == "loch" || w == "hich" || w == "rtlch" || w == "ltrch")
+      st_.dbch = false;
+    else if (w == "afs") {
+      if (st_.dbch && hasParam && p > 0) st_.dbHalfPoints = p;
+    } else if (w == "af") {
+      if (st_.dbch && hasParam) st_.dbFont = p;
+    } else if (w == "ab") {
+      if (st_.dbch) st_.dbBold = Toggle(hasParam, p) ? 1 : 0;
+    } else if (w == "ai") {
+      if (st_.dbch) st_.dbItalic = Toggle(hasParam, p) ? 1 : 0;
+    } else if (w == "v")
+      st_.hidden = Toggle(hasParam, p);
+    else if (w == "cf") {
+      const int i = hasParam ? p : 0;
+      st_.format.colour = i > 0 && i < static_cast<int>(colours_.size()) ? colours_[i] : RtfColour{};
+    } else if (w == "tab")
+      Text('\t');
+    else if (w == "cell" || w == "nestcell")
+      Text(' ');
+    else if (w == "emdash")
+      Unicode(0x2014);
+    else if (w == "endash")
+      Unicode(0x2013);
+    else if (w == "lquote")
+      Unicode(0x2018);
+    else if (w == "rquote")
+      Unicode(0x2019);
+    else if (w == "ldblquote")
+      Unicode(0x201C);
+    else if (w == "rdblquote")
+      Unicode(0x201D);
+    else if (w == "bullet")
+      Unicode(0x2022);
+    else if (w == "emspace" || w == "enspace" || w == "qmspace")
+      Unicode(0x20);
+  }
+
+  std::string_view data_;
+  std::size_t pos_ = 0;
+  State st_;
+  std::vector<State> stack_;
+  RtfDocument doc_;
+  RtfParagraph para_;
+  std::map<int, FontEntry> fonts_;
+  std::string fontName_;
+  std::vector<RtfColour> colours_;
+  RtfColour pendingColour_;
+  bool colourSet_ = false;
+  int ansiCodePage_ = 0;
+  int defaultFont_ = -1;
+  int skipCount_ = 0;
+  std::uint32_t highSurrogate_ = 0;
+  std::string pending_;
+  int pendingCodePage_ = 936;
+};
+
+}  // namespace
+
+bool LooksLikeRtf(std::string_view data) {
+  std::size_t i = 0;
+  if (data.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
+  while (i < data.size() && std::isspace(static_cast<unsigned char>(data[i]))) ++i;
+  return data.substr(i, 5) == "{\\rtf";
+}
+
+RtfDocument ReadRtf(std::string_view data) {
+  return Parser(data).Run();
+}
+
+RtfDocument ReadPlainText(std::string_view gbk) {
+  RtfDocument doc;
+  RtfParagraph para;
+  std::string line;
+  auto finish = [&] {
+    const std::string clean = CleanGbk(line);
+    if (!clean.empty()) para.runs.push_back(RtfRun{RtfCharFormat{}, clean});
+    doc.paragraphs.push_back(std::move(para));
+    para = RtfParagraph{};
+    line.clear();
+  };
+  for (std::size_t i = 0; i < gbk.size(); ++i) {
+    const char c = gbk[i];
+    if (c == '\r') {
+      if (i + 1 < gbk.size() && gbk[i + 1] == '\n') ++i;
+      finish();
+    } else if (c == '\n') {
+      finish();
+    } else {
+      line += c;
+    }
+  }
+  finish();
+  return doc;
+}
+
+RtfDocument ReadRichText(std::string_view data) {
+  return LooksLikeRtf(data) ? ReadRtf(data) : ReadPlainText(data);
+}

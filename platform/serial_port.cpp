@@ -1,0 +1,394 @@
+#include "platform/serial_port.h"
+
+// termios2 comes from the kernel's own header: it is the only way to set a
+// rate such as 28800 that has no B-constant (BOTHER), and it clashes with
+// glibc's <termios.h>, which therefore must not be included here. tcdrain and
+// tcflush are reached through their ioctls for the same reason.
+#include <asm/termbits.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <system_error>
+
+#include "platform/work_folder.h"
+
+namespace fs = std::filesystem;
+
+const char* SerialParityName(SerialParity p) {
+  switch (p) {
+    case SerialParity::None: return "none";
+    case SerialParity::Mark: return "mark";
+    case SerialParity::Space: return "space";
+  }
+  return "?";
+}
+
+namespace {
+
+std::string ErrnoText(int e) {
+  return std::error_code(e, std::generic_category()).message();
+}
+
+// "com12" (any case) -> 12; 0 when the name is not of that form.
+int ComNumberOfName(std::string_view name) {
+  if (name.size() < 4) return 0;
+  if (!SameNameNoCase(name.substr(0, 3), "com")) return 0;
+  int n = 0;
+  for (char c : name.substr(3)) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return 0;
+    n = n * 10 + (c - '0');
+    if (n > 9999) return 0;
+  }
+  return n;
+}
+
+struct DeviceRange {
+  int firstCom;
+  const char* prefix;
+};
+// COM numbers map to device families in blocks of 32, so a USB adapter or a
+// modem-class device works without any link.
+constexpr DeviceRange kRanges[] = {{1, "/dev/ttyS"}, {33, "/dev/ttyUSB"}, {65, "/dev/ttyACM"}};
+constexpr int kRangeSize = 32;
+
+std::optional<fs::path> LinkOf(int com) {
+  const WorkFolder& folder = ProgramFolder();
+  const fs::path dir = folder.PathOf("Com");
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return std::nullopt;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    if (ComNumberOfName(entry.path().filename().string()) == com) return entry.path();
+  }
+  return std::nullopt;
+}
+
+// A ttyS node exists for every possible 8250 port whether or not there is a
+// UART behind it; the driver reports type 0 (unknown) for the empty ones.
+bool SerialDevicePresent(const std::string& prefix, int i) {
+  const fs::path dev = prefix + std::to_string(i);
+  std::error_code ec;
+  if (!fs::exists(dev, ec)) return false;
+  if (prefix != "/dev/ttyS") return true;
+  std::ifstream type("/sys/class/tty/ttyS" + std::to_string(i) + "/type");
+  int t = -1;
+  if (type >> t) return t != 0;
+  return true;
+}
+
+void SetRaw(termios2& t, int baud) {
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
+                                      IXOFF | IXANY | INPCK | IGNPAR);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &=
+      ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | CBAUD | (CBAUD << IBSHIFT));
+#ifdef CMSPAR
+  t.c_cflag &= ~static_cast<tcflag_t>(CMSPAR);
+#endif
+  t.c_cflag |= CS8 | CREAD | CLOCAL | BOTHER | (BOTHER << IBSHIFT);
+  t.c_ispeed = static_cast<speed_t>(baud);
+  t.c_ospeed = static_cast<speed_t>(baud);
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+}
+
+constexpr tcflag_t ParityBits() {
+#ifdef CMSPAR
+  return PARENB | PARODD | CMSPAR;
+#else
+  return PARENB | PARODD;
+#endif
+}
+
+// The parity bits a setting needs; nullopt when the kernel cannot express it.
+std::optional<tcflag_t> ParityFlags(SerialParity p) {
+  switch (p) {
+    case SerialParity::None: return tcflag_t{0};
+#ifdef CMSPAR
+    case SerialParity::Mark: return static_cast<tcflag_t>(PARENB | CMSPAR | PARODD);
+    case SerialParity::Space: return static_cast<tcflag_t>(PARENB | CMSPAR);
+#else
+    default: return std::nullopt;
+#endif
+  }
+  return std::nullopt;
+}
+
+// Unix98 pseudo-terminal slaves. A pty has no wire and its driver clears
+// PARENB on every settings change; it keeps CMSPAR and PARODD, which is all a
+// card simulator on the master side needs to tell mark from space.
+bool IsPtySlave(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const unsigned m = major(st.st_rdev);
+  return m >= 136 && m < 144;
+}
+
+std::string NoStickParityText(const fs::path& device) {
+  return "串口 " + device.string() + " 不支持标记/空格校验位（第九位），无法与控制卡通信";
+}
+
+}  // namespace
+
+std::optional<fs::path> ComPortPath(int com) {
+  if (auto link = LinkOf(com)) return link;
+  for (const auto& r : kRanges) {
+    if (com >= r.firstCom && com < r.firstCom + kRangeSize) {
+      return fs::path(std::string(r.prefix) + std::to_string(com - r.firstCom));
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> ListComPorts() {
+  std::set<int> found;
+  const fs::path dir = ProgramFolder().PathOf("Com");
+  std::error_code ec;
+  if (fs::is_directory(dir, ec)) {
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+      if (int n = ComNumberOfName(entry.path().filename().string()); n > 0) found.insert(n);
+    }
+  }
+  for (const auto& r : kRanges) {
+    for (int i = 0; i < kRangeSize; ++i) {
+      if (SerialDevicePresent(r.prefix, i)) found.insert(r.firstCom + i);
+    }
+  }
+  std::vector<std::string> names;
+  for (int n : found) names.push_back("COM" + std::to_string(n));
+  return names;
+}
+
+SerialPort::SerialPort(int fd, int wakeFd, fs::path device)
+    : fd_(fd), wakeFd_(wakeFd), device_(std::move(device)), isPty_(IsPtySlave(fd)) {}
+
+SerialPort::~SerialPort() {
+  if (fd_ >= 0) {
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+  }
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+std::unique_ptr<SerialPort> SerialPort::OpenCom(int com, int baud, std::string& error) {
+  auto path = ComPortPath(com);
+  if (!path) {
+    error = "COM" + std::to_string(com) + " 不存在";
+    return nullptr;
+  }
+  return Open(*path, baud, error);
+}
+
+std::unique_ptr<SerialPort> SerialPort::Open(const fs::path& device, int baud, std::string& error) {
+  if (baud <= 0) {
+    error = "无效的波特率 " + std::to_string(baud);
+    return nullptr;
+  }
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int e = errno;
+    error = "打开 " + device.string() + " 失败：" + ErrnoText(e);
+    return nullptr;
+  }
+  auto fail = [&](std::string text) -> std::unique_ptr<SerialPort> {
+    ::close(fd);
+    error = std::move(text);
+    return nullptr;
+  };
+  // Two programs on one line would mix their frames. TIOCEXCL refuses later
+  // opens by other users; the lock also holds against privileged ones.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int e = errno;
+    if (e == EWOULDBLOCK) return fail("串口 " + device.string() + " 正被其他程序使用");
+    return fail("无法锁定 " + device.string() + "：" + ErrnoText(e));
+  }
+  termios2 t{};
+  if (::ioctl(fd, TCGETS2, &t) != 0) {
+    const int e = errno;
+    return fail(device.string() + " 不是串口：" + ErrnoText(e));
+  }
+  ::ioctl(fd, TIOCEXCL);
+  SetRaw(t, baud);
+  if (::ioctl(fd, TCSETS2, &t) != 0) {
+    const int e = errno;
+    return fail("无法设置串口 " + device.string() + "：" + ErrnoText(e));
+  }
+  termios2 back{};
+  if (::ioctl(fd, TCGETS2, &back) != 0) {
+    const int e = errno;
+    return fail("无法读取串口 " + device.string() + " 的设置：" + ErrnoText(e));
+  }
+  // Drivers round to what their divisor can make; more than 3 % off and the
+  // card reads garbage, so say so now rather than fail every frame later.
+  const long got = static_cast<long>(back.c_ospeed);
+  if ((back.c_cflag & CSIZE) != CS8 || got <= 0 || std::labs(got - baud) * 100 > 3L * baud) {
+    return fail("串口 " + device.string() + " 不支持波特率 " + std::to_string(baud));
+  }
+  const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake < 0) {
+    const int e = errno;
+    return fail("无法创建串口事件：" + ErrnoText(e));
+  }
+  std::unique_ptr<SerialPort> port(new SerialPort(fd, wake, device));
+  // Try the ninth bit once at open: a port that cannot force it would send
+  // every header as data.
+  if (std::string e = port->SetParity(SerialParity::Mark); !e.empty()) {
+    error = std::move(e);
+    return nullptr;
+  }
+  if (std::string e = port->SetParity(SerialParity::None); !e.empty()) {
+    error = std::move(e);
+    return nullptr;
+  }
+  ::ioctl(fd, TCFLSH, TCIOFLUSH);
+  return port;
+}
+
+std::string SerialPort::SetParity(SerialParity parity) {
+  const auto flags = ParityFlags(parity);
+  if (!flags) return NoStickParityText(device_);
+  termios2 t{};
+  if (::ioctl(fd_, TCGETS2, &t) != 0) {
+    const int e = errno;
+    return "无法读取串口 " + device_.string() + " 的设置：" + ErrnoText(e);
+  }
+  t.c_cflag = (t.c_cflag & ~ParityBits()) | *flags;
+  if (::ioctl(fd_, TCSETS2, &t) != 0) {
+    const int e = errno;
+    if (parity != SerialParity::None) return NoStickParityText(device_) + "：" + ErrnoText(e);
+    return "无法设置串口 " + device_.string() + "：" + ErrnoText(e);
+  }
+  termios2 back{};
+  const tcflag_t checked = isPty_ ? (ParityBits() & ~static_cast<tcflag_t>(PARENB)) : ParityBits();
+  if (::ioctl(fd_, TCGETS2, &back) != 0 || (back.c_cflag & checked) != (*flags & checked)) {
+    return NoStickParityText(device_);
+  }
+  parity_ = parity;
+  return {};
+}
+
+int SerialPort::WaitFor(short events, int timeoutMs, std::stop_token& stop) {
+  std::stop_callback wake(stop, [this] {
+    const std::uint64_t one = 1;
+    // A failed write leaves the counter already non-zero: the poll wakes anyway.
+    [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
+  });
+  if (stop.stop_requested()) return -1;
+  pollfd fds[2] = {{fd_, events, 0}, {wakeFd_, POLLIN, 0}};
+  for (;;) {
+    const int r = ::poll(fds, 2, timeoutMs);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -2;
+    if (r == 0) return 0;
+    // Stopping is final for a port: the wake counter is never cleared.
+    if (fds[1].revents != 0) return -1;
+    if (fds[0].revents & (POLLERR | POLLNVAL)) {
+      errno = EIO;
+      return -2;
+    }
+    return 1;
+  }
+}
+
+bool SerialPort::Drain(std::stop_token stop) {
+  // TIOCOUTQ first, in small stop-aware steps: at 9600 baud a full driver
+  // buffer takes seconds to leave, and closing must not wait for it.
+  for (;;) {
+    int queued = 0;
+    if (::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) break;
+    pollfd wake{wakeFd_, POLLIN, 0};
+    std::stop_callback cb(stop, [this] {
+      const std::uint64_t one = 1;
+      [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
+    });
+    if (stop.stop_requested()) return false;
+    ::poll(&wake, 1, 1);
+    if (wake.revents != 0) return false;
+  }
+  // The last character may still sit in the shift register.
+  return ::ioctl(fd_, TCSBRK, 1) == 0;
+}
+
+SerialIo SerialPort::Write(std::span<const std::uint8_t> data, SerialParity parity, std::stop_token stop) {
+  SerialIo io;
+  if (parity != parity_) {
+    if (!Drain(stop)) {
+      io.stopped = stop.stop_requested();
+      if (!io.stopped) io.error = "等待串口发送完毕失败：" + ErrnoText(errno);
+      return io;
+    }
+    if (std::string e = SetParity(parity); !e.empty()) {
+      io.error = std::move(e);
+      return io;
+    }
+  }
+  while (io.count < data.size()) {
+    const ssize_t n = ::write(fd_, data.data() + io.count, data.size() - io.count);
+    if (n > 0) {
+      io.count += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) {
+      io.error = "写串口 " + device_.string() + " 失败：" + ErrnoText(errno);
+      return io;
+    }
+    const int r = WaitFor(POLLOUT, static_cast<int>(kWriteStallLimit.count()), stop);
+    if (r == -1) {
+      io.stopped = true;
+      return io;
+    }
+    if (r == 0) {
+      io.error = "写串口 " + device_.string() + " 超时";
+      return io;
+    }
+    if (r < 0) {
+      io.error = "写串口 " + device_.string() + " 失败：" + ErrnoText(errno);
+      return io;
+    }
+  }
+  return io;
+}
+
+SerialIo SerialPort::Read(std::span<std::uint8_t> buffer, Clock::Duration timeout, std::stop_token stop) {
+  SerialIo io;
+  const int r = WaitFor(POLLIN, static_cast<int>(std::max<Clock::Duration::rep>(0, timeout.count())), stop);
+  if (r == -1) {
+    io.stopped = true;
+    return io;
+  }
+  if (r == 0) return io;
+  if (r < 0) {
+    io.error = "读串口 " + device_.string() + " 失败：" + ErrnoText(errno);
+    return io;
+  }
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+    if (n > 0) {
+      io.count = static_cast<std::size_t>(n);
+      return io;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return io;
+    // A read of 0 after POLLIN, or EIO: the device went away (a USB adapter
+    // pulled out, the other end of a pseudo-terminal closed).
+    io.error = "读串口 " + device_.string() + " 失败：" + ErrnoText(n == 0 ? EIO : errno);
+    return io;
+  }
+}
+
+void SerialPort::PurgeInput() {
+  ::ioctl(fd_, TCFLSH, TCIFLUSH);
+}

@@ -1,0 +1,216 @@
+#include "editor/render/rich_text_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <set>
+
+#include "platform/gbk.h"
+
+namespace {
+
+class Pages final : public RichTextPageTarget {
+ public:
+  explicit Pages(int limit = 255) : limit_(limit) {}
+  bool Full() const override { return static_cast<int>(pages.size()) >= limit_; }
+  bool Emit(const QImage& page) override {
+    if (Full()) return false;
+    pages.push_back(page.copy());
+    return true;
+  }
+  std::vector<QImage> pages;
+
+ private:
+  int limit_;
+};
+
+RtfCharFormat Format(int points, RtfColour colour = {}) {
+  RtfCharFormat f;
+  f.halfPoints = points * 2;
+  f.colour = colour;
+  return f;
+}
+
+RtfParagraph Para(std::vector<RtfRun> runs, int rule = 0, int value = 0, RtfAlign align = RtfAlign::Left) {
+  RtfParagraph p;
+  p.runs = std::move(runs);
+  p.lineRule = rule;
+  p.lineValue = value;
+  p.align = align;
+  p.endFormat = p.runs.empty() ? Format(12) : p.runs.back().format;
+  return p;
+}
+
+RtfRun TextRun(const std::string& utf8, int points = 12, RtfColour colour = {}) {
+  return RtfRun{Format(points, colour), Utf8ToGbk(utf8)};
+}
+
+std::set<QRgb> Colours(const QImage& image) {
+  std::set<QRgb> out;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) out.insert(image.pixel(x, y) & 0xFFFFFF);
+  return out;
+}
+
+// Leftmost and topmost lit pixel of a column range.
+int FirstLitColumn(const QImage& image) {
+  for (int x = 0; x < image.width(); ++x)
+    for (int y = 0; y < image.height(); ++y)
+      if ((image.pixel(x, y) & 0xFFFFFF) != 0) return x;
+  return -1;
+}
+int FirstLitRow(const QImage& image, int x0, int x1) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = x0; x < x1; ++x)
+      if ((image.pixel(x, y) & 0xFFFFFF) != 0) return y;
+  return -1;
+}
+
+TEST(RichTextLayoutTest, LineHeightsFollowTheSpacingRule) {
+  struct Case {
+    int points, rule, value, height;
+  } cases[] = {
+      {12, 0, 0, 16},                    // round(15.66)
+      {9, 0, 0, 12},                     // round(11.745)
+      {12, 2, 0, 31},                    // round(31.32)
+      {12, 1, 0, 31},   {12, 3, 0, 42},  // round(41.76)
+      {12, 5, 20, 21},                   // round(20.88)
+      {12, 4, 240, 16},                  // exactly 12 pt: a 16-pixel line
+      {12, 4, 480, 32},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(RichTextLineHeight(c.points, c.rule, c.value), c.height) << c.points << "/" << c.rule;
+  EXPECT_EQ(RichTextFontPixels(12), 16);
+}
+
+TEST(RichTextLayoutTest, TooTallLinesRefuseTheFileWithTheirOwnMessages) {
+  RichTextLayout layout(64, 16);
+  Pages pages;
+  RtfDocument doc{{Para({TextRun("中文")}, 2)}};
+  RichTextLayoutResult r = layout.Run(doc, pages);
+  EXPECT_TRUE(r.refused);
+  EXPECT_EQ(r.message, "欲添加文件中有字体高度大于显示主区域高度！");
+
+  RtfDocument empty{{Para({}, 2), Para({TextRun("x")})}};
+  r = layout.Run(empty, pages);
+  EXPECT_TRUE(r.refused);
+  EXPECT_EQ(r.message, "添加文件中有字体高度大于显示主区域高度！");
+  EXPECT_TRUE(pages.pages.empty());
+
+  // Exactly 12 pt is an ordinary line, not a refusal.
+  RtfDocument exact{{Para({TextRun("中文")}, 4, 240)}};
+  r = layout.Run(exact, pages);
+  EXPECT_FALSE(r.refused);
+  EXPECT_EQ(r.pages, 1);
+}
+
+TEST(RichTextLayoutTest, TwentyLinesOfTwelvePointOnSixtyFourRowsGiveFivePages) {
+  RtfDocument doc;
+  for (int i = 0; i < 20; ++i) doc.paragraphs.push_back(Para({TextRun("行" + std::to_string(i))}));
+  RichTextLayout layout(64, 64);
+  Pages pages;
+  const RichTextLayoutResult r = layout.Run(doc, pages);
+  EXPECT_FALSE(r.refused);
+  EXPECT_EQ(r.lines, 20);
+  EXPECT_EQ(pages.pages.size(), 5u);
+  // The fourth line is on the page (rows 48-63), the fifth starts page 2.
+  EXPECT_GE(FirstLitRow(pages.pages[0].copy(0, 48, 64, 16), 0, 64), 0);
+}
+
+TEST(RichTextLayoutTest, APageNeverBreaksBeforeItsFirstLine) {
+  // 61 pt: line height 80 fits an 80-row area, the font's 81 pixels do not.
+  RichTextLayout layout(128, 80);
+  Pages pages;
+  const RichTextLayoutResult r = layout.Run(RtfDocument{{Para({TextRun("A", 61)})}}, pages);
+  EXPECT_FALSE(r.refused);
+  EXPECT_EQ(pages.pages.size(), 1u);
+  EXPECT_NE(FirstLitColumn(pages.pages[0]), -1);
+}
+
+TEST(RichTextLayoutTest, PageLimitStopsTheLayout) {
+  RtfDocument doc;
+  for (int i = 0; i < 20; ++i) doc.paragraphs.push_back(Para({TextRun("x")}));
+  RichTextLayout layout(64, 16);
+  Pages pages(3);
+  layout.Run(doc, pages);
+  EXPECT_EQ(pages.pages.size(), 3u);
+}
+
+TEST(RichTextLayoutTest, RunsKeepTheirColoursSnappedToTheSixteenStandardOnes) {
+  RichTextLayout layout(128, 16);
+  Pages pages;
+  const RtfColour black{false, 0, 0, 0}, blue{false, 0, 0, 255}, darkish{false, 100, 100, 100};
+  layout.Run(RtfDocument{{Para({TextRun("国"), TextRun("国", 12, black), TextRun("国", 12, blue),
+                                TextRun("国", 12, darkish)})}},
+             pages);
+  ASSERT_EQ(pages.pages.size(), 1u);
+  const QImage& p = pages.pages[0];
+  EXPECT_EQ(Colours(p.copy(0, 0, 32, 16)), (std::set<QRgb>{0x000000, 0xFF0000}));
+  EXPECT_EQ(Colours(p.copy(32, 0, 16, 16)), (std::set<QRgb>{0x000000, 0x0000FF}));
+  EXPECT_EQ(Colours(p.copy(48, 0, 16, 16)), (std::set<QRgb>{0x000000, 0x808080}));
+  EXPECT_EQ(RichTextRunColour(RtfColour{false, 200, 0, 0}), QColor(255, 0, 0));
+}
+
+TEST(RichTextLayoutTest, MixedSizesShareTheLineTopAndTheTallestHeight) {
+  RichTextLayout layout(128, 64);
+  Pages pages;
+  layout.Run(RtfDocument{{Para({TextRun("国", 24), TextRun("国", 12)}), Para({TextRun("国")})}}, pages);
+  ASSERT_EQ(pages.pages.size(), 1u);
+  const QImage& p = pages.pages[0];
+  const int big = FirstLitRow(p.copy(0, 0, 32, 31), 0, 32);
+  const int small = FirstLitRow(p.copy(32, 0, 16, 31), 0, 16);
+  // Tops, not baselines, line up: on a common baseline the 12-point glyph
+  // would start some ten rows lower.
+  EXPECT_LE(std::abs(big - small), 4) << big << " " << small;
+  // The next line starts at 24-point single spacing: round(31.32) = 31.
+  EXPECT_EQ(FirstLitRow(p.copy(0, 31, 16, 33), 0, 16), small);
+}
+
+TEST(RichTextLayoutTest, AlignmentPlacesTheLineAndAnOverlongOneStartsAtTheLeft) {
+  Pages pages;
+  RichTextLayout layout(128, 16);
+  layout.Run(RtfDocument{{Para({TextRun("国国")}, 0, 0, RtfAlign::Centre)}}, pages);
+  layout.Run(RtfDocument{{Para({TextRun("国国")}, 0, 0, RtfAlign::Right)}}, pages);
+  // Blanks hang at the end of a line, so with them the text is wider than
+  // the area: the line starts at the left edge.
+  RichTextLayout narrow(64, 16);
+  narrow.Run(RtfDocument{{Para({TextRun("国国国国        ")}, 0, 0, RtfAlign::Right)}}, pages);
+  ASSERT_EQ(pages.pages.size(), 3u);
+  EXPECT_NEAR(FirstLitColumn(pages.pages[0]), 48, 2);
+  EXPECT_NEAR(FirstLitColumn(pages.pages[1]), 96, 2);
+  EXPECT_LE(FirstLitColumn(pages.pages[2]), 2);
+}
+
+TEST(RichTextLayoutTest, WrappingBreaksAtBlanksAndBetweenDoubleByteCharactersButNeverInsideOne) {
+  RichTextLayout layout(64, 16);
+  const auto lines = layout.LineTexts(
+      RtfDocument{{Para({TextRun("一二三四五六七八九")}), Para({}), Para({TextRun("ab cd")})}});
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(GbkToUtf8(lines[0]), "一二三四");
+  EXPECT_EQ(GbkToUtf8(lines[1]), "五六七八");
+  EXPECT_EQ(GbkToUtf8(lines[2]), "九");
+  EXPECT_EQ(lines[3], "");
+  EXPECT_EQ(lines[4], "ab cd");
+
+  // A closing mark does not start a line: the character before it goes along.
+  const auto marks = layout.LineTexts(RtfDocument{{Para({TextRun("一二三四。五")})}});
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_EQ(GbkToUtf8(marks[0]), "一二三");
+  EXPECT_EQ(GbkToUtf8(marks[1]), "四。五");
+
+  RichTextLayout narrow(24, 16);
+  const auto words = narrow.LineTexts(RtfDocument{{Para({TextRun("ab cd")})}});
+  ASSERT_EQ(words.size(), 2u);
+  EXPECT_EQ(words[0], "ab ");
+  EXPECT_EQ(words[1], "cd");
+}
+
+TEST(RichTextLayoutTest, ADocumentWithoutLinesIsRefusedAsEmpty) {
+  RichTextLayout layout(64, 16);
+  Pages pages;
+  const RichTextLayoutResult r = layout.Run(RtfDocument{{Para({})}}, pages);
+  EXPECT_TRUE(r.refused);
+  EXPECT_EQ(r.message, "该文件内容为空！");
+}
+
+}  // namespace

@@ -1,0 +1,378 @@
+// Header frames, waits, answer matching, status texts, record effects and
+// the controls a closing send window gives back, per window class.
+#include "link/serial_protocol.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "editor/screen_table.h"
+#include "platform/gbk.h"
+#include "support/temp_program_folder.h"
+
+namespace {
+
+using K = SerialSessionKind;
+
+SerialJob Job(K kind, Bytes frame, std::int32_t extra = 0, std::int32_t address = 3) {
+  SerialJob job;
+  job.kind = kind;
+  job.address = address;
+  job.screenIndex = address - 1;
+  job.extra = extra;
+  job.frame = std::move(frame);
+  job.caption = "发送主区域数据";
+  job.screen = SerialScreenFacts{Utf8ToGbk("门口"), 256, 128, 1, 0x21};
+  return job;
+}
+
+const Bytes kMainArea40P = {3, 0xC2, 0x21, 0x02, 0x03, 0x10, 0x20, 0xAA};  // model 0-1 main area
+const Bytes kMainArea40MN = {3, 0xD1, 0x21, 0x02, 0x03, 0x10, 0x20, 0xAA};
+const Bytes kReset40MN = {3, 0xCF, 0x00, 0xAA};  // only four bytes: no F4
+
+TEST(SerialHeader, EachClassBuildsItsFrame) {
+  struct Row {
+    K kind;
+    Bytes frame;
+    std::int32_t extra;
+    std::int32_t address;
+    Bytes header;
+  };
+  const Row rows[] = {
+      {K::SendComm, kMainArea40P, 3, 3, {3, 3}},
+      // The FPGA download: [0x55, slot] announced by the slot, not a second address.
+      {K::SendComm, {0x55, 0x07, 0x11, 0x22, 0xAA}, 0xBB, 0x55, {0x55, 0x07}},
+      {K::SendComm40P, kMainArea40P, 3, 3, {3, 3, 0xC2, 0x21, 0x02, 3}},
+      // Extra keeps its low byte only.
+      {K::SendComm40P, kMainArea40P, 0x1FF, 3, {3, 3, 0xC2, 0x21, 0x02, 0xFF}},
+      {K::SendComm40PN, kMainArea40MN, 3, 3, {3, 3, 0xD1, 0x21, 0x02, 0x03}},
+      {K::SendComm40MN, kMainArea40MN, 3, 3, {3, 3, 0xD1, 0x21, 0x02, 0x03}},
+      // The reset frame has no byte 4: the header gets 0x00 there.
+      {K::SendComm40MN, kReset40MN, 0, 3, {3, 3, 0xCF, 0x00, 0xAA, 0x00}},
+      {K::SendCommGroup, kMainArea40P, 3, 3, {0x55, 0x55, 15, 7, 1, 0x21, 0xC2, 0x21, 0x02, 0x03}},
+      {K::SendCommGroup40PN, kMainArea40MN, 3, 3, {0x55, 0x55, 15, 7, 1, 0x21, 0xD1, 0x21, 0x02, 0x03}},
+      // Brightness on the model 3-4 broadcast: L, not the frame's 0x0B, in byte 7.
+      {K::SendCommGroup40MN,
+       {3, 0xC8, 0x0B, 0x01, 0x05, 0xAA},
+       0,
+       3,
+       {0x55, 0x55, 15, 7, 1, 0x21, 0xC8, 0x21, 0x01, 0x05}},
+      {K::SendCommGroup40MN, kReset40MN, 0, 3, {0x55, 0x55, 15, 7, 1, 0x21, 0xCF, 0x21, 0xAA, 0x00}},
+  };
+  for (const Row& r : rows) {
+    SerialJob job = Job(r.kind, r.frame, r.extra, r.address);
+    EXPECT_EQ(BuildSerialHeader(job), r.header) << SerialKindName(r.kind);
+  }
+}
+
+TEST(SerialHeader, NarrowScreenWrapsWidthByte) {
+  SerialJob job = Job(K::SendCommGroup, kMainArea40P, 1);
+  job.screen.width = 8;
+  job.screen.height = 16;
+  const Bytes h = BuildSerialHeader(job);
+  EXPECT_EQ(h[2], 0xFF);
+  EXPECT_EQ(h[3], 0x00);
+}
+
+TEST(SerialHeader, EmptyFrameReadsNothingPastItsEnd) {
+  EXPECT_EQ(BuildSerialHeader(Job(K::SendComm40PN, {}, 0)), (Bytes{3, 3, 0, 0, 0, 0}));
+}
+
+TEST(SerialTiming, HeaderWaitGrowsWithAreaDataOnly) {
+  struct Row {
+    K kind;
+    Bytes frame;
+    std::int32_t extra;
+    int width, height, colour;
+    int wait;
+  };
+  const Bytes clockSet = {3, 0xCD, 0x07, 1, 2, 3, 4, 5, 6, 7, 0xAA};
+  const Row rows[] = {
+      {K::SendComm40P, kMainArea40P, 3, 256, 128, 1, 2150},  // B = 12288, K = 3
+      {K::SendComm40P, kMainArea40P, 1, 256, 128, 1, 2050},  // B = 4096, K = 1: never the plain 2000
+      {K::SendComm40P, kMainArea40P, 1, 64, 16, 1, 2050},    // B below 4096 still counts K = 1
+      {K::SendComm40P, clockSet, 8, 256, 128, 1, 2000},
+      {K::SendComm40P, kMainArea40MN, 3, 256, 128, 1, 2000},   // 0xD1 is not area data on model 1
+      {K::SendComm40PN, kMainArea40MN, 3, 256, 128, 2, 2300},  // two colours: B = 24576, K = 6
+      {K::SendComm40MN, kMainArea40MN, 3, 256, 128, 1, 2150},
+      {K::SendComm40MN, kMainArea40P, 3, 256, 128, 1, 2000},
+      {K::SendComm, kMainArea40P, 3, 256, 128, 1, 1000},
+  };
+  for (const Row& r : rows) {
+    SerialJob job = Job(r.kind, r.frame, r.extra);
+    job.screen.width = r.width;
+    job.screen.height = r.height;
+    job.screen.colourMode = r.colour;
+    EXPECT_EQ(HeaderWaitMs(job), r.wait) << SerialKindName(r.kind) << " x=" << r.extra;
+  }
+  EXPECT_EQ(FinalWaitMs(K::SendComm), 1000);
+  EXPECT_EQ(FinalWaitMs(K::SendComm40P), 3000);
+  EXPECT_EQ(FinalWaitMs(K::SendComm40PN), 3000);
+  EXPECT_EQ(FinalWaitMs(K::SendComm40MN), 3000);
+}
+
+TEST(SerialTiming, BroadcastPauses) {
+  struct Row {
+    K kind;
+    std::uint8_t f1;
+    std::int32_t extra;
+    int selectedModel;
+    int pause;
+  };
+  const Row rows[] = {
+      {K::SendCommGroup, 0xC2, 3, 1, 400},  // 100 + 100 x 3
+      {K::SendCommGroup, 0xC2, 0, 1, 200},  // B below 4096: like any command
+      {K::SendCommGroup, 0xC5, 1, 1, 600},      {K::SendCommGroup, 0xCD, 8, 1, 200},
+      {K::SendCommGroup40PN, 0xD1, 3, 2, 350},  // 200 + 50 x 3
+      {K::SendCommGroup40PN, 0xC5, 1, 2, 600},  {K::SendCommGroup40PN, 0xC4, 0, 2, 200},
+      {K::SendCommGroup40MN, 0xD1, 3, 4, 580},  {K::SendCommGroup40MN, 0xD2, 3, 4, 110},
+      {K::SendCommGroup40MN, 0xCD, 0, 4, 0},  // clock set with a model-4 screen selected
+      {K::SendCommGroup40MN, 0xCD, 0, 3, 1000}, {K::SendCommGroup40MN, 0xD1, 3, 3, 1000},
+  };
+  for (const Row& r : rows) {
+    SerialJob job = Job(r.kind, {3, r.f1, 0x21, 0x02, 0x03, 0xAA}, r.extra);
+    job.selectedModel = r.selectedModel;
+    EXPECT_EQ(BroadcastPauseMs(job), r.pause) << SerialKindName(r.kind) << " f1=" << int(r.f1);
+  }
+}
+
+TEST(SerialAnswers, MatchingTable) {
+  struct Row {
+    K kind;
+    std::int32_t address, extra;
+    Bytes chunk;
+    bool accepted;
+  };
+  const Row rows[] = {
+      {K::SendComm40P, 3, 5, {3}, true},
+      {K::SendComm40P, 3, 5, {5}, true},
+      {K::SendComm40P, 3, 5, {3, 0, 9, 9}, true},  // the address test stops at a zero byte
+      {K::SendComm40P, 3, 5, {3, 3}, false},       // two answers in one chunk match nothing
+      {K::SendComm40P, 3, 5, {3, 7}, false},
+      {K::SendComm40P, 3, 5, {5, 0}, false},  // Extra is compared with the whole chunk
+      {K::SendComm40P, 3, 5, {0x55}, false},
+      {K::SendComm40P, 3, 5, {}, false},
+      {K::SendComm40P, 3, 0, {0}, true},  // Extra 0: a single zero byte answers
+      {K::SendComm40P, 3, 0, {0, 0}, false},
+      {K::SendComm40P, 3, 0x105, {5}, true},    // low byte of Extra
+      {K::SendComm, 0x55, 0xBB, {0x55}, true},  // FPGA header answered as "U"
+      {K::SendComm, 0x55, 0xBB, {0xBB}, true},
+      {K::SendComm, 0x55, 0xBB, {0x07}, false},
+      {K::SendCommGroup, 3, 8, {0x55}, true},
+      {K::SendCommGroup, 3, 8, {3}, false},
+      {K::SendCommGroup40MN, 3, 8, {8}, true},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(IsAcceptedAnswer(r.kind, r.address, r.extra, r.chunk), r.accepted)
+        << SerialKindName(r.kind) << " chunk size " << r.chunk.size();
+  }
+}
+
+TEST(SerialStatusText, PerClassAndCommand) {
+  struct Row {
+    K kind;
+    Bytes frame;
+    SerialStatus code;
+    const char* text;
+  };
+  const Bytes lock1 = {3, 0xC9, 0x01, 0x04, 0xAA};
+  const Bytes unlock1 = {3, 0xCA, 0x01, 0x00, 0xAA};
+  const Bytes lock2 = {3, 0xC5, 0x02, 0xFF, 0x04, 0xAA};
+  const Bytes unlock2 = {3, 0xC5, 0x02, 0x00, 0x00, 0xAA};
+  const Bytes bright = {3, 0xC8, 0x0B, 0x00, 0x05, 0xAA};
+  const Row rows[] = {
+      {K::SendComm, kMainArea40P, SerialStatus::Connecting, "正在连接3-门口..."},
+      {K::SendComm, kMainArea40P, SerialStatus::Sending, "正在向3-门口发送主区域数据..."},
+      {K::SendComm, kMainArea40P, SerialStatus::NoHeaderAnswer, "3-门口没有应答，请重试！"},
+      {K::SendComm, kMainArea40P, SerialStatus::Done, "向3-门口发送主区域数据成功！"},
+      {K::SendComm, kMainArea40P, SerialStatus::NoFinalAnswer, "发送3-门口数据过程中错误，发送失败！"},
+      {K::SendComm40P, lock1, SerialStatus::Sending, "正在向3-门口发送锁定操作..."},
+      {K::SendComm40P, unlock1, SerialStatus::NoHeaderAnswer, "3-门口没有应答，解锁操作失败，请重试！"},
+      {K::SendComm40P, lock1, SerialStatus::Done, "向3-门口锁定操作成功！"},
+      {K::SendComm40P, lock2, SerialStatus::Done,
+       "向3-门口发送主区域数据成功！"},  // 0xC5 is subtitle data here
+      {K::SendComm40PN, lock2, SerialStatus::Done, "向3-门口锁定操作成功！"},
+      {K::SendComm40PN, bright, SerialStatus::Done, "向3-门口发送主区域数据成功！"},
+      {K::SendComm40MN, kMainArea40MN, SerialStatus::Connecting, "正在连接3号显示屏..."},
+      {K::SendComm40MN, unlock2, SerialStatus::Sending, "正在向3号显示屏发送解锁操作..."},
+      {K::SendComm40MN, bright, SerialStatus::Sending, "正在向3号显示屏发送主区域数据..."},
+      {K::SendComm40MN, lock2, SerialStatus::NoHeaderAnswer, "3号显示屏没有应答，锁定操作失败，请重试！"},
+      {K::SendComm40MN, bright, SerialStatus::Done, "向3号显示屏亮度调节操作成功！"},
+      {K::SendComm40MN, kMainArea40MN, SerialStatus::NoFinalAnswer,
+       "发送3号显示屏数据过程中错误，发送失败！"},
+      {K::SendCommGroup, kMainArea40P, SerialStatus::Connecting, "正在连接3号显示屏..."},
+      {K::SendCommGroup40PN, kMainArea40MN, SerialStatus::Connecting, "正在连接3..."},
+      {K::SendCommGroup40MN, kMainArea40MN, SerialStatus::Sending, "正在向该类显示屏广播发送主区域数据..."},
+      {K::SendCommGroup, lock1, SerialStatus::Done, "向所有显示屏广播发送主区域数据完毕！"},
+      {K::SendCommGroup40MN, lock2, SerialStatus::Done, "向3号显示屏锁定操作完毕！"},
+      {K::SendCommGroup40MN, unlock2, SerialStatus::Done, "向3号显示屏解锁操作完毕！"},
+      {K::SendCommGroup40MN, bright, SerialStatus::Done, "向3号显示屏亮度调节操作完毕！"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(BuildStatusText(Job(r.kind, r.frame), r.code), r.text) << SerialKindName(r.kind);
+  }
+}
+
+TEST(SerialStatusText, BroadcastAddressNamesSlot85) {
+  SerialJob job = Job(K::SendComm, {0x55, 0x02, 0xAA}, 0xBB, 0x55);
+  job.screen.name = "FPGA";
+  EXPECT_EQ(job.screenIndex, 84);
+  EXPECT_EQ(BuildStatusText(job, SerialStatus::Connecting), "正在连接85-FPGA...");
+}
+
+TEST(SerialStatusText, JobTakesSlot85ForTheBroadcastAddress) {
+  ScreenTable = {};
+  ScreenTable[84].SetName("slot85");
+  ScreenTable[84].SetWidth(512);
+  ScreenTable[1].SetModel(4);
+  CurrentScreenIndex = 1;
+  SerialJob job;
+  job.kind = K::SendComm;
+  job.address = 0x55;
+  job.extra = 0xBB;
+  CompleteSerialJob(job);
+  EXPECT_EQ(job.screenIndex, 84);
+  EXPECT_EQ(job.screen.width, 512);
+  EXPECT_EQ(job.selectedModel, 4);
+  EXPECT_EQ(BuildStatusText(job, SerialStatus::NoHeaderAnswer), "85-slot85没有应答，请重试！");
+  CurrentScreenIndex = 0;
+}
+
+TEST(SerialRecordEffects, PerClassCodeAndCommand) {
+  const Bytes lock1 = {3, 0xC9, 0x01, 0x04, 0xAA};
+  const Bytes lock2 = {3, 0xC5, 0x02, 0xFF, 0x04, 0xAA};
+  const Bytes unlock2 = {3, 0xC5, 0x02, 0x00, 0x00, 0xAA};
+  const Bytes bright = {3, 0xC8, 0x0B, 0x00, 0x05, 0xAA};
+  SerialRecordEffect none;
+  SerialRecordEffect pending;
+  pending.clearReplyPending = true;
+  SerialRecordEffect locked;
+  locked.lockedPage = 4;
+  locked.rewriteRecord = true;
+  locked.lockCaption = "解锁";
+  SerialRecordEffect unlocked;
+  unlocked.lockedPage = 0;
+  unlocked.clearReplyPending = true;
+  unlocked.rewriteRecord = true;
+  unlocked.lockCaption = "锁定";
+  SerialRecordEffect rewrite;
+  rewrite.rewriteRecord = true;
+  SerialRecordEffect groupLocked;
+  groupLocked.rewriteRecord = true;
+  groupLocked.lockCaption = "解锁";
+  groupLocked.clearReplyPending = true;
+  SerialRecordEffect groupBright = rewrite;
+  groupBright.clearReplyPending = true;
+
+  struct Row {
+    K kind;
+    Bytes frame;
+    SerialStatus code;
+    SerialRecordEffect effect;
+  };
+  const Row rows[] = {
+      {K::SendComm, kMainArea40P, SerialStatus::Done, pending},
+      {K::SendComm, kMainArea40P, SerialStatus::NoHeaderAnswer, pending},
+      {K::SendComm, kMainArea40P, SerialStatus::Sending, none},
+      {K::SendComm40P, kMainArea40P, SerialStatus::Done, none},
+      {K::SendComm40P, kMainArea40P, SerialStatus::NoFinalAnswer, pending},
+      {K::SendComm40P, lock1, SerialStatus::Done, locked},
+      {K::SendComm40PN, lock2, SerialStatus::Done, locked},
+      {K::SendComm40PN, unlock2, SerialStatus::Done, unlocked},
+      {K::SendComm40PN, bright, SerialStatus::Done, none},
+      {K::SendComm40MN, bright, SerialStatus::Done, rewrite},
+      {K::SendComm40MN, unlock2, SerialStatus::Done, unlocked},
+      {K::SendComm40MN, lock2, SerialStatus::NoHeaderAnswer, pending},
+      {K::SendCommGroup, lock1, SerialStatus::Done, pending},
+      {K::SendCommGroup40PN, lock2, SerialStatus::Done, pending},
+      {K::SendCommGroup40MN, lock2, SerialStatus::Done, groupLocked},
+      {K::SendCommGroup40MN, unlock2, SerialStatus::Done, unlocked},
+      {K::SendCommGroup40MN, bright, SerialStatus::Done, groupBright},
+      {K::SendCommGroup40MN, kMainArea40MN, SerialStatus::Done, pending},
+  };
+  for (const Row& r : rows) {
+    SerialJob job = Job(r.kind, r.frame);
+    job.lockValue = "4";
+    EXPECT_EQ(RecordEffectFor(job, r.code), r.effect)
+        << SerialKindName(r.kind) << " code " << static_cast<int>(r.code);
+  }
+}
+
+class SerialRecordApply : public TempProgramFolderTest {};
+
+TEST_F(SerialRecordApply, ChangesTheTableAndRewritesTheRecord) {
+  ScreenTable = {};
+  for (int i = 0; i < 3; ++i) ScreenTable[i] = DefaultScreenRecord();
+  SaveScreenSetup(2, 0, ScreenTable);
+  ScreenTable[2].SetReplyPending(1);
+  SerialRecordEffect e;
+  e.lockedPage = 7;
+  e.clearReplyPending = true;
+  e.rewriteRecord = true;
+  ApplySerialRecordEffect(2, e);
+  EXPECT_EQ(ScreenTable[2].LockedPage(), 7);
+  EXPECT_EQ(ScreenTable[2].ReplyPending(), 0);
+  const Bytes file = ReadFile("SysSetup");
+  ASSERT_EQ(file.size(), kSysSetupHeaderSize + 3 * kScreenRecordSize);
+  EXPECT_EQ(GetI32LE(file, kSysSetupHeaderSize + 2 * kScreenRecordSize + ScreenField::LockedPage), 7);
+  // An address outside the table touches nothing.
+  ApplySerialRecordEffect(kScreenSlots, e);
+}
+
+std::vector<std::string> Enabled(const std::vector<ControlStep>& steps) {
+  std::vector<std::string> out;
+  for (const auto& s : steps)
+    out.push_back(s.action == ControlStep::Enable ? std::string(s.control) : "<lock>");
+  return out;
+}
+
+TEST(SerialControls, GivenBackPerClass) {
+  using ::testing::Contains;
+  using ::testing::Not;
+  const SendControlFlags nothing;  // a screen with no area files
+  const auto model0 = Enabled(ControlsOnClose(K::SendComm, nothing));
+  const auto single = Enabled(ControlsOnClose(K::SendComm40MN, nothing));
+  const auto group = Enabled(ControlsOnClose(K::SendCommGroup40PN, nothing));
+  for (const auto& list : {model0, single, group}) {
+    EXPECT_THAT(list, Contains("ToolBar1"));
+    EXPECT_THAT(list, Not(Contains("BitBtn_Main")));
+  }
+  // Models 1-4 single card: temperature controls end enabled whatever the
+  // screen has, and the lock button is re-evaluated twice.
+  EXPECT_THAT(single, Contains("BlBtn_Temperature"));
+  EXPECT_THAT(single, Contains("N_Reset"));
+  EXPECT_EQ(std::count(single.begin(), single.end(), "<lock>"), 2);
+  EXPECT_THAT(model0, Not(Contains("BlBtn_Temperature")));
+  EXPECT_THAT(model0, Not(Contains("N_Reset")));
+  EXPECT_THAT(model0, Contains("Frm_TimeONOFF.Btn_SendTimeONFF"));
+  EXPECT_THAT(group, Contains("N_Reset"));
+  EXPECT_THAT(group, Not(Contains("Frm_TimeONOFF.Btn_SendTimeONFF")));
+  EXPECT_THAT(group, Not(Contains("<lock>")));
+
+  const SendControlFlags all{true, true, true, true};
+  const auto model0All = Enabled(ControlsOnClose(K::SendComm, all));
+  EXPECT_THAT(model0All, Contains("BitBtn_Main"));
+  EXPECT_THAT(model0All, Contains("BitBtn_Title"));
+  EXPECT_THAT(model0All, Contains("N6"));
+  EXPECT_THAT(model0All, Contains("N_Temperature"));
+  EXPECT_THAT(Enabled(ControlsOnClose(K::SendCommGroup, all)), Not(Contains("N_Temperature")));
+
+  // Everything BeginTransfer disables comes back on a model 1-4 single close
+  // of a screen that has every area (the lock button through UpdateLockButton).
+  const auto back = Enabled(ControlsOnClose(K::SendComm40P, all));
+  for (std::string_view c : BeginTransferDisabledControls()) {
+    if (c == "Btn_LockDivide") continue;
+    EXPECT_THAT(back, Contains(std::string(c)));
+  }
+}
+
+TEST(SerialKinds, ChosenByModelAndBroadcastFlag) {
+  EXPECT_EQ(SerialKindFor(0, false), K::SendComm);
+  EXPECT_EQ(SerialKindFor(0, true), K::SendComm);
+  EXPECT_EQ(SerialKindFor(1, false), K::SendComm40P);
+  EXPECT_EQ(SerialKindFor(1, true), K::SendCommGroup);
+  EXPECT_EQ(SerialKindFor(2, true), K::SendCommGroup40PN);
+  EXPECT_EQ(SerialKindFor(3, false), K::SendComm40MN);
+  EXPECT_EQ(SerialKindFor(4, true), K::SendCommGroup40MN);
+}
+
+}  // namespace

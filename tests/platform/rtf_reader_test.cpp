@@ -1,0 +1,138 @@
+#include "platform/rtf_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/gbk.h"
+
+namespace {
+
+std::string Utf8(const RtfRun& r) {
+  return GbkToUtf8(r.text);
+}
+
+// What the writing pad and small rich-text editors write.
+constexpr char kWritingPad[] =
+    "{\\rtf1\\ansi\\ansicpg936\\deff0\\deflang1033\\deflangfe2052{\\fonttbl{\\f0\\fnil\\fcharset134 "
+    "\\'cb\\'ce\\'cc\\'e5;}{\\f1\\fswiss\\fcharset0 Arial;}}\r\n"
+    "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\r\n"
+    "{\\*\\generator Msftedit 5.41.21.2510;}\\viewkind4\\uc1\\pard\\qc\\lang2052\\f0\\fs24 "
+    "\\'c4\\'e3\\'ba\\'c3\\cf2\\b\\f1 World\\cf0\\b0\\par\r\n"
+    "\\pard\\sl480\\slmult1\\f0\\fs36 big\\strike  same\\strike0\\par\r\n"
+    "}\r\n";
+
+TEST(RtfReaderTest, WritingPadStyleGivesParagraphsOfRuns) {
+  const RtfDocument doc = ReadRtf(kWritingPad);
+  ASSERT_EQ(doc.paragraphs.size(), 3u);  // the text after the last \par is an empty paragraph
+  const RtfParagraph& p0 = doc.paragraphs[0];
+  EXPECT_EQ(p0.align, RtfAlign::Centre);
+  ASSERT_EQ(p0.runs.size(), 2u);
+  EXPECT_EQ(Utf8(p0.runs[0]), "你好");
+  EXPECT_EQ(p0.runs[0].format.face, "宋体");
+  EXPECT_EQ(p0.runs[0].format.Points(), 12);
+  EXPECT_TRUE(p0.runs[0].format.colour.automatic);
+  EXPECT_EQ(Utf8(p0.runs[1]), "World");
+  EXPECT_EQ(p0.runs[1].format.face, "Arial");
+  EXPECT_TRUE(p0.runs[1].format.bold);
+  EXPECT_EQ(p0.runs[1].format.colour, (RtfColour{false, 0, 0, 255}));
+
+  const RtfParagraph& p1 = doc.paragraphs[1];
+  EXPECT_EQ(p1.lineRule, 2);      // \sl480\slmult1 reads back as double
+  ASSERT_EQ(p1.runs.size(), 1u);  // strike-out does not split a run
+  EXPECT_EQ(Utf8(p1.runs[0]), "big same");
+  EXPECT_EQ(p1.runs[0].format.Points(), 18);
+  EXPECT_TRUE(doc.paragraphs[2].Empty());
+}
+
+// What a word processor writes: style sheet, info, panose and alternative
+// names in the font table, \loch/\hich/\dbch, \uN with two fallback bytes,
+// fields, bookmarks.
+constexpr char kWordStyle[] =
+    "{\\rtf1\\adeflang1025\\ansi\\ansicpg936\\uc2\\adeff0\\deff0\\deflang1033\\deflangfe2052"
+    "{\\fonttbl{\\f0\\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}Times New Roman;}"
+    "{\\f13\\fnil\\fcharset134\\fprq2{\\*\\panose 02010600030101010101}\\'cb\\'ce\\'cc\\'e5{\\*\\falt "
+    "SimSun};}}\r\n"
+    "{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\r\n"
+    "{\\stylesheet{\\ql \\fs21\\lang1033\\loch\\f0\\hich\\af0\\dbch\\af13 \\snext0 Normal;}}\r\n"
+    "{\\*\\rsidtbl \\rsid1}{\\info{\\author x}{\\operator x}{\\creatim\\yr2024\\mo1\\dy1}}\r\n"
+    "{\\*\\xmlnstbl {\\xmlns1 http://schemas.microsoft.com/office/word/2003/wordml}}\r\n"
+    "\\paperw11906\\paperh16838 \\pard\\plain \\ltrpar\\qr \\li0\\ri0\\sl-240\\slmult0\\widctlpar "
+    "\\rtlch\\fcs1 \\af0\\afs24 \\ltrch\\fcs0 \\fs24\\lang1033\\loch\\af0\\hich\\af0\\dbch\\af13 "
+    "{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\cf2\\insrsid1 \\hich\\af13\\dbch\\af13\\loch\\f13 "
+    "\\'d6\\'d0\\'ce\\'c4}"
+    "{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\b\\insrsid1 \\hich\\af0\\dbch\\af13\\loch\\f0 Bold}"
+    "{\\field{\\*\\fldinst {HYPERLINK \"http://x/\"}}{\\fldrslt {\\ul link}}}{\\*\\bkmkstart a}{\\*\\bkmkend "
+    "a}"
+    "{\\f13 \\u20320\\'c4\\'e3}\\par }";
+
+TEST(RtfReaderTest, WordStyleSkipsDestinationsAndReadsFieldsThroughTheirResult) {
+  const RtfDocument doc = ReadRtf(kWordStyle);
+  ASSERT_GE(doc.paragraphs.size(), 1u);
+  const RtfParagraph& p = doc.paragraphs[0];
+  EXPECT_EQ(p.align, RtfAlign::Right);
+  EXPECT_EQ(p.lineRule, 4);
+  EXPECT_EQ(p.lineValue, 240);
+  ASSERT_EQ(p.runs.size(), 4u);
+  EXPECT_EQ(Utf8(p.runs[0]), "中文");
+  EXPECT_EQ(p.runs[0].format.face, "宋体");
+  EXPECT_EQ(p.runs[0].format.colour, (RtfColour{false, 255, 0, 0}));
+  EXPECT_EQ(Utf8(p.runs[1]), "Bold");
+  EXPECT_EQ(p.runs[1].format.face, "Times New Roman");
+  EXPECT_TRUE(p.runs[1].format.bold);
+  EXPECT_EQ(Utf8(p.runs[2]), "link");
+  EXPECT_TRUE(p.runs[2].format.underline);
+  EXPECT_EQ(Utf8(p.runs[3]), "你");  // \u20320 once, its two fallback bytes skipped
+}
+
+TEST(RtfReaderTest, BytesFollowTheFontsCharsetAndDoubleByteTrailsMayBeLiteral) {
+  const RtfDocument doc = ReadRtf(
+      "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset134 SimSun;}}"
+      "\\f0 caf\\'e9 \\f1 \\'b0@\\'c4\\'e3\\par}");
+  ASSERT_EQ(doc.paragraphs[0].runs.size(), 2u);
+  EXPECT_EQ(Utf8(doc.paragraphs[0].runs[0]), "café ");
+  // 0xB0 0x40 is one GBK character whose trail byte was written as "@".
+  EXPECT_EQ(doc.paragraphs[0].runs[1].text, "\xB0@\xC4\xE3");
+}
+
+TEST(RtfReaderTest, SpacingRulesReadBackAsTheBoxReportsThem) {
+  struct Case {
+    const char* control;
+    int rule, value;
+  } cases[] = {{"", 0, 0},
+               {"\\sl240\\slmult1", 0, 0},
+               {"\\sl360\\slmult1", 1, 0},
+               {"\\sl480\\slmult1", 2, 0},
+               {"\\sl300\\slmult1", 5, 25},
+               {"\\sl300\\slmult0", 3, 300},
+               {"\\sl-320\\slmult0", 4, 320}};
+  for (const auto& c : cases) {
+    const RtfDocument doc = ReadRtf(std::string("{\\rtf1\\pard") + c.control + " x\\par}");
+    EXPECT_EQ(doc.paragraphs[0].lineRule, c.rule) << c.control;
+    EXPECT_EQ(doc.paragraphs[0].lineValue, c.value) << c.control;
+  }
+}
+
+TEST(RtfReaderTest, GroupsRestoreTheFormatAndBrokenFilesKeepWhatCanBeRead) {
+  const RtfDocument doc = ReadRtf("{\\rtf1 a{\\b b}c\\fs48 {\\i d");
+  ASSERT_EQ(doc.paragraphs.size(), 1u);
+  const auto& runs = doc.paragraphs[0].runs;
+  ASSERT_EQ(runs.size(), 4u);
+  EXPECT_FALSE(runs[0].format.bold);
+  EXPECT_TRUE(runs[1].format.bold);
+  EXPECT_FALSE(runs[2].format.bold);
+  EXPECT_TRUE(runs[3].format.italic);
+  EXPECT_EQ(runs[3].format.Points(), 24);
+  EXPECT_EQ(doc.paragraphs[0].endFormat.Points(), 24);
+}
+
+TEST(RtfReaderTest, AFileThatIsNotRtfIsGbkPlainText) {
+  EXPECT_FALSE(LooksLikeRtf("hello {\\rtf"));
+  EXPECT_TRUE(LooksLikeRtf("\xEF\xBB\xBF {\\rtf1}"));
+  const RtfDocument doc = ReadRichText("\xB5\xDA\xD2\xBB\r\nsecond\n");
+  ASSERT_EQ(doc.paragraphs.size(), 3u);
+  EXPECT_EQ(Utf8(doc.paragraphs[0].runs[0]), "第一");
+  EXPECT_EQ(Utf8(doc.paragraphs[1].runs[0]), "second");
+  EXPECT_TRUE(doc.paragraphs[2].Empty());
+  EXPECT_TRUE(ReadRichText("").paragraphs[0].Empty());
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#pragma once
+// A card behind a pseudo-terminal, for runs through the real serial adapter.
+// The adapter opens the pty's slave side (through a "Com/com<n>" link in the
+// program folder); the card reads the master side. A pty carries no parity,
+// so the card reads the slave's settings back when bytes arrive: the
+// procedures switch parity only after the previous bytes have left, and a
+// single card's header is answered before the data goes out, so what the
+// settings say then is the parity those bytes were sent with.
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/sim/serial_sim_line.h"
+
+class PtyPair {
+ public:
+  PtyPair();  // throws std::runtime_error when no pty can be made
+  ~PtyPair();
+  PtyPair(const PtyPair&) = delete;
+  PtyPair& operator=(const PtyPair&) = delete;
+
+  int MasterFd() const { return master_; }
+  const std::filesystem::path& SlavePath() const { return slavePath_; }
+  // The slave's parity and output speed as its settings hold them now.
+  SerialParity SlaveParity() const;
+  unsigned SlaveBaud() const;
+  bool SlaveHasBother() const;
+
+  // Makes COM `com` of the program folder point at the slave.
+  void LinkAsCom(int com) const;
+
+ private:
+  int master_ = -1;
+  int slaveKeeper_ = -1;  // opened before the adapter, to read its settings
+  std::filesystem::path slavePath_;
+};
+
+class PtyCard {
+ public:
+  PtyCard(PtyPair& pty, SimSerialCard& card);
+  ~PtyCard();
+  // What the card has read, with the parity of each byte, joined by parity.
+  std::vector<SimWrite> Received() const;
+  // Real-time wait until `count` bytes have been read.
+  bool WaitForBytes(std::size_t count, std::chrono::milliseconds timeout) const;
+
+ private:
+  void Run(std::stop_token stop);
+
+  PtyPair& pty_;
+  SimSerialCard& card_;
+  mutable std::mutex mutex_;
+  std::vector<SimWrite> received_;
+  std::atomic<std::size_t> total_{0};
+  std::jthread thread_;
+};
