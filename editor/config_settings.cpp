@@ -7,15 +7,15 @@
 #include "platform/io_error.h"
 #include "platform/work_folder.h"
 
-std::int32_t IPDelay = kDefaultIPDelay;
+std::int32_t IPDelay = kIPDelayWhenMissing;
 
 std::int32_t ReadIPDelay(const WorkFolder& folder) {
-  int value = kDefaultIPDelay;
+  int value = kIPDelayWhenMissing;
   try {
-    value = IniFile::Load(folder, WorkFiles::kConfigIni).ReadInteger("Main", "iIPDelay", kDefaultIPDelay);
+    value = IniFile::Load(folder, WorkFiles::kConfigIni).ReadInteger("Main", "iIPDelay", kIPDelayWhenMissing);
   } catch (const std::exception&) {
     // The old profile read fell back to its default without a word.
-    value = kDefaultIPDelay;
+    value = kIPDelayWhenMissing;
   }
   return value == 0 ? 100 : value;
 }

@@ -18,7 +18,7 @@ LockDecision DecideLockButton(const TScreenRecord& r, const PageTreeInfo& pages,
     d.visible = true;
     d.enabled = !transferRunning;
     d.caption =
-        (IsIntegerText(digits) && std::stoi(digits) == r.LockedPage()) ? kUnlockCaption : kLockCaption;
+        (IsIntegerText(digits) && std::stoi(digits) == r.LockedPage()) ? kUnlockButtonCaption : kLockButtonCaption;
   }
   return d;
 }

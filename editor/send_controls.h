@@ -14,8 +14,8 @@
 class WorkFolder;
 
 // The lock button's caption.
-inline constexpr char kLockCaption[] = "锁定";
-inline constexpr char kUnlockCaption[] = "解锁";
+inline constexpr char kLockButtonCaption[] = "锁定";
+inline constexpr char kUnlockButtonCaption[] = "解锁";
 
 // What the page tree shows, as the lock rule reads it.
 struct PageTreeInfo {
