@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
 
@@ -24,8 +25,14 @@ SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(pa
       QCryptographicHash::hash(key.toUtf8() + '/' + QByteArray::number(getuid()), QCryptographicHash::Sha256)
           .toHex()
           .left(24);
-  serverName_ = QStringLiteral("tessaview-") + QString::fromLatin1(hash);
-  lockPath_ = QDir::tempPath() + QLatin1Char('/') + serverName_ + QStringLiteral(".lock");
+  // Both live in the user's own runtime folder (mode 0700), not in the shared
+  // temporary folder where another user could leave a file of that name and
+  // keep the program from ever starting.
+  QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (dir.isEmpty()) dir = QDir::tempPath();
+  const QString base = dir + QStringLiteral("/tessaview-") + QString::fromLatin1(hash);
+  serverName_ = base + QStringLiteral(".socket");
+  lockPath_ = base + QStringLiteral(".lock");
 }
 
 SingleInstance::~SingleInstance() {

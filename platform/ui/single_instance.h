@@ -22,8 +22,8 @@ class SingleInstance : public QObject {
   enum class Role { First, Second };
 
   // `key` is the main window's class name; lock and socket names are derived
-  // from it and the user id, so the names are safe for the file system and
-  // users do not see each other's instance.
+  // from it and the user id (a hash, so the names are plain), in the user's
+  // runtime folder, so users do not see each other's instance.
   explicit SingleInstance(const QString& key, QObject* parent = nullptr);
   ~SingleInstance() override;
 

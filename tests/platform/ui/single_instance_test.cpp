@@ -82,8 +82,9 @@ TEST(SingleInstance, InThisProcessTheFirstClaimWinsAndTheSocketNameIsPlain) {
   const QString key = FreshKey();
   SingleInstance first(key);
   EXPECT_EQ(first.Claim(), SingleInstance::Role::First);
-  for (QChar c : first.ServerName())
-    EXPECT_TRUE(c.isLetterOrNumber() || c == u'-') << first.ServerName().toStdString();
+  const QString name = first.ServerName().section(QLatin1Char('/'), -1);
+  for (QChar c : name) EXPECT_TRUE(c.isLetterOrNumber() || c == u'-' || c == u'.') << name.toStdString();
+  EXPECT_LT(first.ServerName().toUtf8().size(), 100) << "a socket path has room for about 100 bytes";
   HelperProcess other(key);
   EXPECT_EQ(other.ReadLine(), "second");
   // The message reaches this instance through its event loop.
