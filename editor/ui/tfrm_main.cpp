@@ -216,7 +216,7 @@ void TFrm_Main::BuildToolBar() {
   ToolButton7 = ToolButton("ToolButton7", QStringLiteral(" 开机 "), QStringLiteral("强制开机"));
   TlBtn_OFF = ToolButton("TlBtn_OFF", QStringLiteral(" 关机 "), QStringLiteral("强制关机"));
   ToolButton10 = ToolButton("ToolButton10", QStringLiteral(" 校时 "), QStringLiteral("校正时钟"));
-  TolBtn_Light = ToolButton("TolBtn_Light", QStringLiteral("调亮"), QStringLiteral("调亮"));
+  TolBtn_Light = ToolButton("TolBtn_Light", QStringLiteral("调亮"), QString());
   TolBtn_Light->setVisible(false);
   ToolButton1 = ToolButton("ToolButton1", QStringLiteral("FPGA"), QStringLiteral("FPGA程序下载"));
   ToolButton1->setVisible(false);
@@ -453,6 +453,10 @@ void TFrm_Main::SelectScreenNode(QTreeWidgetItem* node, NodeKind kind, std::int3
                                  TScreenTable& table) {
   const int index = ScreenTreePanel::ScreenIndexOf(node);
   if (index < 0 || index >= kScreenSlots) return;
+  // Whichever way the shown screen changes (click, arrow keys, a rebuilt
+  // tree, a preview command), pending page edits are settled first; after a
+  // click's own call this finds nothing left.
+  ConfirmSaveImageEdits();
   Groups->Edt_Title->clear();
   currentIndex = index;
   const TScreenRecord& r = table[static_cast<std::size_t>(index)];
@@ -506,9 +510,7 @@ void TFrm_Main::TreV_PingKeyUp() {
   GuardCommand([this] {
     QTreeWidgetItem* node = TreV_Ping->currentItem();
     if (!node) return;
-    // The arrow keys change the shown screen too: pending page edits are
-    // settled first, as for a click.
-    ConfirmSaveImageEdits();
+    // No question here; SelectScreenNode settles pending page edits.
     SelectScreenNode(node, ScreenTreePanel::KindOf(node), CurrentScreenIndex, ScreenTable);
   });
 }
@@ -812,6 +814,11 @@ void TFrm_Main::IsPageSelected() {}    // page canvas
 void TFrm_Main::ShowFirstPage(int) {}  // page 1 of Ping<N>.imf onto Img_Screen
 void TFrm_Main::SetImageModified(bool modified) {
   imageModified_ = modified;
+}
+
+void TFrm_Main::SetAreaChanged(ChangedArea area, bool changed) {
+  if (changed) changes_.Raise(CurrentScreenIndex, area);
+  else changes_.Clear(CurrentScreenIndex, area);
 }
 
 void TFrm_Main::SetStatusText(int panel, const QString& text) {

@@ -74,6 +74,9 @@ class TFrm_Main : public QMainWindow {
   // The editing parts mark the current screen's areas as changed; the
   // senders clear the mark of the screen they sent.
   ChangeFlags& Changes() { return changes_; }
+  // MainAreaChanged, SubtitleChanged, ClockChanged, TemperatureChanged of
+  // the current screen.
+  void SetAreaChanged(ChangedArea area, bool changed);
   void RefreshSendControls(int index);
 
   // --- Forwarded to the parts that carry them out (see the .cpp) ---
