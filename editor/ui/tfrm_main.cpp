@@ -817,8 +817,10 @@ void TFrm_Main::SetImageModified(bool modified) {
 }
 
 void TFrm_Main::SetAreaChanged(ChangedArea area, bool changed) {
-  if (changed) changes_.Raise(CurrentScreenIndex, area);
-  else changes_.Clear(CurrentScreenIndex, area);
+  if (changed)
+    changes_.Raise(CurrentScreenIndex, area);
+  else
+    changes_.Clear(CurrentScreenIndex, area);
 }
 
 void TFrm_Main::SetStatusText(int panel, const QString& text) {

@@ -356,3 +356,56 @@ TEST(MainWindowPlacement, DesignedPlaceOn800By600ElseCentred) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, GroupsFollowTheNodeKindAndModel) {
+  TScreenRecord v = NamedScreen("V", 4);
+  v.SetHasClock(1);
+  TScreenRecord bare = NamedScreen("空", 1);
+  bare.SetHasMainArea(0);
+  bare.SetHasSubtitle(1);
+  WriteSysSetup({v, bare}, 0);
+  TFrm_Main& w = Open();
+  auto shown = [&] {
+    QStringList names;
+    for (QGroupBox* g : {w.Groups->GrpPrimary, w.Groups->GrpDownTitle, w.Groups->GrpTime, w.Groups->Grp_TimeE,
+                         w.Groups->GrpTemperature, w.Groups->GrpPing}) {
+      if (g->isVisibleTo(&w)) names << g->objectName();
+    }
+    return names;
+  };
+  EXPECT_TRUE(shown().isEmpty()) << "the screen node shows no group";
+  Click(ScreenNode(0)->child(0));
+  EXPECT_EQ(shown(), QStringList{"Grp_TimeE"}) << "model 4 has its own clock group";
+  Click(ScreenNode(0)->child(1));
+  EXPECT_EQ(shown(), QStringList{"GrpPrimary"});
+  EXPECT_FALSE(w.N_Subarea->isVisible());
+  Click(ScreenNode(1)->child(0));
+  EXPECT_EQ(shown(), QStringList{"GrpDownTitle"});
+  EXPECT_EQ(ToUtf8(w.Groups->GrpDownTitle->title()), "2-空－游走字幕属性");
+  EXPECT_TRUE(w.N_Subarea->isVisible()) << "a screen without main area offers 分区设置";
+}
+
+TEST_F(MainWindowTest, DeletingTheSubtitleErasesItsFilesAndSelectsTheScreenNode) {
+  TScreenRecord r = NamedScreen("大厅", 1);
+  r.SetHasSubtitle(1);
+  r.SetHeight(128);
+  WriteSysSetup({r}, 0);
+  for (const char* f : {"Title1.imf", "title1.TXT", "Ping1.imf", "SetTime1"}) WriteFile(f, std::string("x"));
+  TFrm_Main& w = Open();
+  Click(ScreenNode(0)->child(1));
+  w.Groups->Edt_Title->setText(QStringLiteral("欢迎"));
+  prompter_.Answer(MsgAnswer::Ok);
+  w.RunAreaCommand(AreaCommand::DelSubtitle);
+  EXPECT_EQ(prompter_.Messages().back().text, "你确定要删除游走字幕显示区域吗? ");
+  for (const char* gone : {"Title1.imf", "title1.TXT", "Ping1.imf"}) EXPECT_FALSE(FileExists(gone)) << gone;
+  EXPECT_TRUE(FileExists("SetTime1"));
+  EXPECT_TRUE(w.Groups->Edt_Title->text().isEmpty());
+  EXPECT_EQ(w.TreV_Ping->currentItem(), ScreenNode(0));
+  EXPECT_EQ(ScreenTable[0].HasSubtitle(), 0);
+  EXPECT_EQ(ScreenTable[0].LayoutCode(), 0);
+  EXPECT_FALSE(w.N11->isEnabled());
+}
+
+}  // namespace
