@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -406,6 +407,29 @@ TEST_F(MainWindowTest, DeletingTheSubtitleErasesItsFilesAndSelectsTheScreenNode)
   EXPECT_EQ(ScreenTable[0].HasSubtitle(), 0);
   EXPECT_EQ(ScreenTable[0].LayoutCode(), 0);
   EXPECT_FALSE(w.N11->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, TheRightButtonOpensTheAreaMenuWithoutMovingTheSelection) {
+  WriteSysSetup({NamedScreen("一", 1), NamedScreen("二", 3)}, 0);
+  TFrm_Main& w = Open();
+  ASSERT_EQ(w.TreV_Ping->currentItem(), ScreenNode(0));
+  const QPoint at = w.TreV_Ping->visualItemRect(ScreenNode(1)).center();
+  QMouseEvent press(QEvent::MouseButtonPress, at, w.TreV_Ping->viewport()->mapToGlobal(at), Qt::RightButton,
+                    Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(w.TreV_Ping->viewport(), &press);
+  QApplication::processEvents();
+  EXPECT_EQ(w.TreV_Ping->currentItem(), ScreenNode(0)) << "the menu acts on the screen the view shows";
+  EXPECT_TRUE(w.PopupMenu1->isVisible());
+  // Items of screen 1 (model 1, 128 rows, main area only).
+  EXPECT_TRUE(w.PopupMenu1->Item(AreaCommand::AddClock)->isVisible());
+  EXPECT_TRUE(w.PopupMenu1->Item(AreaCommand::AddTemperature)->isVisible());
+  EXPECT_FALSE(w.PopupMenu1->Item(AreaCommand::DelMain)->isVisible());
+  w.PopupMenu1->hide();
+  EXPECT_EQ(CurrentScreenIndex, 0);
 }
 
 }  // namespace
