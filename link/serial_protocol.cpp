@@ -300,10 +300,10 @@ void ApplySerialRecordEffect(int screenIndex, const SerialRecordEffect& effect) 
   if (effect.rewriteRecord) RewriteScreenRecord(screenIndex);
 }
 
-std::vector<ControlStep> ControlsOnClose(SerialSessionKind kind, const SendControlFlags& flags) {
-  std::vector<ControlStep> steps;
-  auto enable = [&](std::string_view c) { steps.push_back({ControlStep::Enable, c}); };
-  auto updateLock = [&] { steps.push_back({ControlStep::UpdateLockButton, {}}); };
+std::vector<SerialControlStep> ControlsOnClose(SerialSessionKind kind, const SendControlFlags& flags) {
+  std::vector<SerialControlStep> steps;
+  auto enable = [&](std::string_view c) { steps.push_back({SerialControlStep::Enable, c}); };
+  auto updateLock = [&] { steps.push_back({SerialControlStep::UpdateLockButton, {}}); };
   const bool single = !IsBroadcast(kind);
   const bool lockCapable = single && kind != K::SendComm;
 

@@ -135,12 +135,12 @@ struct SendControlFlags {
 // One step of giving the controls back after a send window closed: enable a
 // control (named as on the forms; "Frm_Preset.BitBtn3" when that dialog
 // exists), or call UpdateLockButton.
-struct ControlStep {
+struct SerialControlStep {
   enum Action { Enable, UpdateLockButton } action = Enable;
   std::string_view control;
-  bool operator==(const ControlStep&) const = default;
+  bool operator==(const SerialControlStep&) const = default;
 };
-std::vector<ControlStep> ControlsOnClose(SerialSessionKind kind, const SendControlFlags& flags);
+std::vector<SerialControlStep> ControlsOnClose(SerialSessionKind kind, const SendControlFlags& flags);
 
 // The controls BeginTransfer disables, in order.
 std::span<const std::string_view> BeginTransferDisabledControls();

@@ -318,10 +318,10 @@ TEST_F(SerialRecordApply, ChangesTheTableAndRewritesTheRecord) {
   ApplySerialRecordEffect(kScreenSlots, e);
 }
 
-std::vector<std::string> Enabled(const std::vector<ControlStep>& steps) {
+std::vector<std::string> Enabled(const std::vector<SerialControlStep>& steps) {
   std::vector<std::string> out;
   for (const auto& s : steps)
-    out.push_back(s.action == ControlStep::Enable ? std::string(s.control) : "<lock>");
+    out.push_back(s.action == SerialControlStep::Enable ? std::string(s.control) : "<lock>");
   return out;
 }
 
