@@ -32,8 +32,8 @@ ScreenViewState DecideScreenView(const TScreenRecord& r, int index) {
   v.timeStripShown = top;
   v.timeStrip = {3, 3, r.Width(), 16};
   v.titleStripNew = r.HasSubtitle() == 1;
-  v.titleStrip = v.titleStripNew ? Rect{3, v.screenImage.top + r.MainHeight(), r.Width(), 16}
-                                 : Rect{3, 3, r.Width(), 16};
+  v.titleStrip = v.titleStripNew ? ViewRect{3, v.screenImage.top + r.MainHeight(), r.Width(), 16}
+                                 : ViewRect{3, 3, r.Width(), 16};
   return v;
 }
 

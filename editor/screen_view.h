@@ -8,9 +8,9 @@
 
 #include "editor/screen_table.h"
 
-struct Rect {
+struct ViewRect {
   int left = 0, top = 0, width = 0, height = 0;
-  bool operator==(const Rect&) const = default;
+  bool operator==(const ViewRect&) const = default;
 };
 
 struct ScreenViewState {
@@ -30,12 +30,12 @@ struct ScreenViewState {
 
   // Work area, in the coordinates of the sign panel Pnl_Screen.
   int panelWidth = 0, panelHeight = 0;  // Pnl_Screen and ScrBx_Screen's client size
-  Rect richEdit;                        // REdt_Screen
-  Rect screenImage;                     // Img_Screen
+  ViewRect richEdit;                    // REdt_Screen
+  ViewRect screenImage;                 // Img_Screen
   bool timeStripShown = false;          // Img_TimeTemperature made anew and shown, else hidden
-  Rect timeStrip;
+  ViewRect timeStrip;
   bool titleStripNew = false;  // Img_Title made anew and shown; else moved, visibility kept
-  Rect titleStrip;
+  ViewRect titleStrip;
 };
 
 ScreenViewState DecideScreenView(const TScreenRecord& record, int index);

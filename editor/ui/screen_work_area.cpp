@@ -34,13 +34,13 @@ ScreenWorkArea::ScreenWorkArea(QWidget* parent) : QScrollArea(parent) {
   richEdit_->hide();
   imageMenu_ = new QMenu(this);
   imageMenu_->setObjectName(QStringLiteral("PopMenu_Img"));
-  titleStrip_ = NewStrip("Img_Title", Rect{3, 3, 256, 16}, Qt::ArrowCursor);
+  titleStrip_ = NewStrip("Img_Title", ViewRect{3, 3, 256, 16}, Qt::ArrowCursor);
   titleStrip_->hide();
-  timeStrip_ = NewStrip("Img_TimeTemperature", Rect{3, 3, 256, 16}, Qt::ArrowCursor);
+  timeStrip_ = NewStrip("Img_TimeTemperature", ViewRect{3, 3, 256, 16}, Qt::ArrowCursor);
   timeStrip_->hide();
 }
 
-QLabel* ScreenWorkArea::NewStrip(const char* name, const Rect& r, Qt::CursorShape cursor) {
+QLabel* ScreenWorkArea::NewStrip(const char* name, const ViewRect& r, Qt::CursorShape cursor) {
   auto* label = new QLabel(panel_);
   label->setObjectName(QString::fromLatin1(name));
   label->setScaledContents(false);

@@ -37,7 +37,7 @@ class ScreenWorkArea : public QScrollArea {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  QLabel* NewStrip(const char* name, const Rect& r, Qt::CursorShape cursor);
+  QLabel* NewStrip(const char* name, const ViewRect& r, Qt::CursorShape cursor);
   void PlaceBox();
 
   QWidget* holder_;

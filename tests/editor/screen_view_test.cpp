@@ -122,19 +122,19 @@ TEST(ScreenView, WorkAreaGeometry) {
   const ScreenViewState v = DecideScreenView(r, 0);
   EXPECT_EQ(v.panelWidth, 266);
   EXPECT_EQ(v.panelHeight, 138);
-  EXPECT_EQ(v.screenImage, (Rect{3, 19, 256, 96}));
-  EXPECT_EQ(v.richEdit, (Rect{0, 0, 263, 100}));
+  EXPECT_EQ(v.screenImage, (ViewRect{3, 19, 256, 96}));
+  EXPECT_EQ(v.richEdit, (ViewRect{0, 0, 263, 100}));
   EXPECT_TRUE(v.timeStripShown);
-  EXPECT_EQ(v.timeStrip, (Rect{3, 3, 256, 16}));
+  EXPECT_EQ(v.timeStrip, (ViewRect{3, 3, 256, 16}));
   EXPECT_TRUE(v.titleStripNew);
-  EXPECT_EQ(v.titleStrip, (Rect{3, 115, 256, 16}));
+  EXPECT_EQ(v.titleStrip, (ViewRect{3, 115, 256, 16}));
   r.SetHasClock(0);
   r.SetHasSubtitle(0);
   const ScreenViewState plain = DecideScreenView(r, 0);
   EXPECT_EQ(plain.screenImage.top, 3);
   EXPECT_FALSE(plain.timeStripShown);
   EXPECT_FALSE(plain.titleStripNew);
-  EXPECT_EQ(plain.titleStrip, (Rect{3, 3, 256, 16}));
+  EXPECT_EQ(plain.titleStrip, (ViewRect{3, 3, 256, 16}));
   EXPECT_EQ(CentredOffset(500, 266), 117);
   EXPECT_EQ(CentredOffset(200, 266), 4);
 }
