@@ -144,6 +144,12 @@ TEST(TessaviewProgram, ASecondStartEndsWithoutAWindowAndACrashDoesNotBlockTheNex
   EXPECT_TRUE(afterCrash.Running());
   Tessaview another(first.Path() / "tessaview");
   EXPECT_TRUE(another.EndsWithin(10000));
+  afterCrash.Crash();
+  // No Tessaview of this user ran before the test: take away what the
+  // killed ones left.
+  const SingleInstance names(QString::fromUtf8(kMainWindowTitle));
+  QFile::remove(names.LockPath());
+  QFile::remove(names.ServerName());
 }
 
 }  // namespace

@@ -16,6 +16,23 @@ QString FreshKey() {
   return QStringLiteral("Tessaview图文编辑系统-test-") + QUuid::createUuid().toString();
 }
 
+// Killed helpers leave their lock and socket behind; remove them at the end.
+class KeyFiles {
+ public:
+  explicit KeyFiles(const QString& key) {
+    SingleInstance names(key);
+    lock_ = names.LockPath();
+    socket_ = names.ServerName();
+  }
+  ~KeyFiles() {
+    QFile::remove(lock_);
+    QFile::remove(socket_);
+  }
+
+ private:
+  QString lock_, socket_;
+};
+
 class HelperProcess {
  public:
   explicit HelperProcess(const QString& key) {
@@ -52,6 +69,7 @@ class HelperProcess {
 
 TEST(SingleInstance, ALaterStartTellsTheFirstAndEnds) {
   const QString key = FreshKey();
+  const KeyFiles cleanup(key);
   HelperProcess first(key);
   ASSERT_EQ(first.ReadLine(), "first");
   HelperProcess second(key);
@@ -64,6 +82,7 @@ TEST(SingleInstance, ALaterStartTellsTheFirstAndEnds) {
 
 TEST(SingleInstance, AStartAfterACrashIsNotRefused) {
   const QString key = FreshKey();
+  const KeyFiles cleanup(key);
   {
     HelperProcess crashed(key);
     ASSERT_EQ(crashed.ReadLine(), "first");
@@ -80,6 +99,7 @@ TEST(SingleInstance, AStartAfterACrashIsNotRefused) {
 
 TEST(SingleInstance, InThisProcessTheFirstClaimWinsAndTheSocketNameIsPlain) {
   const QString key = FreshKey();
+  const KeyFiles cleanup(key);
   SingleInstance first(key);
   EXPECT_EQ(first.Claim(), SingleInstance::Role::First);
   const QString name = first.ServerName().section(QLatin1Char('/'), -1);
