@@ -1,12 +1,13 @@
 // Tessaview: the LED sign editor and sender.
 #include <QApplication>
-#include <QMainWindow>
 #include <cstdio>
 #include <cstdlib>
 
+#include "editor/ui/tfrm_main.h"
 #include "platform/command_guard.h"
 #include "platform/render/led_font.h"
 #include "platform/ui/qt_prompter.h"
+#include "platform/ui/single_instance.h"
 #include "platform/work_folder.h"
 
 namespace {
@@ -31,15 +32,22 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Tessaview图文编辑系统"));
+  // One instance: a later start tells the first and ends, showing nothing.
+  SingleInstance instance(QString::fromUtf8(kMainWindowTitle));
+  if (instance.Claim() == SingleInstance::Role::Second) return 0;
+  // The first instance has no use for WM_SECONDINSTANCE: it is read and
+  // dropped, and the window is not brought forward.
+
+  QApplication::setApplicationName(QString::fromUtf8(kMainWindowTitle));
+  QApplication::setApplicationDisplayName(QString::fromUtf8(kMainWindowTitle));
   QtPrompter prompter;
   SetPrompter(&prompter);
   if (!GuardCommand([] { SetExeDir(); })) return 1;
   InstallLedFontSubstitutes();
 
-  QMainWindow window;
-  window.setWindowTitle(QStringLiteral("Tessaview图文编辑系统"));
-  window.setFixedSize(798, 528);
+  TFrm_Main window;
   window.show();
-  return app.exec();
+  const int code = app.exec();
+  SetPrompter(nullptr);
+  return code;
 }

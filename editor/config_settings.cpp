@@ -1,0 +1,21 @@
+#include "editor/config_settings.h"
+
+#include <exception>
+
+#include "editor/work_files.h"
+#include "platform/ini_file.h"
+#include "platform/io_error.h"
+#include "platform/work_folder.h"
+
+std::int32_t IPDelay = kIPDelayWhenMissing;
+
+std::int32_t ReadIPDelay(const WorkFolder& folder) {
+  int value = kIPDelayWhenMissing;
+  try {
+    value = IniFile::Load(folder, WorkFiles::kConfigIni).ReadInteger("Main", "iIPDelay", kIPDelayWhenMissing);
+  } catch (const std::exception&) {
+    // The old profile read fell back to its default without a word.
+    value = kIPDelayWhenMissing;
+  }
+  return value == 0 ? 100 : value;
+}

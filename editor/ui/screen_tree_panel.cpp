@@ -1,0 +1,110 @@
+#include "editor/ui/screen_tree_panel.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "platform/render/qt_text.h"
+
+namespace {
+constexpr int kKindRole = Qt::UserRole + 1;
+}
+
+ScreenTreePanel::ScreenTreePanel(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  tree_ = new QTreeWidget(this);
+  tree_->setObjectName(QStringLiteral("TreV_Ping"));
+  tree_->setAccessibleName(QStringLiteral("显示屏"));
+  tree_->setHeaderHidden(true);
+  tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+  tree_->installEventFilter(this);
+  tree_->viewport()->installEventFilter(this);
+  layout->addWidget(tree_);
+
+  groupPanel_ = new QWidget(this);
+  groupPanel_->setObjectName(QStringLiteral("Pnl_ScreenGroup"));
+  groupPanel_->setAccessibleName(QStringLiteral("广播显示屏"));
+  auto* groupLayout = new QVBoxLayout(groupPanel_);
+  groupLayout->setContentsMargins(0, 2, 0, 0);
+  groupList_ = new QListWidget(groupPanel_);
+  groupList_->setObjectName(QStringLiteral("LstBox_PingGroup"));
+  groupList_->setAccessibleName(QStringLiteral("广播显示屏"));
+  groupLayout->addWidget(groupList_);
+  layout->addWidget(groupPanel_);
+  groupPanel_->hide();
+}
+
+void ScreenTreePanel::Fill(const std::vector<ScreenNode>& nodes) {
+  tree_->setUpdatesEnabled(false);
+  const QSignalBlocker block(tree_);
+  tree_->clear();
+  for (const auto& node : nodes) {
+    auto* top = new QTreeWidgetItem(tree_, QStringList(FromUtf8(node.text)));
+    top->setData(0, kKindRole, static_cast<int>(node.kind));
+    for (const auto& child : node.children) {
+      auto* item = new QTreeWidgetItem(top, QStringList(FromUtf8(child.text)));
+      item->setData(0, kKindRole, static_cast<int>(child.kind));
+    }
+  }
+  tree_->setUpdatesEnabled(true);
+}
+
+QTreeWidgetItem* ScreenTreePanel::FindNode(const QString& screenText, NodeKind kind) const {
+  for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* top = tree_->topLevelItem(i);
+    if (top->text(0) != screenText) continue;
+    if (KindOf(top) == kind) return top;
+    for (int c = 0; c < top->childCount(); ++c) {
+      if (KindOf(top->child(c)) == kind) return top->child(c);
+    }
+    return nullptr;
+  }
+  return nullptr;
+}
+
+NodeKind ScreenTreePanel::KindOf(const QTreeWidgetItem* item) {
+  return item ? static_cast<NodeKind>(item->data(0, kKindRole).toInt()) : NodeKind::Screen;
+}
+
+QTreeWidgetItem* ScreenTreePanel::ScreenItemOf(QTreeWidgetItem* item) {
+  if (!item) return nullptr;
+  return KindOf(item) == NodeKind::Screen || !item->parent() ? item : item->parent();
+}
+
+int ScreenTreePanel::ScreenIndexOf(QTreeWidgetItem* item) {
+  QTreeWidgetItem* screen = ScreenItemOf(item);
+  if (!screen) return -1;
+  return ScreenIndexOfNodeText(ToUtf8(screen->text(0))).value_or(-1);
+}
+
+void ScreenTreePanel::ShowGroupPanel(bool shown, int treeHeight) {
+  groupPanel_->setVisible(shown);
+  if (shown && treeHeight > 0) {
+    tree_->setFixedHeight(treeHeight);
+  } else {
+    tree_->setMinimumHeight(0);
+    tree_->setMaximumHeight(QWIDGETSIZE_MAX);
+  }
+}
+
+bool ScreenTreePanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tree_ && event->type() == QEvent::KeyRelease) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool arrow = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
+                       key->key() == Qt::Key_Up || key->key() == Qt::Key_Down;
+    if (arrow && !key->isAutoRepeat()) emit ArrowKeyReleased();
+  }
+  if (watched == tree_->viewport() && event->type() == QEvent::MouseButtonPress) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::RightButton) {
+      // The right button does not move the selection: the popup acts on the
+      // node the view shows, so the current screen never differs from it.
+      emit PopupRequested(mouse->globalPosition().toPoint());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}

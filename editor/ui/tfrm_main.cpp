@@ -1,0 +1,832 @@
+#include "editor/ui/tfrm_main.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "editor/config_settings.h"
+#include "editor/screen_view.h"
+#include "editor/send_controls.h"
+#include "editor/ui/area_menu.h"
+#include "editor/ui/screen_groups.h"
+#include "editor/ui/screen_placement.h"
+#include "editor/ui/screen_tree_panel.h"
+#include "editor/ui/screen_work_area.h"
+#include "editor/ui/send_controls_view.h"
+#include "platform/command_guard.h"
+#include "platform/render/led_font.h"
+#include "platform/render/qt_text.h"
+#include "platform/ui/hot_key.h"
+#include "platform/work_folder.h"
+#include "tools/ui/tabout_box.h"
+
+TFrm_Main* Frm_Main = nullptr;
+
+namespace {
+
+constexpr char kQuitQuestion[] = "你确定要退出系统吗? ";
+constexpr char kQuitTitle[] = "提示";
+
+// The record of a 0-based screen index, or nullptr outside the table.
+TScreenRecord* RecordAt(int index) {
+  if (index < 0 || index >= kScreenSlots) return nullptr;
+  return &ScreenTable[static_cast<std::size_t>(index)];
+}
+
+}  // namespace
+
+TFrm_Main::TFrm_Main(QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint) {
+  Frm_Main = this;
+  setObjectName(QStringLiteral("Frm_Main"));
+  setWindowTitle(QString::fromUtf8(kMainWindowTitle));
+  setAccessibleName(windowTitle());
+  QFont font(kSongTiFamily);
+  font.setPixelSize(13);
+  setFont(font);
+  terminate_ = [] { QCoreApplication::exit(0); };
+  paintStarter_ = StartDetachedProgram;
+  BuildMenus();
+  BuildToolBar();
+  BuildPanes();
+  BuildStatusBar();
+  BuildTimers();
+  // The window is never resized, not even by its border.
+  setFixedSize(kMainClientWidth, kMainClientHeight);
+  FormCreate();
+}
+
+TFrm_Main::~TFrm_Main() {
+  if (Frm_Main == this) Frm_Main = nullptr;
+}
+
+// ---------------------------------------------------------------- building
+
+QAction* TFrm_Main::MenuItem(QMenu* menu, const char* name, const QString& caption) {
+  QAction* a = menu->addAction(caption);
+  a->setObjectName(QString::fromLatin1(name));
+  return a;
+}
+
+QAction* TFrm_Main::ToolButton(const char* name, const QString& caption, const QString& hint) {
+  QAction* a = ToolBar1->addAction(caption);
+  a->setObjectName(QString::fromLatin1(name));
+  a->setToolTip(hint);
+  a->setStatusTip(hint);
+  if (QWidget* w = ToolBar1->widgetForAction(a)) w->setAccessibleName(caption.trimmed());
+  return a;
+}
+
+void TFrm_Main::BuildMenus() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName(QStringLiteral("MainMenu1"));
+  auto menu = [&](const char* name, const QString& caption) {
+    QMenu* m = bar->addMenu(caption);
+    m->setObjectName(QString::fromLatin1(name));
+    m->setAccessibleName(caption);
+    return m;
+  };
+  MN_File = menu("MN_File", QStringLiteral("文件"));
+  MN_Save = MenuItem(MN_File, "MN_Save", QStringLiteral("保存"));
+  N18 = MenuItem(MN_File, "N18", QStringLiteral("预览"));
+  N19 = MenuItem(MN_File, "N19", QStringLiteral("停止"));
+  N20 = MenuItem(MN_File, "N20", QStringLiteral("退出"));
+  for (QAction* a : {N18, N19}) {
+    a->setVisible(false);
+    a->setEnabled(false);
+  }
+
+  MN_Send = menu("MN_Send", QStringLiteral("发送"));
+  N_GroupFlag = MenuItem(MN_Send, "N_GroupFlag", QStringLiteral("广播模式"));
+  N_GroupFlag->setCheckable(true);
+  N16 = MN_Send->addSeparator();
+  N16->setObjectName(QStringLiteral("N16"));
+  N8 = MenuItem(MN_Send, "N8", QStringLiteral("发送主区"));
+  N_Temperature = MenuItem(MN_Send, "N_Temperature", QStringLiteral("发送温度"));
+  N6 = MenuItem(MN_Send, "N6", QStringLiteral("发送时钟"));
+  N11 = MenuItem(MN_Send, "N11", QStringLiteral("发送字幕"));
+  N27 = MenuItem(MN_Send, "N27", QStringLiteral("发送计时"));
+
+  MN_Setup = menu("MN_Setup", QStringLiteral("设置"));
+  N7 = MenuItem(MN_Setup, "N7", QStringLiteral("设置屏参"));
+  N23 = MenuItem(MN_Setup, "N23", QStringLiteral("备份屏参"));
+  N24 = MenuItem(MN_Setup, "N24", QStringLiteral("导入屏参"));
+  N22 = MenuItem(MN_Setup, "N22", QStringLiteral("重置屏参"));
+  N21 = MenuItem(MN_Setup, "N21", QStringLiteral("校正时钟"));
+  N_Subarea = MenuItem(MN_Setup, "N_Subarea", QStringLiteral("分区设置"));
+  N_Reset = MenuItem(MN_Setup, "N_Reset", QStringLiteral("系统复位"));
+  N_Light = MenuItem(MN_Setup, "N_Light", QStringLiteral("亮度调整"));
+  N_Nodesmith = MenuItem(MN_Setup, "N_Nodesmith", QStringLiteral("网络设置"));
+  for (QAction* a : {N23, N24, N_Subarea, N_Light, N_Nodesmith}) a->setVisible(false);
+
+  MN_Tools = menu("MN_Tools", QStringLiteral("工具"));
+  N_Excel = MenuItem(MN_Tools, "N_Excel", QStringLiteral("表格"));
+  N9 = MenuItem(MN_Tools, "N9", QStringLiteral("写字板"));
+  N10 = MenuItem(MN_Tools, "N10", QStringLiteral("画图"));
+
+  MN_Switch = menu("MN_Switch", QStringLiteral("开关"));
+  N14 = MenuItem(MN_Switch, "N14", QStringLiteral("强制开机"));
+  N15 = MenuItem(MN_Switch, "N15", QStringLiteral("强制关机"));
+  N_TimeONOFF = MenuItem(MN_Switch, "N_TimeONOFF", QStringLiteral("定时开关机"));
+
+  MN_Aux = menu("MN_Aux", QStringLiteral("辅助"));
+  N_LockDivide = MenuItem(MN_Aux, "N_LockDivide", QStringLiteral("锁、解屏"));
+  MN_Aux->menuAction()->setVisible(false);
+  MN_Language = menu("MN_Language", QStringLiteral("语言"));
+  MN_Language->menuAction()->setVisible(false);
+  MN_Help = menu("MN_Help", QStringLiteral("帮助"));
+  // The About box opens only by the hot key.
+  N17 = MenuItem(MN_Help, "N17", QStringLiteral("关于"));
+  MN_Other = menu("MN_Other", QStringLiteral("其它"));
+  N25 = MenuItem(MN_Other, "N25", QStringLiteral("字模下载"));
+  N26 = MenuItem(MN_Other, "N26", QStringLiteral("计时设置"));
+  MN_Other->menuAction()->setVisible(false);
+
+  connect(MN_Save, &QAction::triggered, this, &TFrm_Main::TlBtn_SaveClick);
+  connect(N20, &QAction::triggered, this, &TFrm_Main::ToolButton8Click);
+  connect(N_GroupFlag, &QAction::triggered, this, &TFrm_Main::N_GroupFlagClick);
+  connect(N8, &QAction::triggered, this, &TFrm_Main::TlBtn_MainClick);
+  connect(N_Temperature, &QAction::triggered, this, &TFrm_Main::N_TemperatureClick);
+  connect(N6, &QAction::triggered, this, &TFrm_Main::N6Click);
+  connect(N11, &QAction::triggered, this, &TFrm_Main::N11Click);
+  connect(N27, &QAction::triggered, this, &TFrm_Main::N27Click);
+  connect(N7, &QAction::triggered, this, &TFrm_Main::N7Click);
+  connect(N23, &QAction::triggered, this, &TFrm_Main::N23Click);
+  connect(N24, &QAction::triggered, this, &TFrm_Main::N24Click);
+  connect(N22, &QAction::triggered, this, &TFrm_Main::N22Click);
+  connect(N21, &QAction::triggered, this, &TFrm_Main::N21Click);
+  connect(N_Subarea, &QAction::triggered, this, &TFrm_Main::TlBtn_MainClick);
+  connect(N_Reset, &QAction::triggered, this, &TFrm_Main::N_ResetClick);
+  connect(N_Light, &QAction::triggered, this, &TFrm_Main::N_LightClick);
+  connect(N_Excel, &QAction::triggered, this, &TFrm_Main::N_ExcelClick);
+  connect(N9, &QAction::triggered, this, &TFrm_Main::N9Click);
+  connect(N10, &QAction::triggered, this, &TFrm_Main::N10Click);
+  connect(N14, &QAction::triggered, this, &TFrm_Main::N14Click);
+  connect(N15, &QAction::triggered, this, &TFrm_Main::N15Click);
+  connect(N_TimeONOFF, &QAction::triggered, this, &TFrm_Main::N_TimeONOFFClick);
+  connect(N25, &QAction::triggered, this, &TFrm_Main::N25Click);
+  connect(N26, &QAction::triggered, this, &TFrm_Main::N26Click);
+}
+
+void TFrm_Main::BuildToolBar() {
+  ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+  ToolBar1->setMovable(false);
+  ToolBar1->setFloatable(false);
+  ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
+  TlBtn_Save = ToolButton("TlBtn_Save", QStringLiteral(" 保存 "), QStringLiteral("保存"));
+  TolBtn_Modify = ToolButton("TolBtn_Modify", QStringLiteral("修饰"), QStringLiteral("空心"));
+  TolBtn_ModifyMenu = new QMenu(this);
+  TolBtn_ModifyMenu->setObjectName(QStringLiteral("PopupMenu_Modify"));
+  TolBtn_ModifyMenu->addAction(QStringLiteral("空心"));
+  TolBtn_ModifyMenu->addAction(QStringLiteral("轮廓"));
+  TolBtn_ModifyMenu->addAction(QStringLiteral("阴影"));
+  TolBtn_Modify->setMenu(TolBtn_ModifyMenu);
+  if (auto* b = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(TolBtn_Modify))) {
+    b->setPopupMode(QToolButton::MenuButtonPopup);
+  }
+  TolBtn_Preview = ToolButton("TolBtn_Preview", QStringLiteral(" 预览 "), QStringLiteral("预览"));
+  TolBtn_Preview->setCheckable(true);
+  ToolBar1->addSeparator();
+  TolBtn_TCP = ToolButton("TolBtn_TCP", QStringLiteral("IP连接"), QStringLiteral("连接网络"));
+  TlBtn_Main = ToolButton("TlBtn_Main", QStringLiteral(" 主区 "), QStringLiteral("发送主区域数据"));
+  TlBtn_Time = ToolButton("TlBtn_Time", QStringLiteral(" 时钟 "), QStringLiteral("发送时钟区域数据"));
+  TlBtn_Title = ToolButton("TlBtn_Title", QStringLiteral(" 字幕 "), QStringLiteral("发送游走字幕数据"));
+  ToolBar1->addSeparator();
+  ToolButton6 = ToolButton("ToolButton6", QStringLiteral("表格"), QStringLiteral("表格"));
+  ToolButton3 = ToolButton("ToolButton3", QStringLiteral("写字板"), QStringLiteral("打开写字板"));
+  ToolButton4 = ToolButton("ToolButton4", QStringLiteral(" 画图 "), QStringLiteral("打开画笔"));
+  ToolBar1->addSeparator();
+  ToolButton7 = ToolButton("ToolButton7", QStringLiteral(" 开机 "), QStringLiteral("强制开机"));
+  TlBtn_OFF = ToolButton("TlBtn_OFF", QStringLiteral(" 关机 "), QStringLiteral("强制关机"));
+  ToolButton10 = ToolButton("ToolButton10", QStringLiteral(" 校时 "), QStringLiteral("校正时钟"));
+  TolBtn_Light = ToolButton("TolBtn_Light", QStringLiteral("调亮"), QString());
+  TolBtn_Light->setVisible(false);
+  ToolButton1 = ToolButton("ToolButton1", QStringLiteral("FPGA"), QStringLiteral("FPGA程序下载"));
+  ToolButton1->setVisible(false);
+  ToolBar1->addSeparator();
+  ToolButton8 = ToolButton("ToolButton8", QStringLiteral("退出"), QStringLiteral("退出"));
+
+  connect(TlBtn_Save, &QAction::triggered, this, &TFrm_Main::TlBtn_SaveClick);
+  connect(TolBtn_Preview, &QAction::triggered, this, &TFrm_Main::TolBtn_PreviewClick);
+  connect(TolBtn_TCP, &QAction::triggered, this, &TFrm_Main::TolBtn_TCPClick);
+  connect(TlBtn_Main, &QAction::triggered, this, &TFrm_Main::TlBtn_MainClick);
+  connect(TlBtn_Time, &QAction::triggered, this, &TFrm_Main::TlBtn_TimeClick);
+  connect(TlBtn_Title, &QAction::triggered, this, &TFrm_Main::N11Click);
+  connect(ToolButton6, &QAction::triggered, this, &TFrm_Main::ToolButton6Click);
+  connect(ToolButton3, &QAction::triggered, this, &TFrm_Main::N9Click);
+  connect(ToolButton4, &QAction::triggered, this, &TFrm_Main::N10Click);
+  connect(ToolButton7, &QAction::triggered, this, &TFrm_Main::ToolButton7Click);
+  connect(TlBtn_OFF, &QAction::triggered, this, &TFrm_Main::TlBtn_OFFClick);
+  connect(ToolButton10, &QAction::triggered, this, &TFrm_Main::ToolButton10Click);
+  connect(TolBtn_Light, &QAction::triggered, this, &TFrm_Main::N_LightClick);
+  connect(ToolButton1, &QAction::triggered, this, &TFrm_Main::ToolButton1Click);
+  connect(ToolButton8, &QAction::triggered, this, &TFrm_Main::ToolButton8Click);
+}
+
+void TFrm_Main::BuildPanes() {
+  auto* central = new QWidget(this);
+  central->setObjectName(QStringLiteral("Pnl_Client"));
+  auto* layout = new QHBoxLayout(central);
+  layout->setContentsMargins(2, 2, 2, 2);
+  ScreenTree = new ScreenTreePanel(central);
+  ScreenTree->setObjectName(QStringLiteral("Pnl_Left"));
+  ScreenTree->setFixedWidth(180);
+  TreV_Ping = ScreenTree->Tree();
+  Pnl_ScreenGroup = ScreenTree->GroupPanel();
+  LstBox_PingGroup = ScreenTree->GroupList();
+  layout->addWidget(ScreenTree);
+  auto* right = new QVBoxLayout;
+  WorkArea = new ScreenWorkArea(central);
+  right->addWidget(WorkArea, 1);
+  Groups = new ScreenGroups(central);
+  Groups->setObjectName(QStringLiteral("Pnl_Property"));
+  Groups->setFixedHeight(150);
+  // The main-area file tree panel goes into GrpPrimary in place of this tree.
+  TrVew_File = Groups->TrVew_File;
+  right->addWidget(Groups);
+  layout->addLayout(right, 1);
+  setCentralWidget(central);
+
+  PopupMenu1 = new AreaMenu(this);
+  connect(PopupMenu1, &QMenu::aboutToShow, this, &TFrm_Main::PopupMenu1Popup);
+  connect(PopupMenu1, &AreaMenu::CommandChosen, this, &TFrm_Main::RunAreaCommand);
+  connect(ScreenTree, &ScreenTreePanel::PopupRequested, this,
+          [this](const QPoint& p) { PopupMenu1->popup(p); });
+  connect(TreV_Ping, &QTreeWidget::itemClicked, this, [this] { TreV_PingClick(); });
+  connect(ScreenTree, &ScreenTreePanel::ArrowKeyReleased, this, &TFrm_Main::TreV_PingKeyUp);
+  connect(Groups->PopupMenu_Tree, &QMenu::aboutToShow, this, &TFrm_Main::PopupMenu_TreePopup);
+
+  connect(Groups->BitBtn_Main, &QPushButton::clicked, this, &TFrm_Main::TlBtn_MainClick);
+  connect(Groups->Btn_LockDivide, &QPushButton::clicked, this, &TFrm_Main::Btn_LockDivideClick);
+  connect(Groups->BitBtn_Title, &QPushButton::clicked, this, &TFrm_Main::BitBtn_TitleClick);
+  connect(Groups->BitBtn_Time, &QPushButton::clicked, this, &TFrm_Main::N6Click);
+  connect(Groups->BitBtn_TimeE, &QPushButton::clicked, this, &TFrm_Main::N6Click);
+  connect(Groups->BlBtn_Temperature, &QPushButton::clicked, this, &TFrm_Main::N_TemperatureClick);
+}
+
+void TFrm_Main::BuildStatusBar() {
+  StatusBarE = new QStatusBar(this);
+  StatusBarE->setObjectName(QStringLiteral("StatusBarE"));
+  StatusBarE->setSizeGripEnabled(false);
+  StatusBarE->setFixedHeight(25);
+  setStatusBar(StatusBarE);
+  static const int kWidths[4] = {235, 235, 260, 50};
+  static const char* kNames[4] = {"屏幕信息", "网络连接状态", "传送信息", "选区大小"};
+  for (int i = 0; i < 4; ++i) {
+    auto* label = new QLabel(StatusBarE);
+    label->setObjectName(QStringLiteral("StatusBarE_Panel%1").arg(i));
+    label->setAccessibleName(QString::fromUtf8(kNames[i]));
+    label->setFixedWidth(kWidths[i]);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    StatusBarE->addWidget(label);
+    StatusPanels[i] = label;
+  }
+  ProgressB_State = new QProgressBar(StatusBarE);
+  ProgressB_State->setObjectName(QStringLiteral("ProgressB_State"));
+  ProgressB_State->setAccessibleName(QStringLiteral("进度"));
+  ProgressB_State->setGeometry(239, 5, 229, 18);
+  ProgressB_State->setTextVisible(false);
+  ProgressB_State->hide();
+}
+
+void TFrm_Main::BuildTimers() {
+  // The 1 ms timers of the effect and subtitle previews step every 15 ms, as
+  // they did on the platform they were written for.
+  struct Def {
+    QTimer** timer;
+    const char* name;
+    int interval;
+    void (TFrm_Main::*handler)();
+  } defs[] = {
+      {&Timer1, "Timer1", 15, &TFrm_Main::Timer1Timer},   {&Timer2, "Timer2", 15, &TFrm_Main::Timer2Timer},
+      {&Timer3, "Timer3", 500, &TFrm_Main::Timer3Timer},  {&Timer4, "Timer4", 15, &TFrm_Main::Timer4Timer},
+      {&Timer5, "Timer5", 15, &TFrm_Main::Timer5Timer},   {&Timer6, "Timer6", 700, &TFrm_Main::Timer6Timer},
+      {&Timer7, "Timer7", 1000, &TFrm_Main::Timer8Timer}, {&Timer8, "Timer8", 1000, &TFrm_Main::Timer8Timer},
+  };
+  for (const Def& d : defs) {
+    auto* t = new QTimer(this);
+    t->setObjectName(QString::fromLatin1(d.name));
+    t->setInterval(d.interval);
+    connect(t, &QTimer::timeout, this, d.handler);
+    *d.timer = t;
+  }
+}
+
+// --------------------------------------------------------------- lifecycle
+
+void TFrm_Main::FormCreate() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect s = screen->geometry();
+    const WindowPosition p = PlaceMainWindow(s.width(), s.height(), width(), height());
+    move(s.left() + p.left, s.top() + p.top);
+  }
+  // Canvas state (selection, outline colour, undo list) is the page
+  // canvas's own; the time-area slot and subtitle mode start here.
+  timeAreaSlot_ = 1;
+  subtitleMode_ = 16;
+  changes_.ClearAll();
+  hotKey_ = new HotKey(this);
+  connect(hotKey_, &HotKey::Activated, this, &TFrm_Main::WMHotKey);
+  hotKey_->Register();
+  IPDelay = ReadIPDelay(ProgramFolder());
+  // The timers that run from creation on.
+  for (QTimer* t : {Timer3, Timer6, Timer7, Timer8}) t->start();
+}
+
+void TFrm_Main::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  GuardCommand([this] { FormShow(); });
+}
+
+void TFrm_Main::FormShow() {
+  subtitleMode_ = 16;
+  BuildScreenTree(LastScreenIndex, CurrentScreenIndex, NodeKind::Screen, QString(), ScreenTable);
+  // Screen 1 at every start, whatever index SysSetup stored.
+  if (QTreeWidgetItem* first = TreV_Ping->topLevelItem(0)) {
+    TreV_Ping->setCurrentItem(first);
+    SelectScreenNode(first, NodeKind::Screen, CurrentScreenIndex, ScreenTable);
+  }
+  ApplyScreenToView(ScreenTable[0], 0);
+  ProgressB_State->hide();
+  Groups->FillFontList(QFontDatabase::families());
+  for (QComboBox* c : {Groups->Comb_TitleColor, Groups->Comb_TimerColor, Groups->Comb_YearColor,
+                       Groups->Comb_WeekColor, Groups->Comb_TimeColor}) {
+    if (c->count() > 0) c->setCurrentIndex(0);
+  }
+  LoadMainFileList(0);
+  LoadTitleArea(0);
+  LoadTimeTemperatureSettings(0);
+  ShowFirstPage(0);
+  RefreshSendControls(0);
+  SetImageModified(false);
+  changes_.ClearAll();
+}
+
+bool TFrm_Main::AskToQuit() {
+  return CurrentPrompter().ConfirmOkCancel(kQuitTitle, kQuitQuestion);
+}
+
+bool TFrm_Main::FormCloseQuery() {
+  bool mayClose = false;
+  GuardCommand([&] {
+    ConfirmSaveImageEdits();
+    if (!AskToQuit()) return;
+    // A failed write keeps the window open, so nothing is lost.
+    if (tableLoaded_) SaveScreenSetup(LastScreenIndex, CurrentScreenIndex, ScreenTable);
+    mayClose = true;
+  });
+  return mayClose;
+}
+
+void TFrm_Main::FormClose() {
+  GuardCommand([this] { ConfirmSaveImageEdits(); });
+  terminate_();
+}
+
+void TFrm_Main::closeEvent(QCloseEvent* event) {
+  if (closing_) {
+    event->accept();
+    return;
+  }
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  closing_ = true;
+  event->accept();
+  FormClose();
+}
+
+void TFrm_Main::ToolButton8Click() {
+  GuardCommand([this] {
+    ConfirmSaveImageEdits();
+    if (!AskToQuit()) return;
+    // Ends at once: no close handlers, SysSetup stays as it is on disk.
+    closing_ = true;
+    terminate_();
+  });
+}
+
+void TFrm_Main::ConfirmSaveImageEdits() {
+  if (confirmSaveImageEdits_) confirmSaveImageEdits_();
+}
+
+// -------------------------------------------------------------- the tree
+
+void TFrm_Main::BuildScreenTree(std::int32_t& maxIndex, std::int32_t& currentIndex, NodeKind kind,
+                                const QString& screenText, TScreenTable& table) {
+  // Read first: a damaged SysSetup leaves the tree as it was.
+  LoadScreenSetup(maxIndex, currentIndex, table);
+  if (&table == &ScreenTable) tableLoaded_ = true;
+  ScreenTree->Fill(BuildScreenNodes(maxIndex, table));
+  if (screenText.isEmpty()) return;
+  QTreeWidgetItem* node = ScreenTree->FindNode(screenText, kind);
+  if (!node) return;
+  TreV_Ping->setCurrentItem(node);
+  if (QTreeWidgetItem* screen = ScreenTreePanel::ScreenItemOf(node)) screen->setExpanded(true);
+  node->setExpanded(true);
+  SelectScreenNode(node, kind, currentIndex, table);
+  FillScreenGroupList(maxIndex, table);
+}
+
+void TFrm_Main::SelectScreenNode(QTreeWidgetItem* node, NodeKind kind, std::int32_t& currentIndex,
+                                 TScreenTable& table) {
+  const int index = ScreenTreePanel::ScreenIndexOf(node);
+  if (index < 0 || index >= kScreenSlots) return;
+  // Whichever way the shown screen changes (click, arrow keys, a rebuilt
+  // tree, a preview command), pending page edits are settled first; after a
+  // click's own call this finds nothing left.
+  ConfirmSaveImageEdits();
+  Groups->Edt_Title->clear();
+  currentIndex = index;
+  const TScreenRecord& r = table[static_cast<std::size_t>(index)];
+  Groups->ShowGroupOf(kind, r.Model() == 4);
+  if (kind == NodeKind::MainArea) IsPageSelected();
+  N_Subarea->setVisible(r.HasMainArea() != 1);
+  TolBtn_TCP->setVisible(r.CommType() == kCommNetwork && r.Model() != 4);
+  Groups->SetCaptions(ScreenGroupCaptions(index, r));
+  ApplyScreenToView(r, index);
+  LoadMainFileList(index);
+  LoadTitleArea(index);
+  LoadTimeTemperatureSettings(index);
+  ShowFirstPage(index);
+  if (const auto hint = ScreenTreeHint(r)) TreV_Ping->setToolTip(FromUtf8(*hint));
+  SetStatusText(0, FromUtf8(ScreenStatusText(index, r)));
+  RefreshSendControls(index);
+  // The page tree's change handler and the connection timer belong to the
+  // file list and the network link.
+  Timer6Timer();
+}
+
+void TFrm_Main::TreV_PingClick() {
+  GuardCommand([this] {
+    ConfirmSaveImageEdits();
+    // The question names the screen being left: the change flags are those
+    // raised on that screen only.
+    if (TScreenRecord* leaving = RecordAt(CurrentScreenIndex)) {
+      if (const auto prompt = DecideLeavePrompt(changes_, CurrentScreenIndex, *leaving)) {
+        const int leavingIndex = CurrentScreenIndex;
+        const bool send = CurrentPrompter().Message(kLeavePromptTitle, prompt->text, MsgIcon::Question,
+                                                    MsgButtons::OkCancel) == MsgAnswer::Ok;
+        changes_.Clear(leavingIndex, prompt->area);
+        if (send) {
+          switch (prompt->area) {
+            case ChangedArea::MainArea: TlBtn_MainClick(); break;
+            case ChangedArea::Subtitle: BitBtn_TitleClick(); break;
+            case ChangedArea::Clock: N6Click(); break;
+            case ChangedArea::Temperature: N_TemperatureClick(); break;
+          }
+        }
+      }
+    }
+    QTreeWidgetItem* node = TreV_Ping->currentItem();
+    if (!node) return;
+    SelectScreenNode(node, ScreenTreePanel::KindOf(node), CurrentScreenIndex, ScreenTable);
+    FillScreenGroupList(LastScreenIndex, ScreenTable);
+  });
+}
+
+void TFrm_Main::TreV_PingKeyUp() {
+  GuardCommand([this] {
+    QTreeWidgetItem* node = TreV_Ping->currentItem();
+    if (!node) return;
+    // No question here; SelectScreenNode settles pending page edits.
+    SelectScreenNode(node, ScreenTreePanel::KindOf(node), CurrentScreenIndex, ScreenTable);
+  });
+}
+
+void TFrm_Main::PopupMenu1Popup() {
+  const int index = ScreenTreePanel::ScreenIndexOf(TreV_Ping->currentItem());
+  if (const TScreenRecord* r = index <= LastScreenIndex ? RecordAt(index) : nullptr) {
+    AreaMenuVisibility(*r);
+  } else {
+    PopupMenu1->ShowItems(AreaItems{});
+  }
+}
+
+void TFrm_Main::AreaMenuVisibility(const TScreenRecord& record) {
+  PopupMenu1->ShowItems(OfferedAreaItems(record));
+}
+
+void TFrm_Main::PopupMenu_TreePopup() {
+  if (TrVew_File->topLevelItemCount() == 0) {
+    Groups->N28->setVisible(false);
+    Groups->N29->setVisible(false);
+  }
+}
+
+void TFrm_Main::RunAreaCommand(AreaCommand command) {
+  GuardCommand([this, command] {
+    QTreeWidgetItem* node = TreV_Ping->currentItem();
+    const int index = ScreenTreePanel::ScreenIndexOf(node);
+    if (index < 0 || index > LastScreenIndex) return;
+    ConfirmSaveImageEdits();
+    CurrentScreenIndex = index;
+    const AreaCommandInfo& info = InfoOf(command);
+    if (!CurrentPrompter().ConfirmOkCancel(kAreaQuestionTitle, info.question)) return;
+    // Erases, commits the record and rewrites SysSetup, or changes nothing.
+    ::RunAreaCommand(command, index, ProgramFolder(), ScreenTable, LastScreenIndex, CurrentScreenIndex);
+    TrVew_File->clear();
+    if (command == AreaCommand::DelSubtitle) Groups->Edt_Title->clear();
+    const QString screenText = FromUtf8(ScreenNodeText(index, ScreenTable[static_cast<std::size_t>(index)]));
+    BuildScreenTree(LastScreenIndex, CurrentScreenIndex, info.selectAfter, screenText, ScreenTable);
+    const TScreenRecord& r = ScreenTable[static_cast<std::size_t>(index)];
+    ApplyScreenToView(r, index);
+    switch (command) {
+      case AreaCommand::DelMain:
+      case AreaCommand::DelClock:
+      case AreaCommand::DelTemperature: LoadTimeTemperatureSettings(index); break;
+      case AreaCommand::AddClock:
+        if (r.Model() == 4)
+          Groups->Chk_Time->setChecked(true);
+        else
+          UpdateTimeTemperaturePreview();
+        break;
+      case AreaCommand::AddTemperature: UpdateTimeTemperaturePreview(); break;
+      default: break;
+    }
+    RefreshSendControls(index);
+  });
+}
+
+// ---------------------------------------------------------- screen view
+
+void TFrm_Main::ApplyScreenToView(const TScreenRecord& r, int index) {
+  const ScreenViewState v = DecideScreenView(r, index);
+  const int model = r.Model();
+  if (model >= 1 && model <= 4) {
+    if (!v.groupFlagVisible) N_GroupFlag->setChecked(false);
+    N_GroupFlag->setVisible(v.groupFlagVisible);
+    N_Temperature->setVisible(true);
+    N_Reset->setVisible(true);
+    UpdateLockButton(r);
+    Groups->N28->setVisible(v.timePageItemsVisible);
+    Groups->N29->setVisible(v.timePageItemsVisible);
+    if (v.timePageItemsVisible) Groups->N28->setEnabled(true);
+    N_Light->setVisible(v.lightVisible);
+    TolBtn_Light->setVisible(v.lightVisible);
+    SetStatusText(2, FromUtf8(v.statusPanel2));
+  } else if (model == 0) {
+    N_GroupFlag->setChecked(false);
+    N_GroupFlag->setVisible(false);
+    ScreenTree->ShowGroupPanel(false, 0);
+    for (QAction* a : {N_Reset, Groups->N28, Groups->N29, N_Temperature, N_Light, TolBtn_Light})
+      a->setVisible(false);
+    Groups->Btn_LockDivide->setVisible(false);
+    SetStatusText(2, QString());
+  }
+  N_TimeONOFF->setEnabled(v.timeOnOffEnabled);
+  WorkArea->Apply(v);
+
+  Groups->ApplyChoiceLists(r);
+}
+
+// -------------------------------------------------------- send controls
+
+namespace {
+
+PageTreeInfo PagesOf(const QTreeWidget* tree) {
+  PageTreeInfo info;
+  info.empty = tree->topLevelItemCount() == 0;
+  if (const QTreeWidgetItem* item = tree->currentItem()) info.selectedText = ToUtf8(item->text(0));
+  return info;
+}
+
+}  // namespace
+
+static SendControlsView ViewOf(TFrm_Main* w) {
+  SendControlsView v;
+  v.N8 = w->N8;
+  v.TlBtn_Main = w->TlBtn_Main;
+  v.BitBtn_Main = w->Groups->BitBtn_Main;
+  v.TolBtn_Preview = w->TolBtn_Preview;
+  v.TolBtn_Modify = w->TolBtn_Modify;
+  v.TlBtn_Save = w->TlBtn_Save;
+  v.MN_Save = w->MN_Save;
+  v.Btn_LockDivide = w->Groups->Btn_LockDivide;
+  v.N11 = w->N11;
+  v.TlBtn_Title = w->TlBtn_Title;
+  v.BitBtn_Title = w->Groups->BitBtn_Title;
+  v.N6 = w->N6;
+  v.TlBtn_Time = w->TlBtn_Time;
+  v.BitBtn_Time = w->Groups->BitBtn_Time;
+  v.BitBtn_TimeE = w->Groups->BitBtn_TimeE;
+  v.N_Temperature = w->N_Temperature;
+  v.BlBtn_Temperature = w->Groups->BlBtn_Temperature;
+  return v;
+}
+
+bool TFrm_Main::UpdateMainSendControls(int index) {
+  const TScreenRecord* r = RecordAt(index);
+  if (!r) return false;
+  const MainSendDecision d =
+      DecideMainSend(ProgramFolder(), index, *r, PagesOf(TrVew_File), TransferRunning());
+  ViewOf(this).ApplyMain(d);
+  return d.enabled;
+}
+
+bool TFrm_Main::UpdateTitleSendControls(int index) {
+  const TScreenRecord* r = RecordAt(index);
+  if (!r) return false;
+  const TitleSendDecision d = DecideTitleSend(ProgramFolder(), index, *r, TransferRunning());
+  ViewOf(this).ApplyTitle(d);
+  return d.enabled;
+}
+
+bool TFrm_Main::UpdateTimeSendControls(int, const TScreenRecord& record) {
+  const bool enabled = DecideTimeSend(record, TransferRunning());
+  ViewOf(this).ApplyTime(enabled);
+  return enabled;
+}
+
+bool TFrm_Main::UpdateTemperatureSendControls(int, const TScreenRecord& record) {
+  const bool enabled = DecideTemperatureSend(record, TransferRunning());
+  ViewOf(this).ApplyTemperature(enabled);
+  return enabled;
+}
+
+void TFrm_Main::UpdateLockButton(const TScreenRecord& record) {
+  ViewOf(this).ApplyLock(DecideLockButton(record, PagesOf(TrVew_File), TransferRunning()));
+}
+
+void TFrm_Main::RefreshSendControls(int index) {
+  const TScreenRecord* r = RecordAt(index);
+  if (!r) return;
+  UpdateMainSendControls(index);
+  UpdateTitleSendControls(index);
+  UpdateTimeSendControls(index, *r);
+  UpdateTemperatureSendControls(index, *r);
+}
+
+void TFrm_Main::ToggleBroadcastMode() {
+  const BroadcastLayout layout = ToggleBroadcast(N_GroupFlag->isChecked());
+  N_GroupFlag->setChecked(layout.checked);
+  ScreenTree->ShowGroupPanel(layout.groupPanelShown, layout.treeHeight);
+}
+
+void TFrm_Main::N_GroupFlagClick() {
+  // The menu item has already flipped its own check mark; the toggle decides
+  // from the state before the click.
+  N_GroupFlag->setChecked(!N_GroupFlag->isChecked());
+  ToggleBroadcastMode();
+  // Filling the broadcast screen list and the automatic clock set come with
+  // the broadcast group list.
+  FillScreenGroupList(LastScreenIndex, ScreenTable);
+}
+
+// ------------------------------------------------------------ commands
+
+void TFrm_Main::TlBtn_MainClick() {
+  GuardCommand([this] {
+    const TScreenRecord* r = RecordAt(CurrentScreenIndex);
+    if (!r) return;
+    SendMainArea("ping" + std::to_string(ScreenNumber(CurrentScreenIndex)) + ".imf", *r, CurrentScreenIndex);
+  });
+}
+
+void TFrm_Main::N11Click() {
+  BitBtn_TitleClick();
+}
+
+void TFrm_Main::N6Click() {
+  GuardCommand([this] {
+    const TScreenRecord* r = RecordAt(CurrentScreenIndex);
+    if (!r) return;
+    const int n = ScreenNumber(CurrentScreenIndex);
+    const int model = r->Model();
+    if (model >= 1 && model <= 3 && r->HasClock() == 1 && r->HasTemperature() == 1) {
+      SendTimeTemperature("SetTime" + std::to_string(n), "Temperature" + std::to_string(n), *r,
+                          CurrentScreenIndex);
+    } else {
+      SendClock("SetTime" + std::to_string(n), *r, CurrentScreenIndex);
+    }
+  });
+}
+
+void TFrm_Main::TolBtn_TCPClick() {
+  GuardCommand([this] {
+    if (const TScreenRecord* r = RecordAt(CurrentScreenIndex)) ConnectScreen(*r);
+  });
+}
+
+void TFrm_Main::N7Click() {
+  GuardCommand([this] {
+    ConfirmSaveImageEdits();
+    // The password prompt and the screen-parameter dialog behind it open
+    // here once they exist.
+  });
+}
+
+void TFrm_Main::N_TimeONOFFClick() {
+  GuardCommand([this] {
+    ConfirmSaveImageEdits();
+    // The timed power on/off dialog opens here once it exists.
+  });
+}
+
+void TFrm_Main::N9Click() {
+  GuardCommand([this] {
+    ConfirmSaveImageEdits();
+    // The writing pad opens here, sized by WritingPadGeometry, once it exists.
+  });
+}
+
+void TFrm_Main::N10Click() {
+  GuardCommand([this] {
+    ConfirmSaveImageEdits();
+    // Nothing is reported when no paint program starts.
+    StartPaintProgram(paintStarter_);
+  });
+}
+
+void TFrm_Main::WMHotKey() {
+  GuardCommand([this] {
+    ConfirmSaveImageEdits();
+    AboutBox = new TAboutBox(this);
+    AboutBox->setAttribute(Qt::WA_DeleteOnClose);
+    connect(AboutBox, &QObject::destroyed, this, [this] { AboutBox = nullptr; });
+    AboutBox->exec();
+  });
+}
+
+// Commands carried out by other parts of the program. Until those parts are
+// in place these handlers do nothing.
+void TFrm_Main::TlBtn_SaveClick() {}      // page canvas: save the edited page
+void TFrm_Main::BitBtn_TitleClick() {}    // subtitle: send Title<N>
+void TFrm_Main::N_TemperatureClick() {}   // area senders: send Temperature<N>
+void TFrm_Main::N27Click() {}             // control senders: count-time frame
+void TFrm_Main::N23Click() {}             // backup of screen parameters
+void TFrm_Main::N24Click() {}             // import of screen parameters
+void TFrm_Main::N22Click() {}             // control senders: screen parameters
+void TFrm_Main::N21Click() {}             // control senders: clock set
+void TFrm_Main::N_ResetClick() {}         // control senders: system reset
+void TFrm_Main::N_LightClick() {}         // brightness dialog
+void TFrm_Main::N_ExcelClick() {}         // table editor
+void TFrm_Main::N14Click() {}             // control senders: force power on
+void TFrm_Main::N15Click() {}             // control senders: force power off
+void TFrm_Main::N25Click() {}             // control senders: glyph download
+void TFrm_Main::N26Click() {}             // control senders: count-time settings
+void TFrm_Main::TolBtn_PreviewClick() {}  // effect preview
+void TFrm_Main::TlBtn_TimeClick() {}      // clock area: send
+void TFrm_Main::ToolButton6Click() {}     // table editor
+void TFrm_Main::ToolButton7Click() {}     // control senders: force power on
+void TFrm_Main::TlBtn_OFFClick() {}       // control senders: force power off
+void TFrm_Main::ToolButton10Click() {}    // control senders: clock set
+void TFrm_Main::ToolButton1Click() {}     // FPGA program download dialog
+void TFrm_Main::Btn_LockDivideClick() {}  // control senders: lock or unlock a page
+void TFrm_Main::Timer1Timer() {}          // effect preview
+void TFrm_Main::Timer2Timer() {}          // effect preview
+void TFrm_Main::Timer3Timer() {}          // clock and temperature preview
+void TFrm_Main::Timer4Timer() {}          // subtitle preview
+void TFrm_Main::Timer5Timer() {}          // subtitle preview
+void TFrm_Main::Timer6Timer() {}          // network connection state
+void TFrm_Main::Timer8Timer() {}          // automatic clock set
+void TFrm_Main::SendMainArea(const std::string&, const TScreenRecord&, int) {}
+void TFrm_Main::SendClock(const std::string&, const TScreenRecord&, int) {}
+void TFrm_Main::SendTimeTemperature(const std::string&, const std::string&, const TScreenRecord&, int) {}
+void TFrm_Main::ConnectScreen(const TScreenRecord&) {}
+void TFrm_Main::LoadMainFileList(int) {}  // main-area file list
+void TFrm_Main::LoadTitleArea(int) {}     // subtitle
+void TFrm_Main::LoadTimeTemperatureSettings(int) {}
+void TFrm_Main::UpdateTimeTemperaturePreview() {}
+void TFrm_Main::FillScreenGroupList(std::int32_t, const TScreenTable&) {}
+void TFrm_Main::IsPageSelected() {}    // page canvas
+void TFrm_Main::ShowFirstPage(int) {}  // page 1 of Ping<N>.imf onto Img_Screen
+void TFrm_Main::SetImageModified(bool modified) {
+  imageModified_ = modified;
+}
+
+void TFrm_Main::SetAreaChanged(ChangedArea area, bool changed) {
+  if (changed)
+    changes_.Raise(CurrentScreenIndex, area);
+  else
+    changes_.Clear(CurrentScreenIndex, area);
+}
+
+void TFrm_Main::SetStatusText(int panel, const QString& text) {
+  if (panel >= 0 && panel < 4) StatusPanels[panel]->setText(text);
+}
+
+QString TFrm_Main::StatusText(int panel) const {
+  return panel >= 0 && panel < 4 ? StatusPanels[panel]->text() : QString();
+}

@@ -1,0 +1,224 @@
+#pragma once
+// The main window of Tessaview. It maps its controls to the rules of the
+// focused classes beside it (screen tree, work area, property groups, area
+// menu, send controls) and keeps the method names the rest of the program
+// calls. Handlers of commands that other parts of the program carry out are
+// wired here and forward to those parts.
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "editor/area_layout.h"
+#include "editor/screen_table.h"
+#include "editor/screen_tree_model.h"
+#include "platform/ui/paint_program.h"
+
+class AreaMenu;
+class HotKey;
+class ScreenGroups;
+class ScreenTreePanel;
+class ScreenWorkArea;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QListWidget;
+class QPushButton;
+class QComboBox;
+class QLineEdit;
+class QCheckBox;
+class QGroupBox;
+class QTextEdit;
+class TAboutBox;
+
+inline constexpr char kMainWindowTitle[] = "Tessaview图文编辑系统";
+inline constexpr int kMainClientWidth = 798, kMainClientHeight = 528;
+
+class TFrm_Main : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TFrm_Main(QWidget* parent = nullptr);
+  ~TFrm_Main() override;
+
+  // --- Seams to the parts of the program built beside this window ---
+  // "A transfer is running", as the link coordinator knows it. While it is
+  // true, re-deciding the send controls never enables one.
+  void SetTransferRunningQuery(std::function<bool()> query) { transferRunning_ = std::move(query); }
+  // Resolves pending edits of the shown page (the page canvas).
+  void SetConfirmSaveImageEditsHook(std::function<void()> hook) { confirmSaveImageEdits_ = std::move(hook); }
+  // What ending the program does (tests replace it).
+  void SetTerminateHandler(std::function<void()> handler) { terminate_ = std::move(handler); }
+  void SetPaintStarter(DetachedStarter starter) { paintStarter_ = std::move(starter); }
+  bool TransferRunning() const { return transferRunning_ && transferRunning_(); }
+
+  // --- The window's own operations ---
+  void BuildScreenTree(std::int32_t& maxIndex, std::int32_t& currentIndex, NodeKind kind,
+                       const QString& screenText, TScreenTable& table);
+  void SelectScreenNode(QTreeWidgetItem* node, NodeKind kind, std::int32_t& currentIndex,
+                        TScreenTable& table);
+  void ApplyScreenToView(const TScreenRecord& record, int index);
+  bool UpdateMainSendControls(int index);
+  bool UpdateTitleSendControls(int index);
+  bool UpdateTimeSendControls(int index, const TScreenRecord& record);
+  bool UpdateTemperatureSendControls(int index, const TScreenRecord& record);
+  void UpdateLockButton(const TScreenRecord& record);
+  void ToggleBroadcastMode();
+  void AreaMenuVisibility(const TScreenRecord& record);
+  void ConfirmSaveImageEdits();
+  // The editing parts mark the current screen's areas as changed; the
+  // senders clear the mark of the screen they sent.
+  ChangeFlags& Changes() { return changes_; }
+  // MainAreaChanged, SubtitleChanged, ClockChanged, TemperatureChanged of
+  // the current screen.
+  void SetAreaChanged(ChangedArea area, bool changed);
+  void RefreshSendControls(int index);
+
+  // --- Forwarded to the parts that carry them out (see the .cpp) ---
+  void SendMainArea(const std::string& fileName, const TScreenRecord& record, int index);
+  void SendClock(const std::string& fileName, const TScreenRecord& record, int index);
+  void SendTimeTemperature(const std::string& clockFile, const std::string& temperatureFile,
+                           const TScreenRecord& record, int index);
+  void ConnectScreen(const TScreenRecord& record);
+  void LoadMainFileList(int index);
+  void LoadTitleArea(int index);
+  void LoadTimeTemperatureSettings(int index);
+  void UpdateTimeTemperaturePreview();
+  void FillScreenGroupList(std::int32_t maxIndex, const TScreenTable& table);
+  void IsPageSelected();
+  void ShowFirstPage(int index);
+  void SetImageModified(bool modified);
+
+  // Status-bar panels 0 to 3.
+  void SetStatusText(int panel, const QString& text);
+  QString StatusText(int panel) const;
+
+  // --- Controls, by their names ---
+  QMenu *MN_File, *MN_Send, *MN_Setup, *MN_Tools, *MN_Switch, *MN_Aux, *MN_Language, *MN_Help, *MN_Other;
+  QAction *MN_Save, *N18, *N19, *N20;
+  QAction *N_GroupFlag, *N16, *N8, *N_Temperature, *N6, *N11, *N27;
+  QAction *N7, *N23, *N24, *N22, *N21, *N_Subarea, *N_Reset, *N_Light, *N_Nodesmith;
+  QAction *N_Excel, *N9, *N10;
+  QAction *N14, *N15, *N_TimeONOFF;
+  QAction *N_LockDivide, *N17, *N25, *N26;
+
+  QToolBar* ToolBar1;
+  QAction *TlBtn_Save, *TolBtn_Modify, *TolBtn_Preview, *TolBtn_TCP, *TlBtn_Main, *TlBtn_Time, *TlBtn_Title,
+      *ToolButton6, *ToolButton3, *ToolButton4, *ToolButton7, *TlBtn_OFF, *ToolButton10, *TolBtn_Light,
+      *ToolButton1, *ToolButton8;
+  QMenu* TolBtn_ModifyMenu;
+
+  QStatusBar* StatusBarE;
+  QLabel* StatusPanels[4];
+  QProgressBar* ProgressB_State;
+
+  QTimer *Timer1, *Timer2, *Timer3, *Timer4, *Timer5, *Timer6, *Timer7, *Timer8;
+
+  ScreenTreePanel* ScreenTree;
+  QTreeWidget* TreV_Ping;
+  QWidget* Pnl_ScreenGroup;
+  QListWidget* LstBox_PingGroup;
+  AreaMenu* PopupMenu1;
+  ScreenWorkArea* WorkArea;
+  ScreenGroups* Groups;
+  // MAIN-AREA FILE TREE PANEL: the page tree of the main area. Until the
+  // file-list panel takes its place (in GrpPrimary, see ScreenGroups), this
+  // is a plain tree of that name; the send controls read it as it is.
+  QTreeWidget* TrVew_File;
+
+  TAboutBox* AboutBox = nullptr;
+
+ public slots:
+  // Menu, tool bar and button handlers.
+  void TlBtn_SaveClick();
+  void ToolButton8Click();
+  void N_GroupFlagClick();
+  void TlBtn_MainClick();
+  void N_TemperatureClick();
+  void N6Click();
+  void N11Click();
+  void BitBtn_TitleClick();
+  void N27Click();
+  void N7Click();
+  void N23Click();
+  void N24Click();
+  void N22Click();
+  void N21Click();
+  void N_ResetClick();
+  void N_LightClick();
+  void N_ExcelClick();
+  void N9Click();
+  void N10Click();
+  void N14Click();
+  void N15Click();
+  void N_TimeONOFFClick();
+  void N25Click();
+  void N26Click();
+  void TolBtn_PreviewClick();
+  void TolBtn_TCPClick();
+  void TlBtn_TimeClick();
+  void ToolButton6Click();
+  void ToolButton7Click();
+  void TlBtn_OFFClick();
+  void ToolButton10Click();
+  void ToolButton1Click();
+  void Btn_LockDivideClick();
+  void WMHotKey();
+  // Screen tree.
+  void TreV_PingClick();
+  void TreV_PingKeyUp();
+  void PopupMenu1Popup();
+  void PopupMenu_TreePopup();
+  void RunAreaCommand(AreaCommand command);
+  // Timers.
+  void Timer1Timer();
+  void Timer2Timer();
+  void Timer3Timer();
+  void Timer4Timer();
+  void Timer5Timer();
+  void Timer6Timer();
+  void Timer8Timer();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void FormCreate();
+  void FormShow();
+  // FormCloseQuery: true when the window may close.
+  bool FormCloseQuery();
+  void FormClose();
+  bool AskToQuit();
+
+  void BuildMenus();
+  void BuildToolBar();
+  void BuildStatusBar();
+  void BuildTimers();
+  void BuildPanes();
+  QAction* MenuItem(QMenu* menu, const char* name, const QString& caption);
+  QAction* ToolButton(const char* name, const QString& caption, const QString& hint);
+
+  std::function<bool()> transferRunning_;
+  std::function<void()> confirmSaveImageEdits_;
+  std::function<void()> terminate_;
+  DetachedStarter paintStarter_;
+  HotKey* hotKey_ = nullptr;
+  ChangeFlags changes_;
+  bool shown_ = false;
+  bool closing_ = false;
+  // SysSetup is written at close only once it was read: a table that never
+  // loaded (a damaged file) must not be written over the user's file.
+  bool tableLoaded_ = false;
+  // Subtitle display mode (16: scrolling) and the selected time-area slot.
+  int subtitleMode_ = 16;
+  int timeAreaSlot_ = 1;
+  bool imageModified_ = false;
+};
+
+extern TFrm_Main* Frm_Main;

@@ -1,0 +1,52 @@
+#pragma once
+// One Tessaview per user. A lock file decides which start is the first; the
+// first then listens on a local socket. A later start finds the lock taken,
+// connects and sends WM_SECONDINSTANCE, and ends without a window. The
+// first instance reads the message and does nothing with it.
+//
+// A crash leaves both the lock file and the socket file behind: the lock
+// names a process that no longer runs, so QLockFile takes it over as stale,
+// and the first instance removes any old socket before it listens.
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+inline constexpr std::uint32_t WM_SECONDINSTANCE = 0x1402;
+
+class SingleInstance : public QObject {
+  Q_OBJECT
+ public:
+  enum class Role { First, Second };
+
+  // `key` is the main window's class name; lock and socket names are derived
+  // from it and the user id (a hash, so the names are plain), in the user's
+  // runtime folder, so users do not see each other's instance.
+  explicit SingleInstance(const QString& key, QObject* parent = nullptr);
+  ~SingleInstance() override;
+
+  // Decides the role. Second: the message has been handed to the first
+  // instance (or the first holds the lock but does not answer in time, in
+  // which case this start still ends: two programs would fight over the work
+  // files).
+  Role Claim(int timeoutMs = 3000);
+
+  QString ServerName() const { return serverName_; }
+  QString LockPath() const { return lockPath_; }
+
+ signals:
+  // A message from a later start (the first instance ignores it).
+  void MessageReceived(std::uint32_t message, std::uint32_t wParam, std::uint32_t lParam);
+
+ private:
+  void Listen();
+  bool SendToFirst(int timeoutMs);
+  void ReadMessage(class QLocalSocket* socket);
+
+  QString serverName_;
+  QString lockPath_;
+  std::unique_ptr<QLockFile> lock_;
+  std::unique_ptr<QLocalServer> server_;
+};
