@@ -67,6 +67,7 @@ class Run {
     Status(SerialStatus::Sending);
     if (!clock_.SleepFor(Clock::Duration(kPauseBeforeDataMs), stop_)) return SerialOutcome::Abandoned;
     if (auto r = Pieces(job_.frame, SerialParity::Space)) return *r;
+    if (auto r = Sent()) return *r;
     if (!answers_.WaitFor(Clock::Duration(FinalWaitMs(job_.kind)), stop_)) {
       if (stop_.stop_requested()) return SerialOutcome::Abandoned;
       return Finish(SerialOutcome::NoFinalAnswer, SerialStatus::NoFinalAnswer);
@@ -92,6 +93,7 @@ class Run {
     Bytes frame = job_.frame;
     if (!frame.empty()) frame[0] = BroadcastAddress;
     if (auto r = Pieces(frame, SerialParity::Mark)) return *r;
+    if (auto r = Sent()) return *r;
     if (!clock_.SleepFor(Clock::Duration(kPauseAfterFinalMs), stop_)) return SerialOutcome::Abandoned;
     answers_.Reset();
     return Finish(SerialOutcome::Done, SerialStatus::Done);
@@ -132,6 +134,15 @@ class Run {
       stalls = io.count == 0 ? stalls + 1 : 0;
       if (stalls >= kMaxStalledWrites) return Failed("串口写入没有进展，发送中止");
     }
+    return std::nullopt;
+  }
+
+  // The waits after the data count from its last byte on the wire, not
+  // from the moment the driver took it.
+  std::optional<SerialOutcome> Sent() {
+    const SerialIo io = line_.WaitUntilSent(stop_);
+    if (io.stopped || stop_.stop_requested()) return SerialOutcome::Abandoned;
+    if (!io.Ok()) return Failed(io.error);
     return std::nullopt;
   }
 

@@ -304,10 +304,22 @@ int SerialPort::WaitFor(short events, int timeoutMs, std::stop_token& stop) {
 
 bool SerialPort::Drain(std::stop_token stop) {
   // TIOCOUTQ first, in small stop-aware steps: at 9600 baud a full driver
-  // buffer takes seconds to leave, and closing must not wait for it.
+  // buffer takes seconds to leave, and closing must not wait for it. Output
+  // that stops going down for the write-stall limit will never leave (a
+  // dead adapter): that is a failure, not a wait for ever.
+  int last = -1;
+  auto progressAt = std::chrono::steady_clock::now();
   for (;;) {
     int queued = 0;
     if (::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) break;
+    const auto now = std::chrono::steady_clock::now();
+    if (queued != last) {
+      last = queued;
+      progressAt = now;
+    } else if (now - progressAt >= kWriteStallLimit) {
+      errno = ETIMEDOUT;
+      return false;
+    }
     pollfd wake{wakeFd_, POLLIN, 0};
     std::stop_callback cb(stop, [this] {
       const std::uint64_t one = 1;
@@ -387,6 +399,16 @@ SerialIo SerialPort::Read(std::span<std::uint8_t> buffer, Clock::Duration timeou
     io.error = "读串口 " + device_.string() + " 失败：" + ErrnoText(n == 0 ? EIO : errno);
     return io;
   }
+}
+
+SerialIo SerialPort::WaitUntilSent(std::stop_token stop) {
+  SerialIo io;
+  if (Drain(stop)) return io;
+  io.stopped = stop.stop_requested();
+  if (io.stopped) return io;
+  io.error = errno == ETIMEDOUT ? "写串口 " + device_.string() + " 超时"
+                                : "等待串口发送完毕失败：" + ErrnoText(errno);
+  return io;
 }
 
 void SerialPort::PurgeInput() {

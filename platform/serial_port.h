@@ -46,6 +46,14 @@ class SerialLine {
   virtual SerialIo Read(std::span<std::uint8_t> buffer, Clock::Duration timeout, std::stop_token stop) = 0;
   // Drops whatever input has arrived and not been read.
   virtual void PurgeInput() = 0;
+  // Waits until every byte written so far has left the line. A write returns
+  // once the driver holds the bytes, and a driver queues kilobytes: at 9600
+  // baud that is seconds of wire time, which a card's answer wait must not
+  // count. A line whose writes return only when sent has nothing to wait for.
+  virtual SerialIo WaitUntilSent(std::stop_token stop) {
+    (void)stop;
+    return {};
+  }
 };
 
 // The device path of COM n: the link "Com/com<n>" of the program folder when
@@ -77,8 +85,11 @@ class SerialPort final : public SerialLine {
   SerialIo Write(std::span<const std::uint8_t> data, SerialParity parity, std::stop_token stop) override;
   SerialIo Read(std::span<std::uint8_t> buffer, Clock::Duration timeout, std::stop_token stop) override;
   void PurgeInput() override;
+  SerialIo WaitUntilSent(std::stop_token stop) override;
 
-  // Waits until every written byte has left the port (or a stop).
+  // Waits until every written byte has left the port. False on a stop, or
+  // with errno set when the port fails or its output makes no progress for
+  // kWriteStallLimit.
   bool Drain(std::stop_token stop);
   // Switches the parity, keeping every other setting of the port.
   std::string SetParity(SerialParity parity);

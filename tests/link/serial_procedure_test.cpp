@@ -270,6 +270,26 @@ TEST(SerialProcedure, AnswerDuringTheDataEndsTheFinalWaitAtOnce) {
   EXPECT_EQ(run.Done()->at, ms(5 + 200));
 }
 
+TEST(SerialProcedure, WaitsAfterTheDataCountFromItsLastByteOnTheWire) {
+  // A real port's write returns once the driver holds the bytes: at 9600 baud
+  // 4000 queued bytes take 4583 ms to leave, longer than the final wait.
+  const Bytes frame = Frame(3, 0xC4, 4000);
+  const ms wire(4583);
+  for (K kind : {K::SendComm40PN, K::SendCommGroup40PN}) {
+    SCOPED_TRACE(SerialKindName(kind));
+    const std::size_t header = BuildSerialHeader(Job(kind, frame, 0)).size();
+    SimRun run(Job(kind, frame, 0), Answering(header, frame.size(), ms(10), ms(10)));
+    if (IsBroadcast(kind)) run.card = ScriptedCard(SerialParity::Mark, 1, SerialParity::Mark, 1);
+    run.line.SetDriverQueueBaud(9600);
+    run.Go();
+    EXPECT_EQ(run.outcome, SerialOutcome::Done);
+    ASSERT_TRUE(run.Done());
+    EXPECT_EQ(std::get<SerialSendDone>(run.Done()->event).result, 0);
+    EXPECT_GE(run.Done()->at, wire + ms(200));
+    EXPECT_EQ(run.line.WaitsUntilSent(), 1u);
+  }
+}
+
 TEST(SerialProcedure, FailingWritesEndTheTransferWithResult2) {
   struct Row {
     const char* what;

@@ -125,9 +125,44 @@ SerialIo SimSerialLine::Write(std::span<const std::uint8_t> data, SerialParity p
     clock_->Advance(Clock::Duration(wireMicros_ / 1000));
     wireMicros_ %= 1000;
   }
-  if (card_) ScheduleLocked(card_->OnBytes(parity, data));
+  // Bytes a queueing driver still holds reach the card when the ones before
+  // them have gone.
+  Clock::Duration queued{0};
+  if (queueBaud_ > 0 && clock_) {
+    queueMicros_ += static_cast<std::int64_t>(data.size()) * 11 * 1'000'000 / queueBaud_;
+    sentAt_ = std::max(sentAt_, NowLocked()) + Clock::Duration(queueMicros_ / 1000);
+    queueMicros_ %= 1000;
+    queued = sentAt_ - NowLocked();
+  }
+  if (card_) {
+    std::vector<SimChunk> answer = card_->OnBytes(parity, data);
+    for (SimChunk& c : answer) c.delay += queued;
+    ScheduleLocked(std::move(answer));
+  }
   io.count = data.size();
   return io;
+}
+
+SerialIo SimSerialLine::WaitUntilSent(std::stop_token stop) {
+  std::lock_guard lock(mutex_);
+  ++waitsUntilSent_;
+  SerialIo io;
+  if (stop.stop_requested()) {
+    io.stopped = true;
+    return io;
+  }
+  if (clock_ && NowLocked() < sentAt_) clock_->Advance(sentAt_ - NowLocked());
+  return io;
+}
+
+void SimSerialLine::SetDriverQueueBaud(int baud) {
+  std::lock_guard lock(mutex_);
+  queueBaud_ = baud;
+}
+
+std::size_t SimSerialLine::WaitsUntilSent() const {
+  std::lock_guard lock(mutex_);
+  return waitsUntilSent_;
 }
 
 SerialIo SimSerialLine::Read(std::span<std::uint8_t> buffer, Clock::Duration timeout, std::stop_token stop) {
@@ -230,6 +265,7 @@ class SimLineHandle final : public SerialLine {
     return line_.Read(buffer, timeout, stop);
   }
   void PurgeInput() override { line_.PurgeInput(); }
+  SerialIo WaitUntilSent(std::stop_token stop) override { return line_.WaitUntilSent(stop); }
 
  private:
   SimSerialLine& line_;

@@ -85,6 +85,9 @@ class SimSerialLine final : public SerialLine {
   SerialIo Write(std::span<const std::uint8_t> data, SerialParity parity, std::stop_token stop) override;
   SerialIo Read(std::span<std::uint8_t> buffer, Clock::Duration timeout, std::stop_token stop) override;
   void PurgeInput() override;
+  // Moves the virtual clock to when the last write has left the driver's
+  // queue (see SetDriverQueue).
+  SerialIo WaitUntilSent(std::stop_token stop) override;
 
   // Input that arrives `delay` from now, as one read.
   void Inject(SimChunk chunk);
@@ -100,6 +103,11 @@ class SimSerialLine final : public SerialLine {
 
   // Wire time in virtual time: every write takes 11 bits a byte at `baud`.
   void SetWireBaud(int baud) { wireBaud_ = baud; }
+  // Writes return at once, as a real port's do, while their bytes wait in
+  // the driver's queue and leave it at 11 bits a byte at `baud`: the card
+  // sees them, and answers, only then (virtual-time lines only).
+  void SetDriverQueueBaud(int baud);
+  std::size_t WaitsUntilSent() const;
 
   std::vector<SimWrite> Writes() const;
   std::size_t WriteCalls() const;
@@ -129,6 +137,10 @@ class SimSerialLine final : public SerialLine {
   std::string readError_;
   bool blocked_ = false;
   int wireBaud_ = 0;
+  int queueBaud_ = 0;
+  std::int64_t queueMicros_ = 0;
+  Clock::TimePoint sentAt_{};
+  std::size_t waitsUntilSent_ = 0;
   std::int64_t wireMicros_ = 0;  // wire time not yet moved onto the millisecond clock
 };
 
