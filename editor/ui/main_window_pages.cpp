@@ -72,8 +72,10 @@ void TFrm_Main::ConnectMainPanel() {
   connect(p, &MainAreaPanel::showPageRequested, this, &TFrm_Main::ShowPage, direct);
   // The clock and count-time tool window and the window's time areas come
   // with the time page's labels; until then there is nothing to show or free.
-  connect(p, &MainAreaPanel::timeToolRequested, this, [](int) {}, direct);
-  connect(p, &MainAreaPanel::timeAreasCleared, this, [] {}, direct);
+  connect(
+      p, &MainAreaPanel::timeToolRequested, this, [](int) {}, direct);
+  connect(
+      p, &MainAreaPanel::timeAreasCleared, this, [] {}, direct);
 }
 
 void TFrm_Main::ConnectEffectControls() {

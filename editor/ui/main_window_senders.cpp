@@ -42,7 +42,8 @@ void StoreFlags(ChangeFlags& changes, int index, const AreaChangeFlags& f) {
 }
 
 bool CurrentScreenValid() {
-  return CurrentScreenIndex >= 0 && CurrentScreenIndex <= LastScreenIndex && CurrentScreenIndex < kScreenSlots;
+  return CurrentScreenIndex >= 0 && CurrentScreenIndex <= LastScreenIndex &&
+         CurrentScreenIndex < kScreenSlots;
 }
 
 TScreenRecord CurrentRecordCopy() {

@@ -21,11 +21,11 @@
 #include "editor/screen_view.h"
 #include "editor/send_controls.h"
 #include "editor/ui/area_menu.h"
+#include "editor/ui/main_area_panel.h"
 #include "editor/ui/screen_groups.h"
 #include "editor/ui/screen_placement.h"
 #include "editor/ui/screen_tree_panel.h"
 #include "editor/ui/screen_work_area.h"
-#include "editor/ui/main_area_panel.h"
 #include "editor/ui/send_controls_view.h"
 #include "link/ui/qt_link_coordinator.h"
 #include "platform/command_guard.h"
@@ -798,10 +798,10 @@ void TFrm_Main::Timer6Timer() {
   // A failing record rewrite is shown once, not every 700 ms.
   if (link_) timer6Guard_.Run([this] { link_->Link().Timer6Timer(); });
 }
-void TFrm_Main::LoadTitleArea(int) {}     // subtitle
+void TFrm_Main::LoadTitleArea(int) {}  // subtitle
 void TFrm_Main::LoadTimeTemperatureSettings(int) {}
 void TFrm_Main::UpdateTimeTemperaturePreview() {}
-void TFrm_Main::IsPageSelected() {}    // page canvas
+void TFrm_Main::IsPageSelected() {}  // page canvas
 void TFrm_Main::SetImageModified(bool modified) {
   imageModified_ = modified;
 }

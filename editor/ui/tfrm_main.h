@@ -20,9 +20,9 @@
 #include <string>
 
 #include "editor/area_layout.h"
-#include "editor/screen_table.h"
 #include "editor/main_area_selection.h"
 #include "editor/page_file.h"
+#include "editor/screen_table.h"
 #include "editor/screen_tree_model.h"
 #include "link/auto_clock_set.h"
 #include "link/link_coordinator.h"

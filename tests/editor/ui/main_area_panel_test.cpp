@@ -51,9 +51,12 @@ class MainAreaPanelTest : public TempProgramFolderTest {
   void connect(Signal signal, F f) {
     QObject::connect(panel_.get(), signal, f);
   }
-  bool Logged(const std::string& e) const { return std::find(events_.begin(), events_.end(), e) != events_.end(); }
+  bool Logged(const std::string& e) const {
+    return std::find(events_.begin(), events_.end(), e) != events_.end();
+  }
   std::string Rtf(int lines) {
-    std::string rtf = "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}\\f0\\fs24 ";
+    std::string rtf =
+        "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}\\f0\\fs24 ";
     for (int i = 0; i < lines; ++i) rtf += "\\'d6\\'d0\\'ce\\'c4\\par ";
     return rtf + "}";
   }
@@ -62,7 +65,9 @@ class MainAreaPanelTest : public TempProgramFolderTest {
     prompter_.ChooseFile((Dir() / "Documents" / name).string());
     panel_->SpedBtn_Add->click();
   }
-  QTreeWidgetItem* Page(int file, int page) const { return panel_->TrVew_File->topLevelItem(file)->child(page); }
+  QTreeWidgetItem* Page(int file, int page) const {
+    return panel_->TrVew_File->topLevelItem(file)->child(page);
+  }
 
   std::unique_ptr<MainAreaPanel> panel_;
   std::vector<std::string> events_;

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -16,6 +17,7 @@
 #include "editor/ui/main_area_panel.h"
 #include "editor/ui/screen_groups.h"
 #include "editor/ui/screen_work_area.h"
+#include "link/auto_clock_set.h"
 #include "link/transport_table.h"
 #include "link/ui/qt_link_coordinator.h"
 #include "main_window_fixture.h"
@@ -100,7 +102,8 @@ TEST_F(MainWindowWiringTest, AddedRichTextShowsItsPagesAndBrowsingNeverRewritesE
   WriteSysSetup({r}, 0);
   TFrm_Main& w = Open();
   Click(ScreenNode(0)->child(0));
-  std::string rtf = "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}\\f0\\fs24 ";
+  std::string rtf =
+      "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}\\f0\\fs24 ";
   for (int i = 0; i < 6; ++i) rtf += "\\'d6\\'d0\\'ce\\'c4\\par ";
   rtf += "}";
   WriteFile("Documents/six.rtf", rtf);
@@ -237,6 +240,44 @@ TEST_F(MainWindowWiringTest, NetworkScreenWithoutConnectionIsRefusedWithItsName)
   ASSERT_EQ(prompter_.Messages().size(), 1u);
   EXPECT_EQ(prompter_.Messages()[0].text, "请与1-屏1建立连接！");
   EXPECT_EQ(StoredRecord().MainAreaSent(), 0);
+}
+
+TEST_F(SerialSendTest, TheAutomaticClockSetSendsAtTheStoredMinute) {
+  TScreenRecord r = SmallScreen(2, kCommRS232);
+  const std::string now = LocalTimeHHmm();
+  r.SetAutoTimeCheck(now);
+  WriteScreenWithPages(r, PageFile(2, 1));
+  pty.LinkAsCom(1);
+  ScriptedCard card = ScriptedCard::Single(6, 1000);  // takes the frame, answers nothing
+  PtyCard ptyCard(pty, card);
+  TFrm_Main& w = Open();
+  w.Timer8Timer();
+  if (LocalTimeHHmm() != now) GTEST_SKIP() << "the minute turned during the test";
+  ASSERT_TRUE(ptyCard.WaitForBytes(6, 5000ms));
+  const std::vector<SimWrite> got = ptyCard.Received();
+  EXPECT_EQ(got[0].parity, SerialParity::Mark);
+  EXPECT_EQ(got[0].bytes[0], 1) << "addressed to screen 1";
+  EXPECT_TRUE(w.Link()->Coordinator().IsTransferRunning());
+  EXPECT_TRUE(prompter_.Messages().empty()) << "unattended: no question, no box";
+}
+
+TEST_F(MainWindowWiringTest, BroadcastListHoldsTheScreensOfTheSelectedOnesFamily) {
+  TScreenRecord a = NamedScreen("甲", 2), b = NamedScreen("乙", 3), c = NamedScreen("丙", 2),
+                d = NamedScreen("丁", 0);
+  c.SetHeight(64);
+  WriteSysSetup({a, b, c, d}, 0);
+  TFrm_Main& w = Open();
+  struct Case {
+    int screen;
+    std::vector<std::string> items;
+  } cases[] = {{0, {"1-甲", "2-乙"}}, {2, {"3-丙"}}, {3, {}}};
+  for (const Case& k : cases) {
+    Click(ScreenNode(k.screen));
+    std::vector<std::string> items;
+    for (int i = 0; i < w.LstBox_PingGroup->count(); ++i)
+      items.push_back(ToUtf8(w.LstBox_PingGroup->item(i)->text()));
+    EXPECT_EQ(items, k.items) << "screen " << k.screen + 1;
+  }
 }
 
 }  // namespace
