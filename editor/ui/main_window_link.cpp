@@ -97,6 +97,7 @@ void TFrm_Main::ApplySendControls(const ControlSteps& steps) {
         break;
       }
       case ControlStep::Kind::Run: {
+        if (CurrentScreenIndex < 0 || CurrentScreenIndex >= kScreenSlots) break;
         const TScreenRecord& r = ScreenTable[static_cast<std::size_t>(CurrentScreenIndex)];
         switch (step.rule) {
           case SendRule::Main: mainEnabled = UpdateMainSendControls(CurrentScreenIndex); break;
@@ -137,6 +138,7 @@ void TFrm_Main::TransferEnded(const TransferResult&) {
   // What a tick or a give-back offered during the transfer, then the send
   // commands re-decided for the screen shown now.
   ApplyHeldEnables();
+  if (CurrentScreenIndex < 0 || CurrentScreenIndex >= kScreenSlots) return;
   RefreshSendControls(CurrentScreenIndex);
   const TScreenRecord& r = ScreenTable[static_cast<std::size_t>(CurrentScreenIndex)];
   if (r.Model() >= 1 && UpdateMainSendControls(CurrentScreenIndex)) UpdateLockButton(r);
