@@ -18,6 +18,7 @@
 #include "editor/ui/screen_groups.h"
 #include "editor/ui/screen_work_area.h"
 #include "link/auto_clock_set.h"
+#include "link/command_frame.h"
 #include "link/transport_table.h"
 #include "link/ui/qt_link_coordinator.h"
 #include "main_window_fixture.h"
@@ -278,6 +279,32 @@ TEST_F(MainWindowWiringTest, BroadcastListHoldsTheScreensOfTheSelectedOnesFamily
       items.push_back(ToUtf8(w.LstBox_PingGroup->item(i)->text()));
     EXPECT_EQ(items, k.items) << "screen " << k.screen + 1;
   }
+}
+
+TEST_F(SerialSendTest, LockingTheSelectedPageSwitchesTheButtonWhenTheCardAnswers) {
+  TScreenRecord r = SmallScreen(2, kCommRS232);
+  r.SetMainAreaSent(1);
+  WriteScreenWithPages(r, PageFile(2, 2));
+  pty.LinkAsCom(1);
+  const Bytes frame = LockFrame(2, 1, 2);
+  ScriptedCard card = ScriptedCard::Single(6, frame.size());
+  card.headerAnswer = {{1ms, {1}}};
+  card.finalAnswer = {{1ms, {1}}};
+  PtyCard ptyCard(pty, card);
+  TFrm_Main& w = Open();
+  Click(ScreenNode(0)->child(0));
+  w.TrVew_File->setCurrentItem(w.TrVew_File->topLevelItem(0)->child(1));
+  QPushButton* lock = w.Groups->Btn_LockDivide;
+  ASSERT_TRUE(lock->isEnabled());
+  ASSERT_EQ(ToUtf8(lock->text()), "锁定");
+
+  lock->click();
+  ASSERT_TRUE(ProcessUntil([&] { return ToUtf8(lock->text()) == "解锁"; }));
+  ASSERT_TRUE(ProcessUntil([&] { return lock->isEnabled() && MainSendEnabled(); }));
+  EXPECT_EQ(ptyCard.Received().back().bytes, frame);
+  EXPECT_EQ(ScreenTable[0].LockedPage(), 2);
+  EXPECT_EQ(StoredRecord().LockedPage(), 2);
+  EXPECT_TRUE(prompter_.Messages().empty());
 }
 
 }  // namespace
