@@ -170,9 +170,8 @@ class TFrm_Main : public QMainWindow, public LinkView {
   AreaMenu* PopupMenu1;
   ScreenWorkArea* WorkArea;
   ScreenGroups* Groups;
-  // MAIN-AREA FILE TREE PANEL: the page tree of the main area. Until the
-  // file-list panel takes its place (in GrpPrimary, see ScreenGroups), this
-  // is a plain tree of that name; the send controls read it as it is.
+  // The main area's file-list panel in GrpPrimary and its page tree, which
+  // the send controls read.
   QTreeWidget* TrVew_File;
   MainAreaPanel* MainPanel;
 
