@@ -71,6 +71,8 @@ ScreenGroups::ScreenGroups(QWidget* parent) : QWidget(parent) {
     GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
     GroupBox4->setAccessibleName(GroupBox4->title());
     auto* effects = new QGridLayout(GroupBox4);
+    effects->setContentsMargins(4, 2, 4, 2);
+    effects->setVerticalSpacing(2);
     Comb_InMode = NewCombo(GroupBox4, "Comb_InMode", QStringLiteral("入场方式"));
     Comb_InMode->setEditable(false);
     effects->addWidget(Comb_InMode, 0, 0, 1, 2);
@@ -83,7 +85,7 @@ ScreenGroups::ScreenGroups(QWidget* parent) : QWidget(parent) {
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setAccessibleName(CheckBox1->text());
     effects->addWidget(CheckBox1, 2, 0, 1, 2);
-    side->addWidget(GroupBox4);
+    g->addWidget(GroupBox4);
     BitBtn_Main = NewButton(GrpPrimary, "BitBtn_Main", QStringLiteral("发送"));
     Btn_LockDivide = NewButton(GrpPrimary, "Btn_LockDivide", QStringLiteral("锁定"));
     side->addWidget(BitBtn_Main);
