@@ -81,6 +81,33 @@ class AddSink final : public MainAreaPageSink {
   bool limitReached_ = false;
 };
 
+// Ping<N>.imf and ping<N>.lis change together or not at all. The list is
+// small, so it goes first and is put back when the data file cannot be
+// replaced (or erased); the data file, up to 65 MB, is never rewritten twice.
+template <class WriteImf>
+void CommitMainAreaFiles(int n, const MainFileList& list, WriteImf&& writeImf) {
+  const WorkFolder& folder = ProgramFolder();
+  const std::string lisName = WorkFiles::PingLis(n);
+  const auto oldLis = folder.ReadIfExists(lisName);
+  if (list.Empty())
+    folder.Erase(lisName);
+  else
+    SaveMainFileList(n, list);
+  try {
+    writeImf(folder);
+  } catch (...) {
+    try {
+      if (oldLis)
+        folder.WriteWhole(lisName, *oldLis);
+      else
+        folder.Erase(lisName);
+    } catch (...) {
+      // The first error is the one to report.
+    }
+    throw;
+  }
+}
+
 void SaveSetup() {
   SaveScreenSetup(LastScreenIndex, CurrentScreenIndex, ScreenTable);
 }
@@ -122,9 +149,8 @@ AddReport ConvertMainAreaAdd(MainAreaState& state, const std::string& pathGbk, i
 
   MainFileList list = state.list;
   list.files.push_back(std::move(node));
-  const WorkFolder& folder = ProgramFolder();
-  folder.WriteWhole(WorkFiles::PingImf(n), copy.ToBytes());
-  SaveMainFileList(n, list);
+  CommitMainAreaFiles(
+      n, list, [&](const WorkFolder& folder) { folder.WriteWhole(WorkFiles::PingImf(n), copy.ToBytes()); });
   state.list = std::move(list);
   state.table = table;
   ClampMarks(state.screen, copy.PageCount());
@@ -168,17 +194,12 @@ void ConvertMainAreaDelete(MainAreaState& state, int fileIndex) {
   // The time page is wherever its node now is: before the deleted file it
   // keeps its number, behind it it moved up, inside it it is gone.
   const int count = copy.PageCount();
-  const WorkFolder& folder = ProgramFolder();
-  if (list.Empty()) {
-    folder.Erase(WorkFiles::PingImf(n));
-    folder.Erase(WorkFiles::PingLis(n));
-  } else {
-    if (count > 0)
+  CommitMainAreaFiles(n, list, [&](const WorkFolder& folder) {
+    if (!list.Empty() && count > 0)
       folder.WriteWhole(WorkFiles::PingImf(n), copy.ToBytes());
     else
       folder.Erase(WorkFiles::PingImf(n));
-    SaveMainFileList(n, list);
-  }
+  });
   state.list = std::move(list);
   state.table = table;
   state.screen.SetTimePage(state.list.TimePageNumber());

@@ -63,6 +63,7 @@ bool StartTransfer(SendContext& ctx, TransferRequest request, bool beginTransfer
              (out.detail.empty() ? "COM" + std::to_string(comPort) : out.detail);
       break;
     case StartRefusal::NotConnected: text = "请与" + std::to_string(n) + "-" + name + "建立连接！"; break;
+    case StartRefusal::NoGlyphCells: text = SenderText::kNoGlyphCells; break;
     default: text = SenderText::kLinkBusy; break;
   }
   CurrentPrompter().Warn(SenderText::kTitle, text);

@@ -44,6 +44,7 @@ inline constexpr char kNeedsSensor[] = "使用温度显示控制卡需要外接�
 inline constexpr char kNoTemperatureFile[] = "没有找到温度设置文件";
 inline constexpr char kPortNotOpened[] = "无法打开串口 ";
 inline constexpr char kLinkBusy[] = "正在发送数据，请稍后再试！";
+inline constexpr char kNoGlyphCells[] = "没有完整的字模数据，未发送！";
 }  // namespace SenderText
 
 // Shared steps of every sender.

@@ -164,7 +164,12 @@ StartOutcome LinkCoordinator::StartModel4(TransferRequest& request) {
   NetSendJob job =
       NetSendJobFor(request.screenIndex, request.screen, std::move(request.frame), std::move(request.caption),
                     request.delayMs, request.introByte, request.timeoutMs);
-  if (request.transport == Transport::NetModel4Glyph && glyphSource_) job.glyph = glyphSource_();
+  if (request.transport == Transport::NetModel4Glyph) {
+    // The cells come from the clock tool window; without a whole set the
+    // card would get a header and nothing it could use.
+    if (glyphSource_) job.glyph = glyphSource_();
+    if (job.glyph.cells.size() != kGlyphCellCount) return Refused(StartRefusal::NoGlyphCells);
+  }
   Running run;
   run.id = NextTransferId();
   run.address = ScreenNumber(request.screenIndex);

@@ -112,6 +112,7 @@ enum class StartRefusal : std::uint8_t {
   PortNotOpened,  // the serial port did not open; detail holds the system's reason
   NotConnected,   // the TCP connection of models 0 to 3 is not up for this screen
   Busy,           // the coordinator cannot take a transfer now (e.g. a model-4 thread still runs)
+  NoGlyphCells,   // a model-4 glyph download without its 42 rendered cells
 };
 
 struct StartOutcome {

@@ -137,9 +137,15 @@ std::optional<Bytes> WorkFolder::ReadIfExists(std::string_view name) const {
   if (!fs::exists(path, ec)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) throw IoError("无法打开文件 " + path.string(), path.string());
-  Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw IoError("读文件 " + path.string() + " 失败", path.string());
-  return data;
+  try {
+    // The buffer itself throws on a read error (a folder of that name, a bad
+    // disk): callers expect the I/O error with the file's name.
+    Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw IoError("读文件 " + path.string() + " 失败", path.string());
+    return data;
+  } catch (const std::ios_base::failure& e) {
+    throw IoError("读文件 " + path.string() + " 失败: " + e.what(), path.string());
+  }
 }
 
 void WorkFolder::WriteWhole(std::string_view name, std::span<const std::uint8_t> data) const {

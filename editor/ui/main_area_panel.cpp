@@ -200,16 +200,19 @@ void MainAreaPanel::SpedBtn_AddClick() {
   if (!path.empty()) {
     MainAreaState state{ScreenTable[static_cast<std::size_t>(screenIndex_)], screenIndex_, list_, PageTable};
     emit statusTextChanged(ConvertingText());
-    emit mainAreaChangedSet(1);
     emit busyChanged(true);
     emit progressChanged(0, 100, true);
+    AddReport report;
     {
       WaitCursor wait;
       GuardCommand([&] {
-        AddMainAreaFile(state, path, EntryValues{},
-                        [this](int done, int total) { emit progressChanged(done, total, true); });
+        report = AddMainAreaFile(state, path, EntryValues{},
+                                 [this](int done, int total) { emit progressChanged(done, total, true); });
       });
     }
+    // A file that was refused (missing, empty, unreadable) changed nothing:
+    // leaving the screen must not offer to send it.
+    if (report.result == AddResult::Added) emit mainAreaChangedSet(1);
     FinishConversion();
     TrVew_FileChange();
   }

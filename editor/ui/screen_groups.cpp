@@ -3,9 +3,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "editor/screen_view.h"
+#include "editor/ui/main_area_panel.h"
 #include "platform/render/led_font.h"
 #include "platform/render/qt_text.h"
 
@@ -32,6 +34,15 @@ QComboBox* NewCombo(QWidget* parent, const char* name, const QString& accessible
   return c;
 }
 
+QSpinBox* NewSpin(QWidget* parent, const char* name, const QString& accessible, int maximum) {
+  auto* s = new QSpinBox(parent);
+  s->setObjectName(QString::fromLatin1(name));
+  s->setAccessibleName(accessible);
+  // A typed value above the range is set back to the maximum.
+  s->setRange(0, maximum);
+  return s;
+}
+
 // The LED colours of the colour lists, red first.
 QComboBox* NewColourCombo(QWidget* parent, const char* name, const QString& accessible) {
   QComboBox* c = NewCombo(parent, name, accessible);
@@ -48,25 +59,33 @@ ScreenGroups::ScreenGroups(QWidget* parent) : QWidget(parent) {
   GrpPrimary = NewGroup(this, "GrpPrimary");
   {
     auto* g = new QHBoxLayout(GrpPrimary);
-    // -- The main-area file tree panel goes here (it owns TrVew_File). --
-    TrVew_File = new QTreeWidget(GrpPrimary);
-    TrVew_File->setObjectName(QStringLiteral("TrVew_File"));
-    TrVew_File->setAccessibleName(QStringLiteral("主区文件"));
-    TrVew_File->setHeaderHidden(true);
-    TrVew_File->setContextMenuPolicy(Qt::CustomContextMenu);
-    PopupMenu_Tree = new QMenu(TrVew_File);
-    PopupMenu_Tree->setObjectName(QStringLiteral("PopupMenu_Tree"));
-    N28 = PopupMenu_Tree->addAction(QStringLiteral("设置时间页"));
-    N28->setObjectName(QStringLiteral("N28"));
-    N29 = PopupMenu_Tree->addAction(QStringLiteral("取消时间页"));
-    N29->setObjectName(QStringLiteral("N29"));
-    connect(TrVew_File, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenu_Tree->popup(TrVew_File->viewport()->mapToGlobal(p)); });
-    g->addWidget(TrVew_File, 1);
+    // The main area's file tree with its buttons and context menu.
+    Panel = new MainAreaPanel(GrpPrimary);
+    TrVew_File = Panel->TrVew_File;
+    PopupMenu_Tree = Panel->PopupMenu_Tree;
+    N28 = Panel->N28;
+    N29 = Panel->N29;
+    g->addWidget(Panel, 1);
     auto* side = new QVBoxLayout;
-    Comb_InMode = NewCombo(GrpPrimary, "Comb_InMode", QStringLiteral("入场方式"));
+    GroupBox4 = new QGroupBox(QStringLiteral("显示特效"), GrpPrimary);
+    GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
+    GroupBox4->setAccessibleName(GroupBox4->title());
+    auto* effects = new QGridLayout(GroupBox4);
+    effects->setContentsMargins(4, 2, 4, 2);
+    effects->setVerticalSpacing(2);
+    Comb_InMode = NewCombo(GroupBox4, "Comb_InMode", QStringLiteral("入场方式"));
     Comb_InMode->setEditable(false);
-    side->addWidget(Comb_InMode);
+    effects->addWidget(Comb_InMode, 0, 0, 1, 2);
+    // The spin boxes carry their own arrows (SpinButton2 and SpinButton3).
+    SpEdt_RunSpeed = NewSpin(GroupBox4, "SpEdt_RunSpeed", QStringLiteral("运行速度"), 127);
+    SpEdt_ShowTime = NewSpin(GroupBox4, "SpEdt_ShowTime", QStringLiteral("停留时间"), 255);
+    effects->addWidget(SpEdt_RunSpeed, 1, 0);
+    effects->addWidget(SpEdt_ShowTime, 1, 1);
+    CheckBox1 = new QCheckBox(QStringLiteral("以下设置为当前状态"), GroupBox4);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setAccessibleName(CheckBox1->text());
+    effects->addWidget(CheckBox1, 2, 0, 1, 2);
+    g->addWidget(GroupBox4);
     BitBtn_Main = NewButton(GrpPrimary, "BitBtn_Main", QStringLiteral("发送"));
     Btn_LockDivide = NewButton(GrpPrimary, "Btn_LockDivide", QStringLiteral("锁定"));
     side->addWidget(BitBtn_Main);

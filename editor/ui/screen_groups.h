@@ -10,10 +10,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <QWidget>
 
 #include "editor/screen_tree_model.h"
+
+class MainAreaPanel;
 
 class ScreenGroups : public QWidget {
   Q_OBJECT
@@ -31,12 +34,16 @@ class ScreenGroups : public QWidget {
   void FillFontList(const QStringList& families);
 
   QGroupBox *GrpPrimary, *GrpDownTitle, *GrpTime, *Grp_TimeE, *GrpTemperature, *GrpPing;
-  // Main area. The file tree and its panel belong to the main-area file
-  // list; TrVew_File here is the place where that panel goes.
+  // Main area: the file-list panel (it owns TrVew_File, its menu and N28,
+  // N29) and the effect group GroupBox4.
+  MainAreaPanel* Panel;
   QTreeWidget* TrVew_File;
   QMenu* PopupMenu_Tree;
   QAction *N28, *N29;
+  QGroupBox* GroupBox4;
   QComboBox* Comb_InMode;
+  QSpinBox *SpEdt_RunSpeed, *SpEdt_ShowTime;
+  QCheckBox* CheckBox1;
   QPushButton *BitBtn_Main, *Btn_LockDivide;
   // Subtitle.
   QLineEdit* Edt_Title;

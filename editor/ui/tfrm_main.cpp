@@ -21,11 +21,13 @@
 #include "editor/screen_view.h"
 #include "editor/send_controls.h"
 #include "editor/ui/area_menu.h"
+#include "editor/ui/main_area_panel.h"
 #include "editor/ui/screen_groups.h"
 #include "editor/ui/screen_placement.h"
 #include "editor/ui/screen_tree_panel.h"
 #include "editor/ui/screen_work_area.h"
 #include "editor/ui/send_controls_view.h"
+#include "link/ui/qt_link_coordinator.h"
 #include "platform/command_guard.h"
 #include "platform/render/led_font.h"
 #include "platform/render/qt_text.h"
@@ -65,6 +67,8 @@ TFrm_Main::TFrm_Main(QWidget* parent)
   BuildToolBar();
   BuildPanes();
   BuildStatusBar();
+  // The link shows its transfers in the status bar, so it comes after it.
+  StartLink();
   BuildTimers();
   // The window is never resized, not even by its border.
   setFixedSize(kMainClientWidth, kMainClientHeight);
@@ -72,6 +76,9 @@ TFrm_Main::TFrm_Main(QWidget* parent)
 }
 
 TFrm_Main::~TFrm_Main() {
+  // The coordinator stops its threads and drops what they posted before the
+  // widgets it shows them in go.
+  link_.reset();
   if (Frm_Main == this) Frm_Main = nullptr;
 }
 
@@ -260,6 +267,9 @@ void TFrm_Main::BuildPanes() {
   Groups->setFixedHeight(150);
   // The main-area file tree panel goes into GrpPrimary in place of this tree.
   TrVew_File = Groups->TrVew_File;
+  MainPanel = Groups->Panel;
+  ConnectMainPanel();
+  ConnectEffectControls();
   right->addWidget(Groups);
   layout->addLayout(right, 1);
   setCentralWidget(central);
@@ -473,8 +483,7 @@ void TFrm_Main::SelectScreenNode(QTreeWidgetItem* node, NodeKind kind, std::int3
   if (const auto hint = ScreenTreeHint(r)) TreV_Ping->setToolTip(FromUtf8(*hint));
   SetStatusText(0, FromUtf8(ScreenStatusText(index, r)));
   RefreshSendControls(index);
-  // The page tree's change handler and the connection timer belong to the
-  // file list and the network link.
+  MainPanel->TrVew_FileChange();
   Timer6Timer();
 }
 
@@ -685,6 +694,7 @@ void TFrm_Main::ToggleBroadcastMode() {
 }
 
 void TFrm_Main::N_GroupFlagClick() {
+  ConfirmSaveImageEdits();
   // The menu item has already flipped its own check mark; the toggle decides
   // from the state before the click.
   N_GroupFlag->setChecked(!N_GroupFlag->isChecked());
@@ -772,46 +782,26 @@ void TFrm_Main::WMHotKey() {
 // Commands carried out by other parts of the program. Until those parts are
 // in place these handlers do nothing.
 void TFrm_Main::TlBtn_SaveClick() {}      // page canvas: save the edited page
-void TFrm_Main::BitBtn_TitleClick() {}    // subtitle: send Title<N>
-void TFrm_Main::N_TemperatureClick() {}   // area senders: send Temperature<N>
-void TFrm_Main::N27Click() {}             // control senders: count-time frame
 void TFrm_Main::N23Click() {}             // backup of screen parameters
 void TFrm_Main::N24Click() {}             // import of screen parameters
-void TFrm_Main::N22Click() {}             // control senders: screen parameters
-void TFrm_Main::N21Click() {}             // control senders: clock set
-void TFrm_Main::N_ResetClick() {}         // control senders: system reset
 void TFrm_Main::N_LightClick() {}         // brightness dialog
 void TFrm_Main::N_ExcelClick() {}         // table editor
-void TFrm_Main::N14Click() {}             // control senders: force power on
-void TFrm_Main::N15Click() {}             // control senders: force power off
-void TFrm_Main::N25Click() {}             // control senders: glyph download
-void TFrm_Main::N26Click() {}             // control senders: count-time settings
 void TFrm_Main::TolBtn_PreviewClick() {}  // effect preview
-void TFrm_Main::TlBtn_TimeClick() {}      // clock area: send
 void TFrm_Main::ToolButton6Click() {}     // table editor
-void TFrm_Main::ToolButton7Click() {}     // control senders: force power on
-void TFrm_Main::TlBtn_OFFClick() {}       // control senders: force power off
-void TFrm_Main::ToolButton10Click() {}    // control senders: clock set
 void TFrm_Main::ToolButton1Click() {}     // FPGA program download dialog
-void TFrm_Main::Btn_LockDivideClick() {}  // control senders: lock or unlock a page
 void TFrm_Main::Timer1Timer() {}          // effect preview
 void TFrm_Main::Timer2Timer() {}          // effect preview
 void TFrm_Main::Timer3Timer() {}          // clock and temperature preview
 void TFrm_Main::Timer4Timer() {}          // subtitle preview
 void TFrm_Main::Timer5Timer() {}          // subtitle preview
-void TFrm_Main::Timer6Timer() {}          // network connection state
-void TFrm_Main::Timer8Timer() {}          // automatic clock set
-void TFrm_Main::SendMainArea(const std::string&, const TScreenRecord&, int) {}
-void TFrm_Main::SendClock(const std::string&, const TScreenRecord&, int) {}
-void TFrm_Main::SendTimeTemperature(const std::string&, const std::string&, const TScreenRecord&, int) {}
-void TFrm_Main::ConnectScreen(const TScreenRecord&) {}
-void TFrm_Main::LoadMainFileList(int) {}  // main-area file list
-void TFrm_Main::LoadTitleArea(int) {}     // subtitle
+void TFrm_Main::Timer6Timer() {
+  // A failing record rewrite is shown once, not every 700 ms.
+  if (link_) timer6Guard_.Run([this] { link_->Link().Timer6Timer(); });
+}
+void TFrm_Main::LoadTitleArea(int) {}  // subtitle
 void TFrm_Main::LoadTimeTemperatureSettings(int) {}
 void TFrm_Main::UpdateTimeTemperaturePreview() {}
-void TFrm_Main::FillScreenGroupList(std::int32_t, const TScreenTable&) {}
-void TFrm_Main::IsPageSelected() {}    // page canvas
-void TFrm_Main::ShowFirstPage(int) {}  // page 1 of Ping<N>.imf onto Img_Screen
+void TFrm_Main::IsPageSelected() {}  // page canvas
 void TFrm_Main::SetImageModified(bool modified) {
   imageModified_ = modified;
 }

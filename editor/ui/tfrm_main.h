@@ -5,23 +5,33 @@
 // calls. Handlers of commands that other parts of the program carry out are
 // wired here and forward to those parts.
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QProgressBar>
+#include <QSet>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "editor/area_layout.h"
+#include "editor/main_area_selection.h"
+#include "editor/page_file.h"
 #include "editor/screen_table.h"
 #include "editor/screen_tree_model.h"
+#include "link/auto_clock_set.h"
+#include "link/link_coordinator.h"
+#include "platform/command_guard.h"
 #include "platform/ui/paint_program.h"
 
 class AreaMenu;
+class MainAreaPanel;
+class QtLinkCoordinator;
 class HotKey;
 class ScreenGroups;
 class ScreenTreePanel;
@@ -40,7 +50,10 @@ class TAboutBox;
 inline constexpr char kMainWindowTitle[] = "Tessaview图文编辑系统";
 inline constexpr int kMainClientWidth = 798, kMainClientHeight = 528;
 
-class TFrm_Main : public QMainWindow {
+// The window is also what the link coordinator shows its transfers in
+// (main_window_link.cpp); the senders' glue is main_window_senders.cpp and
+// the page list's main_window_pages.cpp.
+class TFrm_Main : public QMainWindow, public LinkView {
   Q_OBJECT
  public:
   explicit TFrm_Main(QWidget* parent = nullptr);
@@ -56,6 +69,9 @@ class TFrm_Main : public QMainWindow {
   void SetTerminateHandler(std::function<void()> handler) { terminate_ = std::move(handler); }
   void SetPaintStarter(DetachedStarter starter) { paintStarter_ = std::move(starter); }
   bool TransferRunning() const { return transferRunning_ && transferRunning_(); }
+  // The link coordinator of the window's senders (null only while the
+  // window is being built or destroyed).
+  QtLinkCoordinator* Link() const { return link_.get(); }
 
   // --- The window's own operations ---
   void BuildScreenTree(std::int32_t& maxIndex, std::int32_t& currentIndex, NodeKind kind,
@@ -93,6 +109,34 @@ class TFrm_Main : public QMainWindow {
   void IsPageSelected();
   void ShowFirstPage(int index);
   void SetImageModified(bool modified);
+  // Page k of Ping<N>.imf of the current screen onto Img_Screen, scaled to
+  // fit; its entry fills the effect controls without raising their change
+  // handlers. k = 0 fills the page image black.
+  void ShowPage(int page);
+  // TFrm_Main.DecodeImfPage: reads page `page` of `fileName` into `bitmap`
+  // and loads its entry into the effect controls (signals blocked).
+  ImfPageRead DecodeImfPage(const TScreenRecord& screen, const std::string& fileName, int page,
+                            QImage& bitmap);
+  // TFrm_Main.WritePageEffect: the entry of the selected page (and, with
+  // CheckBox1, the pages behind it).
+  void WritePageEffect(int inEffect, int outEffect, int runSpeed, int stayTime);
+  int EditedPage = 0;
+  // Runs a sender for the current screen with the window's SendContext; the
+  // flags it clears are cleared for that screen.
+  void RunSender(const std::function<void(SendContext&)>& send);
+  SendContext MakeSendContext(AreaChangeFlags& flags);
+  // The end of every transfer started by the window's senders.
+  void TransferEnded(const TransferResult& result);
+
+  // --- LinkView ---
+  void ShowConnectionText(const std::string& text) override;
+  void ShowStatusText(const std::string& text) override;
+  void ShowProgress(std::size_t max, std::size_t position) override;
+  void SetProgressPosition(std::size_t position) override;
+  void HideProgress() override;
+  void SetLockCaption(const std::string& caption) override;
+  void ApplySendControls(const ControlSteps& steps) override;
+  bool ShowNewCardAddress(const std::string& ipAddress, int port) override;
 
   // Status-bar panels 0 to 3.
   void SetStatusText(int panel, const QString& text);
@@ -126,10 +170,10 @@ class TFrm_Main : public QMainWindow {
   AreaMenu* PopupMenu1;
   ScreenWorkArea* WorkArea;
   ScreenGroups* Groups;
-  // MAIN-AREA FILE TREE PANEL: the page tree of the main area. Until the
-  // file-list panel takes its place (in GrpPrimary, see ScreenGroups), this
-  // is a plain tree of that name; the send controls read it as it is.
+  // The main area's file-list panel in GrpPrimary and its page tree, which
+  // the send controls read.
   QTreeWidget* TrVew_File;
+  MainAreaPanel* MainPanel;
 
   TAboutBox* AboutBox = nullptr;
 
@@ -183,6 +227,11 @@ class TFrm_Main : public QMainWindow {
   void Timer5Timer();
   void Timer6Timer();
   void Timer8Timer();
+  // The effect group's change handlers.
+  void Comb_InModeChange();
+  void SpEdt_RunSpeedChange();
+  void SpEdt_ShowTimeChange();
+  void CheckBox1Click();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -203,6 +252,14 @@ class TFrm_Main : public QMainWindow {
   void BuildPanes();
   QAction* MenuItem(QMenu* menu, const char* name, const QString& caption);
   QAction* ToolButton(const char* name, const QString& caption, const QString& hint);
+  void ConnectMainPanel();
+  void ConnectEffectControls();
+  void StartLink();
+  void ApplyHeldEnables();
+  void ApplyStaticDisplayRule(int nodeCount);
+  void ApplyPageSelection(const MainSelectionView& view);
+  // The entry-effect value the list shows: 1 for "*静止显示", else its index.
+  int InModeEffect() const;
 
   std::function<bool()> transferRunning_;
   std::function<void()> confirmSaveImageEdits_;
@@ -219,6 +276,12 @@ class TFrm_Main : public QMainWindow {
   int subtitleMode_ = 16;
   int timeAreaSlot_ = 1;
   bool imageModified_ = false;
+  AutoClockSet autoClock_;
+  // Send controls a tick or a give-back enabled while a transfer still ran.
+  QSet<QString> heldEnables_;
+  RepeatingGuard timer6Guard_;
+  // Last: the coordinator goes before the widgets it shows its transfers in.
+  std::unique_ptr<QtLinkCoordinator> link_;
 };
 
 extern TFrm_Main* Frm_Main;

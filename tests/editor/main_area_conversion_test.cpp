@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "editor/main_area_selection.h"
 #include "editor/work_files.h"
 #include "platform/io_error.h"
@@ -187,6 +189,58 @@ TEST_F(MainAreaConversionTest, ARefusedOrFailingFileLeavesEverythingAsItWas) {
   EXPECT_EQ(ReadFile("ping1.lis"), lis);
   EXPECT_EQ(table_, before);
   EXPECT_EQ(list_.files.size(), 1u);
+}
+
+// A folder where a work file should be makes its whole write fail: the
+// other file of the pair must not have been replaced either.
+TEST_F(MainAreaConversionTest, AFailedWriteOfEitherFileLeavesBothAsTheyWere) {
+  for (const char* blocked : {"ping1.lis", "Ping1.imf"}) {
+    SCOPED_TRACE(blocked);
+    std::filesystem::remove_all(Dir() / "ping1.lis");
+    std::filesystem::remove_all(Dir() / "Ping1.imf");
+    list_ = {};
+    ResetPageTable(table_);
+    Add("/d/a.rtf", 2, 1);
+    Add("/d/b.rtf", 1, 5);
+    const Bytes imf = ReadFile("Ping1.imf"), lis = ReadFile("ping1.lis");
+    const MainFileList listBefore = list_;
+    const TPageTable tableBefore = table_;
+    auto block = [&] {
+      const auto path = Dir() / blocked;
+      std::filesystem::remove(path);
+      std::filesystem::create_directories(path / "in the way");
+    };
+    auto unblock = [&](const Bytes& data) {
+      std::filesystem::remove_all(Dir() / blocked);
+      WriteFile(blocked, data);
+    };
+    const bool lisBlocked = std::string(blocked) == "ping1.lis";
+
+    MainAreaState s = State();
+    EXPECT_THROW(ConvertMainAreaAdd(s, "/d/c.rtf", kImageRichText, EntryValues{},
+                                    [&](MainAreaPageSink& sink) {
+                                      sink.EmitPage(Bytes(sink.PageSize(), 9));
+                                      block();
+                                      return RenderOutcome{};
+                                    }),
+                 IoError);
+    if (lisBlocked)
+      EXPECT_EQ(ReadFile("Ping1.imf"), imf);
+    else
+      EXPECT_EQ(ReadFile("ping1.lis"), lis);
+    EXPECT_EQ(list_.ToLis(), listBefore.ToLis());
+    EXPECT_EQ(table_, tableBefore);
+    unblock(lisBlocked ? lis : imf);
+
+    block();
+    EXPECT_THROW(Delete(0), IoError);
+    if (lisBlocked)
+      EXPECT_EQ(ReadFile("Ping1.imf"), imf);
+    else
+      EXPECT_EQ(ReadFile("ping1.lis"), lis);
+    EXPECT_EQ(list_.ToLis(), listBefore.ToLis());
+    unblock(lisBlocked ? lis : imf);
+  }
 }
 
 TEST_F(MainAreaConversionTest, AShortDataFileIsAnErrorThatChangesNothing) {

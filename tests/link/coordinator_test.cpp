@@ -449,3 +449,24 @@ TEST_F(CoordinatorTest, AnUnansweredExchangeStopsHoldingUpOtherSendsAfterItsWait
   EXPECT_FALSE(coordinator->IsTransferRunning());
   EXPECT_TRUE(results.empty());
 }
+
+TEST_F(CoordinatorTest, AGlyphDownloadWithoutItsCellsIsRefused) {
+  NetworkScreen(4, 0);
+  TransferRequest request;
+  request.screenIndex = 0;
+  request.screen = Rec(0);
+  request.transport = Transport::NetModel4Glyph;
+  request.frame = Bytes{1, 0xD5, 0x2A, 0xAA};
+  const StartOutcome out = coordinator->Start(request);
+  EXPECT_EQ(out.refusal, StartRefusal::NoGlyphCells);
+  EXPECT_FALSE(coordinator->IsTransferRunning());
+
+  // A source that yields fewer than the 42 cells is no better.
+  coordinator->SetGlyphSource([] {
+    GlyphDownload d;
+    d.cells.assign(41, Bytes{12, 16});
+    return d;
+  });
+  EXPECT_EQ(coordinator->Start(request).refusal, StartRefusal::NoGlyphCells);
+  EXPECT_FALSE(coordinator->IsTransferRunning());
+}

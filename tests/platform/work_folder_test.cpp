@@ -71,6 +71,16 @@ TEST_F(WorkFolderTest, MissingFileReadThrowsAndReadIfExistsSaysNothing) {
   EXPECT_FALSE(ProgramFolder().ReadIfExists("Ping9.imf").has_value());
 }
 
+TEST_F(WorkFolderTest, AnUnreadableFileIsTheIoErrorNamingIt) {
+  fs::create_directories(Dir() / "Ping9.imf");
+  try {
+    ProgramFolder().ReadIfExists("ping9.imf");
+    ADD_FAILURE() << "read a folder";
+  } catch (const IoError& e) {
+    EXPECT_NE(std::string(e.what()).find("Ping9.imf"), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(WorkFolderTest, PathsDoNotFollowTheCurrentDirectory) {
   WriteFile("SetPIng1", std::string("p"));
   const fs::path before = fs::current_path();

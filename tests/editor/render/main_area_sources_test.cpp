@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cstdlib>
 #include <fstream>
 
+#include "editor/render/main_area_files.h"
 #include "editor/render/page_image.h"
 #include "editor/work_files.h"
 #include "platform/gbk.h"
@@ -165,3 +167,33 @@ TEST_F(MainAreaSourcesTest, OfficeSuiteRichTextKeepsItsSizesColoursAndAlignment)
 }
 
 }  // namespace
+
+// A real Word document all the way to pages: the office suite makes a .docx
+// of a writing-pad page, the file list converts it back to rich text beside
+// it and lays that out. The tree names the .rtf, not the .docx.
+TEST_F(MainAreaSourcesTest, AWordDocumentBecomesPagesThroughItsRichText) {
+  const WordConverter converter;
+  if (converter.Locate().empty()) GTEST_SKIP() << "no office suite installed";
+  const fs::path source = Put("src/report.rtf",
+                              "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}"
+                              "\\f0\\fs24 \\'d6\\'d0\\'ce\\'c4\\par \\'d6\\'d0\\'ce\\'c4\\par}");
+  const std::string command = "'" + converter.Locate().string() + "' -env:UserInstallation=file://" +
+                              (Dir() / "profile").string() + " --headless --convert-to docx --outdir '" +
+                              (Dir() / "docs").string() + "' '" + source.string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const fs::path docx = Dir() / "docs" / "report.docx";
+  ASSERT_TRUE(fs::exists(docx));
+
+  MainAreaState s{ScreenTable[0], 0, list_, table_};
+  const AddReport r = AddMainAreaFile(s, docx.string(), EntryValues{}, {}, converter);
+  ASSERT_EQ(r.result, AddResult::Added) << (prompter_.Messages().empty() ? "" : prompter_.Messages()[0].text);
+  EXPECT_EQ(r.pagesAdded, 1);
+  ASSERT_EQ(list_.files.size(), 1u);
+  EXPECT_EQ(list_.files[0].text, (Dir() / "docs" / "report.rtf").string());
+  EXPECT_EQ(list_.files[0].image, kImageRichText);
+  EXPECT_TRUE(fs::exists(Dir() / "docs" / "report.rtf"));
+  // Both lines of text are on the page.
+  const QImage page = Page(1);
+  EXPECT_GT(LitPixels(page.copy(0, 0, 128, 16)), 0);
+  EXPECT_GT(LitPixels(page.copy(0, 16, 128, 16)), 0);
+}

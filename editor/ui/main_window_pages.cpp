@@ -1,0 +1,217 @@
+// The main window around the main area's file list: the panel's requests,
+// the page image, and the effect group that edits the selected page's entry.
+#include <QComboBox>
+#include <QLabel>
+#include <QRandomGenerator>
+#include <QSignalBlocker>
+
+#include "editor/main_area_conversion.h"
+#include "editor/page_table.h"
+#include "editor/render/page_image.h"
+#include "editor/ui/main_area_panel.h"
+#include "editor/ui/screen_groups.h"
+#include "editor/ui/screen_work_area.h"
+#include "editor/ui/tfrm_main.h"
+#include "editor/work_files.h"
+#include "platform/command_guard.h"
+#include "platform/prompter.h"
+#include "platform/render/qt_text.h"
+#include "platform/work_folder.h"
+
+namespace {
+
+const QString kStaticDisplay = QStringLiteral("*静止显示");
+
+// The effect editors show one box for any error of their write.
+template <class F>
+void GuardEffectWrite(F&& f) {
+  try {
+    f();
+  } catch (const std::exception&) {
+    CurrentPrompter().Warn("提示", "请先加载主区域数据文件 ");
+  }
+}
+
+void FillBlack(QLabel* label) {
+  QPixmap black(std::max(label->width(), 1), std::max(label->height(), 1));
+  black.fill(Qt::black);
+  label->setPixmap(black);
+}
+
+}  // namespace
+
+void TFrm_Main::ConnectMainPanel() {
+  MainAreaPanel* p = MainPanel;
+  p->InModeEffect = [this] { return InModeEffect(); };
+  p->SpreadToFollowing = [this] { return Groups->CheckBox1->isChecked(); };
+  // Direct connections: each request is carried out before the panel's
+  // command goes on.
+  const auto direct = Qt::DirectConnection;
+  connect(p, &MainAreaPanel::confirmSaveImageEditsRequested, this, &TFrm_Main::ConfirmSaveImageEdits, direct);
+  connect(p, &MainAreaPanel::staticDisplayRuleRequested, this, &TFrm_Main::ApplyStaticDisplayRule, direct);
+  connect(
+      p, &MainAreaPanel::updateSendControlsRequested, this,
+      [this] { UpdateMainSendControls(CurrentScreenIndex); }, direct);
+  connect(
+      p, &MainAreaPanel::mainAreaChangedSet, this,
+      [this](int value) { SetAreaChanged(ChangedArea::MainArea, value != 0); }, direct);
+  connect(
+      p, &MainAreaPanel::statusTextChanged, this, [this](const QString& text) { SetStatusText(2, text); },
+      direct);
+  connect(
+      p, &MainAreaPanel::progressChanged, this,
+      [this](int value, int maximum, bool visible) {
+        ProgressB_State->setMaximum(std::max(maximum, 1));
+        ProgressB_State->setValue(value);
+        ProgressB_State->setVisible(visible);
+      },
+      direct);
+  connect(
+      p, &MainAreaPanel::busyChanged, this, [this](bool busy) { setEnabled(!busy); }, direct);
+  connect(p, &MainAreaPanel::pageSelectionApplied, this, &TFrm_Main::ApplyPageSelection, direct);
+  connect(p, &MainAreaPanel::showPageRequested, this, &TFrm_Main::ShowPage, direct);
+  // The clock and count-time tool window and the window's time areas come
+  // with the time page's labels; until then there is nothing to show or free.
+  connect(
+      p, &MainAreaPanel::timeToolRequested, this, [](int) {}, direct);
+  connect(
+      p, &MainAreaPanel::timeAreasCleared, this, [] {}, direct);
+}
+
+void TFrm_Main::ConnectEffectControls() {
+  connect(Groups->Comb_InMode, &QComboBox::currentIndexChanged, this, &TFrm_Main::Comb_InModeChange);
+  connect(Groups->SpEdt_RunSpeed, &QSpinBox::valueChanged, this, &TFrm_Main::SpEdt_RunSpeedChange);
+  connect(Groups->SpEdt_ShowTime, &QSpinBox::valueChanged, this, &TFrm_Main::SpEdt_ShowTimeChange);
+  connect(Groups->CheckBox1, &QCheckBox::clicked, this, &TFrm_Main::CheckBox1Click);
+}
+
+int TFrm_Main::InModeEffect() const {
+  const QComboBox* c = Groups->Comb_InMode;
+  return c->currentText().trimmed() == kStaticDisplay ? 1 : c->currentIndex();
+}
+
+void TFrm_Main::ApplyStaticDisplayRule(int nodeCount) {
+  QComboBox* c = Groups->Comb_InMode;
+  // A rule of the list, not a choice of the user: no entry is written.
+  const QSignalBlocker block(c);
+  const int last = c->count() - 1;
+  const bool hasItem = last >= 0 && c->itemText(last).trimmed() == kStaticDisplay;
+  if (nodeCount > 2) {
+    if (hasItem) c->removeItem(last);
+  } else if (!hasItem) {
+    c->addItem(kStaticDisplay);
+  }
+}
+
+void TFrm_Main::ApplyPageSelection(const MainSelectionView& v) {
+  QPushButton* lock = Groups->Btn_LockDivide;
+  if (v.lockEnabled) lock->setEnabled(*v.lockEnabled && !TransferRunning());
+  if (!v.lockCaption.empty()) SetLockCaption(v.lockCaption);
+  if (v.effectsEnabled) {
+    Groups->SpEdt_RunSpeed->setEnabled(*v.effectsEnabled);
+    Groups->SpEdt_ShowTime->setEnabled(*v.effectsEnabled);
+  }
+  if (v.inModeEnabled) Groups->Comb_InMode->setEnabled(*v.inModeEnabled);
+  IsPageSelected();
+}
+
+void TFrm_Main::LoadMainFileList(int index) {
+  MainPanel->LoadMainFileList(index);
+}
+
+void TFrm_Main::ShowFirstPage(int index) {
+  const int n = ScreenNumber(index);
+  const MainFileList& list = MainPanel->FileList();
+  if (list.Empty() || list.files[0].pages.empty()) return;
+  if (!ProgramFolder().Exists(WorkFiles::PingImf(n))) return;
+  MainPanel->SelectPage(1);
+  ShowPage(1);
+}
+
+ImfPageRead TFrm_Main::DecodeImfPage(const TScreenRecord& screen, const std::string& fileName, int page,
+                                     QImage& bitmap) {
+  const ImfPageRead read = DecodeImfPageImage(screen, fileName, page, bitmap);
+  if (read.status != ImfReadStatus::Read) return read;
+  CurrentInEffect = read.entry.inEffect;
+  CurrentOutEffect = read.entry.outEffect;
+  CurrentRunSpeed = read.entry.runSpeed;
+  CurrentStayTime = read.entry.stayTime;
+  const EntryControls e =
+      EntryControlsFor(read.entry, MainPanel->NodeCount() == 2, QRandomGenerator::global()->generate());
+  // Showing a page is not an edit: no change handler may write its values
+  // back (with CheckBox1 checked that would overwrite every page behind it).
+  QComboBox* mode = Groups->Comb_InMode;
+  const QSignalBlocker b1(mode), b2(Groups->SpEdt_RunSpeed), b3(Groups->SpEdt_ShowTime);
+  const int staticItem = mode->findText(kStaticDisplay);
+  mode->setCurrentIndex(e.staticText && staticItem >= 0 ? staticItem : e.inModeIndex);
+  Groups->SpEdt_RunSpeed->setValue(e.runSpeed);
+  Groups->SpEdt_ShowTime->setValue(e.stayTime);
+  return read;
+}
+
+void TFrm_Main::ShowPage(int page) {
+  QLabel* image = WorkArea->ScreenImage();
+  if (!image) return;
+  if (page <= 0) {
+    FillBlack(image);
+    EditedPage = 0;
+    return;
+  }
+  GuardCommand([&] {
+    const int index = MainPanel->ScreenIndex();
+    const TScreenRecord& screen = ScreenTable[static_cast<std::size_t>(index)];
+    QImage bitmap;
+    const ImfPageRead read = DecodeImfPage(screen, WorkFiles::PingImf(ScreenNumber(index)), page, bitmap);
+    if (read.status != ImfReadStatus::Read) return;
+    image->setPixmap(QPixmap::fromImage(bitmap.scaled(image->size())));
+    EditedPage = page;
+  });
+}
+
+void TFrm_Main::WritePageEffect(int inEffect, int outEffect, int runSpeed, int stayTime) {
+  const MainNodeRef node = MainPanel->SelectedNode();
+  if (!node.IsPage()) return;
+  GuardEffectWrite([&] {
+    const int index = MainPanel->ScreenIndex();
+    MainFileList list = MainPanel->FileList();
+    MainAreaState state{ScreenTable[static_cast<std::size_t>(index)], index, list, PageTable};
+    const ImfPageEntry entry{static_cast<std::uint8_t>(inEffect), static_cast<std::uint8_t>(outEffect),
+                             static_cast<std::uint8_t>(runSpeed), static_cast<std::uint8_t>(stayTime)};
+    WriteMainPageEntry(state, node, entry, Groups->CheckBox1->isChecked());
+    // An effect edit is a change of the main area, to be offered for
+    // sending like any other.
+    SetAreaChanged(ChangedArea::MainArea, true);
+  });
+}
+
+void TFrm_Main::Comb_InModeChange() {
+  GuardCommand([this] {
+    ConfirmSaveImageEdits();
+    CurrentInEffect = InModeEffect();
+    CurrentOutEffect = 255;
+    WritePageEffect(CurrentInEffect, 255, CurrentRunSpeed, CurrentStayTime);
+  });
+}
+
+void TFrm_Main::SpEdt_RunSpeedChange() {
+  GuardCommand([this] {
+    ConfirmSaveImageEdits();
+    CurrentRunSpeed = Groups->SpEdt_RunSpeed->value();
+    WritePageEffect(CurrentInEffect, CurrentOutEffect, CurrentRunSpeed, CurrentStayTime);
+  });
+}
+
+void TFrm_Main::SpEdt_ShowTimeChange() {
+  GuardCommand([this] {
+    ConfirmSaveImageEdits();
+    CurrentStayTime = Groups->SpEdt_ShowTime->value();
+    WritePageEffect(CurrentInEffect, CurrentOutEffect, CurrentRunSpeed, CurrentStayTime);
+  });
+}
+
+void TFrm_Main::CheckBox1Click() {
+  GuardCommand([this] {
+    ConfirmSaveImageEdits();
+    WritePageEffect(CurrentInEffect, CurrentOutEffect, CurrentRunSpeed, CurrentStayTime);
+  });
+}
