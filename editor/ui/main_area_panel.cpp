@@ -100,15 +100,17 @@ MainAreaPanel::MainAreaPanel(QWidget* parent) : QWidget(parent) {
   layout->addWidget(TrVew_File);
   layout->addLayout(buttons);
 
-  connect(SpedBtn_Add, &QToolButton::clicked, this, [this] { SpedBtn_AddClick(); });
-  connect(SpedBtn_Del, &QToolButton::clicked, this, [this] { SpedBtn_DelClick(); });
-  connect(N28, &QAction::triggered, this, [this] { N28Click(); });
-  connect(N29, &QAction::triggered, this, [this] { N29Click(); });
+  // Each handler under the command guard: settling pending page edits, the
+  // first step of each, can fail, and nothing may cross the event loop.
+  connect(SpedBtn_Add, &QToolButton::clicked, this, [this] { GuardCommand([this] { SpedBtn_AddClick(); }); });
+  connect(SpedBtn_Del, &QToolButton::clicked, this, [this] { GuardCommand([this] { SpedBtn_DelClick(); }); });
+  connect(N28, &QAction::triggered, this, [this] { GuardCommand([this] { N28Click(); }); });
+  connect(N29, &QAction::triggered, this, [this] { GuardCommand([this] { N29Click(); }); });
   connect(TrVew_File, &QTreeWidget::currentItemChanged, this, [this] {
-    if (!filling_) TrVew_FileChange();
+    if (!filling_) GuardCommand([this] { TrVew_FileChange(); });
   });
   connect(TrVew_File, &QTreeWidget::itemClicked, this, [this] {
-    if (!filling_) TrVew_FileChange();
+    if (!filling_) GuardCommand([this] { TrVew_FileChange(); });
   });
   connect(TrVew_File, &QTreeWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { PopupMenu_Tree->popup(TrVew_File->viewport()->mapToGlobal(at)); });

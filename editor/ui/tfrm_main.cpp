@@ -550,11 +550,24 @@ void TFrm_Main::RunAreaCommand(AreaCommand command) {
     const int index = ScreenTreePanel::ScreenIndexOf(node);
     if (index < 0 || index > LastScreenIndex) return;
     ConfirmSaveImageEdits();
+    // The tree's current node can move without a selection (Home, End, typing
+    // a screen number), so it may name another screen than the one shown. A
+    // command that is cancelled or refused leaves the shown screen current:
+    // the senders must not act on a screen the view does not show.
+    const std::int32_t shownIndex = CurrentScreenIndex;
     CurrentScreenIndex = index;
     const AreaCommandInfo& info = InfoOf(command);
-    if (!CurrentPrompter().ConfirmOkCancel(kAreaQuestionTitle, info.question)) return;
-    // Erases, commits the record and rewrites SysSetup, or changes nothing.
-    ::RunAreaCommand(command, index, ProgramFolder(), ScreenTable, LastScreenIndex, CurrentScreenIndex);
+    try {
+      if (!CurrentPrompter().ConfirmOkCancel(kAreaQuestionTitle, info.question)) {
+        CurrentScreenIndex = shownIndex;
+        return;
+      }
+      // Erases, commits the record and rewrites SysSetup, or changes nothing.
+      ::RunAreaCommand(command, index, ProgramFolder(), ScreenTable, LastScreenIndex, CurrentScreenIndex);
+    } catch (...) {
+      CurrentScreenIndex = shownIndex;
+      throw;
+    }
     TrVew_File->clear();
     if (command == AreaCommand::DelSubtitle) Groups->Edt_Title->clear();
     const QString screenText = FromUtf8(ScreenNodeText(index, ScreenTable[static_cast<std::size_t>(index)]));
@@ -694,14 +707,16 @@ void TFrm_Main::ToggleBroadcastMode() {
 }
 
 void TFrm_Main::N_GroupFlagClick() {
-  ConfirmSaveImageEdits();
-  // The menu item has already flipped its own check mark; the toggle decides
-  // from the state before the click.
+  // The menu item has already flipped its own check mark; put it back first,
+  // so the toggle decides from the state before the click and a click that
+  // ends early (pending page edits that cannot be saved) leaves the mark
+  // matching the pane.
   N_GroupFlag->setChecked(!N_GroupFlag->isChecked());
-  ToggleBroadcastMode();
-  // Filling the broadcast screen list and the automatic clock set come with
-  // the broadcast group list.
-  FillScreenGroupList(LastScreenIndex, ScreenTable);
+  GuardCommand([this] {
+    ConfirmSaveImageEdits();
+    ToggleBroadcastMode();
+    FillScreenGroupList(LastScreenIndex, ScreenTable);
+  });
 }
 
 // ------------------------------------------------------------ commands

@@ -8,14 +8,18 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
+#include <filesystem>
 
 #include "editor/config_settings.h"
 #include "editor/ui/area_menu.h"
+#include "editor/ui/main_area_panel.h"
 #include "editor/ui/screen_groups.h"
 #include "editor/ui/screen_placement.h"
 #include "editor/ui/screen_work_area.h"
 #include "main_window_fixture.h"
 #include "platform/gbk.h"
+#include "platform/io_error.h"
 #include "platform/render/qt_text.h"
 #include "tools/ui/tabout_box.h"
 
@@ -432,6 +436,74 @@ TEST_F(MainWindowTest, TheRightButtonOpensTheAreaMenuWithoutMovingTheSelection) 
   EXPECT_FALSE(w.PopupMenu1->Item(AreaCommand::DelMain)->isVisible());
   w.PopupMenu1->hide();
   EXPECT_EQ(CurrentScreenIndex, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Pending page edits that cannot be saved end the command that settles them
+// with the error box; no exception reaches the event loop, and the command
+// changes nothing.
+TEST_F(MainWindowTest, AFailedSaveOfPendingEditsEndsTheCommandWithItsError) {
+  WriteSysSetup({NamedScreen("大厅", 2)}, 0);
+  TFrm_Main& w = Open();
+  w.SetConfirmSaveImageEditsHook([] { throw IoError("无法写入 Ping1.imf", "Ping1.imf"); });
+  prompter_.Clear();
+
+  w.N_GroupFlag->trigger();
+  EXPECT_FALSE(w.N_GroupFlag->isChecked()) << "the check mark matches the pane";
+  EXPECT_FALSE(w.Pnl_ScreenGroup->isVisible());
+  w.MainPanel->SpedBtn_Add->click();
+  EXPECT_TRUE(prompter_.Dialogs().empty()) << "no file is asked for";
+  auto* page = new QTreeWidgetItem(w.TrVew_File, QStringList(QStringLiteral("Page1")));
+  w.TrVew_File->setCurrentItem(page);
+  ASSERT_EQ(prompter_.Messages().size(), 3u);
+  for (const ShownMessage& m : prompter_.Messages()) {
+    EXPECT_EQ(m.icon, MsgIcon::Error);
+    EXPECT_NE(m.text.find("Ping1.imf"), std::string::npos) << m.text;
+  }
+  w.SetConfirmSaveImageEditsHook(nullptr);
+}
+
+TEST_F(MainWindowTest, AnAreaCommandThatDoesNotHappenLeavesTheShownScreenCurrent) {
+  WriteSysSetup({NamedScreen("一", 1), NamedScreen("二", 1)}, 0);
+  WriteFile("Ping2.imf", std::string("x"));
+  TFrm_Main& w = Open();
+  ASSERT_EQ(CurrentScreenIndex, 0);
+  // The tree's current node moved without a selection (Home, End, typing).
+  w.TreV_Ping->setCurrentItem(ScreenNode(1));
+  const Bytes before = ReadFile("SysSetup");
+
+  prompter_.Answer(MsgAnswer::Cancel);
+  w.RunAreaCommand(AreaCommand::AddClock);
+  EXPECT_EQ(CurrentScreenIndex, 0) << "Cancel";
+  EXPECT_EQ(ReadFile("SysSetup"), before);
+
+  // A SysSetup that cannot be written refuses the command.
+  std::filesystem::remove(Dir() / "SysSetup");
+  std::filesystem::create_directories(Dir() / "SysSetup" / "x");
+  prompter_.Answer(MsgAnswer::Ok);
+  w.RunAreaCommand(AreaCommand::AddClock);
+  EXPECT_EQ(prompter_.Messages().back().icon, MsgIcon::Error);
+  EXPECT_EQ(CurrentScreenIndex, 0) << "refused";
+  EXPECT_EQ(ScreenTable[1].HasClock(), 0);
+  EXPECT_TRUE(FileExists("Ping2.imf"));
+  EXPECT_EQ(ToUtf8(w.StatusText(0)).rfind("1-一", 0), 0u) << "the view still shows screen 1";
+}
+
+TEST_F(MainWindowTest, ArrowKeysSettlePendingEditsBeforeTheShownScreenChanges) {
+  WriteSysSetup({NamedScreen("一", 1), NamedScreen("二", 1)}, 0);
+  TFrm_Main& w = Open();
+  std::vector<int> screensAtConfirm;
+  w.SetConfirmSaveImageEditsHook([&] { screensAtConfirm.push_back(CurrentScreenIndex); });
+  w.TreV_Ping->setCurrentItem(ScreenNode(1));
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+  QApplication::sendEvent(w.TreV_Ping, &release);
+  EXPECT_EQ(CurrentScreenIndex, 1);
+  ASSERT_FALSE(screensAtConfirm.empty());
+  EXPECT_EQ(screensAtConfirm.front(), 0) << "the edits of the screen being left are settled first";
+  w.SetConfirmSaveImageEditsHook(nullptr);
 }
 
 }  // namespace
