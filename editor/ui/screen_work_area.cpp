@@ -31,6 +31,7 @@ ScreenWorkArea::ScreenWorkArea(QWidget* parent) : QScrollArea(parent) {
   panel_->setPalette(pal);
   richEdit_ = new QTextEdit(panel_);
   richEdit_->setObjectName(QStringLiteral("REdt_Screen"));
+  richEdit_->setAccessibleName(QStringLiteral("页面排版"));
   richEdit_->hide();
   imageMenu_ = new QMenu(this);
   imageMenu_->setObjectName(QStringLiteral("PopMenu_Img"));

@@ -2,12 +2,15 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QLineEdit>
+#include <QTextEdit>
 #include <QToolButton>
 #include <filesystem>
 
@@ -504,6 +507,27 @@ TEST_F(MainWindowTest, ArrowKeysSettlePendingEditsBeforeTheShownScreenChanges) {
   ASSERT_FALSE(screensAtConfirm.empty());
   EXPECT_EQ(screensAtConfirm.front(), 0) << "the edits of the screen being left are settled first";
   w.SetConfirmSaveImageEditsHook(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
+  TFrm_Main& w = Open();
+  QStringList unnamed;
+  for (QWidget* c : w.findChildren<QWidget*>()) {
+    const bool control = qobject_cast<QAbstractButton*>(c) || qobject_cast<QComboBox*>(c) ||
+                         qobject_cast<QLineEdit*>(c) || qobject_cast<QAbstractSpinBox*>(c) ||
+                         qobject_cast<QAbstractItemView*>(c) || qobject_cast<QTextEdit*>(c) ||
+                         qobject_cast<QGroupBox*>(c) || qobject_cast<QProgressBar*>(c);
+    // Qt's own parts of a control (a tool bar's extension button, a
+    // combo's popup view, a tree's hidden header) are named by the control
+    // that holds them.
+    if (!control || c->objectName().startsWith(QLatin1String("qt_")) || qobject_cast<QHeaderView*>(c)) continue;
+    if (c->accessibleName().isEmpty()) unnamed << c->objectName() + "/" + c->metaObject()->className();
+  }
+  EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
 }
 
 }  // namespace
