@@ -35,8 +35,11 @@ class RepeatingGuard {
       failing_ = false;
       return true;
     } catch (const std::exception& e) {
-      if (!failing_) ShowCommandError(e);
+      // Marked before the box shows: the box is modal and the timer goes on
+      // ticking under it, and those ticks must not stack boxes of their own.
+      const bool first = !failing_;
       failing_ = true;
+      if (first) ShowCommandError(e);
       return false;
     }
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/scripted_prompter.h"
 
 class CommandGuardTest : public ::testing::Test {
@@ -37,3 +39,42 @@ TEST_F(CommandGuardTest, ARepeatingTimerShowsOneBoxPerRunOfFailures) {
   guard.Run(fail);
   EXPECT_EQ(prompter_.Messages().size(), 2u);
 }
+
+namespace {
+
+// The error box is modal, and a timer keeps ticking while it is open: the
+// prompter runs the next tick from inside the box.
+class TickingPrompter final : public Prompter {
+ public:
+  explicit TickingPrompter(ScriptedPrompter& inner) : inner_(inner) {}
+  std::function<void()> tickWhileOpen;
+  MsgAnswer Message(const std::string& title, const std::string& text, MsgIcon icon,
+                    MsgButtons buttons) override {
+    const MsgAnswer a = inner_.Message(title, text, icon, buttons);
+    if (ticks_++ < 3 && tickWhileOpen) tickWhileOpen();
+    return a;
+  }
+  std::string OpenFile(const FileDialogRequest& r) override { return inner_.OpenFile(r); }
+  std::vector<std::string> OpenFiles(const FileDialogRequest& r) override { return inner_.OpenFiles(r); }
+  std::string SaveFile(const FileDialogRequest& r) override { return inner_.SaveFile(r); }
+  std::string ChooseFolder(const std::string& t, const std::string& s) override {
+    return inner_.ChooseFolder(t, s);
+  }
+
+ private:
+  ScriptedPrompter& inner_;
+  int ticks_ = 0;
+};
+
+TEST_F(CommandGuardTest, TicksWhileTheBoxIsOpenShowNoFurtherBox) {
+  TickingPrompter ticking(prompter_);
+  SetPrompter(&ticking);
+  RepeatingGuard guard;
+  auto fail = [] { throw IoError("写文件 SysSetup 失败"); };
+  ticking.tickWhileOpen = [&] { guard.Run(fail); };
+  guard.Run(fail);
+  EXPECT_EQ(prompter_.Messages().size(), 1u);
+  SetPrompter(&prompter_);
+}
+
+}  // namespace
