@@ -531,3 +531,36 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, ToolBarButtonsInOrderWithCaptionsAndHints) {
+  TFrm_Main& w = Open();
+  const std::vector<std::pair<const char*, const char*>> designed = {
+      {" 保存 ", "保存"},         {"修饰", "空心"},
+      {" 预览 ", "预览"},         {"-", ""},
+      {"IP连接", "连接网络"},     {" 主区 ", "发送主区域数据"},
+      {" 时钟 ", "发送时钟区域数据"}, {" 字幕 ", "发送游走字幕数据"},
+      {"-", ""},                  {"表格", "表格"},
+      {"写字板", "打开写字板"},   {" 画图 ", "打开画笔"},
+      {"-", ""},                  {" 开机 ", "强制开机"},
+      {" 关机 ", "强制关机"},     {" 校时 ", "校正时钟"},
+      {"调亮", ""},               {"FPGA", "FPGA程序下载"},
+      {"-", ""},                  {"退出", "退出"},
+  };
+  const QList<QAction*> actions = w.ToolBar1->actions();
+  ASSERT_EQ(actions.size(), static_cast<int>(designed.size()));
+  for (std::size_t i = 0; i < designed.size(); ++i) {
+    QAction* a = actions[static_cast<int>(i)];
+    if (std::string(designed[i].first) == "-") {
+      EXPECT_TRUE(a->isSeparator()) << i;
+      continue;
+    }
+    EXPECT_EQ(ToUtf8(a->text()), designed[i].first) << i;
+    // Captions that carry no hint show none (the old tool tip was empty).
+    if (*designed[i].second) EXPECT_EQ(ToUtf8(a->toolTip()), designed[i].second) << i;
+    if (QWidget* b = w.ToolBar1->widgetForAction(a)) EXPECT_FALSE(b->accessibleName().isEmpty()) << i;
+  }
+}
+
+}  // namespace
