@@ -5,12 +5,12 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
-#include <QLineEdit>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 
@@ -524,7 +524,8 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
     // Qt's own parts of a control (a tool bar's extension button, a
     // combo's popup view, a tree's hidden header) are named by the control
     // that holds them.
-    if (!control || c->objectName().startsWith(QLatin1String("qt_")) || qobject_cast<QHeaderView*>(c)) continue;
+    if (!control || c->objectName().startsWith(QLatin1String("qt_")) || qobject_cast<QHeaderView*>(c))
+      continue;
     if (c->accessibleName().isEmpty()) unnamed << c->objectName() + "/" + c->metaObject()->className();
   }
   EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
@@ -537,16 +538,26 @@ namespace {
 TEST_F(MainWindowTest, ToolBarButtonsInOrderWithCaptionsAndHints) {
   TFrm_Main& w = Open();
   const std::vector<std::pair<const char*, const char*>> designed = {
-      {" 保存 ", "保存"},         {"修饰", "空心"},
-      {" 预览 ", "预览"},         {"-", ""},
-      {"IP连接", "连接网络"},     {" 主区 ", "发送主区域数据"},
-      {" 时钟 ", "发送时钟区域数据"}, {" 字幕 ", "发送游走字幕数据"},
-      {"-", ""},                  {"表格", "表格"},
-      {"写字板", "打开写字板"},   {" 画图 ", "打开画笔"},
-      {"-", ""},                  {" 开机 ", "强制开机"},
-      {" 关机 ", "强制关机"},     {" 校时 ", "校正时钟"},
-      {"调亮", ""},               {"FPGA", "FPGA程序下载"},
-      {"-", ""},                  {"退出", "退出"},
+      {" 保存 ", "保存"},
+      {"修饰", "空心"},
+      {" 预览 ", "预览"},
+      {"-", ""},
+      {"IP连接", "连接网络"},
+      {" 主区 ", "发送主区域数据"},
+      {" 时钟 ", "发送时钟区域数据"},
+      {" 字幕 ", "发送游走字幕数据"},
+      {"-", ""},
+      {"表格", "表格"},
+      {"写字板", "打开写字板"},
+      {" 画图 ", "打开画笔"},
+      {"-", ""},
+      {" 开机 ", "强制开机"},
+      {" 关机 ", "强制关机"},
+      {" 校时 ", "校正时钟"},
+      {"调亮", ""},
+      {"FPGA", "FPGA程序下载"},
+      {"-", ""},
+      {"退出", "退出"},
   };
   const QList<QAction*> actions = w.ToolBar1->actions();
   ASSERT_EQ(actions.size(), static_cast<int>(designed.size()));
