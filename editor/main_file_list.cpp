@@ -138,7 +138,9 @@ MainFileList LoadMainFileList(int screenIndex, TPageTable& table) {
     return {};
   }
   MainFileList list = MainFileList::FromLis(StringOf(*lis));
-  const auto imf = folder.ReadIfExists(WorkFiles::PingImf(n));
+  // Only the head and the entries are needed: a full area's file is 64 MB,
+  // read again at every screen switch.
+  const auto imf = folder.ReadHeadIfExists(WorkFiles::PingImf(n), 5 + 4 * static_cast<std::size_t>(kMaxMainPages));
   if (!imf) return list;  // the table keeps what it had, as the list was always loaded
   const int count = imf->size() > 4 ? (*imf)[4] : 0;
   for (const auto& f : list.files) {

@@ -131,6 +131,30 @@ Bytes WorkFolder::ReadAll(std::string_view name) const {
   return std::move(*data);
 }
 
+std::optional<Bytes> WorkFolder::ReadHeadIfExists(std::string_view name, std::size_t maxBytes) const {
+  const fs::path path = PathOf(name);
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return std::nullopt;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw IoError("无法打开文件 " + path.string() + ": " + ErrnoText(errno), path.string());
+  Bytes data(maxBytes);
+  std::size_t got = 0;
+  while (got < maxBytes) {
+    const ssize_t n = ::read(fd, data.data() + got, maxBytes - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      throw IoError("读文件 " + path.string() + " 失败: " + ErrnoText(err), path.string());
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  data.resize(got);
+  return data;
+}
+
 std::optional<Bytes> WorkFolder::ReadIfExists(std::string_view name) const {
   const fs::path path = PathOf(name);
   std::error_code ec;

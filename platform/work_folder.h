@@ -43,6 +43,9 @@ class WorkFolder {
   Bytes ReadAll(std::string_view name) const;
   // Read when present: nullopt for a missing file, IoError when unreadable.
   std::optional<Bytes> ReadIfExists(std::string_view name) const;
+  // The first `maxBytes` bytes (fewer when the file is shorter), for readers
+  // that need only a file's head; nullopt for a missing file.
+  std::optional<Bytes> ReadHeadIfExists(std::string_view name, std::size_t maxBytes) const;
 
   // Whole-file write: the bytes go to a temporary file in the same folder,
   // are flushed, and the temporary file is renamed over the existing spelling

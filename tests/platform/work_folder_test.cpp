@@ -92,3 +92,12 @@ TEST_F(WorkFolderTest, PathsDoNotFollowTheCurrentDirectory) {
   EXPECT_TRUE(FileExists("SysSetup"));
   EXPECT_FALSE(fs::exists(elsewhere.Path() / "SysSetup"));
 }
+
+TEST_F(WorkFolderTest, HeadReadStopsAtItsLimitOrTheFileEnd) {
+  WriteFile("Ping1.imf", std::string("0123456789"));
+  EXPECT_EQ(ProgramFolder().ReadHeadIfExists("ping1.imf", 4), BytesOf("0123"));
+  EXPECT_EQ(ProgramFolder().ReadHeadIfExists("ping1.imf", 99), BytesOf("0123456789"));
+  EXPECT_FALSE(ProgramFolder().ReadHeadIfExists("Ping2.imf", 4).has_value());
+  fs::create_directory(Dir() / "Ping3.imf");
+  EXPECT_THROW(ProgramFolder().ReadHeadIfExists("Ping3.imf", 4), IoError);
+}
