@@ -67,6 +67,12 @@ SendContext TFrm_Main::MakeSendContext(AreaChangeFlags& flags) {
 
 void TFrm_Main::RunSender(const std::function<void(SendContext&)>& send) {
   GuardCommand([&] {
+    if (!tableLoaded_) {
+      // The error box of the failed load has said what is wrong; the table in
+      // memory describes no real screen.
+      CurrentPrompter().Warn("提示", "屏幕参数文件 SysSetup 未能读入，无法发送！");
+      return;
+    }
     if (!CurrentScreenValid() || !link_) return;
     ConfirmSaveImageEdits();
     const int index = CurrentScreenIndex;
@@ -165,7 +171,7 @@ void TFrm_Main::Btn_LockDivideClick() {
 }
 
 void TFrm_Main::Timer8Timer() {
-  if (!link_) return;
+  if (!link_ || !tableLoaded_) return;
   GuardCommand([this] {
     AreaChangeFlags flags = FlagsOf(changes_, CurrentScreenIndex);
     SendContext ctx = MakeSendContext(flags);

@@ -173,6 +173,11 @@ TEST_F(MainWindowTest, ADamagedSysSetupIsReportedAndNeverOverwrittenAtClose) {
   TFrm_Main& w = Open();
   ASSERT_EQ(prompter_.Messages().size(), 1u);
   EXPECT_EQ(prompter_.Messages()[0].icon, MsgIcon::Error);
+  // The table in memory is no screen of the user's: a send says so and opens
+  // no port.
+  w.ToolButton7Click();
+  ASSERT_EQ(prompter_.Messages().size(), 2u);
+  EXPECT_EQ(prompter_.Messages()[1].text, "屏幕参数文件 SysSetup 未能读入，无法发送！");
   prompter_.Answer(MsgAnswer::Ok);
   EXPECT_TRUE(w.close());
   EXPECT_EQ(ReadFile("SysSetup"), (Bytes{5, 0, 0, 0, 1, 2, 3}));
