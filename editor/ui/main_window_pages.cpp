@@ -128,6 +128,11 @@ void TFrm_Main::ShowFirstPage(int index) {
   ShowPage(1);
 }
 
+void TFrm_Main::EncodePage(const TScreenRecord& screen, const QImage& canvas, std::span<std::uint8_t> dest,
+                           int width, int height) {
+  EncodePageImage(screen, canvas, dest, width, height);
+}
+
 ImfPageRead TFrm_Main::DecodeImfPage(const TScreenRecord& screen, const std::string& fileName, int page,
                                      QImage& bitmap) {
   const ImfPageRead read = DecodeImfPageImage(screen, fileName, page, bitmap);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "editor/area_layout.h"
@@ -113,6 +114,11 @@ class TFrm_Main : public QMainWindow, public LinkView {
   // fit; its entry fills the effect controls without raising their change
   // handlers. k = 0 fills the page image black.
   void ShowPage(int page);
+  // TFrm_Main.EncodePage: the top-left width x height pixels of the canvas
+  // as one page of LED page data for the screen (the page canvas saves
+  // through it; the conversion encodes in the file-list panel).
+  void EncodePage(const TScreenRecord& screen, const QImage& canvas, std::span<std::uint8_t> dest, int width,
+                  int height);
   // TFrm_Main.DecodeImfPage: reads page `page` of `fileName` into `bitmap`
   // and loads its entry into the effect controls (signals blocked).
   ImfPageRead DecodeImfPage(const TScreenRecord& screen, const std::string& fileName, int page,
