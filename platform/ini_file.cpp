@@ -96,14 +96,9 @@ IniFile IniFile::Load(const WorkFolder& folder, std::string_view name) {
 }
 
 std::optional<std::string> IniFile::Read(std::string_view section, std::string_view key) const {
-  bool inSection = false;
-  for (const auto& line : lines_) {
-    if (auto s = SectionOf(line)) {
-      inSection = SameNoCase(*s, section);
-      continue;
-    }
-    if (!inSection) continue;
-    if (auto k = KeyOf(line); k && SameNoCase(k->key, key)) return std::string(k->value);
+  // The first entry of that key wins, as with the old profile routines.
+  for (auto& [k, v] : Entries(section)) {
+    if (SameNoCase(k, key)) return v;
   }
   return std::nullopt;
 }

@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
-#include <thread>
 
 #include "editor/main_area_selection.h"
 #include "editor/page_file.h"
@@ -27,24 +26,13 @@
 #include "platform/work_folder.h"
 #include "tests/sim/serial_pty.h"
 #include "tests/sim/tcp_card.h"
+#include "support/ui/process_until.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 constexpr char kMainSentText[] = "向1-屏1发送主区域数据成功！";
-
-// Runs the event loop until `done` holds; false after 8 s.
-bool ProcessUntil(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > 8000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 // A page-data file of `pages` pages for a 32 × 16 one-colour main area.
 Bytes PageFile(int model, int pages) {

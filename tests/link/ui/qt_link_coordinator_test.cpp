@@ -16,6 +16,7 @@
 #include "tests/link/ui/recording_link_view.h"
 #include "tests/sim/serial_sim_line.h"
 #include "tests/sim/tcp_card.h"
+#include "support/ui/process_until.h"
 
 namespace {
 
@@ -27,18 +28,6 @@ Bytes PageFile(std::uint8_t code, int pages) {
   for (int p = 0; p < pages; ++p) f.insert(f.end(), {0xAA, 0x55, 0xAA, 0xAA, 0x55, 0x00, 0xFF, 0xAA});
   f.push_back(0xAA);
   return f;
-}
-
-// Runs the event loop until `done` holds; false after 8 s.
-bool ProcessUntil(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > 8000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
 }
 
 class QtLinkCoordinatorTest : public SenderTest {
