@@ -86,7 +86,8 @@ void AdjustEffectList(std::vector<std::string>& list, const TScreenRecord& r) {
   const long long limit = colour == 2 ? 81'920 : 163'840;
   if (area < limit && h <= 64) Ensure(list, 12, 19);
   if (area < limit && h >= 66) Ensure(list, 12, 15);
-  if (model > 2) return;
+  // Model 3 takes the removals of models 0 and 1, so a screen's list depends
+  // on that screen alone and never on the screen shown before it.
   if (area >= limit)
     Remove(list, 12, 19);
   else if (h >= 66)

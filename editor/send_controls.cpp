@@ -17,8 +17,8 @@ LockDecision DecideLockButton(const TScreenRecord& r, const PageTreeInfo& pages,
     d.showTemperatureItem = true;
     d.visible = true;
     d.enabled = !transferRunning;
-    d.caption =
-        (IsIntegerText(digits) && std::stoi(digits) == r.LockedPage()) ? kUnlockButtonCaption : kLockButtonCaption;
+    d.caption = (IsIntegerText(digits) && std::stoi(digits) == r.LockedPage()) ? kUnlockButtonCaption
+                                                                               : kLockButtonCaption;
   }
   return d;
 }
@@ -54,7 +54,10 @@ TitleSendDecision DecideTitleSend(const WorkFolder& folder, int index, const TSc
   const int n = ScreenNumber(index);
   if (folder.Exists(WorkFiles::TitleTxt(n))) {
     d.enabled = !transferRunning;
-    d.preview = folder.Exists(WorkFiles::PingImf(n));
+    // A subtitle area without its page data cannot be previewed, whichever
+    // of the main-area and subtitle rules ran last.
+    d.preview = folder.Exists(WorkFiles::PingImf(n)) &&
+                (r.HasSubtitle() != 1 || folder.Exists(WorkFiles::TitleImf(n)));
     return d;
   }
   d.enabled = false;

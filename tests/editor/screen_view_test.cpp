@@ -53,10 +53,19 @@ TEST(ScreenView, EffectListIsRebuiltFromWhatThePreviousScreenLeft) {
   AdjustEffectList(list, Screen(0, 640, 128, 2));  // large: no moving entries
   AdjustEffectList(list, Screen(1, 256, 64, 2));   // small again: all back, in place
   EXPECT_EQ(list, DesignedEffects());
-  // Model 3 only inserts: a large screen keeps what it finds.
+  // Model 3 removes as models 0 and 1 do: its list is the same whichever
+  // screen was shown before.
+  for (const TScreenRecord& before : {Screen(0, 640, 128, 2), Screen(1, 256, 64, 2)}) {
+    for (const auto& [after, moving] :
+         {std::pair{Screen(3, 2048, 256, 2), "00000000"}, std::pair{Screen(3, 256, 128, 2), "11110000"},
+          std::pair{Screen(3, 256, 48, 1), "11111111"}}) {
+      list = DesignedEffects();
+      AdjustEffectList(list, before);
+      AdjustEffectList(list, after);
+      EXPECT_EQ(Moving(list), moving) << after.Width() << "x" << after.Height();
+    }
+  }
   AdjustEffectList(list, Screen(0, 640, 128, 2));
-  AdjustEffectList(list, Screen(3, 2048, 256, 2));
-  EXPECT_EQ(Moving(list), "00000000");
   // An odd colour mode leaves the list alone.
   AdjustEffectList(list, Screen(1, 256, 64, 3));
   EXPECT_EQ(Moving(list), "00000000");

@@ -77,7 +77,15 @@ TEST_F(SendControlsTest, SubtitleClockAndTemperature) {
   EXPECT_TRUE(DecideTitleSend(ProgramFolder(), 0, r, false).enabled);
   EXPECT_EQ(DecideTitleSend(ProgramFolder(), 0, r, false).preview, false);
   Touch("Ping1.imf");
+  EXPECT_EQ(DecideTitleSend(ProgramFolder(), 0, r, false).preview, false)
+      << "the subtitle's own page data is still missing";
+  Touch("Title1.imf");
   EXPECT_EQ(DecideTitleSend(ProgramFolder(), 0, r, false).preview, true);
+  r.SetHasSubtitle(0);
+  ProgramFolder().Erase("Title1.imf");
+  EXPECT_EQ(DecideTitleSend(ProgramFolder(), 0, r, false).preview, true)
+      << "no subtitle area, no Title1.imf needed";
+  r.SetHasSubtitle(1);
 
   EXPECT_FALSE(DecideTimeSend(r, false));
   r.SetHasClock(1);
