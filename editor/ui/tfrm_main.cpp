@@ -70,8 +70,9 @@ TFrm_Main::TFrm_Main(QWidget* parent)
   // The link shows its transfers in the status bar, so it comes after it.
   StartLink();
   BuildTimers();
-  // The window is never resized, not even by its border.
-  setFixedSize(kMainClientWidth, kMainClientHeight);
+  // The window is never resized, not even by its border. Its client area
+  // is the part below the menu bar.
+  setFixedSize(kMainClientWidth, kMainClientHeight + menuBar()->sizeHint().height());
   FormCreate();
 }
 
@@ -298,11 +299,14 @@ void TFrm_Main::BuildStatusBar() {
   StatusBarE->setFixedHeight(25);
   setStatusBar(StatusBarE);
   static const int kWidths[4] = {235, 235, 260, 50};
-  static const char* kNames[4] = {"屏幕信息", "网络连接状态", "传送信息", "选区大小"};
+  static const char* kPurposes[4] = {"屏幕信息", "网络连接状态", "传送信息", "选区大小"};
   for (int i = 0; i < 4; ++i) {
     auto* label = new QLabel(StatusBarE);
     label->setObjectName(QStringLiteral("StatusBarE_Panel%1").arg(i));
-    label->setAccessibleName(QString::fromUtf8(kNames[i]));
+    // No accessible name: a screen reader then reads the text the panel
+    // shows (a send's result, the connection state); what the panel is for
+    // is its description.
+    label->setAccessibleDescription(QString::fromUtf8(kPurposes[i]));
     label->setFixedWidth(kWidths[i]);
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
@@ -468,6 +472,12 @@ void TFrm_Main::SelectScreenNode(QTreeWidgetItem* node, NodeKind kind, std::int3
   // click's own call this finds nothing left.
   ConfirmSaveImageEdits();
   Groups->Edt_Title->clear();
+  if (index != currentIndex) {
+    // The canvas belongs to the screen shown: a later save must never write
+    // into a page of the screen before.
+    EditedPage = 0;
+    SetImageModified(false);
+  }
   currentIndex = index;
   const TScreenRecord& r = table[static_cast<std::size_t>(index)];
   Groups->ShowGroupOf(kind, r.Model() == 4);
@@ -597,7 +607,12 @@ void TFrm_Main::ApplyScreenToView(const TScreenRecord& r, int index) {
   const ScreenViewState v = DecideScreenView(r, index);
   const int model = r.Model();
   if (model >= 1 && model <= 4) {
-    if (!v.groupFlagVisible) N_GroupFlag->setChecked(false);
+    if (!v.groupFlagVisible) {
+      // A cleared mark must not leave the group list showing: back on a
+      // serial screen it would offer a broadcast that the sends do not make.
+      N_GroupFlag->setChecked(false);
+      ScreenTree->ShowGroupPanel(false, 0);
+    }
     N_GroupFlag->setVisible(v.groupFlagVisible);
     N_Temperature->setVisible(true);
     N_Reset->setVisible(true);

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -48,7 +49,8 @@ TEST_F(MainWindowTest, FirstStartMakesTheDefaultScreenAndShowsIt) {
   EXPECT_EQ(ToUtf8(w.StatusText(0)), "1-显示屏,QK-M40PN,256×128,单色");
   EXPECT_EQ(ToUtf8(w.TreV_Ping->toolTip()), "QK-M40PN,串口1,256×128,单色");
   EXPECT_EQ(ToUtf8(w.windowTitle()), "Tessaview图文编辑系统");
-  EXPECT_EQ(w.size(), QSize(798, 528));
+  EXPECT_EQ(w.width(), 798);
+  EXPECT_EQ(w.height() - w.menuBar()->sizeHint().height(), 528) << "the client area lies below the menu bar";
   EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "the window cannot be resized";
   EXPECT_EQ(IPDelay, 50);
   EXPECT_FALSE(w.ProgressB_State->isVisible());
@@ -308,14 +310,21 @@ TEST_F(MainWindowTest, NetworkScreensHideBroadcastAndShowTheConnectButton) {
   TFrm_Main& w = Open();
   w.N_GroupFlag->trigger();
   ASSERT_TRUE(w.N_GroupFlag->isChecked());
+  ASSERT_FALSE(w.Pnl_ScreenGroup->isHidden());
   Click(ScreenNode(1));
   EXPECT_FALSE(w.N_GroupFlag->isChecked());
   EXPECT_FALSE(w.N_GroupFlag->isVisible());
+  EXPECT_TRUE(w.Pnl_ScreenGroup->isHidden()) << "a cleared mark hides the group list";
   EXPECT_TRUE(w.TolBtn_TCP->isVisible());
   Click(ScreenNode(2));
   EXPECT_TRUE(w.N_Light->isVisible());
   EXPECT_TRUE(w.TolBtn_Light->isVisible());
   EXPECT_FALSE(w.TolBtn_TCP->isVisible());
+  EXPECT_TRUE(w.Pnl_ScreenGroup->isHidden()) << "back on a serial screen, no broadcast is offered";
+  // One click turns broadcast mode on again.
+  w.N_GroupFlag->trigger();
+  EXPECT_TRUE(w.N_GroupFlag->isChecked());
+  EXPECT_FALSE(w.Pnl_ScreenGroup->isHidden());
 }
 
 TEST_F(MainWindowTest, HotKeyOpensTheAboutBoxOnlyForAltKeypadStar) {

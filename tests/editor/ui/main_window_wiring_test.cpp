@@ -3,6 +3,7 @@
 // to simulated cards (a pseudo-terminal, a TCP card on 127.0.0.1).
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
@@ -24,13 +25,14 @@
 #include "platform/gbk.h"
 #include "platform/render/qt_text.h"
 #include "platform/work_folder.h"
+#include "support/ui/process_until.h"
 #include "tests/sim/serial_pty.h"
 #include "tests/sim/tcp_card.h"
-#include "support/ui/process_until.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using Heard = std::pair<std::string, std::string>;
 
 constexpr char kMainSentText[] = "向1-屏1发送主区域数据成功！";
 
@@ -142,10 +144,35 @@ TEST_F(MainWindowWiringTest, AddedRichTextShowsItsPagesAndBrowsingNeverRewritesE
   EXPECT_EQ(after[ImfEntryOffset(3) + 2], 50);
 }
 
+TEST_F(MainWindowWiringTest, TheEditedPageBelongsToTheScreenShown) {
+  WriteSysSetup({SmallScreen(2, kCommRS232), SmallScreen(2, kCommRS232)}, 0);
+  WriteFile("Ping1.imf", PageFile(2, 2));
+  WriteFile("ping1.lis", std::string("D:\\a.rtf\r\n\tPage1\r\n\tPage2\r\n"));
+  TFrm_Main& w = Open();
+  Click(ScreenNode(0)->child(0));
+  ASSERT_EQ(w.TrVew_File->topLevelItemCount(), 1);
+  w.TrVew_File->setCurrentItem(w.TrVew_File->topLevelItem(0)->child(1));
+  ASSERT_EQ(w.EditedPage, 2);
+  // Screen 2 has no page data: nothing of screen 1's page may stay edited.
+  Click(ScreenNode(1));
+  EXPECT_EQ(w.EditedPage, 0);
+}
+
 class SerialSendTest : public MainWindowWiringTest {
  protected:
   PtyPair pty;
 };
+
+// What a screen reader hears of a status panel: its name and description.
+Heard HeardOf(QWidget* panel) {
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(panel);
+  if (!a) return {};
+  return {a->text(QAccessible::Name).toStdString(), a->text(QAccessible::Description).toStdString()};
+}
+
+QLabel* StatusPanel(TFrm_Main& w, int i) {
+  return w.findChild<QLabel*>(QStringLiteral("StatusBarE_Panel%1").arg(i));
+}
 
 TEST_F(SerialSendTest, MainAreaGoesOutAndTheControlsStayOffUntilTheCardAnswers) {
   const Bytes file = PageFile(2, 2);
@@ -176,12 +203,29 @@ TEST_F(SerialSendTest, MainAreaGoesOutAndTheControlsStayOffUntilTheCardAnswers) 
   }
 
   ASSERT_TRUE(ProcessUntil([&] { return ToUtf8(w.StatusText(2)) == kMainSentText; }));
+  EXPECT_EQ(HeardOf(StatusPanel(w, 2)), Heard(kMainSentText, "传送信息"));
   ASSERT_TRUE(ProcessUntil([&] { return MainSendEnabled(); }));
   EXPECT_TRUE(w.ToolBar1->isEnabled());
   EXPECT_FALSE(w.Link()->Coordinator().IsTransferRunning());
   EXPECT_EQ(StoredRecord().MainAreaSent(), 1);
   EXPECT_EQ(ptyCard.Received().back().bytes, file);
   EXPECT_TRUE(prompter_.Messages().empty());
+}
+
+TEST_F(SerialSendTest, ACardThatDoesNotAnswerIsHeardInTheStatusBar) {
+  const Bytes file = PageFile(2, 2);
+  WriteScreenWithPages(SmallScreen(2, kCommRS232), file);
+  pty.LinkAsCom(1);
+  ScriptedCard card = ScriptedCard::Single(6, file.size());  // never answers
+  PtyCard ptyCard(pty, card);
+  TFrm_Main& w = Open();
+  EXPECT_EQ(HeardOf(StatusPanel(w, 0)).first, ToUtf8(w.StatusText(0)));
+  EXPECT_EQ(HeardOf(StatusPanel(w, 0)).second, "屏幕信息");
+
+  w.N8->trigger();
+  ASSERT_TRUE(ProcessUntil([&] { return !w.Link()->Coordinator().IsTransferRunning(); }));
+  EXPECT_EQ(HeardOf(StatusPanel(w, 2)), Heard("1-屏1没有应答，请重试！", "传送信息"));
+  EXPECT_TRUE(ProcessUntil([&] { return MainSendEnabled(); }));
 }
 
 TEST_F(SerialSendTest, APortThatDoesNotOpenIsToldAndGivesTheControlsBack) {

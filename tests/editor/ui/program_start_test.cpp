@@ -59,11 +59,15 @@ TEST(MainWindowOnX11, ScreenshotShowsTheDesignedClientAreaTitleAndPlace) {
   ShotResult shot = ShootOnXvfb(dir.Path(), "1024x768x24");
   ASSERT_EQ(shot.exitCode, 0) << shot.output.toStdString();
   ASSERT_FALSE(shot.image.isNull());
-  EXPECT_EQ(shot.image.size(), QSize(798, 528));
-  EXPECT_TRUE(shot.output.contains(QStringLiteral("size=798x528")));
+  // The designed 798 x 528 is the client area below the menu bar.
+  EXPECT_TRUE(shot.output.contains(QStringLiteral("client=798x528"))) << shot.output.toStdString();
+  EXPECT_EQ(shot.image.width(), 798);
+  EXPECT_GT(shot.image.height(), 528) << "the menu bar comes on top of the client area";
+  EXPECT_TRUE(shot.output.contains(QStringLiteral("size=798x%1").arg(shot.image.height())));
   EXPECT_TRUE(shot.output.contains(QStringLiteral("title=Tessaview图文编辑系统")))
       << shot.output.toStdString();
-  EXPECT_TRUE(shot.output.contains(QStringLiteral("pos=113,120"))) << "centred on 1024 x 768";
+  EXPECT_TRUE(shot.output.contains(QStringLiteral("pos=113,%1").arg((768 - shot.image.height()) / 2)))
+      << "centred on 1024 x 768: " << shot.output.toStdString();
   // Something was drawn: not one flat colour.
   const QRgb corner = shot.image.pixel(0, 0);
   bool varied = false;

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
   if (shot.isNull() || !shot.save(QString::fromLocal8Bit(argv[2]), "PNG")) return 3;
   std::printf("size=%dx%d\npos=%d,%d\ntitle=%s\n", shot.width(), shot.height(), window.x(), window.y(),
               window.windowHandle()->title().toUtf8().constData());
+  std::printf("client=%dx%d\n", window.width(), window.height() - window.menuBar()->height());
 
   const HotKey* hotKey = window.findChild<HotKey*>();
   std::printf("hotkey=%s\n", hotKey && hotKey->IsSystemWide() ? "system" : "local");
