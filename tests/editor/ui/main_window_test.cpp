@@ -119,8 +119,12 @@ TEST_F(MainWindowTest, MenusAndToolBarAsDesigned) {
   for (QAction* a : {w.TlBtn_Save, w.TlBtn_Main, w.ToolButton8, w.N8, w.N20}) {
     EXPECT_FALSE(a->objectName().isEmpty());
   }
-  // Each status panel is its own label with a name a screen reader can use.
-  for (QLabel* panel : w.StatusPanels) EXPECT_FALSE(panel->accessibleName().isEmpty());
+  // Each status panel is its own label: a screen reader reads the text it
+  // shows as its name, and what it is for as its description.
+  for (QLabel* panel : w.StatusPanels) {
+    EXPECT_TRUE(panel->accessibleName().isEmpty()) << "a fixed name would hide the shown text";
+    EXPECT_FALSE(panel->accessibleDescription().isEmpty());
+  }
   EXPECT_EQ(w.StatusPanels[0]->width(), 235);
   EXPECT_EQ(w.StatusPanels[2]->width(), 260);
   EXPECT_EQ(w.ProgressB_State->geometry(), QRect(239, 5, 229, 18));
