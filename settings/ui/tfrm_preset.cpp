@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -337,21 +338,29 @@ void TFrm_Preset::FormCreate() {
     for (const auto& p : ports) CombCOMM->addItem(FromUtf8(p));
     CombCOMM->setCurrentIndex(CombCOMM->count() > 0 ? 0 : -1);
   }
-  LoadScreenList();
+  if (!LoadScreenList()) {
+    // A SysSetup that does not load must not be written over by this
+    // window: it closes at once, with no clean-up.
+    closed_ = true;
+    QTimer::singleShot(0, this, &QDialog::reject);
+    return;
+  }
   ListV_PageClick();
 }
 
-void TFrm_Preset::LoadScreenList() {
+bool TFrm_Preset::LoadScreenList() {
   // The dialog opens on the screen the main window had selected, whatever
   // SysSetup remembers.
   const std::int32_t remembered = screens_.currentIndex;
-  GuardCommand([&] { LoadScreenSetup(screens_.lastIndex, screens_.currentIndex, screens_.table); });
+  if (!GuardCommand([&] { LoadScreenSetup(screens_.lastIndex, screens_.currentIndex, screens_.table); }))
+    return false;
   const QSignalBlocker block(ListV_Page);
   ListV_Page->clear();
   for (int k = 1; k <= screens_.lastIndex + 1; ++k) ListV_Page->addItem(FromUtf8(ScreenListLine(k)));
   screens_.currentIndex = std::clamp(remembered, 0, screens_.lastIndex);
   ListV_Page->setCurrentRow(screens_.currentIndex);
   Chk_SelectAll->setChecked(false);
+  return true;
 }
 
 void TFrm_Preset::ListV_PageClick() {
@@ -482,7 +491,6 @@ void TFrm_Preset::SpBtn_AddClick() {
       screens_.currentIndex = ListV_Page->currentRow();
       ShowScreenParams(screens_.currentIndex);
     }
-    SpBtn_Dec->setEnabled(ListV_Page->count() >= 2 && Current().CommType() != kCommRS232);
   });
 }
 

@@ -81,7 +81,8 @@ class TFrm_Preset : public QDialog {
 
  private:
   void FormCreate();
-  void LoadScreenList();
+  // False when SysSetup could not be read (the error was shown).
+  bool LoadScreenList();
   void FormClose();
   void BuildControls();
   void ConnectControls();

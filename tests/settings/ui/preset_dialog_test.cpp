@@ -218,6 +218,19 @@ TEST_F(PresetDialogTest, OpensOnTheMainWindowsScreenAndRemovesWithFiles) {
   EXPECT_EQ(labels_.size(), 1u);
 }
 
+TEST_F(PresetDialogTest, DamagedSysSetupIsReportedAndLeftAsItWas) {
+  WriteFile("SysSetup", Bytes{5, 0, 0, 0, 1, 2, 3});  // claims six records
+  const Bytes before = ReadFile("SysSetup");
+  TFrm_Preset d(nullptr, Refs(), ProgramFolder(), prompter_, Hooks());
+  d.show();
+  ASSERT_EQ(prompter_.Messages().size(), 1u);
+  EXPECT_EQ(prompter_.Messages()[0].icon, MsgIcon::Error);
+  QApplication::processEvents();
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(ReadFile("SysSetup"), before);
+  EXPECT_TRUE(labels_.empty());
+}
+
 TEST_F(PresetDialogTest, EveryControlHasItsCaptionAsAccessibleName) {
   TFrm_Preset d(nullptr, Refs(), ProgramFolder(), prompter_, Hooks());
   const auto widgets = d.findChildren<QWidget*>();
