@@ -84,7 +84,12 @@ AddReport ConvertMainAreaAdd(MainAreaState& state, const std::string& pathGbk, i
 // tree, the pages behind it move up. The time page keeps its mark (node text,
 // the screen's TimePage and its 1, 1, 0, 0 entry) under its new number. The
 // page table keeps its records by page number, except the moved time page's.
-// An emptied area loses Ping<N>.imf and ping<N>.lis.
+// An emptied area loses Ping<N>.imf and ping<N>.lis. A list that disagrees
+// with the data file (see MainListAgrees) is deleted from all the same: only
+// the pages the file holds for the deleted root leave it, nodes without a
+// data page are dropped, and the rest are renumbered 1.. in tree order with
+// the data pages put in that order, so every node left shows its own page.
+// Data pages that no node showed stay, behind the listed ones.
 void ConvertMainAreaDelete(MainAreaState& state, int fileIndex);
 
 // Entry writer of the time-page commands: entry k of Ping<N>.imf is patched
