@@ -16,6 +16,10 @@ std::size_t MainPageSize(const TScreenRecord& screen) {
          static_cast<std::size_t>(8 / cm);
 }
 
+bool HasMainAreaPages(const TScreenRecord& screen) {
+  return screen.HasMainArea() == 1 && screen.MainWidth() > 0 && screen.MainHeight() > 0;
+}
+
 int MainPageLimit(const TScreenRecord& screen) {
   return std::clamp(screen.MaxPages(), 0, kMaxMainPages);
 }
@@ -23,6 +27,9 @@ int MainPageLimit(const TScreenRecord& screen) {
 PageDataFile LoadOrStartMainFile(const TScreenRecord& screen, int screenNumber) {
   const std::size_t pageSize = MainPageSize(screen);
   const std::string name = WorkFiles::PingImf(screenNumber);
+  // A screen without a main area has a height of 0 and so no page size; it
+  // is told as such, not as the colour mode it does not get to.
+  if (!HasMainAreaPages(screen)) throw IoError(kNoMainAreaText, name);
   if (pageSize == 0) throw IoError("颜色模式无效，无法生成主区域页面", name);
   auto file = PageDataFile::Load(ProgramFolder(), name, pageSize);
   return file ? std::move(*file) : PageDataFile::NewMainArea(screenNumber, screen, pageSize);

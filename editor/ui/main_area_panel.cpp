@@ -200,6 +200,10 @@ void MainAreaPanel::FinishConversion() {
 }
 
 void MainAreaPanel::SpedBtn_AddClick() {
+  if (!HasMainAreaPages(ScreenTable[static_cast<std::size_t>(screenIndex_)])) {
+    CurrentPrompter().Warn("提示", kNoMainAreaText);
+    return;
+  }
   emit confirmSaveImageEditsRequested();
   FileDialogRequest request;
   request.folder = (ProgramFolder().Dir() / WorkFiles::kDocumentsFolder).string();

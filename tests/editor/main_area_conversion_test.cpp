@@ -382,6 +382,19 @@ TEST_F(MainAreaConversionTest, APageTableFromAListWithoutItsDataFileGivesNewPage
   EXPECT_EQ(table_[1], (TPageRecord{"/d/b.rtf", 0, 0, 1}));
 }
 
+TEST_F(MainAreaConversionTest, AScreenWithoutAMainAreaIsToldSo) {
+  Screen().SetHasMainArea(0);
+  Screen().SetMainHeight(0);
+  try {
+    Add("/d/a.rtf", 1, 1);
+    FAIL() << "no error";
+  } catch (const IoError& e) {
+    EXPECT_STREQ(e.what(), kNoMainAreaText);
+  }
+  EXPECT_FALSE(FileExists("Ping1.imf"));
+  EXPECT_FALSE(FileExists("ping1.lis"));
+}
+
 TEST_F(MainAreaConversionTest, TimePageCommandsKeepNodeRecordAndEntryInStep) {
   Add("/d/a.rtf", 3, 1);
   WriteFile("SignTime1", "x");

@@ -152,6 +152,19 @@ TEST_F(MainAreaPanelTest, AListThatDisagreesIsToldOnceWhenItsScreenIsShownAndCan
   EXPECT_EQ(shown.size(), 2u) << "the list agrees now";
 }
 
+TEST_F(MainAreaPanelTest, AScreenWithoutAMainAreaIsToldSoBeforeAnyFileIsChosen) {
+  ScreenTable[0].SetHasMainArea(0);
+  ScreenTable[0].SetMainHeight(0);
+  WriteFile("Documents/a.rtf", Rtf(1));
+  prompter_.ChooseFile((Dir() / "Documents" / "a.rtf").string());
+  panel_->SpedBtn_Add->click();
+  ASSERT_EQ(prompter_.Messages().size(), 1u);
+  EXPECT_EQ(prompter_.Messages()[0].text, kNoMainAreaText);
+  EXPECT_EQ(prompter_.Messages()[0].title, "提示");
+  EXPECT_FALSE(ProgramFolder().Exists("Ping1.imf"));
+  EXPECT_EQ(panel_->TrVew_File->topLevelItemCount(), 0);
+}
+
 TEST_F(MainAreaPanelTest, SettingAndCancellingTheTimePage) {
   AddRtf("six.rtf", 6);
   panel_->TrVew_File->setCurrentItem(Page(0, 1));
