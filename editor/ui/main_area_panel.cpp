@@ -163,8 +163,17 @@ void MainAreaPanel::RebuildTree(MainNodeRef select) {
 }
 
 void MainAreaPanel::LoadMainFileList(int screenIndex) {
+  const bool sameScreen = screenIndex == screenIndex_ && loadedOnce_;
   screenIndex_ = screenIndex;
+  loadedOnce_ = true;
   GuardCommand([&] { list_ = ::LoadMainFileList(screenIndex, PageTable); });
+  // Told once while the screen stays shown: the window reloads the list of
+  // the same screen for other reasons (its other tree nodes, the subtitle
+  // editor), and a box each time would only be in the way.
+  const int n = screenIndex + 1;
+  const bool agrees = MainListAgrees(list_, MainDataPageCount(n));
+  if (!agrees && !(sameScreen && disagreementTold_)) CurrentPrompter().Warn("提示", MainListDisagreesText(n));
+  disagreementTold_ = !agrees;
   MainNodeRef select;
   for (int f = 0; f < static_cast<int>(list_.files.size()); ++f)
     if (list_.files[f].image == kImageBitmap || list_.files[f].image == kImageTable) select = {f, -1};
@@ -191,6 +200,10 @@ void MainAreaPanel::FinishConversion() {
 }
 
 void MainAreaPanel::SpedBtn_AddClick() {
+  if (!HasMainAreaPages(ScreenTable[static_cast<std::size_t>(screenIndex_)])) {
+    CurrentPrompter().Warn("提示", kNoMainAreaText);
+    return;
+  }
   emit confirmSaveImageEditsRequested();
   FileDialogRequest request;
   request.folder = (ProgramFolder().Dir() / WorkFiles::kDocumentsFolder).string();

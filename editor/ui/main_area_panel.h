@@ -30,7 +30,8 @@ class MainAreaPanel : public QWidget {
 
   // TFrm_Main.LoadMainFileList: the list of screen `screenIndex` and its
   // page table. Runs no page selection beyond the original's (a bitmap or
-  // table root is selected as the list loads).
+  // table root is selected as the list loads). A list that disagrees with
+  // Ping<N>.imf is told once while its screen stays shown.
   void LoadMainFileList(int screenIndex);
 
   // The commands, also callable by the window's own menu items.
@@ -100,5 +101,7 @@ class MainAreaPanel : public QWidget {
 
   MainFileList list_;
   int screenIndex_ = 0;
+  bool loadedOnce_ = false;
+  bool disagreementTold_ = false;
   bool filling_ = false;
 };

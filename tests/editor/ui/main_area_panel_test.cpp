@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "editor/main_area_conversion.h"
 #include "editor/page_file.h"
 #include "editor/page_table.h"
 #include "editor/screen_table.h"
@@ -118,6 +119,50 @@ TEST_F(MainAreaPanelTest, DeletingTheOnlyFileEmptiesTheAreaAndItsFiles) {
   EXPECT_TRUE(Logged("show=0"));
   EXPECT_TRUE(Logged("changed=0"));
   EXPECT_TRUE(Logged("idle"));
+}
+
+TEST_F(MainAreaPanelTest, AListThatDisagreesIsToldOnceWhenItsScreenIsShownAndCanBeDeletedFrom) {
+  ScreenTable[1] = ScreenTable[0];
+  // Two listed pages, one in the data file.
+  PageDataFile imf({2, 0xD1, 0, 2}, 512);
+  imf.AppendPage(ImfPageEntry{0, 0, 0, 1});
+  imf.Save(ProgramFolder(), "Ping2.imf");
+  WriteFile("ping2.lis", std::string("/d/a.rtf\r\n\tPage1\r\n\tPage2\r\n/d/b.rtf\r\n\tPage3\r\n"));
+  const auto& shown = prompter_.Messages();
+
+  panel_->LoadMainFileList(1);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, MainListDisagreesText(2));
+  panel_->LoadMainFileList(1);  // the same screen reloaded: not again
+  EXPECT_EQ(shown.size(), 1u);
+  panel_->LoadMainFileList(0);
+  panel_->LoadMainFileList(1);  // shown again after another screen
+  EXPECT_EQ(shown.size(), 2u);
+
+  panel_->TrVew_File->setCurrentItem(panel_->TrVew_File->topLevelItem(1));
+  ASSERT_TRUE(panel_->SpedBtn_Del->isEnabled());
+  panel_->SpedBtn_Del->click();
+  EXPECT_EQ(shown.size(), 2u) << "no error box";
+  EXPECT_EQ(StringOf(ReadFile("ping2.lis")), "/d/a.rtf\r\n\tPage1\r\n");
+  EXPECT_EQ(ReadFile("Ping2.imf")[4], 1);
+  ASSERT_EQ(panel_->TrVew_File->topLevelItemCount(), 1);
+  EXPECT_EQ(panel_->TrVew_File->topLevelItem(0)->childCount(), 1);
+  panel_->LoadMainFileList(0);
+  panel_->LoadMainFileList(1);
+  EXPECT_EQ(shown.size(), 2u) << "the list agrees now";
+}
+
+TEST_F(MainAreaPanelTest, AScreenWithoutAMainAreaIsToldSoBeforeAnyFileIsChosen) {
+  ScreenTable[0].SetHasMainArea(0);
+  ScreenTable[0].SetMainHeight(0);
+  WriteFile("Documents/a.rtf", Rtf(1));
+  prompter_.ChooseFile((Dir() / "Documents" / "a.rtf").string());
+  panel_->SpedBtn_Add->click();
+  ASSERT_EQ(prompter_.Messages().size(), 1u);
+  EXPECT_EQ(prompter_.Messages()[0].text, kNoMainAreaText);
+  EXPECT_EQ(prompter_.Messages()[0].title, "提示");
+  EXPECT_FALSE(ProgramFolder().Exists("Ping1.imf"));
+  EXPECT_EQ(panel_->TrVew_File->topLevelItemCount(), 0);
 }
 
 TEST_F(MainAreaPanelTest, SettingAndCancellingTheTimePage) {

@@ -65,7 +65,10 @@ class MainWindowWiringTest : public MainWindowTest {
   void WriteScreenWithPages(const TScreenRecord& r, const Bytes& file) {
     WriteSysSetup({r}, 0);
     WriteFile("Ping1.imf", file);
-    WriteFile("ping1.lis", std::string("D:\\a.rtf\r\n\tPage1\r\n\tPage2\r\n"));
+    // The list names the file's pages: one that disagreed would be told.
+    std::string lis = "D:\\a.rtf\r\n";
+    for (int k = 1; k <= file[4]; ++k) lis += "\tPage" + std::to_string(k) + "\r\n";
+    WriteFile("ping1.lis", lis);
   }
   TScreenRecord StoredRecord() const {
     const Bytes b = ReadFile("SysSetup");
