@@ -20,18 +20,15 @@ class MainAreaPanelTest : public TempProgramFolderTest {
  protected:
   void SetUp() override {
     TempProgramFolderTest::SetUp();
-    ScreenTable = {};
-    LastScreenIndex = 0;
-    CurrentScreenIndex = 0;
-    TScreenRecord& r = ScreenTable[0];
+    TScreenRecord& r = doc.ScreenTable[0];
     r = DefaultScreenRecord();
     r.SetModel(2);
     r.SetWidth(128);
     r.SetMainWidth(128);
     r.SetHeight(32);
     r.SetMainHeight(32);
-    SaveScreenSetup(LastScreenIndex, CurrentScreenIndex, ScreenTable);
-    panel_ = std::make_unique<MainAreaPanel>();
+    SaveScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
+    panel_ = std::make_unique<MainAreaPanel>(doc);
     auto log = [this](std::string e) { events_.push_back(std::move(e)); };
     connect(&MainAreaPanel::busyChanged, [log](bool b) { log(b ? "busy" : "idle"); });
     connect(&MainAreaPanel::mainAreaChangedSet, [log](int v) { log("changed=" + std::to_string(v)); });
@@ -69,6 +66,7 @@ class MainAreaPanelTest : public TempProgramFolderTest {
     return panel_->TrVew_File->topLevelItem(file)->child(page);
   }
 
+  ScreenDocument doc;
   std::unique_ptr<MainAreaPanel> panel_;
   std::vector<std::string> events_;
   bool progressVisible_ = false;
@@ -90,7 +88,7 @@ TEST_F(MainAreaPanelTest, AddingARichTextFileWritesItsPagesAndShowsTheFirst) {
   EXPECT_TRUE(Logged("show=1"));
   EXPECT_FALSE(progressVisible_);
   EXPECT_EQ(events_.back(), "sendControls");
-  EXPECT_EQ(PageTable[2].SourceName, path);  // an ASCII path: GBK as it is
+  EXPECT_EQ(doc.PageTable[2].SourceName, path);  // an ASCII path: GBK as it is
 }
 
 TEST_F(MainAreaPanelTest, CancelledOrMissingFileAddsNothing) {
@@ -129,7 +127,7 @@ TEST_F(MainAreaPanelTest, SettingAndCancellingTheTimePage) {
   events_.clear();
   panel_->N28Click();
   EXPECT_EQ(ToUtf8(Page(0, 1)->text(0)), "TimePage2");
-  EXPECT_EQ(ScreenTable[0].TimePage(), 2);
+  EXPECT_EQ(doc.ScreenTable[0].TimePage(), 2);
   Bytes stored = ReadFile("SysSetup");
   TScreenRecord r;
   std::copy(stored.begin() + 4, stored.begin() + 4 + 388, r.bytes.begin());
@@ -152,7 +150,7 @@ TEST_F(MainAreaPanelTest, SettingAndCancellingTheTimePage) {
   events_.clear();
   panel_->N29Click();
   EXPECT_EQ(ToUtf8(Page(0, 1)->text(0)), "Page2");
-  EXPECT_EQ(ScreenTable[0].TimePage(), 0);
+  EXPECT_EQ(doc.ScreenTable[0].TimePage(), 0);
   imf = ReadFile("Ping1.imf");
   EXPECT_EQ(imf[ImfEntryOffset(2) + 1], 0) << "OutEffect back to 0";
   EXPECT_FALSE(ProgramFolder().Exists("SignTime1"));
