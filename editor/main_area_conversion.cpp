@@ -117,8 +117,8 @@ void CommitMainAreaFiles(int n, const MainFileList& list, WriteImf&& writeImf) {
   }
 }
 
-void SaveSetup() {
-  SaveScreenSetup(LastScreenIndex, CurrentScreenIndex, ScreenTable);
+void SaveSetup(const ScreenDocument& doc) {
+  SaveScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
 }
 
 void ClampMarks(TScreenRecord& screen, int count) {
@@ -163,7 +163,7 @@ AddReport ConvertMainAreaAdd(MainAreaState& state, const std::string& pathGbk, i
   state.list = std::move(list);
   state.table = table;
   ClampMarks(state.screen, copy.PageCount());
-  SaveSetup();
+  SaveSetup(state.document);
   report.result = AddResult::Added;
   return report;
 }
@@ -272,7 +272,7 @@ void ConvertMainAreaDelete(MainAreaState& state, int fileIndex) {
     state.screen.SetLockedPage(0);
     state.screen.SetTimePage(0);
   }
-  SaveSetup();
+  SaveSetup(state.document);
 }
 
 void WriteMainPageEntry(MainAreaState& state, MainNodeRef node, ImfPageEntry entry, bool following) {
@@ -297,7 +297,7 @@ void SetTimePage(MainAreaState& state, MainNodeRef node) {
   WriteMainPageEntry(state, node, ImfPageEntry{1, 1, 0, 0}, false);
   *page = MainPageNode::Time(k);
   state.screen.SetTimePage(k);
-  SaveSetup();
+  SaveSetup(state.document);
   SaveMainFileList(state.ScreenNumberOf(), state.list);
 }
 
@@ -309,7 +309,7 @@ void CancelTimePage(MainAreaState& state, MainNodeRef node, std::int32_t inEffec
   state.screen.SetTimePage(0);
   WriteMainPageEntry(state, node, ImfPageEntry{Low(inEffect), 0, Low(runSpeed), Low(stayTime)}, following);
   *page = MainPageNode::Plain(k);
-  SaveSetup();
+  SaveSetup(state.document);
   SaveMainFileList(state.ScreenNumberOf(), state.list);
   ProgramFolder().Erase(WorkFiles::SignTime(state.ScreenNumberOf()));
 }

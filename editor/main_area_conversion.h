@@ -15,6 +15,7 @@
 #include "editor/main_file_list.h"
 #include "editor/page_file.h"
 #include "editor/page_table.h"
+#include "editor/screen_document.h"
 #include "editor/screen_table.h"
 #include "platform/bytes.h"
 
@@ -60,12 +61,14 @@ struct RenderOutcome {
 using PageRenderer = std::function<RenderOutcome(MainAreaPageSink&)>;
 
 // The state a conversion reads and changes: the current screen's record (a
-// slot of ScreenTable), its index, the tree and the page table.
+// slot of the document's screen table), its index, the tree, the page table,
+// and the document SysSetup is written from.
 struct MainAreaState {
   TScreenRecord& screen;
   int screenIndex;
   MainFileList& list;
   TPageTable& table;
+  const ScreenDocument& document;
   int ScreenNumberOf() const { return screenIndex + 1; }
 };
 

@@ -39,7 +39,7 @@ class LinkCoordinator::NetHooks final : public NetLinkView {
     // The caption first: a rewrite that fails leaves the record changed in
     // memory, and the button must show it.
     if (change.LockCaption) c_.view_.SetLockCaption(*change.LockCaption);
-    ApplyNetRecordChange(change);
+    ApplyNetRecordChange(c_.doc_, change);
   }
   void ExchangeAnswered(const NetHandshakeState&) override { Finish(c_.exchange_, TransferOutcome::Done); }
   void ConnectionLost() override { Finish(c_.exchange_, TransferOutcome::NoFinalAnswer); }
@@ -48,15 +48,16 @@ class LinkCoordinator::NetHooks final : public NetLinkView {
   LinkCoordinator& c_;
 };
 
-LinkCoordinator::LinkCoordinator(LinkView& view, PostToUi post, LinkPorts ports)
+LinkCoordinator::LinkCoordinator(LinkView& view, ScreenDocument& doc, PostToUi post, LinkPorts ports)
     : view_(view),
+      doc_(doc),
       post_(std::move(post)),
       clock_(ports.clock ? *ports.clock : TheSystemClock()),
       netTransport_(ports.netTransport
                         ? *ports.netTransport
                         : throw std::invalid_argument("LinkCoordinator needs a TCP transport")),
       netHooks_(std::make_unique<NetHooks>(*this)),
-      netLink_(*netHooks_, netTransport_),
+      netLink_(*netHooks_, netTransport_, doc_),
       windows_([this](SerialEvent e) { Post([this, e = std::move(e)] { OnSerialEvent(e); }); },
                std::move(ports.serialPorts), clock_),
       netSender_(
@@ -122,7 +123,8 @@ StartOutcome LinkCoordinator::Start(TransferRequest request) {
 }
 
 StartOutcome LinkCoordinator::StartSerial(TransferRequest& request) {
-  StartOutcome out = StartSerialTransfer(windows_, request);
+  const int selectedModel = doc_.HasCurrentSlot() ? doc_.CurrentScreen().Model() : 0;
+  StartOutcome out = StartSerialTransfer(windows_, request, doc_.ScreenTable, selectedModel);
   if (!out.Started()) {
     // The window that could not open its port is closed, which gives the
     // send controls back.
@@ -204,9 +206,9 @@ void LinkCoordinator::OnSerialEvent(const SerialEvent& event) {
         } else if constexpr (std::is_same_v<E, SerialProgressHideEvent>) {
           view_.HideProgress();
         } else if constexpr (std::is_same_v<E, SerialRecordEvent>) {
-          if (e.effect.lockCaption && e.screenIndex == CurrentScreenIndex)
+          if (e.effect.lockCaption && e.screenIndex == doc_.CurrentScreenIndex)
             view_.SetLockCaption(*e.effect.lockCaption);
-          ApplySerialRecordEffect(e.screenIndex, e.effect);
+          ApplySerialRecordEffect(doc_.ScreenTable, e.screenIndex, e.effect);
         } else if constexpr (std::is_same_v<E, SerialPortErrorEvent>) {
           CurrentPrompter().Message(kPortErrorTitle, e.text, MsgIcon::None, MsgButtons::Ok);
         } else if constexpr (std::is_same_v<E, SerialOpenFailedEvent>) {
@@ -233,10 +235,10 @@ void LinkCoordinator::OnNetSendEvent(const NetSendEvent& event) {
           else
             view_.HideProgress();
         } else if constexpr (std::is_same_v<E, NetReAddressed>) {
-          if (view_.ShowNewCardAddress(e.ipAddress, e.port)) ApplyNetRecordEvent(e);
+          if (view_.ShowNewCardAddress(e.ipAddress, e.port)) ApplyNetRecordEvent(doc_, e);
         } else if constexpr (std::is_same_v<E, NetLockChanged>) {
-          if (e.screenIndex == CurrentScreenIndex) view_.SetLockCaption(e.locked ? "解锁" : "锁定");
-          ApplyNetRecordEvent(e);
+          if (e.screenIndex == doc_.CurrentScreenIndex) view_.SetLockCaption(e.locked ? "解锁" : "锁定");
+          ApplyNetRecordEvent(doc_, e);
         } else if constexpr (std::is_same_v<E, NetIoFailure>) {
           ShowCommandError(IoError(e.message, e.path));
         } else if constexpr (std::is_same_v<E, NetTransferEnded>) {

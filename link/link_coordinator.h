@@ -81,7 +81,9 @@ struct LinkPorts {
 
 class LinkCoordinator final : public TransferCoordinator {
  public:
-  LinkCoordinator(LinkView& view, PostToUi post, LinkPorts ports);
+  // `doc` is the screen document the transfers' record changes go to; it
+  // outlives the coordinator.
+  LinkCoordinator(LinkView& view, ScreenDocument& doc, PostToUi post, LinkPorts ports);
   // Stops the model-4 threads and closes the send windows, reporting nothing.
   ~LinkCoordinator() override;
   LinkCoordinator(const LinkCoordinator&) = delete;
@@ -123,6 +125,7 @@ class LinkCoordinator final : public TransferCoordinator {
   static void Finish(std::optional<Running>& slot, TransferOutcome outcome);
 
   LinkView& view_;
+  ScreenDocument& doc_;
   PostToUi post_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   Clock& clock_;

@@ -78,12 +78,12 @@ ControlSteps AnsweredSteps() {
 
 }  // namespace
 
-void ApplyNetRecordChange(const NetRecordChange& change) {
-  if (!IsStoredScreen(change.ScreenIndex)) return;
-  TScreenRecord& record = ScreenTable[static_cast<std::size_t>(change.ScreenIndex)];
+void ApplyNetRecordChange(ScreenDocument& doc, const NetRecordChange& change) {
+  if (!doc.IsStoredScreen(change.ScreenIndex)) return;
+  TScreenRecord& record = doc.Screen(change.ScreenIndex);
   if (change.LockedPage) record.SetLockedPage(*change.LockedPage);
   if (change.ReplyPending) record.SetReplyPending(*change.ReplyPending);
-  if (change.Rewrite) RewriteScreenRecord(change.ScreenIndex);
+  if (change.Rewrite) RewriteScreenRecord(doc.ScreenTable, change.ScreenIndex);
 }
 
 std::vector<std::string> SocketErrorMessages(int code) {
@@ -204,9 +204,9 @@ void NetLink::ConnectScreen(TScreenRecord record) {
 }
 
 void NetLink::Timer6Timer() {
-  if (!IsStoredScreen(CurrentScreenIndex)) return;
-  const TScreenRecord& record = ScreenTable[static_cast<std::size_t>(CurrentScreenIndex)];
-  const int n = ScreenNumber(CurrentScreenIndex);
+  if (!doc_.IsStoredScreen(doc_.CurrentScreenIndex)) return;
+  const TScreenRecord& record = doc_.CurrentScreen();
+  const int n = ScreenNumber(doc_.CurrentScreenIndex);
   const std::string name = GbkToUtf8(record.Name());
   if (record.Model() == 4 || record.CommType() != kCommNetwork) {
     view_.ShowConnectionText("");
@@ -242,10 +242,10 @@ void NetLink::ClientSocketRead(std::span<const std::uint8_t> text) {
   // for a success.
   const std::string_view got(reinterpret_cast<const char*>(text.data()), text.size());
   // A screen deleted while its exchange ran takes no answer.
-  if (!IsStoredScreen(state_.ScreenIndex) || state_.Answered) return;
+  if (!doc_.IsStoredScreen(state_.ScreenIndex) || state_.Answered) return;
   if (state_.Phase == 1 && got == state_.EchoText) {
     transport_.Send(state_.Packet);
-    const TScreenRecord& record = ScreenTable[static_cast<std::size_t>(state_.ScreenIndex)];
+    const TScreenRecord& record = doc_.Screen(state_.ScreenIndex);
     view_.ShowStatusText("正在向" + ScreenLabel(ScreenNumber(state_.ScreenIndex), GbkToUtf8(record.Name())) +
                          "发送数据，请稍等...");
     state_.Phase = 0;
@@ -261,7 +261,7 @@ void NetLink::ClientSocketRead(std::span<const std::uint8_t> text) {
 void NetLink::ReplyArrived() {
   state_.Answered = true;
   const std::int32_t index = state_.ScreenIndex;
-  const TScreenRecord& record = ScreenTable[static_cast<std::size_t>(index)];
+  const TScreenRecord& record = doc_.Screen(index);
   const std::string text = NetSuccessText(state_.OpCode, ScreenNumber(index), GbkToUtf8(record.Name()),
                                           record.Model(), state_.Packet);
   if (!text.empty()) view_.ShowStatusText(text);
@@ -275,7 +275,7 @@ void NetLink::ReplyArrived() {
       if (const auto lock = LockOutcomeOf(record.Model(), state_.Packet)) {
         change.LockedPage = lock->locked ? lock->page : 0;
         change.Rewrite = true;
-        if (index == CurrentScreenIndex) change.LockCaption = lock->locked ? "解锁" : "锁定";
+        if (index == doc_.CurrentScreenIndex) change.LockCaption = lock->locked ? "解锁" : "锁定";
       }
       break;
     case NetOpCode::Brightness: change.Rewrite = true; break;

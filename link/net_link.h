@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/screen_document.h"
 #include "editor/screen_table.h"
 #include "link/net_controls.h"
 #include "platform/bytes.h"
@@ -53,7 +54,7 @@ struct NetExchange {
   std::int32_t opCode = 0;
 };
 
-// Record fields an answered exchange changes, for ScreenTable[ScreenIndex].
+// Record fields an answered exchange changes, for the screen table's ScreenIndex.
 struct NetRecordChange {
   std::int32_t ScreenIndex = -1;
   std::optional<std::int32_t> LockedPage;
@@ -64,10 +65,10 @@ struct NetRecordChange {
   std::optional<std::string> LockCaption;
   bool operator==(const NetRecordChange&) const = default;
 };
-// Applies a change to ScreenTable and rewrites the record when asked. An
-// index that no longer names a screen changes nothing. Throws IoError from
-// the rewrite (the caller's command guard shows it).
-void ApplyNetRecordChange(const NetRecordChange& change);
+// Applies a change to the document's screen table and rewrites the record
+// when asked. An index that no longer names a screen changes nothing. Throws
+// IoError from the rewrite (the caller's command guard shows it).
+void ApplyNetRecordChange(ScreenDocument& doc, const NetRecordChange& change);
 
 // The message boxes ("系统提示", error icon) for a WinSock error code; most
 // codes show one box, 10053 and 10054 two, and unknown codes (among them
@@ -114,7 +115,9 @@ class NetLinkTransport {
 
 class NetLink {
  public:
-  NetLink(NetLinkView& view, NetLinkTransport& transport) : view_(view), transport_(transport) {}
+  // The texts and the tick read the screens of `doc`, which outlives the link.
+  NetLink(NetLinkView& view, NetLinkTransport& transport, const ScreenDocument& doc)
+      : view_(view), transport_(transport), doc_(doc) {}
 
   // Connects the main window's socket for a record (the tool button "IP连接"
   // and the screen-parameter dialog's "连接").
@@ -148,6 +151,7 @@ class NetLink {
 
   NetLinkView& view_;
   NetLinkTransport& transport_;
+  const ScreenDocument& doc_;
   NetHandshakeState state_;
   std::string host_;
   int port_ = 1024;

@@ -155,17 +155,17 @@ NetSendJob NetSendJobFor(std::int32_t index, const TScreenRecord& record, Bytes 
   return job;
 }
 
-void ApplyNetRecordEvent(const NetEventBody& body) {
+void ApplyNetRecordEvent(ScreenDocument& doc, const NetEventBody& body) {
   if (const auto* moved = std::get_if<NetReAddressed>(&body)) {
-    if (!IsStoredScreen(moved->screenIndex)) return;
-    TScreenRecord& record = ScreenTable[static_cast<std::size_t>(moved->screenIndex)];
+    if (!doc.IsStoredScreen(moved->screenIndex)) return;
+    TScreenRecord& record = doc.Screen(moved->screenIndex);
     record.SetIPAddress(moved->ipAddress);
     record.SetPort(moved->port);
-    RewriteScreenRecord(moved->screenIndex);
+    RewriteScreenRecord(doc.ScreenTable, moved->screenIndex);
   } else if (const auto* lock = std::get_if<NetLockChanged>(&body)) {
-    if (!IsStoredScreen(lock->screenIndex)) return;
-    ScreenTable[static_cast<std::size_t>(lock->screenIndex)].SetLockedPage(lock->lockedPage);
-    RewriteScreenRecord(lock->screenIndex);
+    if (!doc.IsStoredScreen(lock->screenIndex)) return;
+    doc.Screen(lock->screenIndex).SetLockedPage(lock->lockedPage);
+    RewriteScreenRecord(doc.ScreenTable, lock->screenIndex);
   }
 }
 

@@ -18,9 +18,7 @@ class MainAreaConversionTest : public TempProgramFolderTest {
  protected:
   void SetUp() override {
     TempProgramFolderTest::SetUp();
-    LastScreenIndex = 0;
-    CurrentScreenIndex = 0;
-    ScreenTable[0] = DefaultScreenRecord();
+    doc.ScreenTable[0] = DefaultScreenRecord();
     Screen().SetWidth(64);
     Screen().SetMainWidth(64);
     Screen().SetHeight(16);
@@ -29,8 +27,8 @@ class MainAreaConversionTest : public TempProgramFolderTest {
     list_ = {};
     ResetPageTable(table_);
   }
-  TScreenRecord& Screen() { return ScreenTable[0]; }
-  MainAreaState State() { return {Screen(), 0, list_, table_}; }
+  TScreenRecord& Screen() { return doc.ScreenTable[0]; }
+  MainAreaState State() { return {Screen(), 0, list_, table_, doc}; }
 
   // A renderer that emits `pages` pages, page i filled with byte `fill + i`.
   static PageRenderer Pages(int pages, std::uint8_t fill) {
@@ -50,6 +48,7 @@ class MainAreaConversionTest : public TempProgramFolderTest {
   }
   PageDataFile Imf() { return PageDataFile::Parse(ReadFile("Ping1.imf"), 128, "Ping1.imf"); }
 
+  ScreenDocument doc;
   MainFileList list_;
   TPageTable table_;
 };

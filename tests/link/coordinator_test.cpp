@@ -68,7 +68,7 @@ class CoordinatorTest : public SenderTest {
     };
     ports.netTransport = &socket;
     ports.netTiming = NetSendTiming{.headPause = 20ms, .endPause = 20ms, .connectTimeout = 2000ms};
-    coordinator = std::make_unique<LinkCoordinator>(view, ui.Poster(), std::move(ports));
+    coordinator = std::make_unique<LinkCoordinator>(view, doc, ui.Poster(), std::move(ports));
     socket.SetLink(&coordinator->Link());
     ctx.link = coordinator.get();
     ctx.notify = [this](const TransferResult& r) { results.push_back(r); };
@@ -429,7 +429,7 @@ TEST_F(CoordinatorTest, AnUnansweredExchangeStopsHoldingUpOtherSendsAfterItsWait
   LinkPorts ports;
   ports.netTransport = &socket;
   ports.clock = &clock;
-  coordinator = std::make_unique<LinkCoordinator>(view, ui.Poster(), std::move(ports));
+  coordinator = std::make_unique<LinkCoordinator>(view, doc, ui.Poster(), std::move(ports));
   socket.SetLink(&coordinator->Link());
   ctx.link = coordinator.get();
 

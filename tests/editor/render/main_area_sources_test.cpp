@@ -21,24 +21,22 @@ class MainAreaSourcesTest : public TempProgramFolderTest {
  protected:
   void SetUp() override {
     TempProgramFolderTest::SetUp();
-    LastScreenIndex = 0;
-    CurrentScreenIndex = 0;
-    ScreenTable[0] = DefaultScreenRecord();
+    screens_.ScreenTable[0] = DefaultScreenRecord();
     SetSize(128, 64);
     list_ = {};
     ResetPageTable(table_);
   }
   void SetSize(int w, int h) {
-    ScreenTable[0].SetWidth(w);
-    ScreenTable[0].SetMainWidth(w);
-    ScreenTable[0].SetHeight(h);
-    ScreenTable[0].SetMainHeight(h);
+    screens_.ScreenTable[0].SetWidth(w);
+    screens_.ScreenTable[0].SetMainWidth(w);
+    screens_.ScreenTable[0].SetHeight(h);
+    screens_.ScreenTable[0].SetMainHeight(h);
   }
   AddReport Add(const fs::path& path) {
-    MainAreaState s{ScreenTable[0], 0, list_, table_};
+    MainAreaState s{screens_.ScreenTable[0], 0, list_, table_, screens_};
     const int image = ImageOfFileText(path.string());
     return ConvertMainAreaAdd(s, path.string(), image, EntryValues{},
-                              RendererFor(image, path, ScreenTable[0]));
+                              RendererFor(image, path, screens_.ScreenTable[0]));
   }
   fs::path Put(const std::string& name, const std::string& data) {
     WriteFile("docs/" + name, data);
@@ -47,10 +45,11 @@ class MainAreaSourcesTest : public TempProgramFolderTest {
   // Page k of Ping1.imf drawn back into pixels.
   QImage Page(int k) {
     QImage image;
-    DecodeImfPageImage(ScreenTable[0], "Ping1.imf", k, image);
+    DecodeImfPageImage(screens_.ScreenTable[0], "Ping1.imf", k, image);
     return image;
   }
 
+  ScreenDocument screens_;
   MainFileList list_;
   TPageTable table_;
 };
@@ -115,7 +114,7 @@ TEST_F(MainAreaSourcesTest, ABitmapOfAnySizeIsStretchedOntoOnePage) {
 }
 
 TEST_F(MainAreaSourcesTest, TablePagesGoThroughTheInstalledRendererUpToThePageLimit) {
-  ScreenTable[0].SetMaxPages(2);
+  screens_.ScreenTable[0].SetMaxPages(2);
   int drawn = 0;
   SetTablePageRenderer([&](const fs::path&, const TScreenRecord& screen, MainAreaPageSink& sink) {
     EncodingPageTarget target(screen, sink);
@@ -184,7 +183,7 @@ TEST_F(MainAreaSourcesTest, AWordDocumentBecomesPagesThroughItsRichText) {
   const fs::path docx = Dir() / "docs" / "report.docx";
   ASSERT_TRUE(fs::exists(docx));
 
-  MainAreaState s{ScreenTable[0], 0, list_, table_};
+  MainAreaState s{screens_.ScreenTable[0], 0, list_, table_, screens_};
   const AddReport r = AddMainAreaFile(s, docx.string(), EntryValues{}, {}, converter);
   ASSERT_EQ(r.result, AddResult::Added) << (prompter_.Messages().empty() ? "" : prompter_.Messages()[0].text);
   EXPECT_EQ(r.pagesAdded, 1);

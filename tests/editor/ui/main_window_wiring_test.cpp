@@ -130,7 +130,7 @@ TEST_F(MainWindowWiringTest, AddedRichTextShowsItsPagesAndBrowsingNeverRewritesE
   EXPECT_EQ(w.Groups->SpEdt_ShowTime->value(), 20);
   EXPECT_EQ(w.Groups->Comb_InMode->currentIndex(), 4);
   QImage page2;
-  ASSERT_EQ(DecodeImfPageImage(ScreenTable[0], "Ping1.imf", 2, page2).status, ImfReadStatus::Read);
+  ASSERT_EQ(DecodeImfPageImage(doc.ScreenTable[0], "Ping1.imf", 2, page2).status, ImfReadStatus::Read);
   QLabel* image = w.WorkArea->ScreenImage();
   EXPECT_EQ(image->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
             page2.scaled(image->size()).convertToFormat(QImage::Format_RGB32));
@@ -337,7 +337,7 @@ TEST_F(SerialSendTest, LockingTheSelectedPageSwitchesTheButtonWhenTheCardAnswers
   ASSERT_TRUE(ProcessUntil([&] { return ToUtf8(lock->text()) == "解锁"; }));
   ASSERT_TRUE(ProcessUntil([&] { return lock->isEnabled() && MainSendEnabled(); }));
   EXPECT_EQ(ptyCard.Received().back().bytes, frame);
-  EXPECT_EQ(ScreenTable[0].LockedPage(), 2);
+  EXPECT_EQ(doc.ScreenTable[0].LockedPage(), 2);
   EXPECT_EQ(StoredRecord().LockedPage(), 2);
   EXPECT_TRUE(prompter_.Messages().empty());
 }
