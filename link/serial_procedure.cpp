@@ -117,8 +117,8 @@ class Run {
     return outcome;
   }
 
-  SerialOutcome Failed(const std::string& error) {
-    Emit(SerialPortErrorEvent{id_, error});
+  SerialOutcome Failed(const SerialError& error) {
+    Emit(SerialPortErrorEvent{id_, SerialErrorText(error)});
     return Finish(SerialOutcome::LineFailed, SerialStatus::NoFinalAnswer);
   }
 
@@ -132,7 +132,7 @@ class Run {
       done += io.count;
       if (!io.Ok()) return Failed(io.error);
       stalls = io.count == 0 ? stalls + 1 : 0;
-      if (stalls >= kMaxStalledWrites) return Failed("串口写入没有进展，发送中止");
+      if (stalls >= kMaxStalledWrites) return Failed(MakeSerialError(SerialErrorKind::TimedOut, ""));
     }
     return std::nullopt;
   }

@@ -6,15 +6,16 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <cerrno>
 #include <thread>
 
 #include "editor/work_files.h"
 #include "fake_coordinator.h"
 #include "link/control_senders.h"
 #include "link/link_coordinator.h"
-#include "platform/clock.h"
 #include "link/net_link_socket.h"
 #include "link/transport_table.h"
+#include "platform/clock.h"
 #include "tests/link/ui/recording_link_view.h"
 #include "tests/sim/serial_sim_line.h"
 #include "tests/sim/tcp_card.h"
@@ -59,8 +60,8 @@ class CoordinatorTest : public SenderTest {
   void SetUp() override {
     SenderTest::SetUp();
     LinkPorts ports;
-    ports.serialPorts = [this](int com, int baud, std::string& error) -> std::unique_ptr<SerialLine> {
-      if (!openError.empty()) {
+    ports.serialPorts = [this](int com, int baud, SerialError& error) -> std::unique_ptr<SerialLine> {
+      if (openError) {
         error = openError;
         return nullptr;
       }
@@ -128,7 +129,7 @@ class CoordinatorTest : public SenderTest {
   AnsweringCard card;
   SimSerialLine line{nullptr, &card};
   std::vector<int> opened;
-  std::string openError;
+  SerialError openError;
   NetLinkSocket socket;
   std::unique_ptr<LinkCoordinator> coordinator;
   std::vector<TransferResult> results;
@@ -186,9 +187,9 @@ TEST_F(CoordinatorTest, SerialMainAreaEndsWithItsResultAndGivesTheControlsBack) 
 TEST_F(CoordinatorTest, APortThatDoesNotOpenIsToldAndGivesTheControlsBack) {
   SerialScreen(2);
   WriteFile("Ping1.imf", PageFile(1, MainAreaCode(2), 2));
-  openError = "权限不够";
+  openError = MakeSerialError(SerialErrorKind::AccessDenied, "/dev/ttyS2", EACCES);
   SendMainArea(ctx, WorkFiles::PingImf(1), 0);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"无法打开串口 COM3: 权限不够"}));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"无法打开串口 COM3: 没有权限访问串口 /dev/ttyS2"}));
   EXPECT_FALSE(coordinator->IsTransferRunning());
   ASSERT_EQ(view.controls.size(), 2u);
   EXPECT_EQ(view.controls[0], BeginTransferSteps());

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "platform/gbk.h"
 #include "tests/sim/serial_sim_line.h"
 
@@ -313,7 +315,7 @@ TEST(SerialProcedure, FailingWritesEndTheTransferWithResult2) {
     if (r.stall) {
       run.line.StallWritesFrom(r.from);
     } else {
-      run.line.FailWritesFrom(r.from, "写串口 /dev/ttyUSB0 失败：Input/output error");
+      run.line.FailWritesFrom(r.from, MakeSerialError(SerialErrorKind::Io, "/dev/ttyUSB0", EIO));
     }
     run.Go();
     EXPECT_EQ(run.outcome, SerialOutcome::LineFailed);

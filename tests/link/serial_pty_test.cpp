@@ -67,9 +67,9 @@ TEST_F(SerialPtyTest, SingleCardTransferWithMarkHeaderAndSpaceData) {
   EXPECT_TRUE(pty.SlaveHasBother());
 
   // While the session holds COM 7, nobody else opens it.
-  std::string error;
+  SerialError error;
   EXPECT_FALSE(SerialPort::OpenCom(7, 28800, error));
-  EXPECT_THAT(error, ::testing::HasSubstr("正被其他程序使用"));
+  EXPECT_EQ(error.kind, SerialErrorKind::Busy);
 
   const SerialSendDone done = WaitDone();
   EXPECT_EQ(done.id, *id);
@@ -80,7 +80,7 @@ TEST_F(SerialPtyTest, SingleCardTransferWithMarkHeaderAndSpaceData) {
   };
   EXPECT_EQ(ptyCard.Received(), expected) << Describe(ptyCard.Received());
   EXPECT_EQ(windows.HandleSendDone(done), std::vector<K>{K::SendComm40PN});
-  EXPECT_TRUE(SerialPort::OpenCom(7, 28800, error)) << "closing frees the port: " << error;
+  EXPECT_TRUE(SerialPort::OpenCom(7, 28800, error)) << "closing frees the port: " << SerialErrorText(error);
 }
 
 TEST_F(SerialPtyTest, BroadcastGoesOutWithMarkParityAndNeedsNoAnswer) {
