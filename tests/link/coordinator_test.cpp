@@ -11,6 +11,7 @@
 
 #include "editor/work_files.h"
 #include "fake_coordinator.h"
+#include "link/auto_clock_set.h"
 #include "link/control_senders.h"
 #include "link/link_coordinator.h"
 #include "link/net_link_socket.h"
@@ -445,10 +446,64 @@ TEST_F(CoordinatorTest, AnUnansweredExchangeStopsHoldingUpOtherSendsAfterItsWait
   SendMainArea(ctx, WorkFiles::PingImf(1), 0);
   ASSERT_TRUE(RunUntil([&] { return silent.Received().size() == request->netHeader.size() + file.size(); }));
   clock.Advance(9999ms);
+  coordinator->Link().Timer6Timer();
   EXPECT_TRUE(coordinator->IsTransferRunning());
+  EXPECT_TRUE(results.empty());
+  EXPECT_FALSE(view.Shown("1-屏1没有应答，请重试！"));
   clock.Advance(1ms);
   EXPECT_FALSE(coordinator->IsTransferRunning());
-  EXPECT_TRUE(results.empty());
+  // The next tick tells the user, with the serial windows' words, and the
+  // transfer ends as a failure, which gives the send controls back.
+  coordinator->Link().Timer6Timer();
+  EXPECT_TRUE(view.Shown("1-屏1没有应答，请重试！"));
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].result, TransferOutcome::NoFinalAnswer);
+  coordinator->Link().Timer6Timer();
+  EXPECT_EQ(results.size(), 1u) << "told once";
+}
+
+TEST_F(CoordinatorTest, AnUnansweredExchangeIsToldWhenTheNextSendStartsBeforeATick) {
+  VirtualClock clock;
+  LinkPorts ports;
+  ports.netTransport = &socket;
+  ports.clock = &clock;
+  coordinator = std::make_unique<LinkCoordinator>(view, ui.Poster(), std::move(ports));
+  socket.SetLink(&coordinator->Link());
+  ctx.link = coordinator.get();
+  NetworkScreen(2, 0);
+  TcpCard silent({TcpCardStep::Receive(2), TcpCardStep::Pause(5s)});
+  ConnectTo(silent.Port());
+  SendClockSet(ctx, Rec(0), 0);
+  ASSERT_TRUE(coordinator->IsTransferRunning());
+  clock.Advance(10s);
+  SendClockSet(ctx, Rec(0), 0);
+  EXPECT_TRUE(view.Shown("1-屏1没有应答，请重试！"));
+  EXPECT_EQ(results.size(), 1u);
+}
+
+// Two screens behind one address, told apart by their ports: a connection
+// to one never carries a send for the other.
+TEST_F(CoordinatorTest, TheConnectionBelongsToAnAddressAndAPort) {
+  TcpCard cardA(HandshakeCardScript(2, {1}, 0, {}));
+  TcpCard cardB(HandshakeCardScript(2, {2}, 0, {}));
+  NetworkScreen(2, 0);
+  Configure(1, 2, kCommNetwork);
+  Rec(1).SetIPAddress(Rec(0).IPAddress());
+  Rec(1).SetPort(cardB.Port());
+  Rec(1).SetAutoTimeCheck("12:00");
+  LastScreenIndex = 1;
+  ConnectTo(cardA.Port());
+  EXPECT_FALSE(coordinator->NetLinkReaches(Rec(1)));
+
+  CurrentScreenIndex = 1;
+  coordinator->Link().Timer6Timer();
+  EXPECT_EQ(view.panel1, "请与2-" + GbkToUtf8(Rec(1).Name()) + "建立连接！");
+
+  AutoClockSet timer;
+  timer.Tick(ctx, "12:00");
+  RunFor(100ms);
+  EXPECT_TRUE(cardA.Received().empty()) << "screen 2's clock set went to screen 1's card";
+  EXPECT_FALSE(coordinator->IsTransferRunning());
 }
 
 TEST_F(CoordinatorTest, AGlyphDownloadWithoutItsCellsIsRefused) {
