@@ -118,6 +118,15 @@ class CoordinatorTest : public SenderTest {
     Rec(0).SetHasMainArea(1);
     Rec(0).SetPort(port);
   }
+  // A coordinator of the TCP link alone whose waits run on `clock`.
+  void OnVirtualClock(VirtualClock& clock) {
+    LinkPorts ports;
+    ports.netTransport = &socket;
+    ports.clock = &clock;
+    coordinator = std::make_unique<LinkCoordinator>(view, ui.Poster(), std::move(ports));
+    socket.SetLink(&coordinator->Link());
+    ctx.link = coordinator.get();
+  }
   void ConnectTo(std::uint16_t port) {
     Rec(0).SetPort(port);
     coordinator->ConnectScreen(Rec(0));
@@ -428,12 +437,7 @@ TEST_F(CoordinatorTest, ModelFourLockAndReAddressingChangeTheRecordOnce) {
 TEST_F(CoordinatorTest, AnUnansweredExchangeStopsHoldingUpOtherSendsAfterItsWait) {
   // A card that takes the frame and never replies.
   VirtualClock clock;
-  LinkPorts ports;
-  ports.netTransport = &socket;
-  ports.clock = &clock;
-  coordinator = std::make_unique<LinkCoordinator>(view, ui.Poster(), std::move(ports));
-  socket.SetLink(&coordinator->Link());
-  ctx.link = coordinator.get();
+  OnVirtualClock(clock);
 
   const Bytes file = PageFile(1, MainAreaCode(2), 3);
   WriteFile("Ping1.imf", file);
@@ -464,12 +468,7 @@ TEST_F(CoordinatorTest, AnUnansweredExchangeStopsHoldingUpOtherSendsAfterItsWait
 
 TEST_F(CoordinatorTest, AnUnansweredExchangeIsToldWhenTheNextSendStartsBeforeATick) {
   VirtualClock clock;
-  LinkPorts ports;
-  ports.netTransport = &socket;
-  ports.clock = &clock;
-  coordinator = std::make_unique<LinkCoordinator>(view, ui.Poster(), std::move(ports));
-  socket.SetLink(&coordinator->Link());
-  ctx.link = coordinator.get();
+  OnVirtualClock(clock);
   NetworkScreen(2, 0);
   TcpCard silent({TcpCardStep::Receive(2), TcpCardStep::Pause(5s)});
   ConnectTo(silent.Port());
