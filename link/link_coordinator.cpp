@@ -8,16 +8,11 @@
 
 #include "link/serial_request.h"
 #include "platform/command_guard.h"
+#include "platform/gbk.h"
 #include "platform/io_error.h"
 #include "platform/prompter.h"
 
 namespace {
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
 
 StartOutcome Refused(StartRefusal why) {
   StartOutcome out;
@@ -43,6 +38,7 @@ class LinkCoordinator::NetHooks final : public NetLinkView {
   }
   void ExchangeAnswered(const NetHandshakeState&) override { Finish(c_.exchange_, TransferOutcome::Done); }
   void ConnectionLost() override { Finish(c_.exchange_, TransferOutcome::NoFinalAnswer); }
+  void Timer6Tick() override { c_.ExpireExchange(); }
 
  private:
   LinkCoordinator& c_;
@@ -94,6 +90,13 @@ void LinkCoordinator::Finish(std::optional<Running>& slot, TransferOutcome outco
   if (ended.notify) ended.notify(TransferResult{ended.id, ended.address, outcome});
 }
 
+void LinkCoordinator::ExpireExchange() {
+  if (!exchange_ || clock_.Now() - exchange_->started < kExchangeReplyWait) return;
+  // The text first: whoever is told of the end may start the next transfer.
+  view_.ShowStatusText(exchange_->noAnswerText);
+  Finish(exchange_, TransferOutcome::NoFinalAnswer);
+}
+
 void LinkCoordinator::BeginTransfer() {
   const bool serialAbandoned = serial_.has_value();
   // A closed window's threads post nothing more, and what they posted before
@@ -110,6 +113,7 @@ void LinkCoordinator::BeginTransfer() {
 }
 
 StartOutcome LinkCoordinator::Start(TransferRequest request) {
+  ExpireExchange();
   // A model-4 thread cannot be stopped, and the serial windows are closed
   // only by BeginTransfer: while either runs, nothing else starts.
   if (serial_ || model4_) return Refused(StartRefusal::Busy);
@@ -153,6 +157,8 @@ StartOutcome LinkCoordinator::StartExchange(TransferRequest& request) {
   run.address = ScreenNumber(request.screenIndex);
   run.notify = std::move(request.notify);
   run.started = clock_.Now();
+  run.noAnswerText =
+      std::to_string(run.address) + "-" + GbkToUtf8(request.screen.Name()) + "没有应答，请重试！";
   exchange_ = std::move(run);
   const TransferId id = exchange_->id;
   netLink_.BeginExchange(NetExchange{request.screenIndex, std::move(request.frame),
@@ -186,7 +192,7 @@ StartOutcome LinkCoordinator::StartModel4(TransferRequest& request) {
 }
 
 bool LinkCoordinator::NetLinkReaches(const TScreenRecord& screen) const {
-  return netTransport_.Connected() && TrimBlanks(netLink_.Host()) == TrimBlanks(screen.IPAddress());
+  return netLink_.IsConnectedTo(screen);
 }
 
 void LinkCoordinator::ConnectScreen(const TScreenRecord& record) {

@@ -111,6 +111,7 @@ class LinkCoordinator final : public TransferCoordinator {
     std::uint64_t threadId = 0;  // model 4: the NetSender's id
     std::size_t progressMax = 0;
     Clock::TimePoint started{};
+    std::string noAnswerText;  // TCP exchange: panel 2 when the card never replies
   };
   class NetHooks;
 
@@ -123,6 +124,8 @@ class LinkCoordinator final : public TransferCoordinator {
   void OnNetSendEvent(const NetSendEvent& e);
   void GiveBack(const std::vector<SerialSessionKind>& closed);
   static void Finish(std::optional<Running>& slot, TransferOutcome outcome);
+  // Ends an exchange whose reply wait has run out, telling the user.
+  void ExpireExchange();
 
   LinkView& view_;
   ScreenDocument& doc_;

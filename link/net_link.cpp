@@ -4,8 +4,8 @@
 #include <exception>
 #include <utility>
 
-#include "link/command_frame.h"
 #include "editor/text_helpers.h"
+#include "link/command_frame.h"
 #include "platform/gbk.h"
 #include "platform/prompter.h"
 
@@ -203,7 +203,13 @@ void NetLink::ConnectScreen(TScreenRecord record) {
   if (!transport_.Open(TrimBlanks(host_), port_)) transport_.Close();
 }
 
+bool NetLink::IsConnectedTo(const TScreenRecord& record) const {
+  return transport_.Connected() && TrimBlanks(record.IPAddress()) == TrimBlanks(host_) &&
+         record.Port() == port_;
+}
+
 void NetLink::Timer6Timer() {
+  view_.Timer6Tick();
   if (!doc_.IsStoredScreen(doc_.CurrentScreenIndex)) return;
   const TScreenRecord& record = doc_.CurrentScreen();
   const int n = ScreenNumber(doc_.CurrentScreenIndex);
@@ -214,8 +220,7 @@ void NetLink::Timer6Timer() {
                              ControlStep::Enable("ToolButton10")});
     return;
   }
-  const std::string address = record.IPAddress();
-  if (TrimBlanks(address) != TrimBlanks(host_) || !transport_.Connected()) {
+  if (!IsConnectedTo(record)) {
     view_.ShowConnectionText("请与" + ScreenLabel(n, name) + "建立连接！");
     view_.ApplySendControls(DisconnectedSteps());
     return;
@@ -240,6 +245,18 @@ void NetLink::ClientSocketRead(std::span<const std::uint8_t> text) {
   // Whole-text matches only: an echo and a reply that come in one read match
   // nothing, so a card that answers before it got the frame is never taken
   // for a success.
+  if (text.size() > kLongestHandshakeText) {
+    // Whatever the card is doing, it is not answering this exchange.
+    transport_.Close();
+    if (doc_.IsStoredScreen(state_.ScreenIndex) && !state_.Answered) {
+      const TScreenRecord& record = doc_.Screen(state_.ScreenIndex);
+      view_.ShowStatusText(ScreenLabel(ScreenNumber(state_.ScreenIndex), GbkToUtf8(record.Name())) +
+                           "的应答数据异常，已断开连接，请重试！");
+    }
+    state_.Answered = true;
+    view_.ConnectionLost();
+    return;
+  }
   const std::string_view got(reinterpret_cast<const char*>(text.data()), text.size());
   // A screen deleted while its exchange ran takes no answer.
   if (!doc_.IsStoredScreen(state_.ScreenIndex) || state_.Answered) return;

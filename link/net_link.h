@@ -96,6 +96,8 @@ class NetLinkView {
   // The connection ended (closed or reset by the card, or an error); an
   // exchange in flight gets no reply now.
   virtual void ConnectionLost() {}
+  // The 700 ms tick, before the connection state is shown.
+  virtual void Timer6Tick() {}
 };
 
 class NetLinkTransport {
@@ -112,6 +114,14 @@ class NetLinkTransport {
   // come back as NetLink::ClientSocketError.
   virtual void Send(std::span<const std::uint8_t> bytes) = 0;
 };
+
+// What one read event of the socket takes at most before the event loop
+// runs again: a card that keeps sending must not hold the window.
+inline constexpr std::size_t kMaxReadPerEvent = 64 * 1024;
+// The longest text the handshake takes: its echo and its reply are one byte
+// each. A card that sends more than this at once is not speaking the
+// handshake; the exchange fails and the connection is closed.
+inline constexpr std::size_t kLongestHandshakeText = 1460;
 
 class NetLink {
  public:
@@ -135,12 +145,18 @@ class NetLink {
                   exchange.intro);
   }
 
-  // Socket events.
+  // Socket events. `text` is what one read event took (at most
+  // kMaxReadPerEvent bytes).
   void ClientSocketRead(std::span<const std::uint8_t> text);
   // Shows the boxes of `errorCode` (a WinSock code) and clears it.
   void ClientSocketError(int& errorCode);
   // The connection is gone (after an error's boxes, or an orderly close).
   void ClientSocketDisconnect() { view_.ConnectionLost(); }
+
+  // True when the connection is up and made to this record's address and
+  // port (addresses trimmed of blanks): two screens behind one address with
+  // different ports are two cards.
+  bool IsConnectedTo(const TScreenRecord& record) const;
 
   const NetHandshakeState& Handshake() const { return state_; }
   const std::string& Host() const { return host_; }

@@ -271,6 +271,19 @@ TEST_F(NetLinkTest, Timer6States) {
   EXPECT_EQ(view_.panel1, "请与1-大厅建立连接！");
 }
 
+TEST_F(NetLinkTest, AScreenIsConnectedOnlyAtItsOwnAddressAndPort) {
+  doc.ScreenTable[1].SetIPAddress(" 192.168.1.50 ");
+  doc.ScreenTable[1].SetPort(1031);
+  link_.ConnectScreen(doc.ScreenTable[0]);
+  EXPECT_TRUE(link_.IsConnectedTo(doc.ScreenTable[0]));
+  EXPECT_FALSE(link_.IsConnectedTo(doc.ScreenTable[1])) << "same address, another port";
+  doc.CurrentScreenIndex = 1;
+  link_.Timer6Timer();
+  EXPECT_EQ(view_.panel1, "请与2-门口建立连接！");
+  doc.ScreenTable[1].SetPort(1030);
+  EXPECT_TRUE(link_.IsConnectedTo(doc.ScreenTable[1])) << "blanks around the address do not matter";
+}
+
 TEST_F(NetLinkTest, ConnectScreenOpensOnlyNetworkScreensAndSwallowsAFailedOpen) {
   TScreenRecord serial = doc.ScreenTable[0];
   serial.SetCommType(kCommRS485);
@@ -383,6 +396,23 @@ TEST_F(NetLinkSocketTest, AWholeExchangeWithAModelTwoCard) {
   EXPECT_TRUE(prompter_.Messages().empty());
   EXPECT_EQ(view_.answered, 1);
   EXPECT_EQ(view_.lost, 0);
+}
+
+// A card that keeps sending: each read event takes a bounded amount, and a
+// text longer than any answer of the handshake ends the exchange and the
+// connection instead of being gathered in memory.
+TEST_F(NetLinkSocketTest, ACardThatKeepsSendingIsCutOff) {
+  TcpCard card({TcpCardStep::Receive(2), TcpCardStep::Send(Bytes(8 << 20, 0x31))});
+  ConnectTo(card.Port());
+  ASSERT_TRUE(Pump([&] { return socket_.Connected(); }));
+  link_.BeginExchange(0, Bytes{1, 0xC4, 0x01, 0x00, 0xAA}, 1, NetOpCode::ForcePower, Bytes{1, 1});
+  ASSERT_TRUE(Pump([&] { return socket_.Fd() < 0; }));
+  EXPECT_TRUE(Shown("1-大厅的应答数据异常，已断开连接，请重试！"));
+  EXPECT_EQ(view_.lost, 1);
+  EXPECT_EQ(view_.answered, 0);
+  EXPECT_TRUE(prompter_.Messages().empty()) << "a cut-off is not a socket error";
+  link_.Timer6Timer();
+  EXPECT_EQ(view_.panel1, "请与1-大厅建立连接！");
 }
 
 TEST_F(NetLinkSocketTest, AResetShowsTwoBoxesAndTheNextTickAsksForAConnection) {

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "editor/screen_document.h"
 #include "link/serial_request.h"
 #include "platform/gbk.h"
@@ -123,8 +125,8 @@ TEST_F(SerialSessionTest, DoneEventOfAnOlderTransferIsDropped) {
 }
 
 TEST_F(SerialSessionTest, PortThatDoesNotOpenIsReportedAndTheControlsComeBack) {
-  auto refuse = [](int, int, std::string& error) -> std::unique_ptr<SerialLine> {
-    error = "串口 /dev/ttyUSB3 正被其他程序使用";
+  auto refuse = [](int, int, SerialError& error) -> std::unique_ptr<SerialLine> {
+    error = MakeSerialError(SerialErrorKind::Busy, "/dev/ttyUSB3", EBUSY);
     return nullptr;
   };
   SerialSendWindows windows(queue.Sink(), refuse);
@@ -147,7 +149,7 @@ TEST_F(SerialSessionTest, PortThatDoesNotOpenIsReportedAndTheControlsComeBack) {
 }
 
 TEST_F(SerialSessionTest, ReaderPortErrorIsShownAndTheTransferTimesOut) {
-  line.FailReads("读串口 /dev/ttyUSB0 失败：Input/output error");
+  line.FailReads(MakeSerialError(SerialErrorKind::Io, "/dev/ttyUSB0", EIO));
   SerialSession session(K::SendComm, queue.Sink(), SimOpener(line));
   ASSERT_TRUE(session.TryOpenPort(4));
   ASSERT_TRUE(session.StartSend(Job(K::SendComm, 20)));
@@ -156,7 +158,7 @@ TEST_F(SerialSessionTest, ReaderPortErrorIsShownAndTheTransferTimesOut) {
   EXPECT_EQ(std::get<SerialSendDone>(*done).result, 1);
   const auto errors = All<SerialPortErrorEvent>(queue.Drain());
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_THAT(errors[0].text, ::testing::HasSubstr("Input/output error"));
+  EXPECT_EQ(errors[0].text, "串口 /dev/ttyUSB0 读写失败：" + SystemErrorText(EIO));
 }
 
 TEST_F(SerialSessionTest, SessionServesOneTransfer) {
@@ -203,8 +205,9 @@ TEST_F(SerialSessionTest, RequestsOfTheSendersMapOntoJobs) {
   r.address = 0x55;  // the FPGA download
   EXPECT_EQ(SerialJobOf(r, doc.ScreenTable, doc.CurrentScreen().Model()).screen.name, "slot85");
 
-  auto refuse = [](int, int, std::string& error) -> std::unique_ptr<SerialLine> {
-    error = "权限不够";
+  auto refuse = [](int, int, SerialError& error) -> std::unique_ptr<SerialLine> {
+    error = MakeSerialError(SerialErrorKind::Io, "/dev/ttyUSB3");
+    error.system = "权限不够";
     return nullptr;
   };
   SerialSendWindows windows(queue.Sink(), refuse);
