@@ -12,6 +12,7 @@
 // reported beside their ratio to the 255-page baseline of the same run.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <algorithm>
@@ -22,7 +23,6 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
-#include <unistd.h>
 
 #include "editor/main_area_conversion.h"
 #include "editor/page_codec.h"
@@ -214,7 +214,9 @@ void BM_LongDocument(benchmark::State& state) {
     state.counters["time_x_255p"] = r.seconds / gLongBaseline.seconds;
     state.counters["peak_x_255p"] = r.peakMB / std::max(gLongBaseline.peakMB, 1e-6);
   }
-  state.SetLabel(which == k255Pages ? "255 pages" : which == k50MB ? "50 MB" : "50 MB, format at every letter");
+  state.SetLabel(which == k255Pages ? "255 pages"
+                 : which == k50MB   ? "50 MB"
+                                    : "50 MB, format at every letter");
 }
 BENCHMARK(BM_LongDocument)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
@@ -230,7 +232,8 @@ LongResult MeasureLong(int which) {
     const auto t0 = std::chrono::steady_clock::now();
     MemorySink sink(MainPageSize(record));
     RenderRichTextFile(path, record, sink);
-    r.seconds = std::min(r.seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    r.seconds =
+        std::min(r.seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     r.peakMB = std::max(r.peakMB, static_cast<double>(gPeak.load() - before) / (1 << 20));
   }
   return r;
@@ -270,7 +273,9 @@ int main(int argc, char** argv) {
   for (int which : {k255Pages, k50MB, k50MBEveryLetter}) {
     const LongResult r = which == k255Pages ? base : MeasureLong(which);
     std::printf("  %-30s %8.3f s (x%.2f)  peak %7.2f MB (x%.2f)\n",
-                which == k255Pages ? "255 pages" : which == k50MB ? "50 MB" : "50 MB, format at every letter",
+                which == k255Pages ? "255 pages"
+                : which == k50MB   ? "50 MB"
+                                   : "50 MB, format at every letter",
                 r.seconds, r.seconds / base.seconds, r.peakMB, r.peakMB / std::max(base.peakMB, 1e-6));
   }
   std::filesystem::remove_all(LongDocumentFile(k255Pages).parent_path());
@@ -278,9 +283,21 @@ int main(int argc, char** argv) {
   return 0;
 }
 
-void* operator new(std::size_t n) { return CountedAlloc(n); }
-void* operator new[](std::size_t n) { return CountedAlloc(n); }
-void operator delete(void* p) noexcept { CountedFree(p); }
-void operator delete[](void* p) noexcept { CountedFree(p); }
-void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
+void* operator new(std::size_t n) {
+  return CountedAlloc(n);
+}
+void* operator new[](std::size_t n) {
+  return CountedAlloc(n);
+}
+void operator delete(void* p) noexcept {
+  CountedFree(p);
+}
+void operator delete[](void* p) noexcept {
+  CountedFree(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  CountedFree(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  CountedFree(p);
+}

@@ -2,8 +2,8 @@
 
 #include <iconv.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 
 TextConverter::TextConverter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
@@ -11,7 +11,9 @@ TextConverter::TextConverter(const char* to, const char* from) : cd_(iconv_open(
     throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
 }
 
-TextConverter::~TextConverter() { iconv_close(static_cast<iconv_t>(cd_)); }
+TextConverter::~TextConverter() {
+  iconv_close(static_cast<iconv_t>(cd_));
+}
 
 bool TextConverter::Convert(const char*& in, std::size_t& inLeft, std::string& out) {
   const auto cd = static_cast<iconv_t>(cd_);

@@ -8,7 +8,9 @@
 #include <string_view>
 
 // A byte that starts a double-byte character (0x81..0xFE).
-inline bool IsGbkLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+inline bool IsGbkLeadByte(unsigned char c) {
+  return c >= 0x81 && c <= 0xFE;
+}
 
 // Invalid or truncated sequences become U+FFFD.
 std::string GbkToUtf8(std::string_view gbk);

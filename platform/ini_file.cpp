@@ -14,7 +14,9 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-bool SameNoCase(std::string_view a, std::string_view b) { return SameNameNoCase(a, b); }
+bool SameNoCase(std::string_view a, std::string_view b) {
+  return SameNameNoCase(a, b);
+}
 
 // "[name]" gives name; anything else is not a section line.
 std::optional<std::string_view> SectionOf(std::string_view line) {
@@ -57,10 +59,14 @@ std::optional<int> ParseInteger(std::string_view s) {
   long long v = 0;
   for (char c : s) {
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return std::nullopt;
     v = v * base + d;
     if (v > 0x1'0000'0000LL) return std::nullopt;
   }
@@ -75,7 +81,8 @@ std::optional<int> ParseInteger(std::string_view s) {
 
 IniFile IniFile::FromText(std::string_view text) {
   IniFile ini;
-  ini.eol_ = text.find("\r\n") != std::string_view::npos || text.find('\n') == std::string_view::npos ? "\r\n" : "\n";
+  ini.eol_ = text.find("\r\n") != std::string_view::npos || text.find('\n') == std::string_view::npos ? "\r\n"
+                                                                                                      : "\n";
   std::size_t start = 0;
   while (start < text.size()) {
     const auto end = text.find('\n', start);
@@ -111,9 +118,9 @@ IniFile IniFile::Load(const WorkFolder& folder, std::string_view name) {
   return FromText(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
 }
 
-std::optional<std::string> IniFile::Read(std::string_view section, std::string_view key) const {
-  // The first entry of that key wins, as with the old profile routines. A
-  // section may appear more than once; all its parts are searched in order.
+template <class Visit>
+void IniFile::VisitEntries(std::string_view section, Visit visit) const {
+  // A section may appear more than once; all its parts are visited in order.
   bool inSection = false;
   for (const auto& line : lines_) {
     if (auto s = SectionOf(line.text)) {
@@ -121,12 +128,23 @@ std::optional<std::string> IniFile::Read(std::string_view section, std::string_v
       continue;
     }
     if (!inSection) continue;
-    if (auto k = KeyOf(line.text); k && SameNoCase(k->key, key)) return std::string(k->value);
+    if (auto k = KeyOf(line.text); k && visit(k->key, k->value)) return;
   }
-  return std::nullopt;
 }
 
-std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view fallback) const {
+std::optional<std::string> IniFile::Read(std::string_view section, std::string_view key) const {
+  // The first entry of that key wins, as with the old profile routines.
+  std::optional<std::string> found;
+  VisitEntries(section, [&](std::string_view k, std::string_view v) {
+    if (!SameNoCase(k, key)) return false;
+    found = std::string(v);
+    return true;
+  });
+  return found;
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view fallback) const {
   auto v = Read(section, key);
   return v ? *v : std::string(fallback);
 }
@@ -186,15 +204,10 @@ std::vector<std::string> IniFile::Sections() const {
 
 std::vector<std::pair<std::string, std::string>> IniFile::Entries(std::string_view section) const {
   std::vector<std::pair<std::string, std::string>> out;
-  bool inSection = false;
-  for (const auto& line : lines_) {
-    if (auto s = SectionOf(line.text)) {
-      inSection = SameNoCase(*s, section);
-      continue;
-    }
-    if (!inSection) continue;
-    if (auto k = KeyOf(line.text)) out.emplace_back(std::string(k->key), std::string(k->value));
-  }
+  VisitEntries(section, [&](std::string_view k, std::string_view v) {
+    out.emplace_back(std::string(k), std::string(v));
+    return false;
+  });
   return out;
 }
 
@@ -213,4 +226,6 @@ std::string IniFile::Text() const {
   return out;
 }
 
-void IniFile::Save(const WorkFolder& folder, std::string_view name) const { folder.WriteWhole(name, Text()); }
+void IniFile::Save(const WorkFolder& folder, std::string_view name) const {
+  folder.WriteWhole(name, Text());
+}

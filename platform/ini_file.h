@@ -46,6 +46,10 @@ class IniFile {
     std::string text;
     std::string eol;
   };
+  // Calls visit(key, value) for the entries of a section in file order,
+  // without copying them, until it returns true.
+  template <class Visit>
+  void VisitEntries(std::string_view section, Visit visit) const;
   // Inserts a line at `index` with the file's usual line end.
   void InsertLine(std::size_t index, std::string text);
 

@@ -802,7 +802,8 @@ struct RichTextReader::Impl {
   std::unique_ptr<PlainParser> plain;
 };
 
-RichTextReader::RichTextReader(ReadFn read, Kind kind) : impl_(std::make_unique<Impl>(std::move(read), kind)) {}
+RichTextReader::RichTextReader(ReadFn read, Kind kind)
+    : impl_(std::make_unique<Impl>(std::move(read), kind)) {}
 
 RichTextReader::RichTextReader(std::string_view data, Kind kind)
     : RichTextReader(

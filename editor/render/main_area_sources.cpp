@@ -1,10 +1,10 @@
 #include "editor/render/main_area_sources.h"
 
-#include <QImageReader>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QImageReader>
 #include <cerrno>
 #include <cstring>
 

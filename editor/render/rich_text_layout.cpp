@@ -124,10 +124,10 @@ struct RichTextLayout::Impl {
   // Reading the source: paragraphs are pulled only as lines are needed.
   const RtfParagraphSource* source = nullptr;
   bool sourceDone = false;
-  std::vector<Char> carry;     // characters of the paragraph not yet in a line
-  bool paraHasLines = false;   // the paragraph being read gave a line already
+  std::vector<Char> carry;    // characters of the paragraph not yet in a line
+  bool paraHasLines = false;  // the paragraph being read gave a line already
   bool firstParagraph = true;
-  RtfCharFormat breakFormat;   // the format at the last paragraph break
+  RtfCharFormat breakFormat;  // the format at the last paragraph break
   int breakRule = 0, breakValue = 0;
   std::deque<Line> queue;
 

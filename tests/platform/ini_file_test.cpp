@@ -17,14 +17,16 @@ TEST(IniFile, SectionsAndKeysIgnoreCaseAndIntegersFallBack) {
 }
 
 TEST(IniFile, WritingKeepsOtherLinesAndGbkBytes) {
-  const std::string text = "; kept\r\n[Main]\r\niIPDelay=20\r\nname=\xCF\xD4\xCA\xBE\r\n\r\n[Other]\r\nodd line\r\n";
+  const std::string text =
+      "; kept\r\n[Main]\r\niIPDelay=20\r\nname=\xCF\xD4\xCA\xBE\r\n\r\n[Other]\r\nodd line\r\n";
   IniFile ini = IniFile::FromText(text);
   ini.WriteInteger("main", "IIPDELAY", 100);
   ini.WriteString("Main", "new", "1");
   ini.WriteString("Third", "k", "v");
-  EXPECT_EQ(ini.Text(),
-            "; kept\r\n[Main]\r\niIPDelay=100\r\nname=\xCF\xD4\xCA\xBE\r\nnew=1\r\n\r\n[Other]\r\nodd line\r\n"
-            "[Third]\r\nk=v\r\n");
+  EXPECT_EQ(
+      ini.Text(),
+      "; kept\r\n[Main]\r\niIPDelay=100\r\nname=\xCF\xD4\xCA\xBE\r\nnew=1\r\n\r\n[Other]\r\nodd line\r\n"
+      "[Third]\r\nk=v\r\n");
   EXPECT_EQ(IniFile::FromText(text).Text(), text);
 }
 
@@ -49,11 +51,11 @@ TEST_F(IniFileFolderTest, MissingFileIsEmptyAndSaveWritesWhole) {
 TEST(IniFile, LoadAndSaveKeepAnyFileByteForByte) {
   const char* texts[] = {
       "",
-      "aa\r\r",                          // a carriage return at the very end once got lost
+      "aa\r\r",  // a carriage return at the very end once got lost
       "aa\r",
-      "[a]\r\nk=1",                      // no end on the last line
-      "[a]\nk=1\r\nj=2\n",               // mixed line ends
-      "[a]\r\n\r\n\n\r\r\n",             // blank lines of every kind
+      "[a]\r\nk=1",           // no end on the last line
+      "[a]\nk=1\r\nj=2\n",    // mixed line ends
+      "[a]\r\n\r\n\n\r\r\n",  // blank lines of every kind
       "\r\n",
       "\n",
       "[a]\rk=1\r",                      // carriage returns only

@@ -85,12 +85,12 @@ TEST_F(MainAreaSourcesTest, ALongFileStopsAtThePageLimitAndTheBarFollowsTheArea)
   const fs::path path = Put("long.rtf", rtf);
   std::vector<int> shown;
   MainAreaState s{ScreenTable[0], 0, list_, table_};
-  const AddReport r = ConvertMainAreaAdd(s, path.string(), kImageRichText, EntryValues{},
-                                         RendererFor(kImageRichText, path, ScreenTable[0],
-                                                     [&](int done, int total) {
-                                                       EXPECT_EQ(total, 1000);
-                                                       shown.push_back(done);
-                                                     }));
+  const AddReport r =
+      ConvertMainAreaAdd(s, path.string(), kImageRichText, EntryValues{},
+                         RendererFor(kImageRichText, path, ScreenTable[0], [&](int done, int total) {
+                           EXPECT_EQ(total, 1000);
+                           shown.push_back(done);
+                         }));
   EXPECT_EQ(r.pagesAdded, 3);
   EXPECT_TRUE(r.pageLimitReached);
   ASSERT_FALSE(shown.empty());

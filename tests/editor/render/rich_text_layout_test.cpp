@@ -71,15 +71,13 @@ TEST(RichTextLayoutTest, LineHeightsFollowTheSpacingRule) {
   struct Case {
     int points, rule, value, height;
   } cases[] = {
-      {12, 0, 0, 16},                    // round(15.66)
-      {9, 0, 0, 12},                     // round(11.745)
-      {12, 2, 0, 31},                    // round(31.32)
-      {12, 1, 0, 31},
-      {12, 3, 240, 16},                  // at least 12 pt: the single-spaced line
-      {12, 3, 600, 40},                  // at least 30 pt: 600 twips
-      {24, 3, 240, 31},
-      {12, 5, 20, 21},                   // round(20.88)
-      {12, 4, 240, 16},                  // exactly 12 pt: a 16-pixel line
+      {12, 0, 0, 16},                      // round(15.66)
+      {9, 0, 0, 12},                       // round(11.745)
+      {12, 2, 0, 31},                      // round(31.32)
+      {12, 1, 0, 31},   {12, 3, 240, 16},  // at least 12 pt: the single-spaced line
+      {12, 3, 600, 40},                    // at least 30 pt: 600 twips
+      {24, 3, 240, 31}, {12, 5, 20, 21},   // round(20.88)
+      {12, 4, 240, 16},                    // exactly 12 pt: a 16-pixel line
       {12, 4, 480, 32},
   };
   for (const auto& c : cases)
@@ -143,8 +141,10 @@ TEST(RichTextLayoutTest, APieceOfALongParagraphWrapsAsTheWholeWould) {
   RichTextLayout layout(64, 16);
   RtfParagraph head = Para({TextRun("一二三四五")});
   head.continues = true;
-  const auto pieces = layout.LineTexts(RtfDocument{{head, Para({TextRun("六七八九")}), Para({TextRun("a")})}});
-  const auto whole = layout.LineTexts(RtfDocument{{Para({TextRun("一二三四五六七八九")}), Para({TextRun("a")})}});
+  const auto pieces =
+      layout.LineTexts(RtfDocument{{head, Para({TextRun("六七八九")}), Para({TextRun("a")})}});
+  const auto whole =
+      layout.LineTexts(RtfDocument{{Para({TextRun("一二三四五六七八九")}), Para({TextRun("a")})}});
   EXPECT_EQ(pieces, whole);
   ASSERT_EQ(pieces.size(), 4u);
   EXPECT_EQ(GbkToUtf8(pieces[1]), "五六七八");
