@@ -221,8 +221,12 @@ void MainAreaPanel::SpedBtn_AddClick() {
     {
       WaitCursor wait;
       GuardCommand([&] {
-        report = AddMainAreaFile(state, path, EntryValues{},
-                                 [this](int done, int total) { emit progressChanged(done, total, true); });
+        report = AddMainAreaFile(state, path, EntryValues{}, [this](int done, int total) {
+          emit progressChanged(done, total, true);
+          // The window is disabled while it converts; it still repaints, so
+          // the bar moves and the window does not look hung. Input waits.
+          QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
       });
     }
     // A file that was refused (missing, empty, unreadable) changed nothing:

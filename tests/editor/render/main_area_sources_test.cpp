@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -73,6 +74,29 @@ TEST_F(MainAreaSourcesTest, AnRtfFileBecomesPagesOfTheDataFile) {
   EXPECT_GT(LitPixels(Page(1)), 0);
   EXPECT_EQ(StringOf(ReadFile("ping1.lis")),
             (Dir() / "docs/six.rtf").string() + "\r\n\tPage1\r\n\tPage2\r\n");
+}
+
+TEST_F(MainAreaSourcesTest, ALongFileStopsAtThePageLimitAndTheBarFollowsTheArea) {
+  ScreenTable[0].SetMaxPages(3);
+  std::string rtf = "{\\rtf1\\ansi\\ansicpg936\\fs24 ";
+  for (int i = 0; i < 100'000; ++i) rtf += "\\'d6\\'d0\\'ce\\'c4\\par ";
+  rtf += "}";
+  const fs::path path = Put("long.rtf", rtf);
+  std::vector<int> shown;
+  MainAreaState s{ScreenTable[0], 0, list_, table_};
+  const AddReport r =
+      ConvertMainAreaAdd(s, path.string(), kImageRichText, EntryValues{},
+                         RendererFor(kImageRichText, path, ScreenTable[0], [&](int done, int total) {
+                           EXPECT_EQ(total, 1000);
+                           shown.push_back(done);
+                         }));
+  EXPECT_EQ(r.pagesAdded, 3);
+  EXPECT_TRUE(r.pageLimitReached);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  // Only changes are passed on, and the full area is the end of the bar.
+  EXPECT_EQ(std::adjacent_find(shown.begin(), shown.end()), shown.end());
+  EXPECT_EQ(shown.back(), 1000);
 }
 
 TEST_F(MainAreaSourcesTest, ATooTallFileIsRefusedAndLeavesBothFilesByteForByte) {
