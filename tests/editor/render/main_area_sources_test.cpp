@@ -77,16 +77,16 @@ TEST_F(MainAreaSourcesTest, AnRtfFileBecomesPagesOfTheDataFile) {
 }
 
 TEST_F(MainAreaSourcesTest, ALongFileStopsAtThePageLimitAndTheBarFollowsTheArea) {
-  ScreenTable[0].SetMaxPages(3);
+  screens_.ScreenTable[0].SetMaxPages(3);
   std::string rtf = "{\\rtf1\\ansi\\ansicpg936\\fs24 ";
   for (int i = 0; i < 100'000; ++i) rtf += "\\'d6\\'d0\\'ce\\'c4\\par ";
   rtf += "}";
   const fs::path path = Put("long.rtf", rtf);
   std::vector<int> shown;
-  MainAreaState s{ScreenTable[0], 0, list_, table_};
+  MainAreaState s{screens_.ScreenTable[0], 0, list_, table_, screens_};
   const AddReport r =
       ConvertMainAreaAdd(s, path.string(), kImageRichText, EntryValues{},
-                         RendererFor(kImageRichText, path, ScreenTable[0], [&](int done, int total) {
+                         RendererFor(kImageRichText, path, screens_.ScreenTable[0], [&](int done, int total) {
                            EXPECT_EQ(total, 1000);
                            shown.push_back(done);
                          }));
