@@ -124,6 +124,16 @@ TimeAreaLimits LimitsForLabel(int imageLeft, int imageTop, int imageWidth, int i
           TimeAreaPos(imageTop), imageTop + imageHeight - size.height - kTimeLabelMargin};
 }
 
+LabelPlace DragTimeLabel(LabelPlace p, LabelSize size, int dx, int dy, int imageLeft, int imageTop,
+                         int imageWidth, int imageHeight) {
+  const int top = p.top + dy, left = p.left + dx;
+  if (top >= imageTop && top + size.height < imageTop + imageHeight - 1) p.top = top;
+  if (left >= imageLeft && left + size.width < imageLeft + imageWidth) p.left = left;
+  if (p.left < 0) p.left = kTimeLabelMargin;
+  if (p.top < 0) p.top = kTimeLabelMargin;
+  return p;
+}
+
 int TimeAreaColourCode(int colourItem) {
   return colourItem == 1 ? 2 : colourItem == 2 ? 3 : 1;
 }

@@ -119,6 +119,16 @@ struct TimeAreaLimits {
 };
 TimeAreaLimits LimitsForLabel(int imageLeft, int imageTop, int imageWidth, int imageHeight, LabelSize size);
 
+// Dragging a label by (dx, dy) over the image at `image` (sign-panel
+// coordinates): each axis moves only while the label stays inside the image,
+// and a negative place becomes the margin.
+struct LabelPlace {
+  int left = 0, top = 0;
+  bool operator==(const LabelPlace&) const = default;
+};
+LabelPlace DragTimeLabel(LabelPlace place, LabelSize size, int dx, int dy, int imageLeft, int imageTop,
+                         int imageWidth, int imageHeight);
+
 // Colour lists of the tool window ("红", "绿", "黄") and the record's code.
 int TimeAreaColourCode(int colourItem);
 int TimeAreaColourItem(std::int32_t code);

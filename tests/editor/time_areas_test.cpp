@@ -94,6 +94,21 @@ TEST(TimeArea, PositionLimits) {
   EXPECT_EQ(l.maxY, 19 + 32 - 16 - 3);
 }
 
+TEST(TimeArea, DraggingKeepsTheLabelOnTheImage) {
+  const LabelSize size{32, 16};
+  // Image at (3, 19), 128 x 32 on the panel.
+  const auto drag = [&](LabelPlace from, int dx, int dy) {
+    return DragTimeLabel(from, size, dx, dy, 3, 19, 128, 32);
+  };
+  EXPECT_EQ(drag({10, 20}, 5, 4), (LabelPlace{15, 24}));
+  EXPECT_EQ(drag({10, 20}, -8, 0), (LabelPlace{10, 20}));  // past the left edge
+  EXPECT_EQ(drag({10, 20}, 88, 0), (LabelPlace{98, 20}));  // 98 + 32 < 3 + 128
+  EXPECT_EQ(drag({10, 20}, 89, 0), (LabelPlace{10, 20}));
+  EXPECT_EQ(drag({10, 20}, 0, 13), (LabelPlace{10, 33}));  // 33 + 16 < 19 + 32 - 1
+  EXPECT_EQ(drag({10, 20}, 0, 14), (LabelPlace{10, 20}));
+  EXPECT_EQ(DragTimeLabel({-2, -1}, size, 0, 0, 0, 0, 8, 8), (LabelPlace{3, 3}));
+}
+
 TEST(TimeArea, CountCaptionsUpDownAndFar) {
   const LocalDateTime past = LocalDateTime::Of(2026, 2, 27, 14, 5, 10);  // 1 day 23:59:59 ago
   CountCaption c = CountTimeCaption(CountUnit::Day, kNow, past);
