@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "editor/screen_document.h"
 #include "editor/screen_table.h"
 #include "editor/ui/screen_groups.h"
 #include "platform/render/qt_text.h"
@@ -20,7 +21,7 @@ class ClockBandTest : public TempProgramFolderTest {
  protected:
   void SetUp() override {
     TempProgramFolderTest::SetUp();
-    groups_ = std::make_unique<ScreenGroups>();
+    groups_ = std::make_unique<ScreenGroups>(doc_);
     timer_ = new QTimer(groups_.get());
     clock_.SetLocalNow(LocalDateTime::Of(2026, 3, 1, 9, 7, 30));
     band_ = std::make_unique<ClockBand>(groups_.get(), timer_, clock_);
@@ -40,6 +41,7 @@ class ClockBandTest : public TempProgramFolderTest {
     emit list->activated(list->currentIndex());
   }
 
+  ScreenDocument doc_;
   std::unique_ptr<ScreenGroups> groups_;
   QTimer* timer_ = nullptr;
   VirtualClock clock_;
