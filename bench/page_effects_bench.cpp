@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_summary.h"
 #include "editor/page_effects.h"
 #include "editor/page_pixels.h"
 
@@ -101,11 +102,8 @@ class ShareReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (!single && !median) continue;
-      rows_.push_back({run.report_label, Counter(run, "tick_share_pct"), Counter(run, "ratio_to_copy")});
+      if (!IsSummaryRun(run)) continue;
+      rows_.push_back({run.report_label, CounterOf(run, "tick_share_pct"), CounterOf(run, "ratio_to_copy")});
     }
   }
   bool PrintSummary() const {
@@ -127,10 +125,6 @@ class ShareReporter : public benchmark::ConsoleReporter {
     std::string label;
     double share, ratio;
   };
-  static double Counter(const Run& run, const char* name) {
-    const auto it = run.counters.find(name);
-    return it == run.counters.end() ? 0.0 : it->second.value;
-  }
   std::vector<Row> rows_;
 };
 
