@@ -32,11 +32,11 @@ void SendPowerCommand(SendContext& ctx, int value, int screenIndex, TScreenRecor
   auto request = MakeTransferRequest(SendOperation::ForcePower, screenIndex, rec, ctx.broadcast,
                                      ForcePowerFrame(n, value), ctx.ipDelay);
   if (!request) return;
-  if (request->transport == Transport::NetHandshake && !warned) {
+  if (request->Via() == Transport::NetHandshake && !warned) {
     // Without timed power the card takes the short intro and answers with
     // its address on every model.
-    request->netHeader = {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n)};
-    request->expectedReply = static_cast<std::uint8_t>(n);
+    request->Handshake().netHeader = {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n)};
+    request->Handshake().expectedReply = static_cast<std::uint8_t>(n);
   }
   StartTransfer(ctx, std::move(*request));
 }
@@ -105,10 +105,11 @@ void SendLockCommand(SendContext& ctx, int screenIndex, int page, std::string& l
   auto request = MakeTransferRequest(SendOperation::LockUnlock, screenIndex, rec, ctx.broadcast,
                                      std::move(frame), ctx.ipDelay);
   if (!request) return;
-  request->lockValue = std::to_string(page);
+  if (request->Via() == Transport::Serial) request->Serial().lockValue = std::to_string(page);
   request->effect = lock ? RecordEffect::LockPage : RecordEffect::UnlockPage;
   request->lockPage = lock ? page : 0;
-  const bool broadcastWindow = request->transport == Transport::Serial && IsBroadcastWindow(request->window);
+  const bool broadcastWindow =
+      request->Via() == Transport::Serial && IsBroadcastWindow(request->Serial().window);
   if (!StartTransfer(ctx, std::move(*request), /*beginTransferAlready=*/true)) return;
   if (!broadcastWindow) return;  // single cards switch the state when they answer
   // A broadcast awaits no answer: the state switches as the transfer starts.

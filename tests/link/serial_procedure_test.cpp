@@ -10,7 +10,7 @@
 
 namespace {
 
-using K = SerialSessionKind;
+using K = SendWindowClass;
 using ms = std::chrono::milliseconds;
 constexpr TransferId kId = 42;
 
@@ -27,7 +27,7 @@ Bytes Frame(std::uint8_t address, std::uint8_t code, std::size_t length) {
 
 SerialJob Job(K kind, Bytes frame, std::int32_t extra) {
   SerialJob job;
-  job.kind = kind;
+  job.window = kind;
   job.address = 3;
   job.screenIndex = 2;
   job.extra = extra;
@@ -55,7 +55,7 @@ struct SimRun {
   SimRun(SerialJob j, ScriptedCard c) : job(std::move(j)), card(std::move(c)) {}
 
   SimRun& Go(std::stop_token stop = {}) {
-    SimAnswerPump pump(line, clock, AnswerKey{job.kind, job.address, job.extra});
+    SimAnswerPump pump(line, clock, AnswerKey{job.window, job.address, job.extra});
     const auto start = clock.Now();
     SerialEventSink sink = [&](SerialEvent e) { events.push_back({clock.Now() - start, std::move(e)}); };
     outcome = RunSerialSend(kId, job, line, clock, pump, sink, stop);

@@ -14,11 +14,11 @@
 
 namespace {
 
-using K = SerialSessionKind;
+using K = SendWindowClass;
 
 SerialJob Job(K kind, Bytes frame, std::int32_t extra = 0, std::int32_t address = 3) {
   SerialJob job;
-  job.kind = kind;
+  job.window = kind;
   job.address = address;
   job.screenIndex = address - 1;
   job.extra = extra;
@@ -229,7 +229,7 @@ TEST(SerialStatusText, JobTakesSlot85ForTheBroadcastAddress) {
   doc.ScreenTable[1].SetModel(4);
   doc.CurrentScreenIndex = 1;
   SerialJob job;
-  job.kind = K::SendComm;
+  job.window = K::SendComm;
   job.address = 0x55;
   job.extra = 0xBB;
   CompleteSerialJob(job, doc.ScreenTable, doc.CurrentScreen().Model());
