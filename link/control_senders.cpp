@@ -99,7 +99,7 @@ void SendLockCommand(SendContext& ctx, int screenIndex, int page, std::string& l
   ConfirmImageEdits(ctx);
   if (!MainAreaSentOrTell(rec)) return;
   if (rec.Model() == kModelM40) return;
-  const bool lock = lockCaption == SenderText::kLockCaption;
+  const bool lock = lockCaption == kLockButtonCaption;
   Bytes frame = lock ? LockFrame(rec.Model(), n, page) : UnlockFrame(rec.Model(), n);
   ctx.link->BeginTransfer();
   auto request = MakeTransferRequest(SendOperation::LockUnlock, screenIndex, rec, ctx.broadcast,
@@ -115,10 +115,10 @@ void SendLockCommand(SendContext& ctx, int screenIndex, int page, std::string& l
   // A broadcast awaits no answer: the state switches as the transfer starts.
   if (lock) {
     rec.SetLockedPage(page);
-    lockCaption = SenderText::kUnlockCaption;
+    lockCaption = kUnlockButtonCaption;
   } else {
     rec.SetLockedPage(0);
-    lockCaption = SenderText::kLockCaption;
+    lockCaption = kLockButtonCaption;
   }
   RewriteScreenRecord(ctx.doc->ScreenTable, screenIndex);
 }

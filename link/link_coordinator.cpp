@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "editor/send_controls.h"
 #include "link/serial_request.h"
 #include "platform/command_guard.h"
 #include "platform/io_error.h"
@@ -238,7 +239,8 @@ void LinkCoordinator::OnNetSendEvent(const NetSendEvent& event) {
         } else if constexpr (std::is_same_v<E, NetReAddressed>) {
           if (view_.ShowNewCardAddress(e.ipAddress, e.port)) ApplyNetRecordEvent(doc_, e);
         } else if constexpr (std::is_same_v<E, NetLockChanged>) {
-          if (e.screenIndex == doc_.CurrentScreenIndex) view_.SetLockCaption(e.locked ? "解锁" : "锁定");
+          if (e.screenIndex == doc_.CurrentScreenIndex)
+            view_.SetLockCaption(e.locked ? kUnlockButtonCaption : kLockButtonCaption);
           ApplyNetRecordEvent(doc_, e);
         } else if constexpr (std::is_same_v<E, NetIoFailure>) {
           ShowCommandError(IoError(e.message, e.path));

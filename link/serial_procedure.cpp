@@ -172,5 +172,5 @@ class Run {
 SerialOutcome RunSerialSend(TransferId id, const SerialJob& job, SerialLine& line, Clock& clock,
                             AnswerWait& answers, const SerialEventSink& sink, std::stop_token stop) {
   Run run(id, job, line, clock, answers, sink, stop);
-  return IsBroadcast(job.window) ? run.Broadcast() : run.Single();
+  return IsBroadcastWindow(job.window) ? run.Broadcast() : run.Single();
 }

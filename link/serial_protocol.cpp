@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "editor/screen_table.h"
+#include "editor/send_controls.h"
 #include "platform/gbk.h"
 
 namespace {
@@ -19,19 +20,6 @@ bool NamesByNumber(K kind) {
 }
 
 }  // namespace
-
-bool IsBroadcast(SendWindowClass kind) {
-  return kind == K::SendCommGroup || kind == K::SendCommGroup40PN || kind == K::SendCommGroup40MN;
-}
-
-SendWindowClass SerialKindFor(int model, bool broadcast) {
-  switch (model) {
-    case 0: return K::SendComm;
-    case 1: return broadcast ? K::SendCommGroup : K::SendComm40P;
-    case 2: return broadcast ? K::SendCommGroup40PN : K::SendComm40PN;
-    default: return broadcast ? K::SendCommGroup40MN : K::SendComm40MN;
-  }
-}
 
 const char* SerialKindName(SendWindowClass kind) {
   switch (kind) {
@@ -112,7 +100,7 @@ int HeaderWaitMs(const SerialJob& job) {
 
 int FinalWaitMs(SendWindowClass kind) {
   if (kind == K::SendComm) return 1000;
-  return IsBroadcast(kind) ? 0 : 3000;
+  return IsBroadcastWindow(kind) ? 0 : 3000;
 }
 
 int BroadcastPauseMs(const SerialJob& job) {
@@ -137,7 +125,7 @@ bool IsAcceptedAnswer(SendWindowClass kind, std::int32_t address, std::int32_t e
                       std::span<const std::uint8_t> chunk) {
   const auto zero = std::find(chunk.begin(), chunk.end(), std::uint8_t{0});
   const std::span<const std::uint8_t> s1(chunk.begin(), zero);
-  const std::uint8_t first = IsBroadcast(kind) ? BroadcastAddress : Low(address);
+  const std::uint8_t first = IsBroadcastWindow(kind) ? BroadcastAddress : Low(address);
   if (s1.size() == 1 && s1[0] == first) return true;
   return chunk.size() == 1 && chunk[0] == Low(extra);
 }
@@ -172,7 +160,7 @@ std::string BuildStatusText(const SerialJob& job, SerialStatus code) {
   const std::string nn = n + "-" + name;  // "3-门口屏"
   const std::string screen = n + "号显示屏";
 
-  if (IsBroadcast(job.window)) {
+  if (IsBroadcastWindow(job.window)) {
     switch (code) {
       case SerialStatus::Connecting:
         return job.window == K::SendCommGroup40PN ? "正在连接" + n + "..." : "正在连接" + screen + "...";
@@ -246,19 +234,19 @@ SerialRecordEffect RecordEffectFor(const SerialJob& job, SerialStatus code) {
   const bool failed = code == SerialStatus::NoHeaderAnswer || code == SerialStatus::NoFinalAnswer;
   if (code != SerialStatus::Done && !failed) return e;
 
-  if (IsBroadcast(job.window)) {
+  if (IsBroadcastWindow(job.window)) {
     if (failed) return e;
     e.clearReplyPending = true;
     if (job.window != K::SendCommGroup40MN) return e;
     switch (cls) {
       case SerialCommandClass::Lock:
         e.rewriteRecord = true;
-        e.lockCaption = "解锁";
+        e.lockCaption = kUnlockButtonCaption;
         break;
       case SerialCommandClass::Unlock:
         e.lockedPage = 0;
         e.rewriteRecord = true;
-        e.lockCaption = "锁定";
+        e.lockCaption = kLockButtonCaption;
         break;
       case SerialCommandClass::Brightness: e.rewriteRecord = true; break;
       case SerialCommandClass::Other: break;
@@ -274,13 +262,13 @@ SerialRecordEffect RecordEffectFor(const SerialJob& job, SerialStatus code) {
     case SerialCommandClass::Lock:
       e.lockedPage = LockValueNumber(job.lockValue);
       e.rewriteRecord = true;
-      e.lockCaption = "解锁";
+      e.lockCaption = kUnlockButtonCaption;
       break;
     case SerialCommandClass::Unlock:
       e.lockedPage = 0;
       e.clearReplyPending = true;
       e.rewriteRecord = true;
-      e.lockCaption = "锁定";
+      e.lockCaption = kLockButtonCaption;
       break;
     case SerialCommandClass::Brightness:
       // The brightness dialog stored the new level before sending.
@@ -303,7 +291,7 @@ ControlSteps ControlsOnClose(SendWindowClass kind) {
   ControlSteps steps;
   auto enable = [&](std::string_view c) { steps.push_back(ControlStep::Enable(c)); };
   auto run = [&](SendRule r) { steps.push_back(ControlStep::Run(r)); };
-  const bool single = !IsBroadcast(kind);
+  const bool single = !IsBroadcastWindow(kind);
   const bool lockCapable = single && kind != K::SendComm;
 
   run(SendRule::Main);

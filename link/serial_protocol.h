@@ -24,10 +24,6 @@ inline constexpr std::array<SendWindowClass, 7> kSerialCloseOrder = {
     SendWindowClass::SendCommGroup40MN,
 };
 
-bool IsBroadcast(SendWindowClass kind);
-// The class of a screen's model (0-4) with the broadcast flag; model 0 has no
-// broadcast window and always sends to its one card.
-SendWindowClass SerialKindFor(int model, bool broadcast);
 const char* SerialKindName(SendWindowClass kind);  // "TFrm_SendComm40P", ...
 
 inline constexpr std::size_t kSerialPieceSize = 128;

@@ -205,7 +205,7 @@ TEST_F(CoordinatorTest, ASerialLockChangesTheRecordOnce) {
   Rec(0).SetMainAreaSent(1);
   Rec(0).SetLockedPage(0);
   card.dataLength = 6;  // [1, 0xC5, 2, 0xFF, page, 0xAA]
-  std::string caption = SenderText::kLockCaption;
+  std::string caption = kLockButtonCaption;
   SendLockCommand(ctx, 0, 3, caption);
   ASSERT_TRUE(RunUntil([&] { return Ended(); }));
   EXPECT_EQ(results[0].result, TransferOutcome::Done);
@@ -214,7 +214,7 @@ TEST_F(CoordinatorTest, ASerialLockChangesTheRecordOnce) {
   EXPECT_EQ(view.lockCaptions, (std::vector<std::string>{"解锁"}));
 
   results.clear();
-  caption = SenderText::kUnlockCaption;
+  caption = kUnlockButtonCaption;
   SendLockCommand(ctx, 0, 3, caption);
   ASSERT_TRUE(RunUntil([&] { return Ended(); }));
   EXPECT_EQ(Stored(0).LockedPage(), 0);
@@ -335,7 +335,7 @@ TEST_F(CoordinatorTest, TcpLockOfModelTwoChangesTheRecordOnce) {
   TcpCard card(HandshakeCardScript(request->Handshake().netHeader.size(), {1}, frame.size(),
                                    {request->Handshake().expectedReply}));
   ConnectTo(card.Port());
-  std::string caption = SenderText::kLockCaption;
+  std::string caption = kLockButtonCaption;
   SendLockCommand(ctx, 0, 5, caption);
   ASSERT_TRUE(RunUntil([&] { return Ended(); }));
   EXPECT_EQ(results[0].result, TransferOutcome::Done);
@@ -386,7 +386,7 @@ TEST_F(CoordinatorTest, ModelFourLockAndReAddressingChangeTheRecordOnce) {
     NetworkScreen(4, card.Port());
     Rec(0).SetMainAreaSent(1);
     Rec(0).SetLockedPage(0);
-    std::string caption = SenderText::kLockCaption;
+    std::string caption = kLockButtonCaption;
     SendLockCommand(ctx, 0, 7, caption);
     ASSERT_TRUE(RunUntil([&] { return Ended(); }));
     EXPECT_EQ(results[0].result, TransferOutcome::Done);

@@ -129,11 +129,11 @@ TEST(SerialProcedure, WireSequenceAndTimingPerClass) {
     SCOPED_TRACE(SerialKindName(r.kind));
     const Bytes frame = Frame(3, r.code, 200);
     SimRun run(Job(r.kind, frame, r.extra), Answering(r.header.size(), frame.size(), ms(10), ms(30)));
-    if (IsBroadcast(r.kind)) run.card = ScriptedCard(SerialParity::Mark, 1, SerialParity::Mark, 1);
+    if (IsBroadcastWindow(r.kind)) run.card = ScriptedCard(SerialParity::Mark, 1, SerialParity::Mark, 1);
     run.Go();
 
     Bytes sent = frame;
-    if (IsBroadcast(r.kind)) sent[0] = 0x55;
+    if (IsBroadcastWindow(r.kind)) sent[0] = 0x55;
     const std::vector<SimWrite> expected = {
         {SerialParity::Mark, r.header},
         {r.dataParity, Bytes(sent.begin(), sent.begin() + 128)},
@@ -279,7 +279,7 @@ TEST(SerialProcedure, WaitsAfterTheDataCountFromItsLastByteOnTheWire) {
     SCOPED_TRACE(SerialKindName(kind));
     const std::size_t header = BuildSerialHeader(Job(kind, frame, 0)).size();
     SimRun run(Job(kind, frame, 0), Answering(header, frame.size(), ms(10), ms(10)));
-    if (IsBroadcast(kind)) run.card = ScriptedCard(SerialParity::Mark, 1, SerialParity::Mark, 1);
+    if (IsBroadcastWindow(kind)) run.card = ScriptedCard(SerialParity::Mark, 1, SerialParity::Mark, 1);
     run.line.SetDriverQueueBaud(9600);
     run.Go();
     EXPECT_EQ(run.outcome, SerialOutcome::Done);

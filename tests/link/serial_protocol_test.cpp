@@ -9,6 +9,7 @@
 
 #include "editor/screen_document.h"
 #include "editor/screen_table.h"
+#include "link/transport_table.h"
 #include "platform/gbk.h"
 #include "support/temp_program_folder.h"
 
@@ -380,13 +381,13 @@ TEST(SerialControls, GivenBackPerClass) {
 }
 
 TEST(SerialKinds, ChosenByModelAndBroadcastFlag) {
-  EXPECT_EQ(SerialKindFor(0, false), K::SendComm);
-  EXPECT_EQ(SerialKindFor(0, true), K::SendComm);
-  EXPECT_EQ(SerialKindFor(1, false), K::SendComm40P);
-  EXPECT_EQ(SerialKindFor(1, true), K::SendCommGroup);
-  EXPECT_EQ(SerialKindFor(2, true), K::SendCommGroup40PN);
-  EXPECT_EQ(SerialKindFor(3, false), K::SendComm40MN);
-  EXPECT_EQ(SerialKindFor(4, true), K::SendCommGroup40MN);
+  EXPECT_EQ(SerialWindowFor(0, false, TransportRowOf(SendOperation::MainArea)), K::SendComm);
+  EXPECT_EQ(SerialWindowFor(0, true, TransportRowOf(SendOperation::MainArea)), K::SendComm);
+  EXPECT_EQ(SerialWindowFor(1, false, TransportRowOf(SendOperation::MainArea)), K::SendComm40P);
+  EXPECT_EQ(SerialWindowFor(1, true, TransportRowOf(SendOperation::MainArea)), K::SendCommGroup);
+  EXPECT_EQ(SerialWindowFor(2, true, TransportRowOf(SendOperation::MainArea)), K::SendCommGroup40PN);
+  EXPECT_EQ(SerialWindowFor(3, false, TransportRowOf(SendOperation::MainArea)), K::SendComm40MN);
+  EXPECT_EQ(SerialWindowFor(4, true, TransportRowOf(SendOperation::MainArea)), K::SendCommGroup40MN);
 }
 
 }  // namespace
