@@ -100,7 +100,7 @@ class Pump final : public AnswerWait {
 
 SerialJob MainAreaJob() {
   SerialJob job;
-  job.kind = SerialSessionKind::SendComm40MN;
+  job.window = SendWindowClass::SendComm40MN;
   job.address = 1;
   job.screenIndex = 0;
   job.extra = 4;
@@ -126,7 +126,7 @@ Figures RunOnce(const SerialJob& job) {
   VirtualClock clock;
   const std::size_t headerBytes = BuildSerialHeader(job).size();
   PacedCardLine line(clock, headerBytes, job.frame.size(), static_cast<std::uint8_t>(job.address));
-  Pump pump(line, clock, AnswerKey{job.kind, job.address, job.extra});
+  Pump pump(line, clock, AnswerKey{job.window, job.address, job.extra});
   Figures f;
   const auto start = clock.Now();
   SerialEventSink sink = [&](SerialEvent e) {

@@ -14,8 +14,10 @@ function(tv_layer name)
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${L_DEPS} ${qt_libs})
     if(NOT L_QT)
-      # A core layer must stay Qt-free: fail the build if Qt sneaks in.
+      # A core layer must stay Qt-free: the check header, included ahead of
+      # every source, fails the build when Qt reaches the layer.
       target_compile_definitions(${name} PRIVATE TV_CORE_LAYER=1)
+      target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/platform/core_layer_check.h)
     endif()
   else()
     add_library(${name} INTERFACE)

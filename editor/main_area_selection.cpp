@@ -1,5 +1,7 @@
 #include "editor/main_area_selection.h"
 
+#include "editor/send_controls.h"
+
 MainSelectionView ComputeMainSelection(const TScreenRecord& screen, const MainFileList& list,
                                        MainNodeRef node) {
   MainSelectionView v;
@@ -22,7 +24,7 @@ MainSelectionView ComputeMainSelection(const TScreenRecord& screen, const MainFi
   v.inModeEnabled = true;
   if (model >= 1) {
     v.lockEnabled = true;
-    v.lockCaption = k == screen.LockedPage() ? "解锁" : "锁定";
+    v.lockCaption = k == screen.LockedPage() ? kUnlockButtonCaption : kLockButtonCaption;
   }
   if (model >= 2) {
     if (timePage == 0) {

@@ -49,11 +49,12 @@ bool PageFileHeaderComplete(const Bytes& file) {
 }
 
 bool StartTransfer(SendContext& ctx, TransferRequest request, bool beginTransferAlready) {
-  if (!beginTransferAlready && request.transport != Transport::NetHandshake) ctx.link->BeginTransfer();
+  if (!beginTransferAlready && request.Via() != Transport::NetHandshake) ctx.link->BeginTransfer();
   request.notify = ctx.notify;
   const int n = ScreenNumber(request.screenIndex);
   const std::string name = GbkToUtf8(request.screen.Name());
-  const int comPort = request.comPort;
+  const int comPort =
+      request.Via() == Transport::Serial ? request.Serial().comPort : request.screen.ComPort();
   const StartOutcome out = ctx.link->Start(std::move(request));
   if (out.Started()) return true;
   std::string text;
@@ -117,7 +118,7 @@ void SendMainArea(SendContext& ctx, const std::string& fileName, int screenIndex
   auto request = MakeTransferRequest(SendOperation::MainArea, screenIndex, rec, ctx.broadcast,
                                      std::move(frame), ctx.ipDelay);
   if (!request) return;
-  request->showProgress = request->transport == Transport::Serial;
+  if (request->Via() == Transport::Serial) request->Serial().showProgress = true;
   if (!StartTransfer(ctx, std::move(*request))) return;
 
   // The card forgets its lock when its pages are reloaded; marked at the
@@ -141,7 +142,7 @@ void SendClock(SendContext& ctx, const std::string& fileName, TScreenRecord rec,
   auto request =
       MakeTransferRequest(SendOperation::ClockArea, screenIndex, rec, ctx.broadcast, *file, ctx.ipDelay);
   if (!request) return;
-  request->showProgress = request->transport == Transport::Serial;
+  if (request->Via() == Transport::Serial) request->Serial().showProgress = true;
   if (StartTransfer(ctx, std::move(*request))) ClearFlag(ctx, &AreaChangeFlags::ClockChanged);
 }
 
@@ -157,7 +158,7 @@ void SendSubtitle(SendContext& ctx, const std::string& fileName, TScreenRecord r
   auto request =
       MakeTransferRequest(SendOperation::Subtitle, screenIndex, rec, ctx.broadcast, *file, ctx.ipDelay);
   if (!request) return;
-  request->showProgress = request->transport == Transport::Serial;
+  if (request->Via() == Transport::Serial) request->Serial().showProgress = true;
   if (StartTransfer(ctx, std::move(*request))) ClearFlag(ctx, &AreaChangeFlags::SubtitleChanged);
 }
 

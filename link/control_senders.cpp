@@ -32,11 +32,11 @@ void SendPowerCommand(SendContext& ctx, int value, int screenIndex, TScreenRecor
   auto request = MakeTransferRequest(SendOperation::ForcePower, screenIndex, rec, ctx.broadcast,
                                      ForcePowerFrame(n, value), ctx.ipDelay);
   if (!request) return;
-  if (request->transport == Transport::NetHandshake && !warned) {
+  if (request->Via() == Transport::NetHandshake && !warned) {
     // Without timed power the card takes the short intro and answers with
     // its address on every model.
-    request->netHeader = {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n)};
-    request->expectedReply = static_cast<std::uint8_t>(n);
+    request->Handshake().netHeader = {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n)};
+    request->Handshake().expectedReply = static_cast<std::uint8_t>(n);
   }
   StartTransfer(ctx, std::move(*request));
 }
@@ -99,25 +99,26 @@ void SendLockCommand(SendContext& ctx, int screenIndex, int page, std::string& l
   ConfirmImageEdits(ctx);
   if (!MainAreaSentOrTell(rec)) return;
   if (rec.Model() == kModelM40) return;
-  const bool lock = lockCaption == SenderText::kLockCaption;
+  const bool lock = lockCaption == kLockButtonCaption;
   Bytes frame = lock ? LockFrame(rec.Model(), n, page) : UnlockFrame(rec.Model(), n);
   ctx.link->BeginTransfer();
   auto request = MakeTransferRequest(SendOperation::LockUnlock, screenIndex, rec, ctx.broadcast,
                                      std::move(frame), ctx.ipDelay);
   if (!request) return;
-  request->lockValue = std::to_string(page);
+  if (request->Via() == Transport::Serial) request->Serial().lockValue = std::to_string(page);
   request->effect = lock ? RecordEffect::LockPage : RecordEffect::UnlockPage;
   request->lockPage = lock ? page : 0;
-  const bool broadcastWindow = request->transport == Transport::Serial && IsBroadcastWindow(request->window);
+  const bool broadcastWindow =
+      request->Via() == Transport::Serial && IsBroadcastWindow(request->Serial().window);
   if (!StartTransfer(ctx, std::move(*request), /*beginTransferAlready=*/true)) return;
   if (!broadcastWindow) return;  // single cards switch the state when they answer
   // A broadcast awaits no answer: the state switches as the transfer starts.
   if (lock) {
     rec.SetLockedPage(page);
-    lockCaption = SenderText::kUnlockCaption;
+    lockCaption = kUnlockButtonCaption;
   } else {
     rec.SetLockedPage(0);
-    lockCaption = SenderText::kLockCaption;
+    lockCaption = kLockButtonCaption;
   }
   RewriteScreenRecord(ctx.doc->ScreenTable, screenIndex);
 }

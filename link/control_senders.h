@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "editor/send_controls.h"
 #include "link/area_senders.h"
 
 namespace SenderText {
@@ -16,8 +17,6 @@ inline constexpr char kScreenParamsWarning[] =
 inline constexpr char kResetWarning[] = "使用系统复位功能后，显示屏数据将全部清空。";
 inline constexpr char kFileNotFound[] = "找不到文件";
 inline constexpr char kGlyphFileNotFound[] = "没有找到相关文件！";
-inline constexpr char kLockCaption[] = "锁定";
-inline constexpr char kUnlockCaption[] = "解锁";
 }  // namespace SenderText
 
 // SendPowerCommand: value 0x00 forces power on, anything else off. Screens

@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "editor/send_controls.h"
 #include "link/serial_request.h"
 #include "platform/command_guard.h"
 #include "platform/gbk.h"
@@ -78,8 +79,8 @@ bool LinkCoordinator::IsTransferRunning() const {
   return serial_ || exchangeWaiting || model4_;
 }
 
-void LinkCoordinator::GiveBack(const std::vector<SerialSessionKind>& closed) {
-  for (SerialSessionKind kind : closed) view_.ApplySendControls(ControlsOnClose(kind));
+void LinkCoordinator::GiveBack(const std::vector<SendWindowClass>& closed) {
+  for (SendWindowClass kind : closed) view_.ApplySendControls(ControlsOnClose(kind));
 }
 
 void LinkCoordinator::Finish(std::optional<Running>& slot, TransferOutcome outcome) {
@@ -117,7 +118,7 @@ StartOutcome LinkCoordinator::Start(TransferRequest request) {
   // A model-4 thread cannot be stopped, and the serial windows are closed
   // only by BeginTransfer: while either runs, nothing else starts.
   if (serial_ || model4_) return Refused(StartRefusal::Busy);
-  switch (request.transport) {
+  switch (request.Via()) {
     case Transport::Serial: return StartSerial(request);
     case Transport::NetHandshake: return StartExchange(request);
     case Transport::NetModel4:
@@ -137,9 +138,9 @@ StartOutcome LinkCoordinator::StartSerial(TransferRequest& request) {
   }
   Running run;
   run.id = out.id;
-  run.address = request.address;
+  run.address = request.Serial().address;
   run.notify = std::move(request.notify);
-  if (request.showProgress) {
+  if (request.Serial().showProgress) {
     run.progressMax = request.frame.size();
     view_.ShowProgress(run.progressMax, 0);
   }
@@ -161,18 +162,19 @@ StartOutcome LinkCoordinator::StartExchange(TransferRequest& request) {
       std::to_string(run.address) + "-" + GbkToUtf8(request.screen.Name()) + "没有应答，请重试！";
   exchange_ = std::move(run);
   const TransferId id = exchange_->id;
-  netLink_.BeginExchange(NetExchange{request.screenIndex, std::move(request.frame),
-                                     std::move(request.netHeader), request.expectedReply, request.netOpCode});
+  NetHandshakeParams& net = request.Handshake();
+  netLink_.BeginExchange(NetExchange{request.screenIndex, std::move(request.frame), std::move(net.netHeader),
+                                     net.expectedReply, net.netOpCode});
   StartOutcome out;
   out.id = id;
   return out;
 }
 
 StartOutcome LinkCoordinator::StartModel4(TransferRequest& request) {
-  NetSendJob job =
-      NetSendJobFor(request.screenIndex, request.screen, std::move(request.frame), std::move(request.caption),
-                    request.delayMs, request.introByte, request.timeoutMs);
-  if (request.transport == Transport::NetModel4Glyph) {
+  const Model4Params m4 = request.Model4();
+  NetSendJob job = NetSendJobFor(request.screenIndex, request.screen, std::move(request.frame),
+                                 std::move(request.caption), m4.delayMs, m4.introByte, m4.timeoutMs);
+  if (m4.glyph) {
     // The cells come from the clock tool window; without a whole set the
     // card would get a header and nothing it could use.
     if (glyphSource_) job.glyph = glyphSource_();
@@ -243,7 +245,8 @@ void LinkCoordinator::OnNetSendEvent(const NetSendEvent& event) {
         } else if constexpr (std::is_same_v<E, NetReAddressed>) {
           if (view_.ShowNewCardAddress(e.ipAddress, e.port)) ApplyNetRecordEvent(doc_, e);
         } else if constexpr (std::is_same_v<E, NetLockChanged>) {
-          if (e.screenIndex == doc_.CurrentScreenIndex) view_.SetLockCaption(e.locked ? "解锁" : "锁定");
+          if (e.screenIndex == doc_.CurrentScreenIndex)
+            view_.SetLockCaption(e.locked ? kUnlockButtonCaption : kLockButtonCaption);
           ApplyNetRecordEvent(doc_, e);
         } else if constexpr (std::is_same_v<E, NetIoFailure>) {
           ShowCommandError(IoError(e.message, e.path));

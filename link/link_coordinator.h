@@ -122,7 +122,7 @@ class LinkCoordinator final : public TransferCoordinator {
   void Post(std::function<void()> f);
   void OnSerialEvent(const SerialEvent& e);
   void OnNetSendEvent(const NetSendEvent& e);
-  void GiveBack(const std::vector<SerialSessionKind>& closed);
+  void GiveBack(const std::vector<SendWindowClass>& closed);
   static void Finish(std::optional<Running>& slot, TransferOutcome outcome);
   // Ends an exchange whose reply wait has run out, telling the user.
   void ExpireExchange();

@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "editor/send_controls.h"
 #include "editor/text_helpers.h"
 #include "link/command_frame.h"
 #include "platform/gbk.h"
@@ -292,7 +293,8 @@ void NetLink::ReplyArrived() {
       if (const auto lock = LockOutcomeOf(record.Model(), state_.Packet)) {
         change.LockedPage = lock->locked ? lock->page : 0;
         change.Rewrite = true;
-        if (index == doc_.CurrentScreenIndex) change.LockCaption = lock->locked ? "解锁" : "锁定";
+        if (index == doc_.CurrentScreenIndex)
+          change.LockCaption = lock->locked ? kUnlockButtonCaption : kLockButtonCaption;
       }
       break;
     case NetOpCode::Brightness: change.Rewrite = true; break;

@@ -76,7 +76,7 @@ class Run {
     if (!clock_.SleepFor(Clock::Duration(kPauseBeforeDataMs), stop_)) return SerialOutcome::Abandoned;
     if (auto r = Pieces(job_.frame, SerialParity::Space)) return *r;
     if (auto r = Sent()) return *r;
-    if (!answers_.WaitFor(Clock::Duration(FinalWaitMs(job_.kind)), stop_)) {
+    if (!answers_.WaitFor(Clock::Duration(FinalWaitMs(job_.window)), stop_)) {
       if (stop_.stop_requested()) return SerialOutcome::Abandoned;
       return Finish(SerialOutcome::NoFinalAnswer, SerialStatus::NoFinalAnswer);
     }
@@ -89,7 +89,7 @@ class Run {
     Status(SerialStatus::Connecting);
     if (auto r = Write(BuildSerialHeader(job_), SerialParity::Mark)) return *r;
     const Clock::Duration pause(BroadcastPauseMs(job_));
-    if (job_.kind == SerialSessionKind::SendCommGroup40MN) {
+    if (job_.window == SendWindowClass::SendCommGroup40MN) {
       if (!clock_.SleepFor(pause, stop_)) return SerialOutcome::Abandoned;
       answers_.Reset();
       Status(SerialStatus::Sending);
@@ -190,5 +190,5 @@ class Run {
 SerialOutcome RunSerialSend(TransferId id, const SerialJob& job, SerialLine& line, Clock& clock,
                             AnswerWait& answers, const SerialEventSink& sink, std::stop_token stop) {
   Run run(id, job, line, clock, answers, sink, stop);
-  return IsBroadcast(job.kind) ? run.Broadcast() : run.Single();
+  return IsBroadcastWindow(job.window) ? run.Broadcast() : run.Single();
 }

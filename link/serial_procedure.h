@@ -39,7 +39,7 @@ class AckEvent final : public AnswerWait {
 
 // Who the answers are for: the values StartSend stored.
 struct AnswerKey {
-  SerialSessionKind kind;
+  SendWindowClass kind;
   std::int32_t address;
   std::int32_t extra;
 };

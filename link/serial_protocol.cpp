@@ -4,11 +4,12 @@
 #include <charconv>
 
 #include "editor/screen_table.h"
+#include "editor/send_controls.h"
 #include "platform/gbk.h"
 
 namespace {
 
-using K = SerialSessionKind;
+using K = SendWindowClass;
 
 std::uint8_t Low(std::int32_t v) {
   return static_cast<std::uint8_t>(v & 0xFF);
@@ -20,20 +21,7 @@ bool NamesByNumber(K kind) {
 
 }  // namespace
 
-bool IsBroadcast(SerialSessionKind kind) {
-  return kind == K::SendCommGroup || kind == K::SendCommGroup40PN || kind == K::SendCommGroup40MN;
-}
-
-SerialSessionKind SerialKindFor(int model, bool broadcast) {
-  switch (model) {
-    case 0: return K::SendComm;
-    case 1: return broadcast ? K::SendCommGroup : K::SendComm40P;
-    case 2: return broadcast ? K::SendCommGroup40PN : K::SendComm40PN;
-    default: return broadcast ? K::SendCommGroup40MN : K::SendComm40MN;
-  }
-}
-
-const char* SerialKindName(SerialSessionKind kind) {
+const char* SerialKindName(SendWindowClass kind) {
   switch (kind) {
     case K::SendComm: return "TFrm_SendComm";
     case K::SendComm40P: return "TFrm_SendComm40P";
@@ -67,7 +55,7 @@ Bytes BuildSerialHeader(const SerialJob& job) {
   const auto& f = job.frame;
   const std::uint8_t a = Low(job.address);
   const std::uint8_t x = Low(job.extra);
-  switch (job.kind) {
+  switch (job.window) {
     case K::SendComm:
       // The FPGA download announces its slot in place of the second address.
       return {a, job.extra == 0xBB ? FrameByte(f, 1) : a};
@@ -82,7 +70,7 @@ Bytes BuildSerialHeader(const SerialJob& job) {
       const std::uint8_t h = Low(job.screen.height / 16 - 1);
       const std::uint8_t c = Low(job.screen.colourMode);
       const std::uint8_t l = Low(job.screen.layoutCode);
-      const std::uint8_t b7 = job.kind == K::SendCommGroup40MN ? l : FrameByte(f, 2);
+      const std::uint8_t b7 = job.window == K::SendCommGroup40MN ? l : FrameByte(f, 2);
       return {BroadcastAddress, BroadcastAddress, w, h, c, l, FrameByte(f, 1), b7,
               FrameByte(f, 3),  FrameByte(f, 4)};
     }
@@ -101,7 +89,7 @@ std::int64_t PagesK(const SerialJob& job) {
 
 int HeaderWaitMs(const SerialJob& job) {
   const std::uint8_t f1 = FrameByte(job.frame, 1);
-  switch (job.kind) {
+  switch (job.window) {
     case K::SendComm: return 1000;
     case K::SendComm40P: return f1 == 0xC2 ? static_cast<int>(2000 + 50 * PagesK(job)) : 2000;
     case K::SendComm40PN:
@@ -110,14 +98,14 @@ int HeaderWaitMs(const SerialJob& job) {
   }
 }
 
-int FinalWaitMs(SerialSessionKind kind) {
+int FinalWaitMs(SendWindowClass kind) {
   if (kind == K::SendComm) return 1000;
-  return IsBroadcast(kind) ? 0 : 3000;
+  return IsBroadcastWindow(kind) ? 0 : 3000;
 }
 
 int BroadcastPauseMs(const SerialJob& job) {
   const std::uint8_t f1 = FrameByte(job.frame, 1);
-  switch (job.kind) {
+  switch (job.window) {
     case K::SendCommGroup:
       if (f1 == 0xC2) return static_cast<int>(100 + 100 * PagesK(job));
       return f1 == 0xC5 ? 600 : 200;
@@ -133,16 +121,16 @@ int BroadcastPauseMs(const SerialJob& job) {
   }
 }
 
-bool IsAcceptedAnswer(SerialSessionKind kind, std::int32_t address, std::int32_t extra,
+bool IsAcceptedAnswer(SendWindowClass kind, std::int32_t address, std::int32_t extra,
                       std::span<const std::uint8_t> chunk) {
   const auto zero = std::find(chunk.begin(), chunk.end(), std::uint8_t{0});
   const std::span<const std::uint8_t> s1(chunk.begin(), zero);
-  const std::uint8_t first = IsBroadcast(kind) ? BroadcastAddress : Low(address);
+  const std::uint8_t first = IsBroadcastWindow(kind) ? BroadcastAddress : Low(address);
   if (s1.size() == 1 && s1[0] == first) return true;
   return chunk.size() == 1 && chunk[0] == Low(extra);
 }
 
-SerialCommandClass ClassifySerialCommand(SerialSessionKind kind, std::span<const std::uint8_t> frame) {
+SerialCommandClass ClassifySerialCommand(SendWindowClass kind, std::span<const std::uint8_t> frame) {
   const std::uint8_t f1 = FrameByte(frame, 1);
   const std::uint8_t f3 = FrameByte(frame, 3);
   switch (kind) {
@@ -165,20 +153,20 @@ std::string BuildStatusText(const SerialJob& job, SerialStatus code) {
   const std::string n = std::to_string(job.address);
   const std::string name = GbkToUtf8(job.screen.name);
   const std::string& cap = job.caption;
-  const SerialCommandClass cls = ClassifySerialCommand(job.kind, job.frame);
+  const SerialCommandClass cls = ClassifySerialCommand(job.window, job.frame);
   const bool lock = cls == SerialCommandClass::Lock;
   const bool unlock = cls == SerialCommandClass::Unlock;
   const bool brightness = cls == SerialCommandClass::Brightness;
   const std::string nn = n + "-" + name;  // "3-门口屏"
   const std::string screen = n + "号显示屏";
 
-  if (IsBroadcast(job.kind)) {
+  if (IsBroadcastWindow(job.window)) {
     switch (code) {
       case SerialStatus::Connecting:
-        return job.kind == K::SendCommGroup40PN ? "正在连接" + n + "..." : "正在连接" + screen + "...";
+        return job.window == K::SendCommGroup40PN ? "正在连接" + n + "..." : "正在连接" + screen + "...";
       case SerialStatus::Sending: return "正在向该类显示屏广播" + cap + "...";
       case SerialStatus::Done:
-        if (job.kind == K::SendCommGroup40MN) {
+        if (job.window == K::SendCommGroup40MN) {
           if (lock) return "向" + screen + "锁定操作完毕！";
           if (unlock) return "向" + screen + "解锁操作完毕！";
           if (brightness) return "向" + screen + "亮度调节操作完毕！";
@@ -186,12 +174,12 @@ std::string BuildStatusText(const SerialJob& job, SerialStatus code) {
         return "向所有显示屏广播" + cap + "完毕！";
       default:
         // Only a failing port gets here (a broadcast waits for no answer).
-        if (job.kind == K::SendCommGroup40MN) return "发送" + screen + "数据过程中错误，发送失败！";
+        if (job.window == K::SendCommGroup40MN) return "发送" + screen + "数据过程中错误，发送失败！";
         return "发送" + nn + "数据过程中错误，发送失败！";
     }
   }
 
-  if (NamesByNumber(job.kind)) {
+  if (NamesByNumber(job.window)) {
     switch (code) {
       case SerialStatus::Connecting: return "正在连接" + screen + "...";
       case SerialStatus::Sending:
@@ -242,23 +230,23 @@ std::int32_t LockValueNumber(const std::string& text) {
 
 SerialRecordEffect RecordEffectFor(const SerialJob& job, SerialStatus code) {
   SerialRecordEffect e;
-  const SerialCommandClass cls = ClassifySerialCommand(job.kind, job.frame);
+  const SerialCommandClass cls = ClassifySerialCommand(job.window, job.frame);
   const bool failed = code == SerialStatus::NoHeaderAnswer || code == SerialStatus::NoFinalAnswer;
   if (code != SerialStatus::Done && !failed) return e;
 
-  if (IsBroadcast(job.kind)) {
+  if (IsBroadcastWindow(job.window)) {
     if (failed) return e;
     e.clearReplyPending = true;
-    if (job.kind != K::SendCommGroup40MN) return e;
+    if (job.window != K::SendCommGroup40MN) return e;
     switch (cls) {
       case SerialCommandClass::Lock:
         e.rewriteRecord = true;
-        e.lockCaption = "解锁";
+        e.lockCaption = kUnlockButtonCaption;
         break;
       case SerialCommandClass::Unlock:
         e.lockedPage = 0;
         e.rewriteRecord = true;
-        e.lockCaption = "锁定";
+        e.lockCaption = kLockButtonCaption;
         break;
       case SerialCommandClass::Brightness: e.rewriteRecord = true; break;
       case SerialCommandClass::Other: break;
@@ -266,7 +254,7 @@ SerialRecordEffect RecordEffectFor(const SerialJob& job, SerialStatus code) {
     return e;
   }
 
-  if (failed || job.kind == K::SendComm) {
+  if (failed || job.window == K::SendComm) {
     e.clearReplyPending = true;
     return e;
   }
@@ -274,17 +262,17 @@ SerialRecordEffect RecordEffectFor(const SerialJob& job, SerialStatus code) {
     case SerialCommandClass::Lock:
       e.lockedPage = LockValueNumber(job.lockValue);
       e.rewriteRecord = true;
-      e.lockCaption = "解锁";
+      e.lockCaption = kUnlockButtonCaption;
       break;
     case SerialCommandClass::Unlock:
       e.lockedPage = 0;
       e.clearReplyPending = true;
       e.rewriteRecord = true;
-      e.lockCaption = "锁定";
+      e.lockCaption = kLockButtonCaption;
       break;
     case SerialCommandClass::Brightness:
       // The brightness dialog stored the new level before sending.
-      e.rewriteRecord = job.kind == K::SendComm40MN;
+      e.rewriteRecord = job.window == K::SendComm40MN;
       break;
     case SerialCommandClass::Other: break;
   }
@@ -299,11 +287,11 @@ void ApplySerialRecordEffect(TScreenTable& table, int screenIndex, const SerialR
   if (effect.rewriteRecord) RewriteScreenRecord(table, screenIndex);
 }
 
-ControlSteps ControlsOnClose(SerialSessionKind kind) {
+ControlSteps ControlsOnClose(SendWindowClass kind) {
   ControlSteps steps;
   auto enable = [&](std::string_view c) { steps.push_back(ControlStep::Enable(c)); };
   auto run = [&](SendRule r) { steps.push_back(ControlStep::Run(r)); };
-  const bool single = !IsBroadcast(kind);
+  const bool single = !IsBroadcastWindow(kind);
   const bool lockCapable = single && kind != K::SendComm;
 
   run(SendRule::Main);

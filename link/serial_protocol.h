@@ -17,23 +17,14 @@
 #include "link/transfer.h"
 #include "platform/bytes.h"
 
-// One per send window class (TFrm_SendComm, TFrm_SendComm40P, ...): the
-// senders' SendWindowClass of link/transfer.h.
-using SerialSessionKind = SendWindowClass;
-
 // The order in which BeginTransfer and the WM_SENDDONE handler close them.
-inline constexpr std::array<SerialSessionKind, 7> kSerialCloseOrder = {
-    SerialSessionKind::SendComm,          SerialSessionKind::SendComm40P,
-    SerialSessionKind::SendCommGroup,     SerialSessionKind::SendComm40PN,
-    SerialSessionKind::SendComm40MN,      SerialSessionKind::SendCommGroup40PN,
-    SerialSessionKind::SendCommGroup40MN,
+inline constexpr std::array<SendWindowClass, 7> kSerialCloseOrder = {
+    SendWindowClass::SendComm,          SendWindowClass::SendComm40P,  SendWindowClass::SendCommGroup,
+    SendWindowClass::SendComm40PN,      SendWindowClass::SendComm40MN, SendWindowClass::SendCommGroup40PN,
+    SendWindowClass::SendCommGroup40MN,
 };
 
-bool IsBroadcast(SerialSessionKind kind);
-// The class of a screen's model (0-4) with the broadcast flag; model 0 has no
-// broadcast window and always sends to its one card.
-SerialSessionKind SerialKindFor(int model, bool broadcast);
-const char* SerialKindName(SerialSessionKind kind);  // "TFrm_SendComm40P", ...
+const char* SerialKindName(SendWindowClass kind);  // "TFrm_SendComm40P", ...
 
 inline constexpr std::size_t kSerialPieceSize = 128;
 inline constexpr std::size_t kSerialReadChunk = 1024;  // the old input queue; one match per chunk
@@ -50,20 +41,15 @@ struct SerialScreenFacts {
 };
 SerialScreenFacts ScreenFactsOf(const TScreenRecord& record);
 
-// One serial transfer, as the senders hand it over.
-struct SerialJob {
-  SerialSessionKind kind = SerialSessionKind::SendComm;
-  int comPort = 1;  // COM n of the screen
-  int baudRate = kDefaultSerialBaud;
-  bool openWithMessages = false;  // OpenPort (forced power) rather than TryOpenPort
-  std::int32_t address = 1;       // card address: screen number N, or 0x55
-  std::int32_t extra = 0;         // the header value "Extra" (low byte used)
-  Bytes frame;                    // the CommandFrame, sent unchanged (broadcast: byte 0 := 0x55)
-  std::string caption;            // UTF-8, e.g. "发送主区域数据"
-  std::string lockValue;          // decimal page number for a lock command
-  int screenIndex = 0;            // Address - 1: the record the texts name and the results change
-  SerialScreenFacts screen;       // that record's facts
-  int selectedModel = 0;          // model of the screen selected in the main window
+// One serial transfer as its send thread reads it: a snapshot taken on the
+// UI thread when the transfer starts, of the request's serial parameters,
+// its frame and caption, and the facts of the table it needs.
+struct SerialJob : SerialParams {
+  Bytes frame;               // the CommandFrame, sent unchanged (broadcast: byte 0 := 0x55)
+  std::string caption;       // UTF-8, e.g. "发送主区域数据"
+  int screenIndex = 0;       // Address - 1: the record the texts name and the results change
+  SerialScreenFacts screen;  // that record's facts
+  int selectedModel = 0;     // model of the screen selected in the main window
 };
 
 // Fills what the job takes from the screen table, on the UI thread:
@@ -85,7 +71,7 @@ std::int64_t PagesBytes(const SerialJob& job);
 std::int64_t PagesK(const SerialJob& job);
 
 int HeaderWaitMs(const SerialJob& job);   // single-card classes
-int FinalWaitMs(SerialSessionKind kind);  // single-card classes
+int FinalWaitMs(SendWindowClass kind);    // single-card classes
 int BroadcastPauseMs(const SerialJob& job);
 inline constexpr int kPauseBeforeDataMs = 5;
 inline constexpr int kPauseAfterFinalMs = 200;
@@ -94,7 +80,7 @@ inline constexpr int kPauseAfterFinalMs = 200;
 // broadcast classes "U", compared with the bytes before the first zero byte;
 // both also accept Chr(Extra) compared with the whole chunk. Two answers in
 // one chunk match nothing.
-bool IsAcceptedAnswer(SerialSessionKind kind, std::int32_t address, std::int32_t extra,
+bool IsAcceptedAnswer(SendWindowClass kind, std::int32_t address, std::int32_t extra,
                       std::span<const std::uint8_t> chunk);
 
 // Status texts and record effects ------------------------------------------
@@ -102,7 +88,7 @@ bool IsAcceptedAnswer(SerialSessionKind kind, std::int32_t address, std::int32_t
 enum class SerialStatus { Connecting = 0, Sending = 1, NoHeaderAnswer = 2, Done = 3, NoFinalAnswer = 4 };
 
 enum class SerialCommandClass { Other, Lock, Unlock, Brightness };
-SerialCommandClass ClassifySerialCommand(SerialSessionKind kind, std::span<const std::uint8_t> frame);
+SerialCommandClass ClassifySerialCommand(SendWindowClass kind, std::span<const std::uint8_t> frame);
 
 // UTF-8 status text of a code (the screen name converted from GBK).
 std::string BuildStatusText(const SerialJob& job, SerialStatus code);
@@ -129,7 +115,7 @@ void ApplySerialRecordEffect(TScreenTable& table, int screenIndex, const SerialR
 // to send), the controls turned back on, and UpdateLockButton. The steps are
 // those of the network link (net_controls.h), so the main window applies
 // every transport's controls through one routine.
-ControlSteps ControlsOnClose(SerialSessionKind kind);
+ControlSteps ControlsOnClose(SendWindowClass kind);
 
 // The controls BeginTransfer disables, in order.
 std::span<const std::string_view> BeginTransferDisabledControls();

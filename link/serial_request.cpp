@@ -2,14 +2,9 @@
 
 SerialJob SerialJobOf(const TransferRequest& request, const TScreenTable& table, int selectedModel) {
   SerialJob job;
-  job.kind = request.window;
-  job.comPort = request.comPort;
-  job.baudRate = request.baudRate;
-  job.address = request.address;
-  job.extra = request.extra;
+  static_cast<SerialParams&>(job) = request.Serial();
   job.frame = request.frame;
   job.caption = request.caption;
-  job.lockValue = request.lockValue;
   CompleteSerialJob(job, table, selectedModel);
   if (job.screenIndex == request.screenIndex) job.screen = ScreenFactsOf(request.screen);
   return job;
@@ -28,7 +23,7 @@ StartOutcome StartSerialTransfer(SerialSendWindows& windows, const TransferReque
     return out;
   }
   out.refusal = StartRefusal::PortNotOpened;
-  if (SerialSession* session = windows.Get(job.kind)) {
+  if (SerialSession* session = windows.Get(job.window)) {
     out.id = session->Id();
     out.detail = session->LastOpenDetail();
   }

@@ -11,7 +11,7 @@ SerialLineOpener RealSerialPorts() {
   };
 }
 
-SerialSession::SerialSession(SerialSessionKind kind, SerialEventSink sink, SerialLineOpener opener,
+SerialSession::SerialSession(SendWindowClass kind, SerialEventSink sink, SerialLineOpener opener,
                              Clock& clock)
     : kind_(kind), id_(NextTransferId()), sink_(std::move(sink)), opener_(std::move(opener)), clock_(clock) {}
 
@@ -95,7 +95,7 @@ bool SerialSession::StartSend(const SerialJob& job) {
   if (closed_ || !line_ || started_) return false;
   started_ = true;
   job_ = job;
-  job_.kind = kind_;
+  job_.window = kind_;
   {
     std::lock_guard lock(keyMutex_);
     key_ = AnswerKey{kind_, job_.address, job_.extra};
@@ -134,15 +134,15 @@ SerialSendWindows::~SerialSendWindows() {
   CloseAll();
 }
 
-SerialSession& SerialSendWindows::Ensure(SerialSessionKind kind) {
+SerialSession& SerialSendWindows::Ensure(SendWindowClass kind) {
   auto& slot = slots_[Index(kind)];
   if (!slot) slot = std::make_unique<SerialSession>(kind, sink_, opener_, clock_);
   return *slot;
 }
 
-std::vector<SerialSessionKind> SerialSendWindows::CloseAll() {
-  std::vector<SerialSessionKind> closed;
-  for (SerialSessionKind kind : kSerialCloseOrder) {
+std::vector<SendWindowClass> SerialSendWindows::CloseAll() {
+  std::vector<SendWindowClass> closed;
+  for (SendWindowClass kind : kSerialCloseOrder) {
     auto& slot = slots_[Index(kind)];
     if (!slot) continue;
     slot->Close();
@@ -153,14 +153,14 @@ std::vector<SerialSessionKind> SerialSendWindows::CloseAll() {
 }
 
 std::optional<TransferId> SerialSendWindows::Start(const SerialJob& job) {
-  auto& slot = slots_[Index(job.kind)];
+  auto& slot = slots_[Index(job.window)];
   // A session serves one transfer; one left over from an earlier one (the
   // caller skipped BeginTransfer) is closed rather than reused.
   if (slot && (slot->IsOpen() || slot->Closed())) {
     slot->Close();
     slot.reset();
   }
-  SerialSession& session = Ensure(job.kind);
+  SerialSession& session = Ensure(job.window);
   session.SetBaudRate(job.baudRate);
   const bool open = job.openWithMessages ? session.OpenPort(job.comPort) : session.TryOpenPort(job.comPort);
   if (!open) return std::nullopt;
@@ -175,7 +175,7 @@ bool SerialSendWindows::IsCurrent(TransferId id) const {
   return false;
 }
 
-std::vector<SerialSessionKind> SerialSendWindows::HandleSendDone(const SerialSendDone& done) {
+std::vector<SendWindowClass> SerialSendWindows::HandleSendDone(const SerialSendDone& done) {
   if (!IsCurrent(done.id)) return {};
   clock_.SleepFor(Clock::Duration(5), {});
   return CloseAll();

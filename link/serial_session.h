@@ -32,13 +32,13 @@ inline constexpr char kReaderThreadErrorText[] = "ReadThread Error!";
 // send procedure's (serial_procedure.h), run single-threaded.
 class SerialSession {
  public:
-  SerialSession(SerialSessionKind kind, SerialEventSink sink, SerialLineOpener opener = RealSerialPorts(),
+  SerialSession(SendWindowClass kind, SerialEventSink sink, SerialLineOpener opener = RealSerialPorts(),
                 Clock& clock = TheSystemClock());
   ~SerialSession();
   SerialSession(const SerialSession&) = delete;
   SerialSession& operator=(const SerialSession&) = delete;
 
-  SerialSessionKind Kind() const { return kind_; }
+  SendWindowClass Kind() const { return kind_; }
   // The id every event of this session carries.
   TransferId Id() const { return id_; }
 
@@ -79,7 +79,7 @@ class SerialSession {
   void Emit(SerialEvent e);
   void ReaderLoop(std::stop_token stop);
 
-  const SerialSessionKind kind_;
+  const SendWindowClass kind_;
   const TransferId id_;
   SerialEventSink sink_;
   SerialLineOpener opener_;
@@ -113,17 +113,17 @@ class SerialSendWindows {
                              Clock& clock = TheSystemClock());
   ~SerialSendWindows();
 
-  SerialSession* Get(SerialSessionKind kind) { return slots_[Index(kind)].get(); }
+  SerialSession* Get(SendWindowClass kind) { return slots_[Index(kind)].get(); }
   // The class's session, created when its variable is empty.
-  SerialSession& Ensure(SerialSessionKind kind);
+  SerialSession& Ensure(SendWindowClass kind);
 
   // Closes the open sessions in kSerialCloseOrder and empties their
   // variables. Returns the kinds it closed, in that order, so the caller can
   // give back each one's controls (ControlsOnClose).
-  std::vector<SerialSessionKind> CloseAll();
+  std::vector<SendWindowClass> CloseAll();
   // BeginTransfer's part here; the caller then disables
   // BeginTransferDisabledControls().
-  std::vector<SerialSessionKind> BeginTransfer() { return CloseAll(); }
+  std::vector<SendWindowClass> BeginTransfer() { return CloseAll(); }
 
   // A whole start after BeginTransfer: create, SetBaudRate, TryOpenPort (or
   // OpenPort when the job asks), StartSend. Returns the transfer id, or
@@ -136,10 +136,10 @@ class SerialSendWindows {
   // TFrm_Main.WMSendDone: a done event of the current transfer waits 5 ms and
   // closes every session (returned as CloseAll does); an older one is dropped
   // and closes nothing.
-  std::vector<SerialSessionKind> HandleSendDone(const SerialSendDone& done);
+  std::vector<SendWindowClass> HandleSendDone(const SerialSendDone& done);
 
  private:
-  static std::size_t Index(SerialSessionKind kind) { return static_cast<std::size_t>(kind); }
+  static std::size_t Index(SendWindowClass kind) { return static_cast<std::size_t>(kind); }
 
   SerialEventSink sink_;
   SerialLineOpener opener_;

@@ -3,8 +3,8 @@
 //
 // A sender decides and builds: it reads or builds the command frame, picks
 // the transport from the screen's model, communication type and the
-// broadcast flag, and fills a TransferRequest with every value the transport
-// needs. The coordinator (one, on the UI thread) owns "a transfer is
+// broadcast flag, and fills a TransferRequest: the common head and the
+// parameters of that one transport. The coordinator (one, on the UI thread) owns "a transfer is
 // running", hands the request to the serial send window, the TCP handshake of
 // models 0 to 3 or a model-4 thread, and reports the end as a TransferResult.
 //
@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <variant>
 
 #include "editor/screen_table.h"
 #include "platform/bytes.h"
@@ -72,31 +73,40 @@ struct TransferResult {
   TransferOutcome result = TransferOutcome::Done;
 };
 
-struct TransferRequest {
-  int screenIndex = 0;   // 0-based; N = screenIndex + 1
-  TScreenRecord screen;  // the record as it was when the transfer was asked for
-  Transport transport = Transport::Serial;
-  Bytes frame;          // the CommandFrame, sent unchanged (broadcast windows put 0x55 in byte 0)
-  std::string caption;  // the caption of the chosen transport (serial or model-4 caption)
-
-  // Serial.
+// The parameters of each transport. A request carries exactly one of them,
+// so a transport never reads a value that was meant for another.
+struct SerialParams {
   SendWindowClass window = SendWindowClass::SendComm;
   int comPort = 1;  // "COM" + comPort
   int baudRate = 28800;
-  int address = 0;              // StartSend's Address: N, or 0x55 for the FPGA download
-  int extra = 0;                // the serial header value "Extra" (low byte used)
-  std::string lockValue = "0";  // page that a lock makes LockedPage (single-card windows of models 1 to 4)
-  bool showProgress = false;    // the sender wants the progress bar shown (max = frame length)
-
-  // TCP of models 0 to 3.
+  bool openWithMessages = false;  // OpenPort (forced power) rather than TryOpenPort
+  std::int32_t address = 1;       // StartSend's Address: N, or 0x55 for the FPGA download
+  std::int32_t extra = 0;         // the serial header value "Extra" (low byte used)
+  std::string lockValue = "0";    // page that a lock makes LockedPage (single-card windows of models 1 to 4)
+  bool showProgress = false;      // the sender wants the progress bar shown (max = frame length)
+};
+// TCP of models 0 to 3, on the main window's connection.
+struct NetHandshakeParams {
   Bytes netHeader;  // [N, N] or [N, N, f1, f2, f3, X]
   std::uint8_t expectedReply = 0;
   int netOpCode = 0;  // selects the success text of the reply
-
-  // Model 4.
+};
+// A model-4 transfer thread.
+struct Model4Params {
   std::uint8_t introByte = 0;
   int timeoutMs = 6000;
-  int delayMs = 0;  // IPDelay
+  int delayMs = 0;     // IPDelay
+  bool glyph = false;  // the glyph download thread (frame byte 1 = 0xD5)
+};
+using TransportParams = std::variant<SerialParams, NetHandshakeParams, Model4Params>;
+
+// One transfer as a sender asks for it: what every transport needs, then
+// the parameters of the chosen one.
+struct TransferRequest {
+  int screenIndex = 0;   // 0-based; N = screenIndex + 1
+  TScreenRecord screen;  // the record as it was when the transfer was asked for
+  Bytes frame;           // the CommandFrame, sent unchanged (broadcast windows put 0x55 in byte 0)
+  std::string caption;   // the caption of the chosen transport (serial or model-4 caption)
 
   RecordEffect effect = RecordEffect::None;
   int lockPage = 0;
@@ -104,6 +114,22 @@ struct TransferRequest {
   // Called on the UI thread when the transfer ends (not when it is
   // abandoned by a later BeginTransfer). May be empty.
   std::function<void(const TransferResult&)> notify;
+
+  TransportParams params;
+
+  Transport Via() const {
+    if (std::holds_alternative<SerialParams>(params)) return Transport::Serial;
+    if (std::holds_alternative<NetHandshakeParams>(params)) return Transport::NetHandshake;
+    return std::get<Model4Params>(params).glyph ? Transport::NetModel4Glyph : Transport::NetModel4;
+  }
+  // The parameters of the request's transport; std::bad_variant_access for
+  // another one.
+  SerialParams& Serial() { return std::get<SerialParams>(params); }
+  const SerialParams& Serial() const { return std::get<SerialParams>(params); }
+  NetHandshakeParams& Handshake() { return std::get<NetHandshakeParams>(params); }
+  const NetHandshakeParams& Handshake() const { return std::get<NetHandshakeParams>(params); }
+  Model4Params& Model4() { return std::get<Model4Params>(params); }
+  const Model4Params& Model4() const { return std::get<Model4Params>(params); }
 };
 
 // Why Start() did not start a transfer.

@@ -121,15 +121,15 @@ std::optional<TransferRequest> MakeTransferRequest(SendOperation op, int screenI
   TransferRequest r;
   r.screenIndex = screenIndex;
   r.screen = rec;
-  r.address = n;
-  r.comPort = rec.ComPort();
-  r.baudRate = rec.BaudRate();
 
   if (rec.CommType() != kCommNetwork || row.serialOnly) {
-    r.transport = Transport::Serial;
-    r.window = SerialWindowFor(model, broadcast, row);
+    SerialParams serial;
+    serial.address = n;
+    serial.comPort = rec.ComPort();
+    serial.baudRate = rec.BaudRate();
+    serial.window = SerialWindowFor(model, broadcast, row);
     ValueRule extra;
-    switch (r.window) {
+    switch (serial.window) {
       case SendWindowClass::SendComm: extra = row.extraModel0; break;
       case SendWindowClass::SendComm40P: extra = row.extraSingle1; break;
       case SendWindowClass::SendCommGroup: extra = row.extraBroadcast1; break;
@@ -139,29 +139,33 @@ std::optional<TransferRequest> MakeTransferRequest(SendOperation op, int screenI
     }
     const auto x = Evaluate(extra, frame, n);
     if (!x) return std::nullopt;
-    r.extra = *x;
-    r.caption = IsBroadcastWindow(r.window) ? row.broadcastCaption : row.serialCaption;
+    serial.extra = *x;
+    r.caption = IsBroadcastWindow(serial.window) ? row.broadcastCaption : row.serialCaption;
+    r.params = std::move(serial);
   } else if (model == 4) {
     const auto intro = Evaluate(row.intro, frame, n);
     if (!intro || frame.size() < 2) return std::nullopt;
-    r.transport = frame[1] == kCmdGlyphData ? Transport::NetModel4Glyph : Transport::NetModel4;
-    r.introByte = *intro;
-    r.timeoutMs = 6000;
-    r.delayMs = ipDelay;
+    Model4Params m4;
+    m4.glyph = frame[1] == kCmdGlyphData;
+    m4.introByte = *intro;
+    m4.timeoutMs = 6000;
+    m4.delayMs = ipDelay;
+    r.params = m4;
     r.caption = row.model4Caption;
   } else {
     const NetHeaderRule& h = model == 0 ? row.header0 : model == 1 ? row.header1 : row.header23;
     const auto reply = Evaluate(model <= 1 ? row.reply01 : row.reply23, frame, n);
     if (h.kind == NetHeaderRule::Kind::Absent || !reply) return std::nullopt;
-    r.transport = Transport::NetHandshake;
-    r.netHeader = {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n)};
+    NetHandshakeParams net;
+    net.netHeader = {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n)};
     if (h.kind == NetHeaderRule::Kind::Long) {
       const auto x = Evaluate(h.x, frame, n);
       if (!x || frame.size() < 4) return std::nullopt;
-      r.netHeader.insert(r.netHeader.end(), {frame[1], frame[2], frame[3], *x});
+      net.netHeader.insert(net.netHeader.end(), {frame[1], frame[2], frame[3], *x});
     }
-    r.expectedReply = *reply;
-    r.netOpCode = row.netOpCode;
+    net.expectedReply = *reply;
+    net.netOpCode = row.netOpCode;
+    r.params = std::move(net);
     r.caption = row.serialCaption;
   }
   r.frame = std::move(frame);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "editor/screen_view.h"
+#include "editor/send_controls.h"
 #include "editor/ui/main_area_panel.h"
 #include "platform/render/led_font.h"
 #include "platform/render/qt_text.h"
@@ -87,7 +88,7 @@ ScreenGroups::ScreenGroups(ScreenDocument& doc, QWidget* parent) : QWidget(paren
     effects->addWidget(CheckBox1, 2, 0, 1, 2);
     g->addWidget(GroupBox4);
     BitBtn_Main = NewButton(GrpPrimary, "BitBtn_Main", QStringLiteral("发送"));
-    Btn_LockDivide = NewButton(GrpPrimary, "Btn_LockDivide", QStringLiteral("锁定"));
+    Btn_LockDivide = NewButton(GrpPrimary, "Btn_LockDivide", FromUtf8(kLockButtonCaption));
     side->addWidget(BitBtn_Main);
     side->addWidget(Btn_LockDivide);
     side->addStretch();

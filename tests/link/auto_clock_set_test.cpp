@@ -78,8 +78,8 @@ TEST_F(AutoClockSetTest, NetworkModels2And3OnlyReachTheConnectedScreen) {
   link.connectedIp = "127.0.0.3";
   timer.Tick(ctx, "06:15");
   EXPECT_EQ(SentTo(), (std::vector<int>{2, 3}));
-  EXPECT_EQ(link.requests[0].transport, Transport::NetHandshake);
-  EXPECT_EQ(link.requests[1].transport, Transport::NetModel4);
+  EXPECT_EQ(link.requests[0].Via(), Transport::NetHandshake);
+  EXPECT_EQ(link.requests[1].Via(), Transport::NetModel4);
 }
 
 TEST_F(AutoClockSetTest, BroadcastGroupListsTheSameKindOfScreen) {

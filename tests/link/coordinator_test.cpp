@@ -216,7 +216,7 @@ TEST_F(CoordinatorTest, ASerialLockChangesTheRecordOnce) {
   Rec(0).SetMainAreaSent(1);
   Rec(0).SetLockedPage(0);
   card.dataLength = 6;  // [1, 0xC5, 2, 0xFF, page, 0xAA]
-  std::string caption = SenderText::kLockCaption;
+  std::string caption = kLockButtonCaption;
   SendLockCommand(ctx, 0, 3, caption);
   ASSERT_TRUE(RunUntil([&] { return Ended(); }));
   EXPECT_EQ(results[0].result, TransferOutcome::Done);
@@ -225,7 +225,7 @@ TEST_F(CoordinatorTest, ASerialLockChangesTheRecordOnce) {
   EXPECT_EQ(view.lockCaptions, (std::vector<std::string>{"解锁"}));
 
   results.clear();
-  caption = SenderText::kUnlockCaption;
+  caption = kUnlockButtonCaption;
   SendLockCommand(ctx, 0, 3, caption);
   ASSERT_TRUE(RunUntil([&] { return Ended(); }));
   EXPECT_EQ(Stored(0).LockedPage(), 0);
@@ -286,8 +286,8 @@ TEST_F(CoordinatorTest, TcpExchangeOfModelsZeroToThree) {
 
   const auto request = MakeTransferRequest(SendOperation::MainArea, 0, Rec(0), false, file, 0);
   ASSERT_TRUE(request);
-  TcpCard answering(
-      HandshakeCardScript(request->netHeader.size(), {1}, file.size(), {request->expectedReply}));
+  TcpCard answering(HandshakeCardScript(request->Handshake().netHeader.size(), {1}, file.size(),
+                                        {request->Handshake().expectedReply}));
   ConnectTo(answering.Port());
   SendMainArea(ctx, WorkFiles::PingImf(1), 0);
   EXPECT_TRUE(coordinator->IsTransferRunning());
@@ -296,7 +296,7 @@ TEST_F(CoordinatorTest, TcpExchangeOfModelsZeroToThree) {
   EXPECT_EQ(results[0].cardAddress, 1);
   EXPECT_FALSE(coordinator->IsTransferRunning());
   EXPECT_TRUE(view.Shown("向1-屏1发送主区域数据成功！"));
-  Bytes wire = request->netHeader;
+  Bytes wire = request->Handshake().netHeader;
   wire.insert(wire.end(), file.begin(), file.end());
   EXPECT_EQ(answering.Received(), wire);
   EXPECT_EQ(Stored(0).MainAreaSent(), 1);
@@ -304,7 +304,7 @@ TEST_F(CoordinatorTest, TcpExchangeOfModelsZeroToThree) {
   // The card resets the connection instead of answering: the exchange ends
   // without its reply.
   results.clear();
-  TcpCard resetting({TcpCardStep::Receive(request->netHeader.size()), TcpCardStep::Reset()});
+  TcpCard resetting({TcpCardStep::Receive(request->Handshake().netHeader.size()), TcpCardStep::Reset()});
   ConnectTo(resetting.Port());
   SendMainArea(ctx, WorkFiles::PingImf(1), 0);
   ASSERT_TRUE(RunUntil([&] { return Ended(); }));
@@ -319,12 +319,13 @@ TEST_F(CoordinatorTest, BeginTransferEndsAnExchangeStillAwaitingItsReply) {
   NetworkScreen(2, 0);
   const auto request = MakeTransferRequest(SendOperation::MainArea, 0, Rec(0), false, file, 0);
   ASSERT_TRUE(request);
-  TcpCard card({TcpCardStep::Receive(request->netHeader.size()), TcpCardStep::Send({1}),
+  TcpCard card({TcpCardStep::Receive(request->Handshake().netHeader.size()), TcpCardStep::Send({1}),
                 TcpCardStep::Receive(file.size()), TcpCardStep::Pause(200ms),
-                TcpCardStep::Send({request->expectedReply})});
+                TcpCardStep::Send({request->Handshake().expectedReply})});
   ConnectTo(card.Port());
   SendMainArea(ctx, WorkFiles::PingImf(1), 0);
-  ASSERT_TRUE(RunUntil([&] { return card.Received().size() == request->netHeader.size() + file.size(); }));
+  ASSERT_TRUE(RunUntil(
+      [&] { return card.Received().size() == request->Handshake().netHeader.size() + file.size(); }));
   EXPECT_TRUE(coordinator->IsTransferRunning());
 
   coordinator->BeginTransfer();
@@ -342,9 +343,10 @@ TEST_F(CoordinatorTest, TcpLockOfModelTwoChangesTheRecordOnce) {
   const Bytes frame = LockFrame(2, 1, 5);
   const auto request = MakeTransferRequest(SendOperation::LockUnlock, 0, Rec(0), false, frame, 0);
   ASSERT_TRUE(request);
-  TcpCard card(HandshakeCardScript(request->netHeader.size(), {1}, frame.size(), {request->expectedReply}));
+  TcpCard card(HandshakeCardScript(request->Handshake().netHeader.size(), {1}, frame.size(),
+                                   {request->Handshake().expectedReply}));
   ConnectTo(card.Port());
-  std::string caption = SenderText::kLockCaption;
+  std::string caption = kLockButtonCaption;
   SendLockCommand(ctx, 0, 5, caption);
   ASSERT_TRUE(RunUntil([&] { return Ended(); }));
   EXPECT_EQ(results[0].result, TransferOutcome::Done);
@@ -395,7 +397,7 @@ TEST_F(CoordinatorTest, ModelFourLockAndReAddressingChangeTheRecordOnce) {
     NetworkScreen(4, card.Port());
     Rec(0).SetMainAreaSent(1);
     Rec(0).SetLockedPage(0);
-    std::string caption = SenderText::kLockCaption;
+    std::string caption = kLockButtonCaption;
     SendLockCommand(ctx, 0, 7, caption);
     ASSERT_TRUE(RunUntil([&] { return Ended(); }));
     EXPECT_EQ(results[0].result, TransferOutcome::Done);
@@ -416,7 +418,7 @@ TEST_F(CoordinatorTest, ModelFourLockAndReAddressingChangeTheRecordOnce) {
     TransferRequest request;
     request.screenIndex = 0;
     request.screen = Rec(0);
-    request.transport = Transport::NetModel4;
+    request.params = Model4Params{};
     request.frame = frame;
     request.caption = "网络参数";
     request.notify = ctx.notify;
@@ -444,11 +446,12 @@ TEST_F(CoordinatorTest, AnUnansweredExchangeStopsHoldingUpOtherSendsAfterItsWait
   NetworkScreen(2, 0);
   const auto request = MakeTransferRequest(SendOperation::MainArea, 0, Rec(0), false, file, 0);
   ASSERT_TRUE(request);
-  TcpCard silent({TcpCardStep::Receive(request->netHeader.size()), TcpCardStep::Send({1}),
+  TcpCard silent({TcpCardStep::Receive(request->Handshake().netHeader.size()), TcpCardStep::Send({1}),
                   TcpCardStep::Receive(file.size()), TcpCardStep::Pause(5s)});
   ConnectTo(silent.Port());
   SendMainArea(ctx, WorkFiles::PingImf(1), 0);
-  ASSERT_TRUE(RunUntil([&] { return silent.Received().size() == request->netHeader.size() + file.size(); }));
+  ASSERT_TRUE(RunUntil(
+      [&] { return silent.Received().size() == request->Handshake().netHeader.size() + file.size(); }));
   clock.Advance(9999ms);
   coordinator->Link().Timer6Timer();
   EXPECT_TRUE(coordinator->IsTransferRunning());
@@ -510,7 +513,7 @@ TEST_F(CoordinatorTest, AGlyphDownloadWithoutItsCellsIsRefused) {
   TransferRequest request;
   request.screenIndex = 0;
   request.screen = Rec(0);
-  request.transport = Transport::NetModel4Glyph;
+  request.params = Model4Params{.glyph = true};
   request.frame = Bytes{1, 0xD5, 0x2A, 0xAA};
   const StartOutcome out = coordinator->Start(request);
   EXPECT_EQ(out.refusal, StartRefusal::NoGlyphCells);

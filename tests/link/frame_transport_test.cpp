@@ -102,14 +102,14 @@ TEST(TransportTable, SerialValuesPerWindow) {
           continue;
         }
         ASSERT_TRUE(r);
-        EXPECT_EQ(r->transport, Transport::Serial);
+        EXPECT_EQ(r->Via(), Transport::Serial);
         const bool group = broadcast && row.mayBroadcast && model > 0;
-        EXPECT_EQ(r->window, group ? GroupWindow(model) : SingleWindow(model));
-        EXPECT_EQ(r->extra, want);
+        EXPECT_EQ(r->Serial().window, group ? GroupWindow(model) : SingleWindow(model));
+        EXPECT_EQ(r->Serial().extra, want);
         EXPECT_EQ(r->caption, group ? row.bcCaption : row.caption);
-        EXPECT_EQ(r->address, kN);
-        EXPECT_EQ(r->comPort, 4);
-        EXPECT_EQ(r->baudRate, 57600);
+        EXPECT_EQ(r->Serial().address, kN);
+        EXPECT_EQ(r->Serial().comPort, 4);
+        EXPECT_EQ(r->Serial().baudRate, 57600);
         EXPECT_EQ(r->frame, FrameFor(row.op));
       }
     }
@@ -130,7 +130,7 @@ TEST(TransportTable, NetworkValuesOfModels0To3) {
           EXPECT_FALSE(r);
         } else {
           ASSERT_TRUE(r);
-          EXPECT_EQ(r->transport, Transport::Serial);
+          EXPECT_EQ(r->Via(), Transport::Serial);
         }
         continue;
       }
@@ -139,14 +139,14 @@ TEST(TransportTable, NetworkValuesOfModels0To3) {
         continue;
       }
       ASSERT_TRUE(r);
-      EXPECT_EQ(r->transport, Transport::NetHandshake);
+      EXPECT_EQ(r->Via(), Transport::NetHandshake);
       Bytes want{kN, kN};
       if (header != "S")
         want.insert(want.end(), {0xE1, 0x12, 0x13, static_cast<std::uint8_t>(std::stoi(header))});
       if (row.op == SendOperation::GlyphData) want[2] = 0xD5;
-      EXPECT_EQ(r->netHeader, want);
-      EXPECT_EQ(r->expectedReply, row.reply[model]);
-      EXPECT_EQ(r->netOpCode, row.opCode);
+      EXPECT_EQ(r->Handshake().netHeader, want);
+      EXPECT_EQ(r->Handshake().expectedReply, row.reply[model]);
+      EXPECT_EQ(r->Handshake().netOpCode, row.opCode);
     }
   }
 }
@@ -157,7 +157,7 @@ TEST(TransportTable, Model4NetworkValues) {
     const auto r = MakeTransferRequest(row.op, kIndex, Screen(4, kCommNetwork), false, FrameFor(row.op), 150);
     if (row.op == SendOperation::SetCountTime || row.op == SendOperation::SetWordMode) {
       ASSERT_TRUE(r);
-      EXPECT_EQ(r->transport, Transport::Serial);
+      EXPECT_EQ(r->Via(), Transport::Serial);
       continue;
     }
     if (row.intro == X) {
@@ -165,12 +165,12 @@ TEST(TransportTable, Model4NetworkValues) {
       continue;
     }
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->transport,
+    EXPECT_EQ(r->Via(),
               row.op == SendOperation::GlyphData ? Transport::NetModel4Glyph : Transport::NetModel4);
-    EXPECT_EQ(r->introByte, row.intro);
+    EXPECT_EQ(r->Model4().introByte, row.intro);
     EXPECT_EQ(r->caption, row.m4Caption);
-    EXPECT_EQ(r->timeoutMs, 6000);
-    EXPECT_EQ(r->delayMs, 150);
+    EXPECT_EQ(r->Model4().timeoutMs, 6000);
+    EXPECT_EQ(r->Model4().delayMs, 150);
   }
 }
 

@@ -41,10 +41,10 @@ TEST_F(AreaSenderTest, MainAreaGoesOutUnchangedAndMarksTheRecordAtTheStart) {
     ASSERT_EQ(link.calls, (std::vector<std::string>{"BeginTransfer", "Start"}));
     const TransferRequest& r = link.Last();
     EXPECT_EQ(r.frame, file);
-    EXPECT_EQ(r.window, c.window);
-    EXPECT_EQ(r.extra, 3);
+    EXPECT_EQ(r.Serial().window, c.window);
+    EXPECT_EQ(r.Serial().extra, 3);
     EXPECT_EQ(r.caption, "发送主区域数据");
-    EXPECT_TRUE(r.showProgress);
+    EXPECT_TRUE(r.Serial().showProgress);
     EXPECT_EQ(Rec(1).MainAreaSent(), 1);
     EXPECT_EQ(Rec(1).LockedPage(), 0);
     EXPECT_EQ(Stored(1), Rec(1));
@@ -59,7 +59,7 @@ TEST_F(AreaSenderTest, ScreenWithoutMainAreaGetsTheEmptyFrame) {
   SendMainArea(ctx, WorkFiles::PingImf(1), 0);
   ASSERT_EQ(link.requests.size(), 1u);
   EXPECT_EQ(link.Last().frame, (Bytes{1, 0xD1, 3, 2, 1, 0, 0, 0, 1, 0xAA}));
-  EXPECT_EQ(link.Last().extra, 1);
+  EXPECT_EQ(link.Last().Serial().extra, 1);
   EXPECT_EQ(Stored(0).MainAreaSent(), 1);
 }
 
@@ -125,20 +125,21 @@ TEST_F(AreaSenderTest, NetworkMainAreaRepliesByModel) {
     Configure(0, c.model, kCommNetwork);
     SendMainArea(ctx, WorkFiles::PingImf(1), 0);
     ASSERT_EQ(link.calls, (std::vector<std::string>{"Start"})) << c.model;  // no BeginTransfer on this path
-    EXPECT_EQ(link.Last().transport, Transport::NetHandshake);
-    EXPECT_EQ(link.Last().netHeader, c.header);
-    EXPECT_EQ(link.Last().expectedReply, c.reply);
-    EXPECT_EQ(link.Last().netOpCode, 2);
-    EXPECT_FALSE(link.Last().showProgress);
+    EXPECT_EQ(link.Last().Via(), Transport::NetHandshake);
+    EXPECT_EQ(link.Last().Handshake().netHeader, c.header);
+    EXPECT_EQ(link.Last().Handshake().expectedReply, c.reply);
+    EXPECT_EQ(link.Last().Handshake().netOpCode, 2);
+    // The progress bar is a serial parameter: the TCP path has none to show.
+    EXPECT_FALSE(std::holds_alternative<SerialParams>(link.Last().params));
   }
   link = FakeCoordinator{};
   Configure(0, 4, kCommNetwork);
   ctx.ipDelay = 120;
   SendMainArea(ctx, WorkFiles::PingImf(1), 0);
   ASSERT_EQ(link.calls, (std::vector<std::string>{"BeginTransfer", "Start"}));
-  EXPECT_EQ(link.Last().transport, Transport::NetModel4);
-  EXPECT_EQ(link.Last().introByte, 3);
-  EXPECT_EQ(link.Last().delayMs, 120);
+  EXPECT_EQ(link.Last().Via(), Transport::NetModel4);
+  EXPECT_EQ(link.Last().Model4().introByte, 3);
+  EXPECT_EQ(link.Last().Model4().delayMs, 120);
   EXPECT_EQ(link.Last().caption, "主区域数据");
 }
 
@@ -162,8 +163,8 @@ TEST_F(AreaSenderTest, ClockWaitsForTheMainAreaAndNeedsAWholeClockFile) {
   SendClock(ctx, WorkFiles::SetTime(1), Rec(0), 0);
   ASSERT_EQ(link.requests.size(), 1u);
   EXPECT_EQ(link.Last().frame, clock);
-  EXPECT_EQ(link.Last().window, SendWindowClass::SendCommGroup40PN);
-  EXPECT_EQ(link.Last().extra, 0);
+  EXPECT_EQ(link.Last().Serial().window, SendWindowClass::SendCommGroup40PN);
+  EXPECT_EQ(link.Last().Serial().extra, 0);
   EXPECT_EQ(flags.ClockChanged, 0);
   EXPECT_EQ(previewed, 2);
 }
@@ -181,7 +182,7 @@ TEST_F(AreaSenderTest, TemperatureAloneOnModels2And3IsBuiltWithItsAreaMode) {
     const Bytes& f = link.Last().frame;
     EXPECT_EQ(f, (Bytes{1, 0xC2, 0x0B, static_cast<std::uint8_t>(broadcast ? 3 : 2), 0x02, 1, 0x21, 0x10,
                         0x09, 0x08, 0x05, 0x03, 0x01, 0x07, 0xAA}));
-    EXPECT_EQ(link.Last().extra, broadcast ? 0 : 1);
+    EXPECT_EQ(link.Last().Serial().extra, broadcast ? 0 : 1);
     EXPECT_EQ(flags.TemperatureChanged, 0);
   }
   // Over the network the temperature send also begins the transfer first.
@@ -190,9 +191,9 @@ TEST_F(AreaSenderTest, TemperatureAloneOnModels2And3IsBuiltWithItsAreaMode) {
   Configure(0, 3, kCommNetwork);
   SendTemperature(ctx, WorkFiles::Temperature(1), Rec(0), 0);
   ASSERT_EQ(link.calls, (std::vector<std::string>{"BeginTransfer", "Start"}));
-  EXPECT_EQ(link.Last().netHeader, (Bytes{1, 1}));
-  EXPECT_EQ(link.Last().expectedReply, 0x02);
-  EXPECT_EQ(link.Last().netOpCode, 3);
+  EXPECT_EQ(link.Last().Handshake().netHeader, (Bytes{1, 1}));
+  EXPECT_EQ(link.Last().Handshake().expectedReply, 0x02);
+  EXPECT_EQ(link.Last().Handshake().netOpCode, 3);
 }
 
 TEST_F(AreaSenderTest, TemperatureRefusals) {
@@ -225,7 +226,7 @@ TEST_F(AreaSenderTest, TemperatureButtonPicksTheFrameByModel) {
   EXPECT_EQ(link.Last().frame[2], 3);
   EXPECT_EQ(link.Last().frame[3], 0x21);
   EXPECT_EQ(link.Last().caption, "发送时钟温度数据");
-  EXPECT_EQ(link.Last().extra, 8);
+  EXPECT_EQ(link.Last().Serial().extra, 8);
   EXPECT_EQ(flags.ClockChanged + flags.TemperatureChanged + flags.SubtitleChanged, 0);
   EXPECT_EQ(flags.MainAreaChanged, 1);
 
@@ -241,5 +242,5 @@ TEST_F(AreaSenderTest, TemperatureButtonPicksTheFrameByModel) {
   TemperatureClick(ctx, doc.CurrentScreenIndex);
   ASSERT_EQ(link.requests.size(), 1u);
   EXPECT_EQ(link.Last().frame, clock4);
-  EXPECT_EQ(link.Last().introByte, 0x10);
+  EXPECT_EQ(link.Last().Model4().introByte, 0x10);
 }

@@ -19,9 +19,9 @@ TEST_F(ControlSenderTest, ForcedPowerWarnsWhenTimedPowerIsOn) {
   SendPowerCommand(ctx, 0xFF, 0, Rec(0));
   ASSERT_EQ(link.requests.size(), 1u);
   EXPECT_EQ(link.Last().frame, (Bytes{1, 0xC4, 0x01, 0xFF, 0xAA}));
-  EXPECT_EQ(link.Last().netHeader, (Bytes{1, 1, 0xC4, 0x01, 0xFF, 0xFF}));
-  EXPECT_EQ(link.Last().expectedReply, 0xFF);
-  EXPECT_EQ(link.Last().netOpCode, 6);
+  EXPECT_EQ(link.Last().Handshake().netHeader, (Bytes{1, 1, 0xC4, 0x01, 0xFF, 0xFF}));
+  EXPECT_EQ(link.Last().Handshake().expectedReply, 0xFF);
+  EXPECT_EQ(link.Last().Handshake().netOpCode, 6);
 }
 
 TEST_F(ControlSenderTest, ForcedPowerWithoutTimedPowerUsesTheShortIntro) {
@@ -31,8 +31,8 @@ TEST_F(ControlSenderTest, ForcedPowerWithoutTimedPowerUsesTheShortIntro) {
     SendPowerCommand(ctx, 0, 2, Rec(2));
     ASSERT_EQ(link.requests.size(), 1u);
     EXPECT_EQ(link.Last().frame, (Bytes{3, 0xC4, 0x01, 0x00, 0xAA}));
-    EXPECT_EQ(link.Last().netHeader, (Bytes{3, 3})) << model;
-    EXPECT_EQ(link.Last().expectedReply, 3);
+    EXPECT_EQ(link.Last().Handshake().netHeader, (Bytes{3, 3})) << model;
+    EXPECT_EQ(link.Last().Handshake().expectedReply, 3);
   }
   EXPECT_TRUE(prompter_.Messages().empty());
   // On a serial line the failed open is told, and nothing is started behind it.
@@ -41,7 +41,7 @@ TEST_F(ControlSenderTest, ForcedPowerWithoutTimedPowerUsesTheShortIntro) {
   Configure(2, 3, kCommRS232);
   SendPowerCommand(ctx, 0, 2, Rec(2));
   EXPECT_EQ(Messages(), (std::vector<std::string>{"无法打开串口 COM3"}));
-  EXPECT_EQ(link.Last().extra, 0x00);
+  EXPECT_EQ(link.Last().Serial().extra, 0x00);
 }
 
 TEST_F(ControlSenderTest, ClockSetOfModels0And1SendsTheClockAreaWhenItHasOne) {
@@ -52,7 +52,7 @@ TEST_F(ControlSenderTest, ClockSetOfModels0And1SendsTheClockAreaWhenItHasOne) {
   EXPECT_EQ(link.Last().frame,
             (Bytes{1, 0xC1, 2, 1, 0x08, 0x10, 0x09, 0x08, 0x05, 0x03, 0x01, 0x07, 0x0E, 0xAA}));
   EXPECT_EQ(link.Last().caption, "校时");
-  EXPECT_EQ(link.Last().extra, 8);
+  EXPECT_EQ(link.Last().Serial().extra, 8);
 
   const Bytes clockArea = ClockAreaFrame01(1, 0xC1, 2, 3, FrameDateTime::Of(2026, 3, 1, 14, 5, 9), 0x24);
   WriteFile("settime1", clockArea);
@@ -65,7 +65,7 @@ TEST_F(ControlSenderTest, ClockSetOfModels0And1SendsTheClockAreaWhenItHasOne) {
   Configure(0, 3, kCommRS232);
   ClockSetClick(ctx, doc.CurrentScreenIndex);
   EXPECT_EQ(link.Last().frame, (Bytes{1, 0xCD, 0x07, 0x10, 0x09, 0x08, 0x05, 0x03, 0x01, 0x07, 0xAA}));
-  EXPECT_EQ(link.Last().extra, 0);
+  EXPECT_EQ(link.Last().Serial().extra, 0);
 }
 
 TEST_F(ControlSenderTest, ScreenParamsClearTheLockInSysSetupOnly) {
@@ -86,7 +86,7 @@ TEST_F(ControlSenderTest, ScreenParamsClearTheLockInSysSetupOnly) {
   ScreenParamsClick(ctx, doc.CurrentScreenIndex);
   ASSERT_EQ(link.requests.size(), 1u);
   EXPECT_EQ(link.Last().frame, params);
-  EXPECT_EQ(link.Last().window, SendWindowClass::SendComm40PN);
+  EXPECT_EQ(link.Last().Serial().window, SendWindowClass::SendComm40PN);
   EXPECT_EQ(Rec(1).LockedPage(), 5);
   EXPECT_EQ(Stored(1).LockedPage(), 0);
 
@@ -106,7 +106,7 @@ TEST_F(ControlSenderTest, LockFramesAndWhenTheStateSwitches) {
   SendLockCommand(ctx, 0, 3, caption);
   ASSERT_EQ(link.calls, (std::vector<std::string>{"BeginTransfer", "Start"}));
   EXPECT_EQ(link.Last().frame, (Bytes{1, 0xC5, 0x02, 0xFF, 0x03, 0xAA}));
-  EXPECT_EQ(link.Last().lockValue, "3");
+  EXPECT_EQ(link.Last().Serial().lockValue, "3");
   EXPECT_EQ(link.Last().effect, RecordEffect::LockPage);
   EXPECT_EQ(link.Last().caption, "发送锁、解屏命令 ");
   // A single card switches the state when it answers.
@@ -115,7 +115,7 @@ TEST_F(ControlSenderTest, LockFramesAndWhenTheStateSwitches) {
 
   ctx.broadcast = true;
   SendLockCommand(ctx, 0, 3, caption);
-  EXPECT_EQ(link.Last().window, SendWindowClass::SendCommGroup40PN);
+  EXPECT_EQ(link.Last().Serial().window, SendWindowClass::SendCommGroup40PN);
   EXPECT_EQ(link.Last().caption, "发送锁、解屏命令");
   EXPECT_EQ(caption, "解锁");
   EXPECT_EQ(Stored(0).LockedPage(), 3);
@@ -155,8 +155,8 @@ TEST_F(ControlSenderTest, ResetAsksAndHasNoFormOnModel0) {
   prompter_.Answer(MsgAnswer::Ok);
   SendResetCommand(ctx, 0, Rec(0), 0);
   EXPECT_EQ(link.Last().frame, (Bytes{1, 0xCF, 0x00, 0xAA}));
-  EXPECT_EQ(link.Last().netHeader, (Bytes{1, 1, 0xCF, 0x00, 0xAA, 0x00}));
-  EXPECT_EQ(link.Last().netOpCode, 12);
+  EXPECT_EQ(link.Last().Handshake().netHeader, (Bytes{1, 1, 0xCF, 0x00, 0xAA, 0x00}));
+  EXPECT_EQ(link.Last().Handshake().netOpCode, 12);
 }
 
 namespace {
@@ -184,14 +184,14 @@ TEST_F(ControlSenderTest, CountTimeWritesTheFrameItSends) {
   EXPECT_EQ(ReadFile("SendSignTime1"), (Bytes{1, 0xC7, 0x00, 0xAA}));
   ASSERT_EQ(link.requests.size(), 1u);
   EXPECT_EQ(link.Last().frame, (Bytes{1, 0xC7, 0x00, 0xAA}));
-  EXPECT_EQ(link.Last().window, SendWindowClass::SendComm40PN);
+  EXPECT_EQ(link.Last().Serial().window, SendWindowClass::SendComm40PN);
   EXPECT_EQ(link.Last().caption, "发送时钟计时数据");
   EXPECT_EQ(confirmed, 0);
 
   WriteFile("SignTime1", SignTimeFile(1, 2, 2));
   EXPECT_EQ(SendSignTime(ctx, Rec(0), 0), 2);
   EXPECT_EQ(link.Last().frame.size(), 4u + 2 * 21);
-  EXPECT_EQ(link.Last().extra, 2);
+  EXPECT_EQ(link.Last().Serial().extra, 2);
   EXPECT_EQ(ReadFile("SendSignTime1"), link.Last().frame);
   EXPECT_EQ(link.Last().frame[3 + 21], 2);  // slot of the second item
 }
@@ -218,8 +218,8 @@ TEST_F(ControlSenderTest, GlyphDataFrameAndItsModel4Thread) {
   EXPECT_EQ(link.Last().caption, "字模数据");
   Configure(0, 4, kCommNetwork);
   SendGlyphData(ctx, "Code-12", Rec(0), 0);
-  EXPECT_EQ(link.Last().transport, Transport::NetModel4Glyph);
-  EXPECT_EQ(link.Last().introByte, 0x2A);
+  EXPECT_EQ(link.Last().Via(), Transport::NetModel4Glyph);
+  EXPECT_EQ(link.Last().Model4().introByte, 0x2A);
 }
 
 TEST_F(ControlSenderTest, RawFrameFilesGoOnTheSerialLineUnchanged) {
@@ -230,8 +230,8 @@ TEST_F(ControlSenderTest, RawFrameFilesGoOnTheSerialLineUnchanged) {
   Configure(0, 3, kCommNetwork);
   SendRawFrameFile(ctx, RawFrameFile::SetWordMode, doc.CurrentScreenIndex);
   ASSERT_EQ(link.requests.size(), 1u);
-  EXPECT_EQ(link.Last().transport, Transport::Serial);
-  EXPECT_EQ(link.Last().window, SendWindowClass::SendComm40MN);
+  EXPECT_EQ(link.Last().Via(), Transport::Serial);
+  EXPECT_EQ(link.Last().Serial().window, SendWindowClass::SendComm40MN);
   EXPECT_EQ(link.Last().frame, raw);
   EXPECT_EQ(link.Last().caption, "发送字模");
   Configure(0, 1, kCommRS232);

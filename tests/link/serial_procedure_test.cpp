@@ -12,7 +12,7 @@
 
 namespace {
 
-using K = SerialSessionKind;
+using K = SendWindowClass;
 using ms = std::chrono::milliseconds;
 constexpr TransferId kId = 42;
 
@@ -29,7 +29,7 @@ Bytes Frame(std::uint8_t address, std::uint8_t code, std::size_t length) {
 
 SerialJob Job(K kind, Bytes frame, std::int32_t extra) {
   SerialJob job;
-  job.kind = kind;
+  job.window = kind;
   job.address = 3;
   job.screenIndex = 2;
   job.extra = extra;
@@ -57,7 +57,7 @@ struct SimRun {
   SimRun(SerialJob j, ScriptedCard c) : job(std::move(j)), card(std::move(c)) {}
 
   SimRun& Go(std::stop_token stop = {}) {
-    SimAnswerPump pump(line, clock, AnswerKey{job.kind, job.address, job.extra});
+    SimAnswerPump pump(line, clock, AnswerKey{job.window, job.address, job.extra});
     const auto start = clock.Now();
     SerialEventSink sink = [&](SerialEvent e) { events.push_back({clock.Now() - start, std::move(e)}); };
     outcome = RunSerialSend(kId, job, line, clock, pump, sink, stop);
@@ -131,11 +131,11 @@ TEST(SerialProcedure, WireSequenceAndTimingPerClass) {
     SCOPED_TRACE(SerialKindName(r.kind));
     const Bytes frame = Frame(3, r.code, 200);
     SimRun run(Job(r.kind, frame, r.extra), Answering(r.header.size(), frame.size(), ms(10), ms(30)));
-    if (IsBroadcast(r.kind)) run.card = ScriptedCard(SerialParity::Mark, 1, SerialParity::Mark, 1);
+    if (IsBroadcastWindow(r.kind)) run.card = ScriptedCard(SerialParity::Mark, 1, SerialParity::Mark, 1);
     run.Go();
 
     Bytes sent = frame;
-    if (IsBroadcast(r.kind)) sent[0] = 0x55;
+    if (IsBroadcastWindow(r.kind)) sent[0] = 0x55;
     const std::vector<SimWrite> expected = {
         {SerialParity::Mark, r.header},
         {r.dataParity, Bytes(sent.begin(), sent.begin() + 128)},
@@ -284,7 +284,7 @@ TEST(SerialProcedure, WaitsAfterTheDataCountFromItsLastByteOnTheWire) {
     SCOPED_TRACE(SerialKindName(kind));
     const std::size_t header = BuildSerialHeader(Job(kind, frame, 0)).size();
     SimRun run(Job(kind, frame, 0), Answering(header, frame.size(), ms(10), ms(10)));
-    if (IsBroadcast(kind)) run.card = ScriptedCard(SerialParity::Mark, 1, SerialParity::Mark, 1);
+    if (IsBroadcastWindow(kind)) run.card = ScriptedCard(SerialParity::Mark, 1, SerialParity::Mark, 1);
     run.line.SetDriverQueueBaud(9600);
     run.Go();
     EXPECT_EQ(run.outcome, SerialOutcome::Done);

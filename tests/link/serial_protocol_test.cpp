@@ -9,16 +9,17 @@
 
 #include "editor/screen_document.h"
 #include "editor/screen_table.h"
+#include "link/transport_table.h"
 #include "platform/gbk.h"
 #include "support/temp_program_folder.h"
 
 namespace {
 
-using K = SerialSessionKind;
+using K = SendWindowClass;
 
 SerialJob Job(K kind, Bytes frame, std::int32_t extra = 0, std::int32_t address = 3) {
   SerialJob job;
-  job.kind = kind;
+  job.window = kind;
   job.address = address;
   job.screenIndex = address - 1;
   job.extra = extra;
@@ -229,7 +230,7 @@ TEST(SerialStatusText, JobTakesSlot85ForTheBroadcastAddress) {
   doc.ScreenTable[1].SetModel(4);
   doc.CurrentScreenIndex = 1;
   SerialJob job;
-  job.kind = K::SendComm;
+  job.window = K::SendComm;
   job.address = 0x55;
   job.extra = 0xBB;
   CompleteSerialJob(job, doc.ScreenTable, doc.CurrentScreen().Model());
@@ -380,13 +381,13 @@ TEST(SerialControls, GivenBackPerClass) {
 }
 
 TEST(SerialKinds, ChosenByModelAndBroadcastFlag) {
-  EXPECT_EQ(SerialKindFor(0, false), K::SendComm);
-  EXPECT_EQ(SerialKindFor(0, true), K::SendComm);
-  EXPECT_EQ(SerialKindFor(1, false), K::SendComm40P);
-  EXPECT_EQ(SerialKindFor(1, true), K::SendCommGroup);
-  EXPECT_EQ(SerialKindFor(2, true), K::SendCommGroup40PN);
-  EXPECT_EQ(SerialKindFor(3, false), K::SendComm40MN);
-  EXPECT_EQ(SerialKindFor(4, true), K::SendCommGroup40MN);
+  EXPECT_EQ(SerialWindowFor(0, false, TransportRowOf(SendOperation::MainArea)), K::SendComm);
+  EXPECT_EQ(SerialWindowFor(0, true, TransportRowOf(SendOperation::MainArea)), K::SendComm);
+  EXPECT_EQ(SerialWindowFor(1, false, TransportRowOf(SendOperation::MainArea)), K::SendComm40P);
+  EXPECT_EQ(SerialWindowFor(1, true, TransportRowOf(SendOperation::MainArea)), K::SendCommGroup);
+  EXPECT_EQ(SerialWindowFor(2, true, TransportRowOf(SendOperation::MainArea)), K::SendCommGroup40PN);
+  EXPECT_EQ(SerialWindowFor(3, false, TransportRowOf(SendOperation::MainArea)), K::SendComm40MN);
+  EXPECT_EQ(SerialWindowFor(4, true, TransportRowOf(SendOperation::MainArea)), K::SendCommGroup40MN);
 }
 
 }  // namespace

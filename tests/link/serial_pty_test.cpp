@@ -14,12 +14,12 @@
 
 namespace {
 
-using K = SerialSessionKind;
+using K = SendWindowClass;
 using ms = std::chrono::milliseconds;
 
 SerialJob Job(K kind, Bytes frame, std::int32_t extra) {
   SerialJob job;
-  job.kind = kind;
+  job.window = kind;
   job.comPort = 7;
   job.baudRate = 28800;
   job.address = 2;

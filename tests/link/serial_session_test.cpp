@@ -15,12 +15,12 @@
 
 namespace {
 
-using K = SerialSessionKind;
+using K = SendWindowClass;
 using ms = std::chrono::milliseconds;
 
 SerialJob Job(K kind, std::size_t length, std::int32_t address = 3) {
   SerialJob job;
-  job.kind = kind;
+  job.window = kind;
   job.comPort = 4;
   job.baudRate = 115200;
   job.address = address;
@@ -188,21 +188,21 @@ TEST_F(SerialSessionTest, RequestsOfTheSendersMapOntoJobs) {
   r.screenIndex = 2;
   r.screen = doc.ScreenTable[2];
   r.screen.SetWidth(320);
-  r.window = SendWindowClass::SendCommGroup40MN;
-  r.comPort = 4;
-  r.baudRate = 57600;
-  r.address = 3;
-  r.extra = 2;
+  r.Serial().window = SendWindowClass::SendCommGroup40MN;
+  r.Serial().comPort = 4;
+  r.Serial().baudRate = 57600;
+  r.Serial().address = 3;
+  r.Serial().extra = 2;
   r.frame = {3, 0xD1, 0x21, 0x02, 0xAA};
   r.caption = "发送主区域数据";
   SerialJob job = SerialJobOf(r, doc.ScreenTable, doc.CurrentScreen().Model());
-  EXPECT_EQ(job.kind, SendWindowClass::SendCommGroup40MN);
+  EXPECT_EQ(job.window, SendWindowClass::SendCommGroup40MN);
   EXPECT_EQ(job.screen.width, 320) << "the record as the sender saw it";
   EXPECT_EQ(job.selectedModel, 3);
   EXPECT_EQ(job.baudRate, 57600);
 
-  r.window = SendWindowClass::SendComm;
-  r.address = 0x55;  // the FPGA download
+  r.Serial().window = SendWindowClass::SendComm;
+  r.Serial().address = 0x55;  // the FPGA download
   EXPECT_EQ(SerialJobOf(r, doc.ScreenTable, doc.CurrentScreen().Model()).screen.name, "slot85");
 
   auto refuse = [](int, int, SerialError& error) -> std::unique_ptr<SerialLine> {

@@ -253,7 +253,8 @@ TEST_F(MainWindowWiringTest, NetworkScreenConnectsAndSendsItsMainArea) {
   r.SetIPAddress("127.0.0.1");
   const auto request = MakeTransferRequest(SendOperation::MainArea, 0, r, false, file, 0);
   ASSERT_TRUE(request);
-  TcpCard card(HandshakeCardScript(request->netHeader.size(), {1}, file.size(), {request->expectedReply}));
+  TcpCard card(HandshakeCardScript(request->Handshake().netHeader.size(), {1}, file.size(),
+                                   {request->Handshake().expectedReply}));
   r.SetPort(card.Port());
   WriteScreenWithPages(r, file);
   TFrm_Main& w = Open();

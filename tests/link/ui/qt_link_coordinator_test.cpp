@@ -84,7 +84,8 @@ TEST_F(QtLinkCoordinatorTest, TcpExchangeRunsOnTheSocketNotifiers) {
   Rec(0).SetHasMainArea(1);
   const auto request = MakeTransferRequest(SendOperation::MainArea, 0, Rec(0), false, file, 0);
   ASSERT_TRUE(request);
-  TcpCard card(HandshakeCardScript(request->netHeader.size(), {1}, file.size(), {request->expectedReply}));
+  TcpCard card(HandshakeCardScript(request->Handshake().netHeader.size(), {1}, file.size(),
+                                   {request->Handshake().expectedReply}));
   Rec(0).SetPort(card.Port());
   Build();
   adapter->Coordinator().ConnectScreen(Rec(0));
