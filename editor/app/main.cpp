@@ -8,8 +8,11 @@
 #include "platform/ui/qt_prompter.h"
 #include "platform/ui/single_instance.h"
 #include "platform/work_folder.h"
+#include "settings/password.h"
 
 int main(int argc, char** argv) {
+  // Setting the password needs neither a display nor the running instance.
+  if (IsSetPasswordCommand(argc, argv)) return RunSetPasswordOnTerminal(WorkFolder::OfExecutable());
   if (!CheckDisplay("Tessaview", argv[0])) return 2;
   QApplication app(argc, argv);
   // One instance: a later start tells the first and ends, showing nothing.

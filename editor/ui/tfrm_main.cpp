@@ -33,6 +33,7 @@
 #include "platform/render/qt_text.h"
 #include "platform/ui/hot_key.h"
 #include "platform/work_folder.h"
+#include "settings/ui/tfrm_preset.h"
 #include "tools/ui/tabout_box.h"
 
 namespace {
@@ -772,8 +773,13 @@ void TFrm_Main::TolBtn_TCPClick() {
 void TFrm_Main::N7Click() {
   GuardCommand([this] {
     ConfirmSaveImageEdits();
-    // The password prompt and the screen-parameter dialog behind it open
-    // here once they exist.
+    PresetHooks hooks;
+    hooks.screensChanged = [this](const QString& label) {
+      BuildScreenTree(doc_.LastScreenIndex, doc_.CurrentScreenIndex, NodeKind::Screen, label,
+                      doc_.ScreenTable);
+    };
+    OpenScreenParams(this, ScreenListRefs{doc_.ScreenTable, doc_.LastScreenIndex, doc_.CurrentScreenIndex},
+                     ProgramFolder(), CurrentPrompter(), hooks);
   });
 }
 

@@ -25,6 +25,7 @@
 #include "settings/ui/tfrm_preset.h"
 #include "settings/ui/tpassword_dlg.h"
 #include "support/temp_program_folder.h"
+#include "support/ui/user_input.h"
 
 namespace {
 
@@ -46,33 +47,9 @@ QString Caption(QWidget* w) {
   return a->text(QAccessible::Name);
 }
 
-// Types as the user does: one key event per character.
-void Type(QWidget* w, const QString& text) {
-  w->setFocus();
-  for (QChar c : text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(w, &release);
-  }
-}
-
-// A user's choice in a list: the selection, then the signal only a user raises.
-void Choose(QComboBox* c, const QString& item) {
-  const int i = c->findText(item);
-  ASSERT_GE(i, 0) << item.toStdString();
-  c->setCurrentIndex(i);
-  emit c->activated(i);
-}
-
-// The modal window on top once the event loop runs, for steps inside exec().
-template <class W>
-void WhenOpen(std::function<void(W*)> step) {
-  QTimer::singleShot(0, [step] {
-    auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
-    ASSERT_NE(w, nullptr);
-    step(w);
-  });
+// A user's choice in a list; the list must hold it.
+void Pick(QComboBox* c, const QString& item) {
+  ASSERT_TRUE(Choose(c, item)) << item.toStdString();
 }
 
 class PresetDialogTest : public TempProgramFolderTest {
@@ -111,7 +88,7 @@ TEST_F(PresetDialogTest, UserAddsAScreenAndSetsItUp) {
       EXPECT_EQ(d->ListV_Page->count(), 1);
       // One RS232 screen cannot have company: it becomes RS485 first.
       EXPECT_FALSE(d->SpBtn_Add->isEnabled());
-      Choose(d->Comb_SendType, "RS485");
+      Pick(d->Comb_SendType, "RS485");
       ASSERT_TRUE(d->SpBtn_Add->isEnabled());
       d->SpBtn_Add->click();
       ASSERT_EQ(d->ListV_Page->count(), 2);
@@ -119,13 +96,13 @@ TEST_F(PresetDialogTest, UserAddsAScreenAndSetsItUp) {
       EXPECT_EQ(d->ListV_Page->currentRow(), 1);
       EXPECT_TRUE(d->SpBtn_Dec->isEnabled());
 
-      Choose(d->Comb_ConTrType, "QK-M40");
+      Pick(d->Comb_ConTrType, "QK-M40");
       EXPECT_EQ(d->Label6->text(), "RAM");
       EXPECT_EQ(d->Comb_Freqy->count(), 4);
       d->SpEd_Width->stepBy(2);  // 256 -> 288
       d->SpEd_High->stepBy(-4);  // 128 -> 64
       EXPECT_EQ(d->Lbl_ConArea->text(), FromUtf8("当前象素：18K象素点"));
-      Choose(d->Comb_SendMode, FromUtf8("网络传输"));
+      Pick(d->Comb_SendMode, FromUtf8("网络传输"));
       EXPECT_TRUE(d->IPEdit->isEnabled());
       EXPECT_TRUE(d->Btn_Connect->isVisibleTo(d));
       d->IPEdit->clear();

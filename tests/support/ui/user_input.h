@@ -1,0 +1,27 @@
+#pragma once
+// Drives widgets as a user does: key events for typing, a list choice with
+// the signal only a user raises, and steps for a modal window once its own
+// event loop runs.
+#include <QApplication>
+#include <QComboBox>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+// One key press and release per character.
+void Type(QWidget* w, const QString& text);
+
+// Selects `item` and raises `activated`, as a click in the list does.
+// False when the list does not hold it.
+bool Choose(QComboBox* c, const QString& item);
+
+// Runs `step` on the modal window on top once the event loop runs: for
+// steps inside a dialog's exec().
+template <class W>
+void WhenOpen(std::function<void(W*)> step) {
+  QTimer::singleShot(0, [step] {
+    auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
+    if (w) step(w);
+  });
+}
