@@ -20,6 +20,7 @@
 #include "editor/ui/main_area_panel.h"
 #include "editor/ui/screen_groups.h"
 #include "editor/ui/screen_placement.h"
+#include "editor/ui/page_canvas_widget.h"
 #include "editor/ui/screen_work_area.h"
 #include "main_window_fixture.h"
 #include "platform/gbk.h"
