@@ -1,14 +1,16 @@
 // The main window around the main area's file list: the panel's requests,
 // the page image, and the effect group that edits the selected page's entry.
 #include <QComboBox>
-#include <QLabel>
 #include <QRandomGenerator>
 #include <QSignalBlocker>
 
+#include "editor/effect_editors.h"
 #include "editor/main_area_conversion.h"
 #include "editor/page_table.h"
 #include "editor/render/page_image.h"
+#include "editor/render/page_picture.h"
 #include "editor/ui/main_area_panel.h"
+#include "editor/ui/page_canvas_widget.h"
 #include "editor/ui/screen_groups.h"
 #include "editor/ui/screen_work_area.h"
 #include "editor/ui/tfrm_main.h"
@@ -32,10 +34,16 @@ void GuardEffectWrite(F&& f) {
   }
 }
 
-void FillBlack(QLabel* label) {
-  QPixmap black(std::max(label->width(), 1), std::max(label->height(), 1));
-  black.fill(Qt::black);
-  label->setPixmap(black);
+// The edit's value within its range. A typed value beyond it is set back to
+// the maximum (no second change event) and the edit's text selected.
+int TakeClamped(QSpinBox* edit, ClampedValue (*clamp)(int)) {
+  const ClampedValue c = clamp(edit->value());
+  if (c.setBack) {
+    const QSignalBlocker block(edit);
+    edit->setValue(c.value);
+    edit->selectAll();
+  }
+  return c.value;
 }
 
 }  // namespace
@@ -79,6 +87,10 @@ void TFrm_Main::ConnectMainPanel() {
 }
 
 void TFrm_Main::ConnectEffectControls() {
+  // The edits take any three digits, so a typed value beyond the range
+  // reaches the change handler, which sets it back to the maximum.
+  Groups->SpEdt_RunSpeed->setMaximum(999);
+  Groups->SpEdt_ShowTime->setMaximum(999);
   connect(Groups->Comb_InMode, &QComboBox::currentIndexChanged, this, &TFrm_Main::Comb_InModeChange);
   connect(Groups->SpEdt_RunSpeed, &QSpinBox::valueChanged, this, &TFrm_Main::SpEdt_RunSpeedChange);
   connect(Groups->SpEdt_ShowTime, &QSpinBox::valueChanged, this, &TFrm_Main::SpEdt_ShowTimeChange);
@@ -87,7 +99,7 @@ void TFrm_Main::ConnectEffectControls() {
 
 int TFrm_Main::InModeEffect() const {
   const QComboBox* c = Groups->Comb_InMode;
-  return c->currentText().trimmed() == kStaticDisplay ? 1 : c->currentIndex();
+  return StoredInEffect(ToUtf8(c->currentText().trimmed()), c->currentIndex());
 }
 
 void TFrm_Main::ApplyStaticDisplayRule(int nodeCount) {
@@ -95,11 +107,11 @@ void TFrm_Main::ApplyStaticDisplayRule(int nodeCount) {
   // A rule of the list, not a choice of the user: no entry is written.
   const QSignalBlocker block(c);
   const int last = c->count() - 1;
-  const bool hasItem = last >= 0 && c->itemText(last).trimmed() == kStaticDisplay;
-  if (nodeCount > 2) {
-    if (hasItem) c->removeItem(last);
-  } else if (!hasItem) {
-    c->addItem(kStaticDisplay);
+  const std::string lastItem = last >= 0 ? ToUtf8(c->itemText(last).trimmed()) : std::string();
+  switch (StaticDisplayRule(nodeCount, lastItem)) {
+    case StaticItemChange::Remove: c->removeItem(last); break;
+    case StaticItemChange::Append: c->addItem(kStaticDisplay); break;
+    case StaticItemChange::None: break;
   }
 }
 
@@ -155,10 +167,11 @@ ImfPageRead TFrm_Main::DecodeImfPage(const TScreenRecord& screen, const std::str
 }
 
 void TFrm_Main::ShowPage(int page) {
-  QLabel* image = WorkArea->ScreenImage();
+  PageCanvasWidget* image = WorkArea->ScreenImage();
   if (!image) return;
   if (page <= 0) {
-    FillBlack(image);
+    canvas_.ShowBlank(image->width(), image->height());
+    image->ModelChanged();
     EditedPage = 0;
     return;
   }
@@ -168,7 +181,9 @@ void TFrm_Main::ShowPage(int page) {
     QImage bitmap;
     const ImfPageRead read = DecodeImfPage(screen, WorkFiles::PingImf(ScreenNumber(index)), page, bitmap);
     if (read.status != ImfReadStatus::Read) return;
-    image->setPixmap(QPixmap::fromImage(bitmap.scaled(image->size())));
+    // A new undo history starts with the page as its first step.
+    canvas_.ShowPage(FromImage(bitmap), CanvasPageRef{index, page});
+    image->ModelChanged();
     EditedPage = page;
   });
 }
@@ -201,7 +216,7 @@ void TFrm_Main::Comb_InModeChange() {
 void TFrm_Main::SpEdt_RunSpeedChange() {
   GuardCommand([this] {
     ConfirmSaveImageEdits();
-    doc_.CurrentRunSpeed = Groups->SpEdt_RunSpeed->value();
+    doc_.CurrentRunSpeed = TakeClamped(Groups->SpEdt_RunSpeed, ClampRunSpeed);
     WritePageEffect(doc_.CurrentInEffect, doc_.CurrentOutEffect, doc_.CurrentRunSpeed, doc_.CurrentStayTime);
   });
 }
@@ -209,7 +224,7 @@ void TFrm_Main::SpEdt_RunSpeedChange() {
 void TFrm_Main::SpEdt_ShowTimeChange() {
   GuardCommand([this] {
     ConfirmSaveImageEdits();
-    doc_.CurrentStayTime = Groups->SpEdt_ShowTime->value();
+    doc_.CurrentStayTime = TakeClamped(Groups->SpEdt_ShowTime, ClampStayTime);
     WritePageEffect(doc_.CurrentInEffect, doc_.CurrentOutEffect, doc_.CurrentRunSpeed, doc_.CurrentStayTime);
   });
 }

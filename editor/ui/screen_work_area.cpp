@@ -3,6 +3,9 @@
 #include <QPixmap>
 #include <QScrollBar>
 
+#include "editor/page_canvas.h"
+#include "editor/ui/page_canvas_widget.h"
+
 namespace {
 
 void FillBlack(QLabel* label, int width, int height) {
@@ -13,7 +16,8 @@ void FillBlack(QLabel* label, int width, int height) {
 
 }  // namespace
 
-ScreenWorkArea::ScreenWorkArea(QWidget* parent) : QScrollArea(parent) {
+ScreenWorkArea::ScreenWorkArea(PageCanvasModel& canvas, QWidget* parent)
+    : QScrollArea(parent), canvas_(canvas) {
   setObjectName(QStringLiteral("Scr_WorkArea"));
   setAccessibleName(QStringLiteral("工作区"));
   setWidgetResizable(false);
@@ -62,7 +66,10 @@ void ScreenWorkArea::Apply(const ScreenViewState& v) {
 
   // Made anew for each screen, on top of the strips made before it.
   delete screenImage_;
-  screenImage_ = NewStrip("Img_Screen", v.screenImage, Qt::CrossCursor);
+  canvas_.ShowBlank(v.screenImage.width, v.screenImage.height);
+  screenImage_ = new PageCanvasWidget(canvas_, panel_);
+  screenImage_->setGeometry(v.screenImage.left, v.screenImage.top, v.screenImage.width, v.screenImage.height);
+  screenImage_->show();
   screenImage_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(screenImage_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& p) { imageMenu_->popup(screenImage_->mapToGlobal(p)); });

@@ -21,6 +21,7 @@
 #include "editor/screen_view.h"
 #include "editor/send_controls.h"
 #include "editor/ui/area_menu.h"
+#include "editor/ui/effect_preview_driver.h"
 #include "editor/ui/main_area_panel.h"
 #include "editor/ui/screen_groups.h"
 #include "editor/ui/screen_placement.h"
@@ -63,6 +64,8 @@ TFrm_Main::TFrm_Main(ScreenDocument& doc, QWidget* parent)
   // The link shows its transfers in the status bar, so it comes after it.
   StartLink();
   BuildTimers();
+  BuildPageCanvas();
+  BuildPreview();
   // The window is never resized, not even by its border. Its client area
   // is the part below the menu bar.
   setFixedSize(kMainClientWidth, kMainClientHeight + menuBar()->sizeHint().height());
@@ -71,7 +74,8 @@ TFrm_Main::TFrm_Main(ScreenDocument& doc, QWidget* parent)
 
 TFrm_Main::~TFrm_Main() {
   // The coordinator stops its threads and drops what they posted before the
-  // widgets it shows them in go.
+  // widgets it shows them in go; so does a running preview.
+  previewDriver_.reset();
   link_.reset();
 }
 
@@ -198,13 +202,13 @@ void TFrm_Main::BuildToolBar() {
   TlBtn_Save = ToolButton("TlBtn_Save", QStringLiteral(" 保存 "), QStringLiteral("保存"));
   TolBtn_Modify = ToolButton("TolBtn_Modify", QStringLiteral("修饰"), QStringLiteral("空心"));
   TolBtn_ModifyMenu = new QMenu(this);
-  TolBtn_ModifyMenu->setObjectName(QStringLiteral("PopupMenu_Modify"));
-  TolBtn_ModifyMenu->addAction(QStringLiteral("空心"));
-  TolBtn_ModifyMenu->addAction(QStringLiteral("轮廓"));
-  TolBtn_ModifyMenu->addAction(QStringLiteral("阴影"));
+  TolBtn_ModifyMenu->setObjectName(QStringLiteral("PopupMenu2"));
+  N_Float = MenuItem(TolBtn_ModifyMenu, "N_Float", QStringLiteral("空心"));
+  N_Adumbration = MenuItem(TolBtn_ModifyMenu, "N_Adumbration", QStringLiteral("轮廓"));
+  N_Solid = MenuItem(TolBtn_ModifyMenu, "N_Solid", QStringLiteral("阴影"));
   TolBtn_Modify->setMenu(TolBtn_ModifyMenu);
   if (auto* b = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(TolBtn_Modify))) {
-    b->setPopupMode(QToolButton::MenuButtonPopup);
+    b->setPopupMode(QToolButton::InstantPopup);
   }
   TolBtn_Preview = ToolButton("TolBtn_Preview", QStringLiteral(" 预览 "), QStringLiteral("预览"));
   TolBtn_Preview->setCheckable(true);
@@ -258,7 +262,7 @@ void TFrm_Main::BuildPanes() {
   LstBox_PingGroup = ScreenTree->GroupList();
   layout->addWidget(ScreenTree);
   auto* right = new QVBoxLayout;
-  WorkArea = new ScreenWorkArea(central);
+  WorkArea = new ScreenWorkArea(canvas_, central);
   right->addWidget(WorkArea, 1);
   Groups = new ScreenGroups(doc_, central);
   Groups->setObjectName(QStringLiteral("Pnl_Property"));
@@ -437,10 +441,6 @@ void TFrm_Main::ToolButton8Click() {
     closing_ = true;
     terminate_();
   });
-}
-
-void TFrm_Main::ConfirmSaveImageEdits() {
-  if (confirmSaveImageEdits_) confirmSaveImageEdits_();
 }
 
 // -------------------------------------------------------------- the tree
@@ -817,16 +817,12 @@ void TFrm_Main::WMHotKey() {
 
 // Commands carried out by other parts of the program. Until those parts are
 // in place these handlers do nothing.
-void TFrm_Main::TlBtn_SaveClick() {}      // page canvas: save the edited page
 void TFrm_Main::N23Click() {}             // backup of screen parameters
 void TFrm_Main::N24Click() {}             // import of screen parameters
 void TFrm_Main::N_LightClick() {}         // brightness dialog
 void TFrm_Main::N_ExcelClick() {}         // table editor
-void TFrm_Main::TolBtn_PreviewClick() {}  // effect preview
 void TFrm_Main::ToolButton6Click() {}     // table editor
 void TFrm_Main::ToolButton1Click() {}     // FPGA program download dialog
-void TFrm_Main::Timer1Timer() {}          // effect preview
-void TFrm_Main::Timer2Timer() {}          // effect preview
 void TFrm_Main::Timer3Timer() {}          // clock and temperature preview
 void TFrm_Main::Timer4Timer() {}          // subtitle preview
 void TFrm_Main::Timer5Timer() {}          // subtitle preview
@@ -837,10 +833,6 @@ void TFrm_Main::Timer6Timer() {
 void TFrm_Main::LoadTitleArea(int) {}  // subtitle
 void TFrm_Main::LoadTimeTemperatureSettings(int) {}
 void TFrm_Main::UpdateTimeTemperaturePreview() {}
-void TFrm_Main::IsPageSelected() {}  // page canvas
-void TFrm_Main::SetImageModified(bool modified) {
-  imageModified_ = modified;
-}
 
 void TFrm_Main::SetAreaChanged(ChangedArea area, bool changed) {
   if (changed)

@@ -22,6 +22,7 @@
 
 #include "editor/area_layout.h"
 #include "editor/main_area_selection.h"
+#include "editor/page_canvas.h"
 #include "editor/page_file.h"
 #include "editor/screen_document.h"
 #include "editor/screen_table.h"
@@ -32,6 +33,8 @@
 #include "platform/ui/paint_program.h"
 
 class AreaMenu;
+class EffectPreviewDriver;
+struct PageSaveResult;
 class MainAreaPanel;
 class QtLinkCoordinator;
 class HotKey;
@@ -66,7 +69,8 @@ class TFrm_Main : public QMainWindow, public LinkView {
   // "A transfer is running", as the link coordinator knows it. While it is
   // true, re-deciding the send controls never enables one.
   void SetTransferRunningQuery(std::function<bool()> query) { transferRunning_ = std::move(query); }
-  // Resolves pending edits of the shown page (the page canvas).
+  // Runs first whenever pending edits of the shown page are settled (tests
+  // count the settlings or make one fail).
   void SetConfirmSaveImageEditsHook(std::function<void()> hook) { confirmSaveImageEdits_ = std::move(hook); }
   // What ending the program does (tests replace it).
   void SetTerminateHandler(std::function<void()> handler) { terminate_ = std::move(handler); }
@@ -76,6 +80,10 @@ class TFrm_Main : public QMainWindow, public LinkView {
   // window is being built or destroyed).
   QtLinkCoordinator* Link() const { return link_.get(); }
   ScreenDocument& Document() { return doc_; }
+  // The page canvas behind Img_Screen and the effect preview
+  // (main_window_canvas.cpp).
+  PageCanvasModel& Canvas() { return canvas_; }
+  EffectPreviewDriver& PreviewDriver() { return *previewDriver_; }
 
   // --- The window's own operations ---
   void BuildScreenTree(std::int32_t& maxIndex, std::int32_t& currentIndex, NodeKind kind,
@@ -110,7 +118,8 @@ class TFrm_Main : public QMainWindow, public LinkView {
   void LoadTimeTemperatureSettings(int index);
   void UpdateTimeTemperaturePreview();
   void FillScreenGroupList(std::int32_t maxIndex, const TScreenTable& table);
-  void IsPageSelected();
+  // The edit gate of the page image: true while a page node is selected.
+  bool IsPageSelected();
   void ShowFirstPage(int index);
   void SetImageModified(bool modified);
   // Page k of Ping<N>.imf of the current screen onto Img_Screen, scaled to
@@ -129,6 +138,10 @@ class TFrm_Main : public QMainWindow, public LinkView {
   // TFrm_Main.WritePageEffect: the entry of the selected page (and, with
   // CheckBox1, the pages behind it).
   void WritePageEffect(int inEffect, int outEffect, int runSpeed, int stayTime);
+  // Drops a floating selection with paste and writes the canvas as page
+  // `page` of screen `screenIndex`'s Ping<N>.imf (editor/page_save.h).
+  PageSaveResult SaveEditedPage(const TScreenRecord& screen, int screenIndex, int page);
+  void PreviewEffectStep(const TScreenRecord& screen, int effect);
   int EditedPage = 0;
   // Runs a sender for the current screen (its index is the second argument)
   // with the window's SendContext; the flags it clears are cleared for that
@@ -165,7 +178,10 @@ class TFrm_Main : public QMainWindow, public LinkView {
   QAction *TlBtn_Save, *TolBtn_Modify, *TolBtn_Preview, *TolBtn_TCP, *TlBtn_Main, *TlBtn_Time, *TlBtn_Title,
       *ToolButton6, *ToolButton3, *ToolButton4, *ToolButton7, *TlBtn_OFF, *ToolButton10, *TolBtn_Light,
       *ToolButton1, *ToolButton8;
-  QMenu* TolBtn_ModifyMenu;
+  QMenu* TolBtn_ModifyMenu;  // PopupMenu2
+  QAction *N_Float, *N_Adumbration, *N_Solid;
+  // "全选(&A)" of the page image's menu, invisible like its other items.
+  QAction* N_Select = nullptr;
 
   QStatusBar* StatusBarE;
   QLabel* StatusPanels[4];
@@ -242,10 +258,20 @@ class TFrm_Main : public QMainWindow, public LinkView {
   void SpEdt_RunSpeedChange();
   void SpEdt_ShowTimeChange();
   void CheckBox1Click();
+  // The page canvas: decorations, colour inversion, select all, Esc.
+  void N_FloatClick();
+  void N_AdumbrationClick();
+  void N_SolidClick();
+  void PopupMenu2Popup();
+  void ToolButton4Click();
+  void N_SelectClick();
+  void FormKeyDown(int key);
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // FormKeyDown: Esc drops the page image's selection wherever the focus is.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void FormCreate();
@@ -264,6 +290,12 @@ class TFrm_Main : public QMainWindow, public LinkView {
   QAction* ToolButton(const char* name, const QString& caption, const QString& hint);
   void ConnectMainPanel();
   void ConnectEffectControls();
+  void BuildPageCanvas();
+  void BuildPreview();
+  void Decorate(Decoration d);
+  void CanvasChanged();
+  // The file-tree node with this text, blanks trimmed (TFrm_Main.FindTreeNode).
+  QTreeWidgetItem* FindTreeNode(QTreeWidget* tree, const QString& text) const;
   void StartLink();
   void ApplyHeldEnables();
   void ApplyStaticDisplayRule(int nodeCount);
@@ -289,7 +321,11 @@ class TFrm_Main : public QMainWindow, public LinkView {
   // Subtitle display mode (16: scrolling) and the selected time-area slot.
   int subtitleMode_ = 16;
   int timeAreaSlot_ = 1;
-  bool imageModified_ = false;
+  // Before the widgets: the page image shows it and its edits mark the
+  // main area as changed.
+  PageCanvasModel canvas_{[this] { SetAreaChanged(ChangedArea::MainArea, true); }};
+  std::unique_ptr<EffectPreviewDriver> previewDriver_;
+  bool previewBusyCursor_ = false;
   AutoClockSet autoClock_;
   // Send controls a tick or a give-back enabled while a transfer still ran.
   QSet<QString> heldEnables_;

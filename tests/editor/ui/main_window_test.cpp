@@ -18,6 +18,7 @@
 #include "editor/config_settings.h"
 #include "editor/ui/area_menu.h"
 #include "editor/ui/main_area_panel.h"
+#include "editor/ui/page_canvas_widget.h"
 #include "editor/ui/screen_groups.h"
 #include "editor/ui/screen_placement.h"
 #include "editor/ui/screen_work_area.h"

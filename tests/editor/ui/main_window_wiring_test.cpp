@@ -14,7 +14,9 @@
 #include "editor/main_area_selection.h"
 #include "editor/page_file.h"
 #include "editor/render/page_image.h"
+#include "editor/render/page_picture.h"
 #include "editor/ui/main_area_panel.h"
+#include "editor/ui/page_canvas_widget.h"
 #include "editor/ui/screen_groups.h"
 #include "editor/ui/screen_work_area.h"
 #include "link/auto_clock_set.h"
@@ -131,8 +133,10 @@ TEST_F(MainWindowWiringTest, AddedRichTextShowsItsPagesAndBrowsingNeverRewritesE
   EXPECT_EQ(w.Groups->Comb_InMode->currentIndex(), 4);
   QImage page2;
   ASSERT_EQ(DecodeImfPageImage(doc.ScreenTable[0], "Ping1.imf", 2, page2).status, ImfReadStatus::Read);
-  QLabel* image = w.WorkArea->ScreenImage();
-  EXPECT_EQ(image->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+  // The canvas holds the page, and the page image shows it as it is.
+  PageCanvasWidget* image = w.WorkArea->ScreenImage();
+  EXPECT_EQ(ToImage(w.Canvas().Page()), page2.convertToFormat(QImage::Format_RGB32));
+  EXPECT_EQ(image->grab().toImage().convertToFormat(QImage::Format_RGB32),
             page2.scaled(image->size()).convertToFormat(QImage::Format_RGB32));
   for (int k : {2, 0, 1, 2}) w.TrVew_File->setCurrentItem(root->child(k));
   w.TrVew_File->setCurrentItem(root);
