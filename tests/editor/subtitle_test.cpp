@@ -11,17 +11,12 @@
 #include "editor/work_files.h"
 #include "platform/io_error.h"
 #include "platform/work_folder.h"
+#include "support/gbk_samples.h"
 #include "support/temp_program_folder.h"
 
 namespace {
 
-const std::string kZhong = "\xD6\xD0";  // 中
-
-std::string Repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
+const std::string& kZhong = kGbkZhong;
 
 struct CutCase {
   const char* what;

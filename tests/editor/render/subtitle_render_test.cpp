@@ -9,17 +9,12 @@
 #include "editor/subtitle.h"
 #include "editor/work_files.h"
 #include "platform/work_folder.h"
+#include "support/gbk_samples.h"
 #include "support/temp_program_folder.h"
 
 namespace {
 
-const std::string kZhong = "\xD6\xD0";  // 中
-
-std::string Repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
+const std::string& kZhong = kGbkZhong;
 
 bool AnyLit(const QImage& image, int fromX, int toX) {
   for (int y = 0; y < image.height(); ++y)

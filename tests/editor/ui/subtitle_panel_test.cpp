@@ -17,17 +17,12 @@
 #include "editor/subtitle.h"
 #include "platform/render/qt_text.h"
 #include "platform/work_folder.h"
+#include "support/gbk_samples.h"
 #include "support/temp_program_folder.h"
 
 namespace {
 
-const std::string kZhong = "\xD6\xD0";  // 中
-
-std::string Repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
+const std::string& kZhong = kGbkZhong;
 
 // Key presses as the keyboard makes them, one character at a time.
 void Type(QWidget* w, const QString& text) {
