@@ -11,6 +11,7 @@
 #include "editor/text_helpers.h"
 #include "editor/work_files.h"
 #include "platform/gbk.h"
+#include "platform/io_error.h"
 #include "platform/rtf_reader.h"
 #include "platform/work_folder.h"
 
@@ -159,8 +160,11 @@ TitleAreaFiles LoadTitleAreaFiles(const WorkFolder& folder, int screenNumber) {
   TitleAreaFiles files;
   if (const auto text = folder.ReadIfExists(WorkFiles::TitleTxt(screenNumber)))
     files.text = CutSubtitleText(JoinTextLines(StringOf(*text)));
-  if (const auto head = ReadImfHead(folder, WorkFiles::TitleImf(screenNumber));
-      head && !head->entries.empty())
-    files.firstEntry = head->entries.front();
+  try {
+    const auto head = ReadImfHead(folder, WorkFiles::TitleImf(screenNumber));
+    if (head && !head->entries.empty()) files.firstEntry = head->entries.front();
+  } catch (const IoError& e) {
+    files.imfError = e.what();
+  }
   return files;
 }

@@ -136,8 +136,12 @@ struct TitleAreaFiles {
   // The first entry of Title<N>.imf when the file holds one; nullopt for a
   // missing or empty file (the panel keeps its style, speed and stay).
   std::optional<ImfPageEntry> firstEntry;
+  // Why Title<N>.imf could not be read (too short for its head, unreadable);
+  // the text is loaded all the same, so the panel never shows a blank text
+  // that a key press would then save over the stored one.
+  std::string imfError;
   // Style the entry selects: 0 for mode 16, else 1.
   int StyleIndex() const { return firstEntry && firstEntry->inEffect == kSubtitleScrollMode ? 0 : 1; }
 };
-// Throws IoError for an unreadable file or an .imf too short for its head.
+// Throws IoError when Title<N>.Txt exists and cannot be read.
 TitleAreaFiles LoadTitleAreaFiles(const WorkFolder& folder, int screenNumber);

@@ -233,7 +233,18 @@ void SubtitlePanel::ApplyColourList(int colourMode) {
 void SubtitlePanel::LoadTitleArea(int screenIndex) {
   screenIndex_ = screenIndex;
   const TScreenRecord& r = RecordOf(screenIndex);
-  const TitleAreaFiles files = LoadTitleAreaFiles(ProgramFolder(), ScreenNumber(screenIndex));
+  TitleAreaFiles files;
+  const bool read =
+      GuardCommand([&] { files = LoadTitleAreaFiles(ProgramFolder(), ScreenNumber(screenIndex)); });
+  // A text that could not be read is not shown as an empty one the next key
+  // would save over it: the edit stays read-only until a load succeeds.
+  Edt_Title->setReadOnly(!read);
+  if (!read) {
+    QSignalBlocker block(Edt_Title);
+    Edt_Title->clear();
+    return;
+  }
+  if (!files.imfError.empty()) ShowCommandError(IoError(files.imfError));
   // Filling the panel is not a user's edit: no handler saves, converts or
   // raises SubtitleChanged. The text's own drawing and count still follow.
   {
@@ -251,7 +262,7 @@ void SubtitlePanel::LoadTitleArea(int screenIndex) {
     }
   }
   Edt_TitleChange();
-  if (files.firstEntry) ApplyTitleStyle();
+  if (files.firstEntry) GuardCommand([this] { ApplyTitleStyle(); });
   ApplyColourList(r.ColourMode());
 }
 

@@ -276,7 +276,11 @@ TEST_F(SubtitleFilesTest, LoadJoinsCutsAndReadsTheFirstEntry) {
   WriteFile("Title3.imf", Bytes{});
   EXPECT_FALSE(LoadTitleAreaFiles(ProgramFolder(), 3).firstEntry);
   WriteFile("Title4.imf", Bytes{4, 0xD2, 0});  // shorter than its head
-  EXPECT_THROW(LoadTitleAreaFiles(ProgramFolder(), 4), IoError);
+  WriteFile("Title4.Txt", std::string("kept"));
+  const TitleAreaFiles damaged = LoadTitleAreaFiles(ProgramFolder(), 4);
+  EXPECT_EQ(damaged.text, "kept");
+  EXPECT_FALSE(damaged.firstEntry);
+  EXPECT_NE(damaged.imfError.find("Title4.imf"), std::string::npos);
 }
 
 }  // namespace
