@@ -160,7 +160,8 @@ void BM_Model03Frame64KiB(benchmark::State& state) {
   LoopbackCard card;
   NullView view;
   NetLinkSocket socket;
-  NetLink link(view, socket);
+  const ScreenDocument doc;
+  NetLink link(view, socket, doc);
   socket.SetLink(&link);
   const Bytes frame(kFrame64K, 0x33);
   for (auto _ : state) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_summary.h"
 #include "editor/page_codec.h"
 #include "editor/render/page_image.h"
 
@@ -178,15 +179,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (!single && !median) continue;
+      if (!IsSummaryRun(run)) continue;
       Row row;
       row.name = run.run_name.function_name + "/" + run.run_name.args;
       row.label = run.report_label;
-      row.ratio = Counter(run, "ratio");
-      row.ratioToWrite = Counter(run, "ratio_to_write");
+      row.ratio = CounterOf(run, "ratio");
+      row.ratioToWrite = CounterOf(run, "ratio_to_write");
       rows_.push_back(row);
     }
   }
@@ -210,10 +208,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::string name, label;
     double ratio = 0, ratioToWrite = 0;
   };
-  static double Counter(const Run& run, const char* key) {
-    const auto it = run.counters.find(key);
-    return it == run.counters.end() ? 0 : it->second.value;
-  }
   std::vector<Row> rows_;
 };
 

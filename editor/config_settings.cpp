@@ -7,8 +7,6 @@
 #include "platform/io_error.h"
 #include "platform/work_folder.h"
 
-std::int32_t IPDelay = kIPDelayWhenMissing;
-
 std::int32_t ReadIPDelay(const WorkFolder& folder) {
   int value = kIPDelayWhenMissing;
   try {

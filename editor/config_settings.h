@@ -4,10 +4,6 @@
 
 class WorkFolder;
 
-// The pause in milliseconds before each network chunk of the model-4
-// transfers, read once when the main window is created.
-extern std::int32_t IPDelay;
-
 inline constexpr std::int32_t kIPDelayWhenMissing = 50;
 // "iIPDelay" of section "Main": missing key or file, or an unreadable file,
 // give 50; a stored 0 gives 100; any other value (negative ones included) is

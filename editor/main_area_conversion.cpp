@@ -1,6 +1,8 @@
 #include "editor/main_area_conversion.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "editor/work_files.h"
 #include "platform/io_error.h"
@@ -14,6 +16,10 @@ std::size_t MainPageSize(const TScreenRecord& screen) {
          static_cast<std::size_t>(8 / cm);
 }
 
+bool HasMainAreaPages(const TScreenRecord& screen) {
+  return screen.HasMainArea() == 1 && screen.MainWidth() > 0 && screen.MainHeight() > 0;
+}
+
 int MainPageLimit(const TScreenRecord& screen) {
   return std::clamp(screen.MaxPages(), 0, kMaxMainPages);
 }
@@ -21,6 +27,9 @@ int MainPageLimit(const TScreenRecord& screen) {
 PageDataFile LoadOrStartMainFile(const TScreenRecord& screen, int screenNumber) {
   const std::size_t pageSize = MainPageSize(screen);
   const std::string name = WorkFiles::PingImf(screenNumber);
+  // A screen without a main area has a height of 0 and so no page size; it
+  // is told as such, not as the colour mode it does not get to.
+  if (!HasMainAreaPages(screen)) throw IoError(kNoMainAreaText, name);
   if (pageSize == 0) throw IoError("颜色模式无效，无法生成主区域页面", name);
   auto file = PageDataFile::Load(ProgramFolder(), name, pageSize);
   return file ? std::move(*file) : PageDataFile::NewMainArea(screenNumber, screen, pageSize);
@@ -108,8 +117,8 @@ void CommitMainAreaFiles(int n, const MainFileList& list, WriteImf&& writeImf) {
   }
 }
 
-void SaveSetup() {
-  SaveScreenSetup(LastScreenIndex, CurrentScreenIndex, ScreenTable);
+void SaveSetup(const ScreenDocument& doc) {
+  SaveScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
 }
 
 void ClampMarks(TScreenRecord& screen, int count) {
@@ -154,61 +163,116 @@ AddReport ConvertMainAreaAdd(MainAreaState& state, const std::string& pathGbk, i
   state.list = std::move(list);
   state.table = table;
   ClampMarks(state.screen, copy.PageCount());
-  SaveSetup();
+  SaveSetup(state.document);
   report.result = AddResult::Added;
   return report;
 }
 
+namespace {
+
+// Which data page each page node shows: its number when the data file holds
+// it, 0 for a phantom. Two nodes claiming one page (a list that disagreed
+// with its data file took new pages under numbers it already listed) leave
+// it to the later node: pages are always appended, so the later claim is the
+// one made against the real file.
+std::vector<std::vector<int>> ClaimDataPages(const MainFileList& list, int dataPages) {
+  std::vector<std::vector<int>> claims(list.files.size());
+  std::vector<std::pair<int, int>> owner(static_cast<std::size_t>(dataPages) + 1, {-1, -1});
+  for (std::size_t f = 0; f < list.files.size(); ++f) {
+    const auto& pages = list.files[f].pages;
+    claims[f].assign(pages.size(), 0);
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+      const int k = pages[p].Number();
+      if (k < 1 || k > dataPages) continue;
+      auto& [of, op] = owner[static_cast<std::size_t>(k)];
+      if (of >= 0) claims[static_cast<std::size_t>(of)][static_cast<std::size_t>(op)] = 0;
+      of = static_cast<int>(f);
+      op = static_cast<int>(p);
+      claims[f][p] = k;
+    }
+  }
+  return claims;
+}
+
+// `copy` with its pages (and their entries) in the order of `order`.
+PageDataFile Reordered(const PageDataFile& copy, const std::vector<int>& order) {
+  PageDataFile out({copy.HeadByte(0), copy.HeadByte(1), copy.HeadByte(2), copy.HeadByte(3)}, copy.PageSize());
+  for (const int k : order) {
+    const auto src = copy.Page(k);
+    const auto dest = out.AppendPage(copy.Entry(k));
+    std::copy(src.begin(), src.end(), dest.begin());
+  }
+  return out;
+}
+
+}  // namespace
+
 void ConvertMainAreaDelete(MainAreaState& state, int fileIndex) {
   if (fileIndex < 0 || fileIndex >= static_cast<int>(state.list.files.size())) return;
   const int n = state.ScreenNumberOf();
-  PageDataFile copy = LoadOrStartMainFile(state.screen, n);
-  MainFileList list = state.list;
+  const PageDataFile copy = LoadOrStartMainFile(state.screen, n);
+  const int c = copy.PageCount();
   TPageTable table = state.table;
-  const MainFileNode removed = list.files[static_cast<std::size_t>(fileIndex)];
-  list.files.erase(list.files.begin() + fileIndex);
 
-  const int u = static_cast<int>(removed.pages.size());
-  if (u > 0) {
-    const int f = removed.pages.front().Number();
-    const int c = copy.PageCount();
-    if (f < 1 || f + u - 1 > c) throw IoError("主区域文件列表与数据文件不符", WorkFiles::PingImf(n));
-    // Only the tree and the new file are renumbered; the live file is
-    // replaced whole below, so it never holds a half-renumbered state.
-    for (auto& file : list.files) {
-      for (auto& page : file.pages) {
-        const int k = page.Number();
-        if (k <= f + u - 1) continue;
-        page = page.IsTimePage() ? MainPageNode::Time(k - u) : MainPageNode::Plain(k - u);
-        if (page.IsTimePage()) {
-          TPageRecord& r = table[static_cast<std::size_t>(k - u)];
-          r.SourceName = PageSourceName(file.text);
-          r.InEffect = 1;
-          r.RunSpeed = 0;
-          r.StayTime = 0;
-        }
+  // The pages that stay are those the remaining nodes show, in tree order,
+  // numbered 1.. again; the deleted file takes away only the pages the data
+  // file holds for it. For a list that agrees with its file this is the
+  // plain move of the later pages up. A list that does not agree (pages
+  // beyond the file, numbers out of order or claimed twice, no data file)
+  // loses its phantom nodes, so afterwards the tree shows every page it
+  // lists and new pages get numbers no node holds. Data pages that no node
+  // showed are kept behind the listed ones: only the chosen file's go.
+  const auto claims = ClaimDataPages(state.list, c);
+  std::vector<bool> kept(static_cast<std::size_t>(c) + 1, true);
+  for (const int k : claims[static_cast<std::size_t>(fileIndex)])
+    if (k > 0) kept[static_cast<std::size_t>(k)] = false;
+  MainFileList list;
+  std::vector<int> order;
+  for (std::size_t f = 0; f < state.list.files.size(); ++f) {
+    if (static_cast<int>(f) == fileIndex) continue;
+    const MainFileNode& from = state.list.files[f];
+    MainFileNode& to = list.files.emplace_back(MainFileNode{from.text, from.image, {}});
+    for (std::size_t p = 0; p < from.pages.size(); ++p) {
+      const int k = claims[f][p];
+      if (k == 0) continue;
+      order.push_back(k);
+      kept[static_cast<std::size_t>(k)] = false;
+      const int now = static_cast<int>(order.size());
+      to.pages.push_back(from.pages[p].IsTimePage() ? MainPageNode::Time(now) : MainPageNode::Plain(now));
+      // The moved time page's record follows it, as its entry does.
+      if (from.pages[p].IsTimePage() && now != from.pages[p].Number()) {
+        TPageRecord& r = table[static_cast<std::size_t>(now)];
+        r.SourceName = PageSourceName(from.text);
+        r.InEffect = 1;
+        r.RunSpeed = 0;
+        r.StayTime = 0;
       }
     }
-    copy.RemovePages(f, u);
   }
-  // The time page is wherever its node now is: before the deleted file it
-  // keeps its number, behind it it moved up, inside it it is gone.
-  const int count = copy.PageCount();
+  for (int k = 1; k <= c; ++k)
+    if (kept[static_cast<std::size_t>(k)]) order.push_back(k);
+
+  // Only the tree and the new file are renumbered; the live file is
+  // replaced whole below, so it never holds a half-renumbered state.
+  const PageDataFile out = Reordered(copy, order);
+  const int count = out.PageCount();
   CommitMainAreaFiles(n, list, [&](const WorkFolder& folder) {
     if (!list.Empty() && count > 0)
-      folder.WriteWhole(WorkFiles::PingImf(n), copy.ToBytes());
+      folder.WriteWhole(WorkFiles::PingImf(n), out.ToBytes());
     else
       folder.Erase(WorkFiles::PingImf(n));
   });
   state.list = std::move(list);
   state.table = table;
+  // The time page is wherever its node now is: before the deleted file it
+  // keeps its number, behind it it moved up, inside it it is gone.
   state.screen.SetTimePage(state.list.TimePageNumber());
   ClampMarks(state.screen, count);
   if (state.list.Empty()) {
     state.screen.SetLockedPage(0);
     state.screen.SetTimePage(0);
   }
-  SaveSetup();
+  SaveSetup(state.document);
 }
 
 void WriteMainPageEntry(MainAreaState& state, MainNodeRef node, ImfPageEntry entry, bool following) {
@@ -233,7 +297,7 @@ void SetTimePage(MainAreaState& state, MainNodeRef node) {
   WriteMainPageEntry(state, node, ImfPageEntry{1, 1, 0, 0}, false);
   *page = MainPageNode::Time(k);
   state.screen.SetTimePage(k);
-  SaveSetup();
+  SaveSetup(state.document);
   SaveMainFileList(state.ScreenNumberOf(), state.list);
 }
 
@@ -245,7 +309,7 @@ void CancelTimePage(MainAreaState& state, MainNodeRef node, std::int32_t inEffec
   state.screen.SetTimePage(0);
   WriteMainPageEntry(state, node, ImfPageEntry{Low(inEffect), 0, Low(runSpeed), Low(stayTime)}, following);
   *page = MainPageNode::Plain(k);
-  SaveSetup();
+  SaveSetup(state.document);
   SaveMainFileList(state.ScreenNumberOf(), state.list);
   ProgramFolder().Erase(WorkFiles::SignTime(state.ScreenNumberOf()));
 }

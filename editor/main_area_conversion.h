@@ -15,6 +15,7 @@
 #include "editor/main_file_list.h"
 #include "editor/page_file.h"
 #include "editor/page_table.h"
+#include "editor/screen_document.h"
 #include "editor/screen_table.h"
 #include "platform/bytes.h"
 
@@ -27,12 +28,17 @@ struct EntryValues {
 // Bytes of one main-area page: MainWidth × MainHeight at one or two bits per
 // pixel; 0 for a colour mode that has no page format.
 std::size_t MainPageSize(const TScreenRecord& screen);
+// Whether the screen has a main area to hold pages: the flag set and an
+// area of some size.
+bool HasMainAreaPages(const TScreenRecord& screen);
+inline constexpr const char* kNoMainAreaText = "该显示屏没有主显示区域，请先通过“分区设置”添加主显示区域！";
 // The most pages the area may hold: MaxPages, never more than the one-byte
 // count of the file can say.
 int MainPageLimit(const TScreenRecord& screen);
 
 // The working copy of Ping<N>.imf: the existing file, or a new head N, the
-// command code of the model, the layout, 2 with no pages.
+// command code of the model, the layout, 2 with no pages. IoError with
+// kNoMainAreaText for a screen without a main area.
 PageDataFile LoadOrStartMainFile(const TScreenRecord& screen, int screenNumber);
 
 // Where renderers put their pages.
@@ -55,12 +61,14 @@ struct RenderOutcome {
 using PageRenderer = std::function<RenderOutcome(MainAreaPageSink&)>;
 
 // The state a conversion reads and changes: the current screen's record (a
-// slot of ScreenTable), its index, the tree and the page table.
+// slot of the document's screen table), its index, the tree, the page table,
+// and the document SysSetup is written from.
 struct MainAreaState {
   TScreenRecord& screen;
   int screenIndex;
   MainFileList& list;
   TPageTable& table;
+  const ScreenDocument& document;
   int ScreenNumberOf() const { return screenIndex + 1; }
 };
 
@@ -84,7 +92,12 @@ AddReport ConvertMainAreaAdd(MainAreaState& state, const std::string& pathGbk, i
 // tree, the pages behind it move up. The time page keeps its mark (node text,
 // the screen's TimePage and its 1, 1, 0, 0 entry) under its new number. The
 // page table keeps its records by page number, except the moved time page's.
-// An emptied area loses Ping<N>.imf and ping<N>.lis.
+// An emptied area loses Ping<N>.imf and ping<N>.lis. A list that disagrees
+// with the data file (see MainListAgrees) is deleted from all the same: only
+// the pages the file holds for the deleted root leave it, nodes without a
+// data page are dropped, and the rest are renumbered 1.. in tree order with
+// the data pages put in that order, so every node left shows its own page.
+// Data pages that no node showed stay, behind the listed ones.
 void ConvertMainAreaDelete(MainAreaState& state, int fileIndex);
 
 // Entry writer of the time-page commands: entry k of Ping<N>.imf is patched

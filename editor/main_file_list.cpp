@@ -140,9 +140,13 @@ MainFileList LoadMainFileList(int screenIndex, TPageTable& table) {
   MainFileList list = MainFileList::FromLis(StringOf(*lis));
   // Only the head and the entries are needed: a full area's file is 64 MB,
   // read again at every screen switch.
-  const auto imf = folder.ReadHeadIfExists(WorkFiles::PingImf(n), 5 + 4 * static_cast<std::size_t>(kMaxMainPages));
-  if (!imf) return list;  // the table keeps what it had, as the list was always loaded
-  const int count = imf->size() > 4 ? (*imf)[4] : 0;
+  const auto imf =
+      folder.ReadHeadIfExists(WorkFiles::PingImf(n), 5 + 4 * static_cast<std::size_t>(kMaxMainPages));
+  const int count = imf && imf->size() > 4 ? (*imf)[4] : 0;
+  // Every record the data file does not hold starts from the conversion's
+  // default, also without the file: a record left from the screen shown
+  // before would hand its effects to the next page added here.
+  ResetPageTable(table, count + 1);
   for (const auto& f : list.files) {
     // Table pages were never remembered: their effects come from the table
     // file each time it is converted.
@@ -150,7 +154,7 @@ MainFileList LoadMainFileList(int screenIndex, TPageTable& table) {
     if (f.pages.empty()) continue;
     const int first = f.pages.front().Number();
     const int last = f.pages.back().Number();
-    for (int k = std::max(first, 1); k <= std::min(last, kMaxMainPages); ++k) {
+    for (int k = std::max(first, 1); k <= std::min(last, count); ++k) {
       const std::size_t at = 5 + 4 * static_cast<std::size_t>(k - 1);
       if (at + 4 > imf->size()) continue;
       TPageRecord& r = table[static_cast<std::size_t>(k)];
@@ -160,10 +164,28 @@ MainFileList LoadMainFileList(int screenIndex, TPageTable& table) {
       r.StayTime = (*imf)[at + 3];
     }
   }
-  if (count < kMaxMainPages) ResetPageTable(table, count + 1);
   return list;
+}
+
+int MainDataPageCount(int screenNumber) {
+  const auto head = ProgramFolder().ReadHeadIfExists(WorkFiles::PingImf(screenNumber), 5);
+  return head && head->size() > 4 ? (*head)[4] : 0;
+}
+
+bool MainListAgrees(const MainFileList& list, int dataPages) {
+  int k = 0;
+  for (const auto& f : list.files)
+    for (const auto& p : f.pages)
+      if (p.Number() != ++k) return false;
+  return k == dataPages;
 }
 
 void SaveMainFileList(int screenNumber, const MainFileList& list) {
   ProgramFolder().WriteWhole(WorkFiles::PingLis(screenNumber), list.ToLis());
+}
+
+std::string MainListDisagreesText(int screenNumber) {
+  const std::string n = std::to_string(screenNumber);
+  return "主区域文件列表ping" + n + ".lis与数据文件Ping" + n +
+         ".imf不一致，列表中的页面与数据文件中的页面不对应。删除文件时将按数据文件整理列表并重新编号页面。";
 }

@@ -2,12 +2,6 @@
 
 #include "platform/gbk.h"
 
-TPageTable PageTable;
-std::int32_t CurrentInEffect = 0;
-std::int32_t CurrentOutEffect = 255;
-std::int32_t CurrentRunSpeed = 0;
-std::int32_t CurrentStayTime = 1;
-
 void ResetPageTable(TPageTable& table, int from) {
   for (int k = from < 1 ? 1 : from; k <= kMaxMainPages; ++k)
     ResetPageRecord(table[static_cast<std::size_t>(k)]);

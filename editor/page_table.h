@@ -22,14 +22,6 @@ struct TPageRecord {
 // Indexed by page number 1..255; slot 0 is not used.
 using TPageTable = std::array<TPageRecord, kMaxMainPages + 1>;
 
-extern TPageTable PageTable;
-
-// The effect values of the page shown in the editor (255 = no out effect).
-extern std::int32_t CurrentInEffect;
-extern std::int32_t CurrentOutEffect;
-extern std::int32_t CurrentRunSpeed;
-extern std::int32_t CurrentStayTime;
-
 inline void ResetPageRecord(TPageRecord& r) {
   r = TPageRecord{};
 }

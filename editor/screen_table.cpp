@@ -7,10 +7,6 @@
 #include "platform/io_error.h"
 #include "platform/work_folder.h"
 
-TScreenTable ScreenTable{};
-std::int32_t LastScreenIndex = 0;
-std::int32_t CurrentScreenIndex = 0;
-
 std::string TScreenRecord::Text(std::size_t at, std::size_t room) const {
   // A length byte above the field's room (a damaged or foreign record) is
   // read only up to the room, never into the next field.
@@ -145,9 +141,9 @@ void SaveScreenSetup(std::int32_t maxIndex, std::int32_t currentIndex, const TSc
   ProgramFolder().WriteWhole(kSysSetupName, out);
 }
 
-void RewriteScreenRecord(int index) {
+void RewriteScreenRecord(const TScreenTable& table, int index) {
   if (index < 0 || index >= kScreenSlots) throw IoError("屏号超出范围: " + std::to_string(index + 1));
-  const auto& slot = ScreenTable[static_cast<std::size_t>(index)];
+  const auto& slot = table[static_cast<std::size_t>(index)];
   ProgramFolder().PatchAt(kSysSetupName, kSysSetupHeaderSize + static_cast<std::uint64_t>(index) * kScreenRecordSize,
                           slot.bytes);
 }

@@ -12,7 +12,7 @@
 #include "platform/bytes.h"
 
 inline constexpr std::size_t kScreenRecordSize = 388;
-inline constexpr int kScreenSlots = 128;     // room in ScreenTable
+inline constexpr int kScreenSlots = 128;     // room in the screen table
 inline constexpr int kMaxScreens = 64;       // screens a user may create
 inline constexpr char kSysSetupName[] = "SysSetup";
 inline constexpr std::size_t kSysSetupHeaderSize = 4;
@@ -127,12 +127,6 @@ class TScreenRecord {
 
 using TScreenTable = std::array<TScreenRecord, kScreenSlots>;
 
-// The globals of the screen table, one instance each for the whole run.
-// They belong to the UI thread: transfer threads never touch them.
-extern TScreenTable ScreenTable;
-extern std::int32_t LastScreenIndex;
-extern std::int32_t CurrentScreenIndex;
-
 // The record of a new screen (the first-start default).
 TScreenRecord DefaultScreenRecord();
 // The 12-byte screen-parameter frame of a record, as stored in SetPIng<N>.
@@ -146,13 +140,14 @@ Bytes ScreenParameterFrame(const TScreenRecord& record);
 void LoadScreenSetup(std::int32_t& maxIndex, std::int32_t& currentIndex, TScreenTable& table);
 // Rewrites SysSetup whole (through a temporary file) from records 0..maxIndex.
 void SaveScreenSetup(std::int32_t maxIndex, std::int32_t currentIndex, const TScreenTable& table);
-// Rewrites one record of SysSetup in place from ScreenTable[index]; a missing
+// Rewrites one record of SysSetup in place from table[index]; a missing
 // SysSetup, or one that does not hold that record, throws IoError.
-void RewriteScreenRecord(int index);
+void RewriteScreenRecord(const TScreenTable& table, int index);
 
 // Screen number N (card address, work-file suffix) of a 0-based index.
 inline int ScreenNumber(int index) { return index + 1; }
-// True when the index names a screen of the table as it stands (a screen
-// deleted while a transfer of it ran no longer is one).
-inline bool IsStoredScreen(std::int32_t index) { return index >= 0 && index <= LastScreenIndex && index < kScreenSlots; }
-inline TScreenRecord& CurrentScreen() { return ScreenTable[static_cast<std::size_t>(CurrentScreenIndex)]; }
+// True when the index names a screen of a table whose last index is
+// `lastIndex` (a screen deleted while a transfer of it ran no longer is one).
+inline bool IsStoredScreen(std::int32_t index, std::int32_t lastIndex) {
+  return index >= 0 && index <= lastIndex && index < kScreenSlots;
+}

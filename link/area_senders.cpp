@@ -90,7 +90,7 @@ void ClearFlag(SendContext& ctx, std::int32_t AreaChangeFlags::*flag) {
 }  // namespace
 
 void SendMainArea(SendContext& ctx, const std::string& fileName, int screenIndex) {
-  TScreenRecord& rec = ScreenTable[static_cast<std::size_t>(screenIndex)];
+  TScreenRecord& rec = ctx.doc->Screen(screenIndex);
   const int n = ScreenNumber(screenIndex);
   ConfirmImageEdits(ctx);
 
@@ -124,7 +124,7 @@ void SendMainArea(SendContext& ctx, const std::string& fileName, int screenIndex
   // start of the transfer, whatever its outcome.
   rec.SetMainAreaSent(1);
   rec.SetLockedPage(0);
-  RewriteScreenRecord(screenIndex);
+  RewriteScreenRecord(ctx.doc->ScreenTable, screenIndex);
   ClearFlag(ctx, &AreaChangeFlags::MainAreaChanged);
 }
 
@@ -237,9 +237,8 @@ void SendTimeTemperature(SendContext& ctx, const std::string& clockFile, const s
   ClearFlag(ctx, &AreaChangeFlags::TemperatureChanged);
 }
 
-void TemperatureClick(SendContext& ctx) {
-  const int index = CurrentScreenIndex;
-  const TScreenRecord rec = ScreenTable[static_cast<std::size_t>(index)];
+void TemperatureClick(SendContext& ctx, int index) {
+  const TScreenRecord rec = ctx.doc->Screen(index);
   const int n = ScreenNumber(index);
   const int model = rec.Model();
   if (model >= 1 && model <= 3 && rec.HasClock() == 1 && rec.HasTemperature() == 1)
@@ -251,7 +250,7 @@ void TemperatureClick(SendContext& ctx) {
 }
 
 void SendClockAreaOf(SendContext& ctx, int screenIndex) {
-  const TScreenRecord rec = ScreenTable[static_cast<std::size_t>(screenIndex)];
+  const TScreenRecord rec = ctx.doc->Screen(screenIndex);
   const int n = ScreenNumber(screenIndex);
   const int model = rec.Model();
   if (model >= 1 && model <= 3 && rec.HasClock() == 1 && rec.HasTemperature() == 1)

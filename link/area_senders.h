@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "editor/screen_document.h"
 #include "editor/screen_table.h"
 #include "link/command_frame.h"
 #include "link/transfer.h"
@@ -25,6 +26,7 @@ struct AreaChangeFlags {
 
 // What a sender needs of the main window. Every callback may be empty.
 struct SendContext {
+  ScreenDocument* doc = nullptr;  // required: the screens sent and the records a start changes
   TransferCoordinator* link = nullptr;
   bool broadcast = false;  // the menu item "广播模式" is checked
   int ipDelay = 0;         // IPDelay, the model-4 pause before each chunk
@@ -64,7 +66,7 @@ bool PageFileHeaderComplete(const Bytes& file);
 bool StartTransfer(SendContext& ctx, TransferRequest request, bool beginTransferAlready = false);
 }  // namespace SendSteps
 
-// TFrm_Main.SendMainArea: the record in ScreenTable is marked sent.
+// TFrm_Main.SendMainArea: the record in the document is marked sent.
 void SendMainArea(SendContext& ctx, const std::string& fileName, int screenIndex);
 // TFrm_Main.SendClock.
 void SendClock(SendContext& ctx, const std::string& fileName, TScreenRecord rec, int screenIndex);
@@ -75,8 +77,9 @@ void SendTemperature(SendContext& ctx, const std::string& fileName, TScreenRecor
 // TFrm_Main.SendTimeTemperature (models 1-3).
 void SendTimeTemperature(SendContext& ctx, const std::string& clockFile, const std::string& temperatureFile,
                          int screenIndex, TScreenRecord rec);
-// TFrm_Main.N_TemperatureClick: picks one of the three above for the current screen.
-void TemperatureClick(SendContext& ctx);
+// TFrm_Main.N_TemperatureClick: picks one of the three above for the screen
+// (the current one).
+void TemperatureClick(SendContext& ctx, int screenIndex);
 // The clock send controls (TlBtn_TimeClick, N6Click): clock with temperature
 // where the screen has both, else the clock area alone.
 void SendClockAreaOf(SendContext& ctx, int screenIndex);

@@ -35,8 +35,8 @@ std::string LocalTimeHHmm() {
 void AutoClockSet::Tick(SendContext& ctx, const std::string& nowHHmm) {
   if (nowHHmm != lastMinute_) {
     lastMinute_ = nowHHmm;
-    for (int k = 0; k <= LastScreenIndex && k < kScreenSlots; ++k) {
-      const TScreenRecord& rec = ScreenTable[static_cast<std::size_t>(k)];
+    for (int k = 0; k <= ctx.doc->LastScreenIndex && k < kScreenSlots; ++k) {
+      const TScreenRecord& rec = ctx.doc->Screen(k);
       const std::string t = AutoClockSetTime(rec);
       if (t.empty() || t != nowHHmm || !AutoSetModel(rec)) continue;
       if (std::find(pending_.begin(), pending_.end(), k) == pending_.end()) pending_.push_back(k);
@@ -45,8 +45,8 @@ void AutoClockSet::Tick(SendContext& ctx, const std::string& nowHHmm) {
   while (!pending_.empty() && !ctx.link->IsTransferRunning()) {
     const int k = pending_.front();
     pending_.pop_front();
-    if (k > LastScreenIndex) continue;  // the screen went away while it waited
-    const TScreenRecord rec = ScreenTable[static_cast<std::size_t>(k)];
+    if (k > ctx.doc->LastScreenIndex) continue;  // the screen went away while it waited
+    const TScreenRecord rec = ctx.doc->Screen(k);
     if (!AutoSetModel(rec)) continue;
     // The one connection of models 0-3 reaches one card only; a header sent
     // on it for another screen would set the wrong card's clock.

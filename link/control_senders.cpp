@@ -17,10 +17,6 @@ bool AskOkCancel(const char* text) {
          MsgAnswer::Ok;
 }
 
-TScreenRecord CurrentRecord() {
-  return ScreenTable[static_cast<std::size_t>(CurrentScreenIndex)];
-}
-
 // Minimum SetPIng<N>: the 12-byte form every model starts with.
 constexpr std::size_t kScreenParamsMinSize = 12;
 // SignTime<N>: address, code, count, the 28-byte font block, then the areas.
@@ -53,10 +49,9 @@ bool SendClockSet(SendContext& ctx, TScreenRecord rec, int screenIndex) {
   return StartTransfer(ctx, std::move(*request));
 }
 
-void ClockSetClick(SendContext& ctx) {
+void ClockSetClick(SendContext& ctx, int index) {
   ConfirmImageEdits(ctx);
-  const int index = CurrentScreenIndex;
-  const TScreenRecord rec = CurrentRecord();
+  const TScreenRecord rec = ctx.doc->Screen(index);
   if (rec.Model() <= 1 && ProgramFolder().Exists(WorkFiles::SetTime(ScreenNumber(index)))) {
     SendClockAreaOf(ctx, index);
     return;
@@ -64,10 +59,9 @@ void ClockSetClick(SendContext& ctx) {
   SendClockSet(ctx, rec, index);
 }
 
-void ScreenParamsClick(SendContext& ctx) {
+void ScreenParamsClick(SendContext& ctx, int index) {
   if (!AskOkCancel(SenderText::kScreenParamsWarning)) return;
-  SendScreenParams(ctx, WorkFiles::SetPIng(ScreenNumber(CurrentScreenIndex)), CurrentRecord(),
-                   CurrentScreenIndex);
+  SendScreenParams(ctx, WorkFiles::SetPIng(ScreenNumber(index)), ctx.doc->Screen(index), index);
 }
 
 void SendScreenParams(SendContext& ctx, const std::string& fileName, TScreenRecord rec, int screenIndex) {
@@ -100,7 +94,7 @@ int PageOfNodeText(const std::string& text) {
 }
 
 void SendLockCommand(SendContext& ctx, int screenIndex, int page, std::string& lockCaption) {
-  TScreenRecord& rec = ScreenTable[static_cast<std::size_t>(screenIndex)];
+  TScreenRecord& rec = ctx.doc->Screen(screenIndex);
   const int n = ScreenNumber(screenIndex);
   ConfirmImageEdits(ctx);
   if (!MainAreaSentOrTell(rec)) return;
@@ -125,7 +119,7 @@ void SendLockCommand(SendContext& ctx, int screenIndex, int page, std::string& l
     rec.SetLockedPage(0);
     lockCaption = SenderText::kLockCaption;
   }
-  RewriteScreenRecord(screenIndex);
+  RewriteScreenRecord(ctx.doc->ScreenTable, screenIndex);
 }
 
 void SendResetCommand(SendContext& ctx, int value, TScreenRecord rec, int screenIndex) {
@@ -182,7 +176,7 @@ void SendGlyphData(SendContext& ctx, const std::string& fileName, TScreenRecord 
   StartTransfer(ctx, std::move(*request));
 }
 
-void SendRawFrameFile(SendContext& ctx, RawFrameFile which) {
+void SendRawFrameFile(SendContext& ctx, RawFrameFile which, int index) {
   const bool countTime = which == RawFrameFile::SetCountTime;
   const std::string name = countTime ? "SetCountTime" : "SetWordMode";
   const auto file = ReadWorkFile(name);
@@ -190,9 +184,8 @@ void SendRawFrameFile(SendContext& ctx, RawFrameFile which) {
     CurrentPrompter().Warn(SenderText::kTitle, SenderText::kFileNotFound + name);
     return;
   }
-  const int index = CurrentScreenIndex;
   auto request = MakeTransferRequest(countTime ? SendOperation::SetCountTime : SendOperation::SetWordMode,
-                                     index, CurrentRecord(), false, *file, ctx.ipDelay);
+                                     index, ctx.doc->Screen(index), false, *file, ctx.ipDelay);
   if (!request) return;  // models 0-1 have no such command
   StartTransfer(ctx, std::move(*request));
 }

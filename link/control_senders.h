@@ -26,13 +26,13 @@ void SendPowerCommand(SendContext& ctx, int value, int screenIndex, TScreenRecor
 
 // ToolButton10Click, the clock-set button of the current screen: models 0-1
 // that have a SetTime<N> send their clock area instead.
-void ClockSetClick(SendContext& ctx);
+void ClockSetClick(SendContext& ctx, int screenIndex);
 // SendClockSet: the clock-set frame with the current time. Returns true when
 // a transfer started.
 bool SendClockSet(SendContext& ctx, TScreenRecord rec, int screenIndex);
 
-// N22Click: asks, then SendScreenParams for the current screen.
-void ScreenParamsClick(SendContext& ctx);
+// N22Click: asks, then SendScreenParams for the screen (the current one).
+void ScreenParamsClick(SendContext& ctx, int screenIndex);
 // SendScreenParams: sends SetPIng<N>; after a start the record copy with
 // LockedPage 0 is written over the screen's record in SysSetup (the record
 // in memory stays as it is).
@@ -56,6 +56,7 @@ std::optional<int> SendSignTime(SendContext& ctx, TScreenRecord rec, int screenI
 // SendGlyphData (models 2-4): the glyph file Code-<size> in one frame.
 void SendGlyphData(SendContext& ctx, const std::string& fileName, TScreenRecord rec, int screenIndex);
 
-// N26Click / N25Click: the raw frame files, serial only, models 2-4.
+// N26Click / N25Click: the raw frame files, serial only, models 2-4, to the
+// screen (the current one).
 enum class RawFrameFile { SetCountTime, SetWordMode };
-void SendRawFrameFile(SendContext& ctx, RawFrameFile which);
+void SendRawFrameFile(SendContext& ctx, RawFrameFile which, int screenIndex);

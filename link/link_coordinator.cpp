@@ -8,16 +8,11 @@
 
 #include "link/serial_request.h"
 #include "platform/command_guard.h"
+#include "platform/gbk.h"
 #include "platform/io_error.h"
 #include "platform/prompter.h"
 
 namespace {
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
 
 StartOutcome Refused(StartRefusal why) {
   StartOutcome out;
@@ -39,24 +34,26 @@ class LinkCoordinator::NetHooks final : public NetLinkView {
     // The caption first: a rewrite that fails leaves the record changed in
     // memory, and the button must show it.
     if (change.LockCaption) c_.view_.SetLockCaption(*change.LockCaption);
-    ApplyNetRecordChange(change);
+    ApplyNetRecordChange(c_.doc_, change);
   }
   void ExchangeAnswered(const NetHandshakeState&) override { Finish(c_.exchange_, TransferOutcome::Done); }
   void ConnectionLost() override { Finish(c_.exchange_, TransferOutcome::NoFinalAnswer); }
+  void Timer6Tick() override { c_.ExpireExchange(); }
 
  private:
   LinkCoordinator& c_;
 };
 
-LinkCoordinator::LinkCoordinator(LinkView& view, PostToUi post, LinkPorts ports)
+LinkCoordinator::LinkCoordinator(LinkView& view, ScreenDocument& doc, PostToUi post, LinkPorts ports)
     : view_(view),
+      doc_(doc),
       post_(std::move(post)),
       clock_(ports.clock ? *ports.clock : TheSystemClock()),
       netTransport_(ports.netTransport
                         ? *ports.netTransport
                         : throw std::invalid_argument("LinkCoordinator needs a TCP transport")),
       netHooks_(std::make_unique<NetHooks>(*this)),
-      netLink_(*netHooks_, netTransport_),
+      netLink_(*netHooks_, netTransport_, doc_),
       windows_([this](SerialEvent e) { Post([this, e = std::move(e)] { OnSerialEvent(e); }); },
                std::move(ports.serialPorts), clock_),
       netSender_(
@@ -93,6 +90,13 @@ void LinkCoordinator::Finish(std::optional<Running>& slot, TransferOutcome outco
   if (ended.notify) ended.notify(TransferResult{ended.id, ended.address, outcome});
 }
 
+void LinkCoordinator::ExpireExchange() {
+  if (!exchange_ || clock_.Now() - exchange_->started < kExchangeReplyWait) return;
+  // The text first: whoever is told of the end may start the next transfer.
+  view_.ShowStatusText(exchange_->noAnswerText);
+  Finish(exchange_, TransferOutcome::NoFinalAnswer);
+}
+
 void LinkCoordinator::BeginTransfer() {
   const bool serialAbandoned = serial_.has_value();
   // A closed window's threads post nothing more, and what they posted before
@@ -109,6 +113,7 @@ void LinkCoordinator::BeginTransfer() {
 }
 
 StartOutcome LinkCoordinator::Start(TransferRequest request) {
+  ExpireExchange();
   // A model-4 thread cannot be stopped, and the serial windows are closed
   // only by BeginTransfer: while either runs, nothing else starts.
   if (serial_ || model4_) return Refused(StartRefusal::Busy);
@@ -122,7 +127,8 @@ StartOutcome LinkCoordinator::Start(TransferRequest request) {
 }
 
 StartOutcome LinkCoordinator::StartSerial(TransferRequest& request) {
-  StartOutcome out = StartSerialTransfer(windows_, request);
+  const int selectedModel = doc_.HasCurrentSlot() ? doc_.CurrentScreen().Model() : 0;
+  StartOutcome out = StartSerialTransfer(windows_, request, doc_.ScreenTable, selectedModel);
   if (!out.Started()) {
     // The window that could not open its port is closed, which gives the
     // send controls back.
@@ -151,6 +157,8 @@ StartOutcome LinkCoordinator::StartExchange(TransferRequest& request) {
   run.address = ScreenNumber(request.screenIndex);
   run.notify = std::move(request.notify);
   run.started = clock_.Now();
+  run.noAnswerText =
+      std::to_string(run.address) + "-" + GbkToUtf8(request.screen.Name()) + "没有应答，请重试！";
   exchange_ = std::move(run);
   const TransferId id = exchange_->id;
   netLink_.BeginExchange(NetExchange{request.screenIndex, std::move(request.frame),
@@ -184,7 +192,7 @@ StartOutcome LinkCoordinator::StartModel4(TransferRequest& request) {
 }
 
 bool LinkCoordinator::NetLinkReaches(const TScreenRecord& screen) const {
-  return netTransport_.Connected() && TrimBlanks(netLink_.Host()) == TrimBlanks(screen.IPAddress());
+  return netLink_.IsConnectedTo(screen);
 }
 
 void LinkCoordinator::ConnectScreen(const TScreenRecord& record) {
@@ -204,9 +212,9 @@ void LinkCoordinator::OnSerialEvent(const SerialEvent& event) {
         } else if constexpr (std::is_same_v<E, SerialProgressHideEvent>) {
           view_.HideProgress();
         } else if constexpr (std::is_same_v<E, SerialRecordEvent>) {
-          if (e.effect.lockCaption && e.screenIndex == CurrentScreenIndex)
+          if (e.effect.lockCaption && e.screenIndex == doc_.CurrentScreenIndex)
             view_.SetLockCaption(*e.effect.lockCaption);
-          ApplySerialRecordEffect(e.screenIndex, e.effect);
+          ApplySerialRecordEffect(doc_.ScreenTable, e.screenIndex, e.effect);
         } else if constexpr (std::is_same_v<E, SerialPortErrorEvent>) {
           CurrentPrompter().Message(kPortErrorTitle, e.text, MsgIcon::None, MsgButtons::Ok);
         } else if constexpr (std::is_same_v<E, SerialOpenFailedEvent>) {
@@ -233,10 +241,10 @@ void LinkCoordinator::OnNetSendEvent(const NetSendEvent& event) {
           else
             view_.HideProgress();
         } else if constexpr (std::is_same_v<E, NetReAddressed>) {
-          if (view_.ShowNewCardAddress(e.ipAddress, e.port)) ApplyNetRecordEvent(e);
+          if (view_.ShowNewCardAddress(e.ipAddress, e.port)) ApplyNetRecordEvent(doc_, e);
         } else if constexpr (std::is_same_v<E, NetLockChanged>) {
-          if (e.screenIndex == CurrentScreenIndex) view_.SetLockCaption(e.locked ? "解锁" : "锁定");
-          ApplyNetRecordEvent(e);
+          if (e.screenIndex == doc_.CurrentScreenIndex) view_.SetLockCaption(e.locked ? "解锁" : "锁定");
+          ApplyNetRecordEvent(doc_, e);
         } else if constexpr (std::is_same_v<E, NetIoFailure>) {
           ShowCommandError(IoError(e.message, e.path));
         } else if constexpr (std::is_same_v<E, NetTransferEnded>) {

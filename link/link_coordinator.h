@@ -81,7 +81,9 @@ struct LinkPorts {
 
 class LinkCoordinator final : public TransferCoordinator {
  public:
-  LinkCoordinator(LinkView& view, PostToUi post, LinkPorts ports);
+  // `doc` is the screen document the transfers' record changes go to; it
+  // outlives the coordinator.
+  LinkCoordinator(LinkView& view, ScreenDocument& doc, PostToUi post, LinkPorts ports);
   // Stops the model-4 threads and closes the send windows, reporting nothing.
   ~LinkCoordinator() override;
   LinkCoordinator(const LinkCoordinator&) = delete;
@@ -109,6 +111,7 @@ class LinkCoordinator final : public TransferCoordinator {
     std::uint64_t threadId = 0;  // model 4: the NetSender's id
     std::size_t progressMax = 0;
     Clock::TimePoint started{};
+    std::string noAnswerText;  // TCP exchange: panel 2 when the card never replies
   };
   class NetHooks;
 
@@ -121,8 +124,11 @@ class LinkCoordinator final : public TransferCoordinator {
   void OnNetSendEvent(const NetSendEvent& e);
   void GiveBack(const std::vector<SerialSessionKind>& closed);
   static void Finish(std::optional<Running>& slot, TransferOutcome outcome);
+  // Ends an exchange whose reply wait has run out, telling the user.
+  void ExpireExchange();
 
   LinkView& view_;
+  ScreenDocument& doc_;
   PostToUi post_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   Clock& clock_;

@@ -4,8 +4,8 @@
 #include <exception>
 #include <utility>
 
-#include "link/command_frame.h"
 #include "editor/text_helpers.h"
+#include "link/command_frame.h"
 #include "platform/gbk.h"
 #include "platform/prompter.h"
 
@@ -78,12 +78,12 @@ ControlSteps AnsweredSteps() {
 
 }  // namespace
 
-void ApplyNetRecordChange(const NetRecordChange& change) {
-  if (!IsStoredScreen(change.ScreenIndex)) return;
-  TScreenRecord& record = ScreenTable[static_cast<std::size_t>(change.ScreenIndex)];
+void ApplyNetRecordChange(ScreenDocument& doc, const NetRecordChange& change) {
+  if (!doc.IsStoredScreen(change.ScreenIndex)) return;
+  TScreenRecord& record = doc.Screen(change.ScreenIndex);
   if (change.LockedPage) record.SetLockedPage(*change.LockedPage);
   if (change.ReplyPending) record.SetReplyPending(*change.ReplyPending);
-  if (change.Rewrite) RewriteScreenRecord(change.ScreenIndex);
+  if (change.Rewrite) RewriteScreenRecord(doc.ScreenTable, change.ScreenIndex);
 }
 
 std::vector<std::string> SocketErrorMessages(int code) {
@@ -203,10 +203,16 @@ void NetLink::ConnectScreen(TScreenRecord record) {
   if (!transport_.Open(TrimBlanks(host_), port_)) transport_.Close();
 }
 
+bool NetLink::IsConnectedTo(const TScreenRecord& record) const {
+  return transport_.Connected() && TrimBlanks(record.IPAddress()) == TrimBlanks(host_) &&
+         record.Port() == port_;
+}
+
 void NetLink::Timer6Timer() {
-  if (!IsStoredScreen(CurrentScreenIndex)) return;
-  const TScreenRecord& record = ScreenTable[static_cast<std::size_t>(CurrentScreenIndex)];
-  const int n = ScreenNumber(CurrentScreenIndex);
+  view_.Timer6Tick();
+  if (!doc_.IsStoredScreen(doc_.CurrentScreenIndex)) return;
+  const TScreenRecord& record = doc_.CurrentScreen();
+  const int n = ScreenNumber(doc_.CurrentScreenIndex);
   const std::string name = GbkToUtf8(record.Name());
   if (record.Model() == 4 || record.CommType() != kCommNetwork) {
     view_.ShowConnectionText("");
@@ -214,8 +220,7 @@ void NetLink::Timer6Timer() {
                              ControlStep::Enable("ToolButton10")});
     return;
   }
-  const std::string address = record.IPAddress();
-  if (TrimBlanks(address) != TrimBlanks(host_) || !transport_.Connected()) {
+  if (!IsConnectedTo(record)) {
     view_.ShowConnectionText("请与" + ScreenLabel(n, name) + "建立连接！");
     view_.ApplySendControls(DisconnectedSteps());
     return;
@@ -240,12 +245,24 @@ void NetLink::ClientSocketRead(std::span<const std::uint8_t> text) {
   // Whole-text matches only: an echo and a reply that come in one read match
   // nothing, so a card that answers before it got the frame is never taken
   // for a success.
+  if (text.size() > kLongestHandshakeText) {
+    // Whatever the card is doing, it is not answering this exchange.
+    transport_.Close();
+    if (doc_.IsStoredScreen(state_.ScreenIndex) && !state_.Answered) {
+      const TScreenRecord& record = doc_.Screen(state_.ScreenIndex);
+      view_.ShowStatusText(ScreenLabel(ScreenNumber(state_.ScreenIndex), GbkToUtf8(record.Name())) +
+                           "的应答数据异常，已断开连接，请重试！");
+    }
+    state_.Answered = true;
+    view_.ConnectionLost();
+    return;
+  }
   const std::string_view got(reinterpret_cast<const char*>(text.data()), text.size());
   // A screen deleted while its exchange ran takes no answer.
-  if (!IsStoredScreen(state_.ScreenIndex) || state_.Answered) return;
+  if (!doc_.IsStoredScreen(state_.ScreenIndex) || state_.Answered) return;
   if (state_.Phase == 1 && got == state_.EchoText) {
     transport_.Send(state_.Packet);
-    const TScreenRecord& record = ScreenTable[static_cast<std::size_t>(state_.ScreenIndex)];
+    const TScreenRecord& record = doc_.Screen(state_.ScreenIndex);
     view_.ShowStatusText("正在向" + ScreenLabel(ScreenNumber(state_.ScreenIndex), GbkToUtf8(record.Name())) +
                          "发送数据，请稍等...");
     state_.Phase = 0;
@@ -261,7 +278,7 @@ void NetLink::ClientSocketRead(std::span<const std::uint8_t> text) {
 void NetLink::ReplyArrived() {
   state_.Answered = true;
   const std::int32_t index = state_.ScreenIndex;
-  const TScreenRecord& record = ScreenTable[static_cast<std::size_t>(index)];
+  const TScreenRecord& record = doc_.Screen(index);
   const std::string text = NetSuccessText(state_.OpCode, ScreenNumber(index), GbkToUtf8(record.Name()),
                                           record.Model(), state_.Packet);
   if (!text.empty()) view_.ShowStatusText(text);
@@ -275,7 +292,7 @@ void NetLink::ReplyArrived() {
       if (const auto lock = LockOutcomeOf(record.Model(), state_.Packet)) {
         change.LockedPage = lock->locked ? lock->page : 0;
         change.Rewrite = true;
-        if (index == CurrentScreenIndex) change.LockCaption = lock->locked ? "解锁" : "锁定";
+        if (index == doc_.CurrentScreenIndex) change.LockCaption = lock->locked ? "解锁" : "锁定";
       }
       break;
     case NetOpCode::Brightness: change.Rewrite = true; break;

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/screen_document.h"
 #include "editor/screen_table.h"
 #include "link/net_controls.h"
 #include "platform/bytes.h"
@@ -53,7 +54,7 @@ struct NetExchange {
   std::int32_t opCode = 0;
 };
 
-// Record fields an answered exchange changes, for ScreenTable[ScreenIndex].
+// Record fields an answered exchange changes, for the screen table's ScreenIndex.
 struct NetRecordChange {
   std::int32_t ScreenIndex = -1;
   std::optional<std::int32_t> LockedPage;
@@ -64,10 +65,10 @@ struct NetRecordChange {
   std::optional<std::string> LockCaption;
   bool operator==(const NetRecordChange&) const = default;
 };
-// Applies a change to ScreenTable and rewrites the record when asked. An
-// index that no longer names a screen changes nothing. Throws IoError from
-// the rewrite (the caller's command guard shows it).
-void ApplyNetRecordChange(const NetRecordChange& change);
+// Applies a change to the document's screen table and rewrites the record
+// when asked. An index that no longer names a screen changes nothing. Throws
+// IoError from the rewrite (the caller's command guard shows it).
+void ApplyNetRecordChange(ScreenDocument& doc, const NetRecordChange& change);
 
 // The message boxes ("系统提示", error icon) for a WinSock error code; most
 // codes show one box, 10053 and 10054 two, and unknown codes (among them
@@ -95,6 +96,8 @@ class NetLinkView {
   // The connection ended (closed or reset by the card, or an error); an
   // exchange in flight gets no reply now.
   virtual void ConnectionLost() {}
+  // The 700 ms tick, before the connection state is shown.
+  virtual void Timer6Tick() {}
 };
 
 class NetLinkTransport {
@@ -112,9 +115,19 @@ class NetLinkTransport {
   virtual void Send(std::span<const std::uint8_t> bytes) = 0;
 };
 
+// What one read event of the socket takes at most before the event loop
+// runs again: a card that keeps sending must not hold the window.
+inline constexpr std::size_t kMaxReadPerEvent = 64 * 1024;
+// The longest text the handshake takes: its echo and its reply are one byte
+// each. A card that sends more than this at once is not speaking the
+// handshake; the exchange fails and the connection is closed.
+inline constexpr std::size_t kLongestHandshakeText = 1460;
+
 class NetLink {
  public:
-  NetLink(NetLinkView& view, NetLinkTransport& transport) : view_(view), transport_(transport) {}
+  // The texts and the tick read the screens of `doc`, which outlives the link.
+  NetLink(NetLinkView& view, NetLinkTransport& transport, const ScreenDocument& doc)
+      : view_(view), transport_(transport), doc_(doc) {}
 
   // Connects the main window's socket for a record (the tool button "IP连接"
   // and the screen-parameter dialog's "连接").
@@ -132,12 +145,18 @@ class NetLink {
                   exchange.intro);
   }
 
-  // Socket events.
+  // Socket events. `text` is what one read event took (at most
+  // kMaxReadPerEvent bytes).
   void ClientSocketRead(std::span<const std::uint8_t> text);
   // Shows the boxes of `errorCode` (a WinSock code) and clears it.
   void ClientSocketError(int& errorCode);
   // The connection is gone (after an error's boxes, or an orderly close).
   void ClientSocketDisconnect() { view_.ConnectionLost(); }
+
+  // True when the connection is up and made to this record's address and
+  // port (addresses trimmed of blanks): two screens behind one address with
+  // different ports are two cards.
+  bool IsConnectedTo(const TScreenRecord& record) const;
 
   const NetHandshakeState& Handshake() const { return state_; }
   const std::string& Host() const { return host_; }
@@ -148,6 +167,7 @@ class NetLink {
 
   NetLinkView& view_;
   NetLinkTransport& transport_;
+  const ScreenDocument& doc_;
   NetHandshakeState state_;
   std::string host_;
   int port_ = 1024;

@@ -82,13 +82,11 @@ void NetLinkSocket::OnWritable() {
 void NetLinkSocket::OnReadable() {
   if (state_ == State::Connecting) return OnWritable();
   if (state_ != State::Connected) return;
-  Bytes text;
-  std::uint8_t buffer[16384];
-  TcpSocket::ReadResult r;
-  do {
-    r = socket_.ReadSome(buffer);
-    text.insert(text.end(), buffer, buffer + r.count);
-  } while (r.count == sizeof buffer && !r.eof && r.error == 0);
+  // One bounded read: what is left stays in the kernel and raises the next
+  // read event, after the event loop has run.
+  Bytes text(kMaxReadPerEvent);
+  const TcpSocket::ReadResult r = socket_.ReadSome(text);
+  text.resize(r.count);
 
   std::exception_ptr failure;
   if (!text.empty() && link_) {
@@ -98,11 +96,14 @@ void NetLinkSocket::OnReadable() {
       failure = std::current_exception();
     }
   }
-  if (r.error != 0) {
-    Fail(r.error);
-  } else if (r.eof) {
+  // The link may have closed the connection over what it read.
+  if (state_ == State::Closed) {
+    // nothing more of this connection is reported
+  } else if (r.Kind() == SocketErrorKind::Closed) {
     Close();
     if (link_) link_->ClientSocketDisconnect();
+  } else if (r.error != 0) {
+    Fail(r.error);
   } else if (pendingError_ != 0) {
     Changed();
   }

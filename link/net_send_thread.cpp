@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "link/glyph_send_thread.h"
 #include "editor/text_helpers.h"
+#include "link/glyph_send_thread.h"
 #include "platform/gbk.h"
+#include "platform/port_errors.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ class TcpNetStream final : public NetStream {
 using net_send_detail::Outcome;
 
 Outcome Failed(NetThreadContext& ctx, int error) {
-  if (error == ECANCELED || ctx.stop.stop_requested()) return Outcome::Stopped;
+  if (SocketErrorKindOf(error) == SocketErrorKind::Stopped || ctx.stop.stop_requested())
+    return Outcome::Stopped;
   ctx.Post(NetStatusText{net_send_detail::SendLabel(ctx.job) + "失败。"});
   return Outcome::Failed;
 }
@@ -155,17 +157,17 @@ NetSendJob NetSendJobFor(std::int32_t index, const TScreenRecord& record, Bytes 
   return job;
 }
 
-void ApplyNetRecordEvent(const NetEventBody& body) {
+void ApplyNetRecordEvent(ScreenDocument& doc, const NetEventBody& body) {
   if (const auto* moved = std::get_if<NetReAddressed>(&body)) {
-    if (!IsStoredScreen(moved->screenIndex)) return;
-    TScreenRecord& record = ScreenTable[static_cast<std::size_t>(moved->screenIndex)];
+    if (!doc.IsStoredScreen(moved->screenIndex)) return;
+    TScreenRecord& record = doc.Screen(moved->screenIndex);
     record.SetIPAddress(moved->ipAddress);
     record.SetPort(moved->port);
-    RewriteScreenRecord(moved->screenIndex);
+    RewriteScreenRecord(doc.ScreenTable, moved->screenIndex);
   } else if (const auto* lock = std::get_if<NetLockChanged>(&body)) {
-    if (!IsStoredScreen(lock->screenIndex)) return;
-    ScreenTable[static_cast<std::size_t>(lock->screenIndex)].SetLockedPage(lock->lockedPage);
-    RewriteScreenRecord(lock->screenIndex);
+    if (!doc.IsStoredScreen(lock->screenIndex)) return;
+    doc.Screen(lock->screenIndex).SetLockedPage(lock->lockedPage);
+    RewriteScreenRecord(doc.ScreenTable, lock->screenIndex);
   }
 }
 
@@ -193,7 +195,7 @@ bool OpenNetSocket(NetThreadContext& ctx) {
   const int e = ctx.stream->Connect(*address, static_cast<std::uint16_t>(job.port), ctx.timing.connectTimeout,
                                     ctx.stop);
   if (e != 0) {
-    if (e != ECANCELED) ctx.Post(NetStatusText{failed});
+    if (SocketErrorKindOf(e) != SocketErrorKind::Stopped) ctx.Post(NetStatusText{failed});
     return false;
   }
   ctx.Post(NetStatusText{"连接主机 " + job.ipAddress + " 成功."});

@@ -28,6 +28,7 @@
 #include <variant>
 #include <vector>
 
+#include "editor/screen_document.h"
 #include "editor/screen_table.h"
 #include "link/command_frame.h"
 #include "platform/bytes.h"
@@ -92,7 +93,7 @@ struct NetProgress {  // ProgressB_State
   std::size_t max = 0;
   std::size_t position = 0;
 };
-// The card took its new address: ScreenTable[screenIndex] takes the address
+// The card took its new address: the record of screenIndex takes the address
 // and port the frame carried and is rewritten; the screen-parameter dialog,
 // when open, shows them as the old address and port.
 struct NetReAddressed {
@@ -127,9 +128,10 @@ struct NetSendEvent {
 using NetSendSink = std::function<void(NetSendEvent)>;
 
 // Applies the record part of an event on the UI thread: NetReAddressed and
-// NetLockChanged change ScreenTable and rewrite the record (IoError from the
-// rewrite goes to the caller's guard); others change nothing here.
-void ApplyNetRecordEvent(const NetEventBody& body);
+// NetLockChanged change the document's screen table and rewrite the record
+// (IoError from the rewrite goes to the caller's guard); others change
+// nothing here.
+void ApplyNetRecordEvent(ScreenDocument& doc, const NetEventBody& body);
 
 // One connection of a transfer thread. The program uses TcpNetStream; tests
 // may record what a thread sends.

@@ -39,6 +39,14 @@ ReaderStep ReadAndMatch(SerialLine& line, const AnswerKey& key, Clock::Duration 
   return step;
 }
 
+Clock::Duration SerialLineTime(std::size_t bytes, int baud) {
+  if (baud <= 0) return Clock::Duration(0);
+  // Start bit, 8 data bits, the parity bit and a stop bit.
+  const auto micros = static_cast<std::int64_t>(bytes) * 11 * 1'000'000 / baud;
+  // Rounded up: a pacing that errs runs behind the wire, never ahead of it.
+  return std::chrono::ceil<Clock::Duration>(std::chrono::microseconds(micros));
+}
+
 int SendDoneResult(SerialOutcome outcome) {
   switch (outcome) {
     case SerialOutcome::Done: return 0;
@@ -117,8 +125,8 @@ class Run {
     return outcome;
   }
 
-  SerialOutcome Failed(const std::string& error) {
-    Emit(SerialPortErrorEvent{id_, error});
+  SerialOutcome Failed(const SerialError& error) {
+    Emit(SerialPortErrorEvent{id_, SerialErrorText(error)});
     return Finish(SerialOutcome::LineFailed, SerialStatus::NoFinalAnswer);
   }
 
@@ -132,7 +140,7 @@ class Run {
       done += io.count;
       if (!io.Ok()) return Failed(io.error);
       stalls = io.count == 0 ? stalls + 1 : 0;
-      if (stalls >= kMaxStalledWrites) return Failed("串口写入没有进展，发送中止");
+      if (stalls >= kMaxStalledWrites) return Failed(MakeSerialError(SerialErrorKind::TimedOut, ""));
     }
     return std::nullopt;
   }
@@ -146,12 +154,22 @@ class Run {
     return std::nullopt;
   }
 
+  // A driver takes kilobytes at once, seconds of wire time at 9600 baud:
+  // written as fast as it takes them, the progress bar would run ahead of
+  // the line, and a stop would leave the rest going out to the card. Each
+  // piece therefore waits until what went before is within
+  // kMaxSerialLineAhead of leaving the wire.
   std::optional<SerialOutcome> Pieces(std::span<const std::uint8_t> frame, SerialParity parity) {
     std::size_t sent = 0;
+    Clock::TimePoint lineFree = clock_.Now();  // when the bytes written so far have left
     while (sent < frame.size()) {
       if (stop_.stop_requested()) return SerialOutcome::Abandoned;
+      if (const Clock::Duration ahead = lineFree - clock_.Now(); ahead > kMaxSerialLineAhead) {
+        if (!clock_.SleepFor(ahead - kMaxSerialLineAhead, stop_)) return SerialOutcome::Abandoned;
+      }
       const std::size_t n = std::min(kSerialPieceSize, frame.size() - sent);
       if (auto r = Write(frame.subspan(sent, n), parity)) return r;
+      lineFree = std::max(lineFree, clock_.Now()) + SerialLineTime(n, job_.baudRate);
       sent += n;
       Emit(SerialProgressEvent{id_, sent});
     }

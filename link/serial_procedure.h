@@ -62,6 +62,12 @@ enum class SerialOutcome {
 };
 int SendDoneResult(SerialOutcome outcome);
 
+// How long `bytes` take on the wire at `baud` (11 bits a byte).
+Clock::Duration SerialLineTime(std::size_t bytes, int baud);
+// How far the data may be written ahead of the wire: the progress bar lags
+// the line by no more, and a stop leaves no more (and a piece) queued.
+inline constexpr Clock::Duration kMaxSerialLineAhead{100};
+
 // A line that accepts no byte this many times in a row has failed: without
 // the limit a dead port would keep the thread writing for ever.
 inline constexpr int kMaxStalledWrites = 8;

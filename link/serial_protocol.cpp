@@ -51,13 +51,12 @@ SerialScreenFacts ScreenFactsOf(const TScreenRecord& record) {
                            record.LayoutCode()};
 }
 
-void CompleteSerialJob(SerialJob& job) {
+void CompleteSerialJob(SerialJob& job, const TScreenTable& table, int selectedModel) {
   job.screenIndex = job.address - 1;
   if (job.screenIndex >= 0 && job.screenIndex < kScreenSlots) {
-    job.screen = ScreenFactsOf(ScreenTable[static_cast<std::size_t>(job.screenIndex)]);
+    job.screen = ScreenFactsOf(table[static_cast<std::size_t>(job.screenIndex)]);
   }
-  if (CurrentScreenIndex >= 0 && CurrentScreenIndex < kScreenSlots)
-    job.selectedModel = CurrentScreen().Model();
+  job.selectedModel = selectedModel;
 }
 
 std::uint8_t FrameByte(std::span<const std::uint8_t> frame, std::size_t i) {
@@ -292,12 +291,12 @@ SerialRecordEffect RecordEffectFor(const SerialJob& job, SerialStatus code) {
   return e;
 }
 
-void ApplySerialRecordEffect(int screenIndex, const SerialRecordEffect& effect) {
+void ApplySerialRecordEffect(TScreenTable& table, int screenIndex, const SerialRecordEffect& effect) {
   if (screenIndex < 0 || screenIndex >= kScreenSlots) return;
-  TScreenRecord& r = ScreenTable[static_cast<std::size_t>(screenIndex)];
+  TScreenRecord& r = table[static_cast<std::size_t>(screenIndex)];
   if (effect.lockedPage) r.SetLockedPage(*effect.lockedPage);
   if (effect.clearReplyPending) r.SetReplyPending(0);
-  if (effect.rewriteRecord) RewriteScreenRecord(screenIndex);
+  if (effect.rewriteRecord) RewriteScreenRecord(table, screenIndex);
 }
 
 ControlSteps ControlsOnClose(SerialSessionKind kind) {

@@ -12,11 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/screen_table.h"
 #include "link/net_controls.h"
 #include "link/transfer.h"
 #include "platform/bytes.h"
-
-class TScreenRecord;
 
 // One per send window class (TFrm_SendComm, TFrm_SendComm40P, ...): the
 // senders' SendWindowClass of link/transfer.h.
@@ -69,8 +68,9 @@ struct SerialJob {
 
 // Fills what the job takes from the screen table, on the UI thread:
 // screenIndex = Address - 1 (slot 84 for the address 0x55), that record's
-// facts, and the model of the screen selected in the main window.
-void CompleteSerialJob(SerialJob& job);
+// facts, and the model of the screen selected in the main window, which the
+// caller passes in.
+void CompleteSerialJob(SerialJob& job, const TScreenTable& table, int selectedModel);
 
 // Header, answers, waits ---------------------------------------------------
 
@@ -118,9 +118,9 @@ struct SerialRecordEffect {
 };
 SerialRecordEffect RecordEffectFor(const SerialJob& job, SerialStatus code);
 
-// Applies an effect to ScreenTable and SysSetup. Call on the UI thread; a
-// failed rewrite throws IoError after the in-memory record has changed.
-void ApplySerialRecordEffect(int screenIndex, const SerialRecordEffect& effect);
+// Applies an effect to the screen table and SysSetup. Call on the UI thread;
+// a failed rewrite throws IoError after the in-memory record has changed.
+void ApplySerialRecordEffect(TScreenTable& table, int screenIndex, const SerialRecordEffect& effect);
 
 // Controls -----------------------------------------------------------------
 

@@ -1,6 +1,6 @@
 #include "link/serial_request.h"
 
-SerialJob SerialJobOf(const TransferRequest& request) {
+SerialJob SerialJobOf(const TransferRequest& request, const TScreenTable& table, int selectedModel) {
   SerialJob job;
   job.kind = request.window;
   job.comPort = request.comPort;
@@ -10,7 +10,7 @@ SerialJob SerialJobOf(const TransferRequest& request) {
   job.frame = request.frame;
   job.caption = request.caption;
   job.lockValue = request.lockValue;
-  CompleteSerialJob(job);
+  CompleteSerialJob(job, table, selectedModel);
   if (job.screenIndex == request.screenIndex) job.screen = ScreenFactsOf(request.screen);
   return job;
 }
@@ -19,9 +19,10 @@ TransferResult TransferResultOf(const SerialSendDone& done) {
   return TransferResult{done.id, done.address, static_cast<TransferOutcome>(done.result)};
 }
 
-StartOutcome StartSerialTransfer(SerialSendWindows& windows, const TransferRequest& request) {
+StartOutcome StartSerialTransfer(SerialSendWindows& windows, const TransferRequest& request,
+                                 const TScreenTable& table, int selectedModel) {
   StartOutcome out;
-  const SerialJob job = SerialJobOf(request);
+  const SerialJob job = SerialJobOf(request, table, selectedModel);
   if (const auto id = windows.Start(job)) {
     out.id = *id;
     return out;

@@ -13,8 +13,9 @@
 
 // The job of a serial request. The screen facts come from the request's
 // record, or from the table slot of Address - 1 where the address is not the
-// request's screen (the FPGA download's 0x55 names slot 85).
-SerialJob SerialJobOf(const TransferRequest& request);
+// request's screen (the FPGA download's 0x55 names slot 85); `selectedModel`
+// is the model of the screen selected in the main window.
+SerialJob SerialJobOf(const TransferRequest& request, const TScreenTable& table, int selectedModel);
 
 TransferResult TransferResultOf(const SerialSendDone& done);
 
@@ -22,4 +23,5 @@ TransferResult TransferResultOf(const SerialSendDone& done);
 // refused with PortNotOpened and detail "COM<n>: <reason>" (the sender shows
 // "无法打开串口 " + detail); the coordinator then closes the session, which
 // gives the send controls back.
-StartOutcome StartSerialTransfer(SerialSendWindows& windows, const TransferRequest& request);
+StartOutcome StartSerialTransfer(SerialSendWindows& windows, const TransferRequest& request,
+                                 const TScreenTable& table, int selectedModel);

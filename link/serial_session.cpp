@@ -6,7 +6,7 @@
 #include "platform/prompter.h"
 
 SerialLineOpener RealSerialPorts() {
-  return [](int comPort, int baud, std::string& error) -> std::unique_ptr<SerialLine> {
+  return [](int comPort, int baud, SerialError& error) -> std::unique_ptr<SerialLine> {
     return SerialPort::OpenCom(comPort, baud, error);
   };
 }
@@ -28,11 +28,13 @@ bool SerialSession::Open(int comPort) {
   if (closed_ || line_) return false;
   openError_.clear();
   openDetail_.clear();
+  openFailure_ = {};
   readerFailed_ = false;
-  std::string error;
+  SerialError error;
   std::unique_ptr<SerialLine> line = opener_ ? opener_(comPort, baudRate_, error) : nullptr;
   if (!line) {
-    openDetail_ = "COM" + std::to_string(comPort) + (error.empty() ? "" : ": " + error);
+    openFailure_ = error;
+    openDetail_ = "COM" + std::to_string(comPort) + (error ? ": " + PortOpenFailureText(error) : "");
     openError_ = kCannotOpenPortText + openDetail_;
     Emit(SerialOpenFailedEvent{id_, openError_});
     return false;
@@ -71,7 +73,7 @@ void SerialSession::ReaderLoop(std::stop_token stop) {
     if (!io.Ok()) {
       // Reading stops for the rest of the session; the transfer then ends by
       // its time-out, and the user sees why.
-      Emit(SerialPortErrorEvent{id_, io.error});
+      Emit(SerialPortErrorEvent{id_, SerialErrorText(io.error)});
       line_->PurgeInput();
       return;
     }
@@ -116,6 +118,9 @@ void SerialSession::Close() {
   if (sender_.joinable()) sender_.join();
   if (reader_.joinable()) reader_.join();
   if (line_) {
+    // What the driver still queues would reach the card after the session
+    // ended, and a serial close waits for it to drain.
+    line_->DiscardOutput();
     line_->PurgeInput();
     clock_.SleepFor(kClosePause, {});
   }

@@ -19,9 +19,9 @@
 #include "platform/clock.h"
 #include "platform/serial_port.h"
 
-// Opens COM n at a baud rate; nullptr with a readable `error` on failure.
+// Opens COM n at a baud rate; nullptr with the cause in `error` on failure.
 using SerialLineOpener =
-    std::function<std::unique_ptr<SerialLine>(int comPort, int baud, std::string& error)>;
+    std::function<std::unique_ptr<SerialLine>(int comPort, int baud, SerialError& error)>;
 SerialLineOpener RealSerialPorts();
 
 inline constexpr char kCannotOpenPortText[] = "无法打开串口 ";
@@ -52,9 +52,11 @@ class SerialSession {
   // reader could not start) in a message box.
   bool OpenPort(int comPort);
   bool IsOpen() const { return line_ != nullptr; }
-  // "无法打开串口 COM4: <the system's reason>", and the part after the fixed text.
+  // "无法打开串口 COM4: <reason>" (PortOpenFailureText), the part after the
+  // fixed text, and the cause itself.
   const std::string& LastOpenError() const { return openError_; }
   const std::string& LastOpenDetail() const { return openDetail_; }
+  const SerialError& LastOpenFailure() const { return openFailure_; }
 
   // Starts the send thread and returns at once. False (and nothing sent)
   // when the port is not open or this session already ran a transfer.
@@ -85,6 +87,7 @@ class SerialSession {
   int baudRate_ = kDefaultSerialBaud;
   std::string openError_;
   std::string openDetail_;
+  SerialError openFailure_;
   bool readerFailed_ = false;
 
   std::unique_ptr<SerialLine> line_;

@@ -145,6 +145,6 @@ class TransferCoordinator {
   virtual StartOutcome Start(TransferRequest request) = 0;
 
   // True when the TCP connection of models 0 to 3 is up and connected to
-  // this screen's address (both trimmed of blanks).
+  // this screen's address (both trimmed of blanks) and port.
   virtual bool NetLinkReaches(const TScreenRecord& screen) const = 0;
 };

@@ -2,45 +2,51 @@
 
 #include <iconv.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
+
+TextConverter::TextConverter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+  if (cd_ == reinterpret_cast<iconv_t>(-1))
+    throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+}
+
+TextConverter::~TextConverter() {
+  iconv_close(static_cast<iconv_t>(cd_));
+}
+
+bool TextConverter::Convert(const char*& in, std::size_t& inLeft, std::string& out) {
+  const auto cd = static_cast<iconv_t>(cd_);
+  char buffer[1024];
+  while (inLeft > 0) {
+    char* outPtr = buffer;
+    std::size_t outLeft = sizeof buffer;
+    char* inPtr = const_cast<char*>(in);
+    const std::size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+    in = inPtr;
+    if (r == static_cast<std::size_t>(-1)) {
+      if (errno == E2BIG) continue;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      return false;
+    }
+  }
+  return true;
+}
 
 namespace {
 
-// iconv descriptors are not safe for concurrent use; each call opens its own.
-class Iconv {
- public:
-  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
-  }
-  ~Iconv() { iconv_close(cd_); }
-  Iconv(const Iconv&) = delete;
-  Iconv& operator=(const Iconv&) = delete;
-
-  // Converts as much as possible; returns false at an invalid or incomplete
-  // sequence, leaving `in` at the offending byte.
-  bool Convert(const char*& in, std::size_t& inLeft, std::string& out) {
-    char buffer[1024];
-    while (inLeft > 0) {
-      char* outPtr = buffer;
-      std::size_t outLeft = sizeof buffer;
-      char* inPtr = const_cast<char*>(in);
-      const std::size_t r = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
-      out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-      in = inPtr;
-      if (r == static_cast<std::size_t>(-1)) {
-        if (errno == E2BIG) continue;
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        return false;
-      }
-    }
-    return true;
-  }
-
- private:
-  iconv_t cd_;
-};
+// One converter of each direction per thread, opened at first use: text is
+// converted in many short pieces, and descriptors must not be shared between
+// threads.
+TextConverter& GbkToUtf8Converter() {
+  thread_local TextConverter cv("UTF-8", "GBK");
+  return cv;
+}
+TextConverter& Utf8ToGbkConverter() {
+  thread_local TextConverter cv("GBK", "UTF-8");
+  return cv;
+}
 
 std::size_t Utf8SequenceLength(unsigned char c) {
   if (c < 0x80) return 1;
@@ -53,7 +59,7 @@ std::size_t Utf8SequenceLength(unsigned char c) {
 }  // namespace
 
 std::string GbkToUtf8(std::string_view gbk) {
-  Iconv cv("UTF-8", "GBK");
+  TextConverter& cv = GbkToUtf8Converter();
   std::string out;
   const char* in = gbk.data();
   std::size_t left = gbk.size();
@@ -69,7 +75,7 @@ std::string GbkToUtf8(std::string_view gbk) {
 }
 
 std::string Utf8ToGbk(std::string_view utf8) {
-  Iconv cv("GBK", "UTF-8");
+  TextConverter& cv = Utf8ToGbkConverter();
   std::string out;
   const char* in = utf8.data();
   std::size_t left = utf8.size();
@@ -84,7 +90,7 @@ std::string Utf8ToGbk(std::string_view utf8) {
 }
 
 bool FitsGbk(std::string_view utf8) {
-  Iconv cv("GBK", "UTF-8");
+  TextConverter& cv = Utf8ToGbkConverter();
   std::string out;
   const char* in = utf8.data();
   std::size_t left = utf8.size();

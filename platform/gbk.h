@@ -8,7 +8,9 @@
 #include <string_view>
 
 // A byte that starts a double-byte character (0x81..0xFE).
-inline bool IsGbkLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+inline bool IsGbkLeadByte(unsigned char c) {
+  return c >= 0x81 && c <= 0xFE;
+}
 
 // Invalid or truncated sequences become U+FFFD.
 std::string GbkToUtf8(std::string_view gbk);
@@ -16,6 +18,25 @@ std::string GbkToUtf8(std::string_view gbk);
 std::string Utf8ToGbk(std::string_view utf8);
 // True when every character of the UTF-8 text has a GBK form.
 bool FitsGbk(std::string_view utf8);
+
+// An iconv conversion opened once and used for many texts: opening one costs
+// far more than converting a short text. Not for concurrent use.
+class TextConverter {
+ public:
+  // Throws std::runtime_error when iconv cannot convert between the two.
+  TextConverter(const char* to, const char* from);
+  ~TextConverter();
+  TextConverter(const TextConverter&) = delete;
+  TextConverter& operator=(const TextConverter&) = delete;
+
+  // Converts as much as possible into `out`; false at an invalid or
+  // incomplete sequence, leaving `in` at the offending byte and the
+  // converter ready for the next text.
+  bool Convert(const char*& in, std::size_t& inLeft, std::string& out);
+
+ private:
+  void* cd_;
+};
 
 // The longest prefix length of at most `maxBytes` that does not end inside a
 // double-byte character (lead bytes are counted from the start of the text).

@@ -14,7 +14,9 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-bool SameNoCase(std::string_view a, std::string_view b) { return SameNameNoCase(a, b); }
+bool SameNoCase(std::string_view a, std::string_view b) {
+  return SameNameNoCase(a, b);
+}
 
 // "[name]" gives name; anything else is not a section line.
 std::optional<std::string_view> SectionOf(std::string_view line) {
@@ -57,10 +59,14 @@ std::optional<int> ParseInteger(std::string_view s) {
   long long v = 0;
   for (char c : s) {
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return std::nullopt;
     v = v * base + d;
     if (v > 0x1'0000'0000LL) return std::nullopt;
   }
@@ -75,18 +81,35 @@ std::optional<int> ParseInteger(std::string_view s) {
 
 IniFile IniFile::FromText(std::string_view text) {
   IniFile ini;
-  ini.finalNewline_ = text.empty() || text.back() == '\n';
-  ini.crlf_ = text.find("\r\n") != std::string_view::npos || text.find('\n') == std::string_view::npos;
+  ini.eol_ = text.find("\r\n") != std::string_view::npos || text.find('\n') == std::string_view::npos ? "\r\n"
+                                                                                                      : "\n";
   std::size_t start = 0;
   while (start < text.size()) {
-    auto end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
+    const auto end = text.find('\n', start);
+    if (end == std::string_view::npos) {
+      // A last line without a line feed: every byte of it is text, a
+      // carriage return at its end included.
+      ini.lines_.push_back(Line{std::string(text.substr(start)), {}});
+      break;
+    }
     std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    ini.lines_.emplace_back(line);
+    const bool cr = !line.empty() && line.back() == '\r';
+    if (cr) line.remove_suffix(1);
+    ini.lines_.push_back(Line{std::string(line), cr ? "\r\n" : "\n"});
     start = end + 1;
   }
   return ini;
+}
+
+void IniFile::InsertLine(std::size_t index, std::string text) {
+  Line line{std::move(text), eol_};
+  // Appended behind a last line without an end: that line gets one, and the
+  // file still ends without one.
+  if (index == lines_.size() && index > 0 && lines_.back().eol.empty()) {
+    lines_.back().eol = eol_;
+    line.eol.clear();
+  }
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index), std::move(line));
 }
 
 IniFile IniFile::Load(const WorkFolder& folder, std::string_view name) {
@@ -95,15 +118,33 @@ IniFile IniFile::Load(const WorkFolder& folder, std::string_view name) {
   return FromText(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
 }
 
-std::optional<std::string> IniFile::Read(std::string_view section, std::string_view key) const {
-  // The first entry of that key wins, as with the old profile routines.
-  for (auto& [k, v] : Entries(section)) {
-    if (SameNoCase(k, key)) return v;
+template <class Visit>
+void IniFile::VisitEntries(std::string_view section, Visit visit) const {
+  // A section may appear more than once; all its parts are visited in order.
+  bool inSection = false;
+  for (const auto& line : lines_) {
+    if (auto s = SectionOf(line.text)) {
+      inSection = SameNoCase(*s, section);
+      continue;
+    }
+    if (!inSection) continue;
+    if (auto k = KeyOf(line.text); k && visit(k->key, k->value)) return;
   }
-  return std::nullopt;
 }
 
-std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view fallback) const {
+std::optional<std::string> IniFile::Read(std::string_view section, std::string_view key) const {
+  // The first entry of that key wins, as with the old profile routines.
+  std::optional<std::string> found;
+  VisitEntries(section, [&](std::string_view k, std::string_view v) {
+    if (!SameNoCase(k, key)) return false;
+    found = std::string(v);
+    return true;
+  });
+  return found;
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view fallback) const {
   auto v = Read(section, key);
   return v ? *v : std::string(fallback);
 }
@@ -119,26 +160,27 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   bool inSection = false;
   std::optional<std::size_t> sectionEnd;  // index after the last line of the section
   for (std::size_t i = 0; i < lines_.size(); ++i) {
-    if (auto s = SectionOf(lines_[i])) {
+    const std::string& text = lines_[i].text;
+    if (auto s = SectionOf(text)) {
       if (inSection) break;
       inSection = SameNoCase(*s, section);
       if (inSection) sectionEnd = i + 1;
       continue;
     }
     if (!inSection) continue;
-    if (auto k = KeyOf(lines_[i]); k && SameNoCase(k->key, key)) {
-      lines_[i] = std::string(k->key) + "=" + std::string(value);
+    if (auto k = KeyOf(text); k && SameNoCase(k->key, key)) {
+      lines_[i].text = std::string(k->key) + "=" + std::string(value);
       return;
     }
-    if (!Trim(lines_[i]).empty()) sectionEnd = i + 1;
+    if (!Trim(text).empty()) sectionEnd = i + 1;
   }
-  const std::string entry = std::string(key) + "=" + std::string(value);
+  std::string entry = std::string(key) + "=" + std::string(value);
   if (sectionEnd) {
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(*sectionEnd), entry);
+    InsertLine(*sectionEnd, std::move(entry));
     return;
   }
-  lines_.push_back("[" + std::string(section) + "]");
-  lines_.push_back(entry);
+  InsertLine(lines_.size(), "[" + std::string(section) + "]");
+  InsertLine(lines_.size(), std::move(entry));
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
@@ -147,7 +189,7 @@ void IniFile::WriteInteger(std::string_view section, std::string_view key, int v
 
 bool IniFile::HasSection(std::string_view section) const {
   for (const auto& line : lines_) {
-    if (auto s = SectionOf(line); s && SameNoCase(*s, section)) return true;
+    if (auto s = SectionOf(line.text); s && SameNoCase(*s, section)) return true;
   }
   return false;
 }
@@ -155,22 +197,17 @@ bool IniFile::HasSection(std::string_view section) const {
 std::vector<std::string> IniFile::Sections() const {
   std::vector<std::string> out;
   for (const auto& line : lines_) {
-    if (auto s = SectionOf(line)) out.emplace_back(*s);
+    if (auto s = SectionOf(line.text)) out.emplace_back(*s);
   }
   return out;
 }
 
 std::vector<std::pair<std::string, std::string>> IniFile::Entries(std::string_view section) const {
   std::vector<std::pair<std::string, std::string>> out;
-  bool inSection = false;
-  for (const auto& line : lines_) {
-    if (auto s = SectionOf(line)) {
-      inSection = SameNoCase(*s, section);
-      continue;
-    }
-    if (!inSection) continue;
-    if (auto k = KeyOf(line)) out.emplace_back(std::string(k->key), std::string(k->value));
-  }
+  VisitEntries(section, [&](std::string_view k, std::string_view v) {
+    out.emplace_back(std::string(k), std::string(v));
+    return false;
+  });
   return out;
 }
 
@@ -181,13 +218,14 @@ std::vector<std::string> IniFile::Keys(std::string_view section) const {
 }
 
 std::string IniFile::Text() const {
-  const char* eol = crlf_ ? "\r\n" : "\n";
   std::string out;
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    out += lines_[i];
-    if (i + 1 < lines_.size() || finalNewline_) out += eol;
+  for (const Line& line : lines_) {
+    out += line.text;
+    out += line.eol;
   }
   return out;
 }
 
-void IniFile::Save(const WorkFolder& folder, std::string_view name) const { folder.WriteWhole(name, Text()); }
+void IniFile::Save(const WorkFolder& folder, std::string_view name) const {
+  folder.WriteWhole(name, Text());
+}

@@ -33,12 +33,26 @@ class IniFile {
   // Every "key=value" line of a section, values in file order.
   std::vector<std::pair<std::string, std::string>> Entries(std::string_view section) const;
 
+  // The file's bytes: a profile that was loaded and not changed gives back
+  // exactly what it was read from, whatever its line ends.
   std::string Text() const;
   // Written whole through a temporary file.
   void Save(const WorkFolder& folder, std::string_view name) const;
 
  private:
-  std::vector<std::string> lines_;
-  bool crlf_ = true;
-  bool finalNewline_ = true;
+  // A line keeps its own end ("\r\n", "\n", or none for a last line without
+  // one), so odd endings survive a load and save unchanged.
+  struct Line {
+    std::string text;
+    std::string eol;
+  };
+  // Calls visit(key, value) for the entries of a section in file order,
+  // without copying them, until it returns true.
+  template <class Visit>
+  void VisitEntries(std::string_view section, Visit visit) const;
+  // Inserts a line at `index` with the file's usual line end.
+  void InsertLine(std::size_t index, std::string text);
+
+  std::vector<Line> lines_;
+  std::string eol_ = "\r\n";  // what new lines end with
 };

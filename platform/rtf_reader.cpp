@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <map>
 #include <set>
 
@@ -61,35 +64,95 @@ std::string Utf8Of(std::uint32_t cp) {
   return s;
 }
 
-// Bytes of a single-byte or Asian code page to UTF-8; what iconv cannot read
-// becomes '?', as the box showed it.
-std::string CodePageToUtf8(std::string_view bytes, int codePage) {
-  const std::string name = codePage == 936 ? "GBK" : "CP" + std::to_string(codePage);
-  iconv_t cd = iconv_open("UTF-8", name.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    std::string ascii;
-    for (unsigned char c : bytes) ascii += c < 0x80 ? static_cast<char>(c) : '?';
-    return ascii;
-  }
-  std::string out;
-  char* in = const_cast<char*>(bytes.data());
-  std::size_t inLeft = bytes.size();
-  while (inLeft > 0) {
-    char buffer[512];
-    char* outPtr = buffer;
-    std::size_t outLeft = sizeof buffer;
-    const std::size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-    out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+// Converters from the code pages a document uses to UTF-8, each opened once
+// for the whole document (a document can switch fonts at every letter).
+class CodePageConverters {
+ public:
+  // Bytes of a single-byte or Asian code page to UTF-8; what iconv cannot
+  // read becomes '?', as the box showed it.
+  std::string ToUtf8(std::string_view bytes, int codePage) {
+    TextConverter* cv = For(codePage);
+    std::string out;
+    if (!cv) {
+      for (unsigned char c : bytes) out += c < 0x80 ? static_cast<char>(c) : '?';
+      return out;
+    }
+    const char* in = bytes.data();
+    std::size_t inLeft = bytes.size();
+    while (!cv->Convert(in, inLeft, out)) {
       out += '?';
       ++in;
       --inLeft;
     }
+    return out;
   }
-  iconv_close(cd);
-  return out;
-}
+
+ private:
+  TextConverter* For(int codePage) {
+    auto it = open_.find(codePage);
+    if (it != open_.end()) return it->second.get();
+    const std::string name = codePage == 936 ? "GBK" : "CP" + std::to_string(codePage);
+    std::unique_ptr<TextConverter> cv;
+    try {
+      cv = std::make_unique<TextConverter>("UTF-8", name.c_str());
+    } catch (const std::runtime_error&) {
+      // A code page iconv does not know: its ASCII part is still read.
+    }
+    return open_.emplace(codePage, std::move(cv)).first->second.get();
+  }
+
+  std::map<int, std::unique_ptr<TextConverter>> open_;
+};
+
+// The bytes of the source, taken from the stream in chunks: only the part
+// being parsed is held.
+class Input {
+ public:
+  explicit Input(RichTextReader::ReadFn read) : read_(std::move(read)) {}
+
+  // The byte `ahead` places on, -1 past the end.
+  int Peek(std::size_t ahead = 0) {
+    while (pos_ + ahead >= buf_.size())
+      if (!More()) return -1;
+    return static_cast<unsigned char>(buf_[pos_ + ahead]);
+  }
+  // Steps over a byte that Peek has seen.
+  void Skip() { ++pos_; }
+  // Steps over up to n bytes without holding them.
+  void Discard(std::uint64_t n) {
+    while (n > 0) {
+      if (pos_ >= buf_.size() && !More()) return;
+      const std::uint64_t take = std::min<std::uint64_t>(n, buf_.size() - pos_);
+      pos_ += static_cast<std::size_t>(take);
+      n -= take;
+    }
+  }
+  std::uint64_t Consumed() const { return base_ + pos_; }
+
+ private:
+  static constexpr std::size_t kChunk = 64 * 1024;
+
+  bool More() {
+    if (eof_) return false;
+    if (pos_ >= kChunk) {
+      buf_.erase(0, pos_);
+      base_ += pos_;
+      pos_ = 0;
+    }
+    const std::size_t old = buf_.size();
+    buf_.resize(old + kChunk);
+    const std::size_t n = read_(buf_.data() + old, kChunk);
+    buf_.resize(old + n);
+    eof_ = n == 0;
+    return n > 0;
+  }
+
+  RichTextReader::ReadFn read_;
+  std::string buf_;
+  std::size_t pos_ = 0;
+  std::uint64_t base_ = 0;
+  bool eof_ = false;
+};
 
 // GBK bytes as they came from \'hh pairs and literal trail bytes: a lead byte
 // without a valid trail byte becomes '?', so a run never ends inside a
@@ -218,35 +281,39 @@ const std::set<std::string, std::less<>>& SkippedDestinations() {
 
 class Parser {
  public:
-  explicit Parser(std::string_view data) : data_(data) {}
+  explicit Parser(Input& input) : in_(input) {}
 
-  RtfDocument Run() {
-    while (pos_ < data_.size()) {
-      const char c = data_[pos_];
-      if (c == '{') {
-        ++pos_;
-        Flush();
-        stack_.push_back(st_);
-        skipCount_ = 0;
-      } else if (c == '}') {
-        ++pos_;
-        EndGroup();
-      } else if (c == '\\') {
-        ++pos_;
-        ControlWord();
-      } else if (c == '\r' || c == '\n') {
-        ++pos_;
-      } else {
-        ++pos_;
-        Literal(static_cast<unsigned char>(c));
-      }
-    }
-    Flush();
-    FinishParagraph();
-    return std::move(doc_);
+  bool Next(RtfParagraph& out) {
+    while (ready_.empty() && !finished_) Step();
+    if (ready_.empty()) return false;
+    out = std::move(ready_.front());
+    ready_.pop_front();
+    return true;
   }
 
  private:
+  void Step() {
+    const int c = in_.Peek();
+    if (c < 0) {
+      Flush();
+      FinishParagraph();
+      finished_ = true;
+      return;
+    }
+    in_.Skip();
+    if (c == '{') {
+      Flush();
+      stack_.push_back(st_);
+      skipCount_ = 0;
+    } else if (c == '}') {
+      EndGroup();
+    } else if (c == '\\') {
+      ControlWord();
+    } else if (c != '\r' && c != '\n') {
+      Literal(static_cast<unsigned char>(c));
+    }
+  }
+
   int DocumentCodePage() const { return ansiCodePage_ ? ansiCodePage_ : 936; }
 
   int CurrentCodePage() const {
@@ -334,8 +401,8 @@ class Parser {
 
   void Flush() {
     if (pending_.empty()) return;
-    std::string gbk =
-        pendingCodePage_ == 936 ? CleanGbk(pending_) : Utf8ToGbk(CodePageToUtf8(pending_, pendingCodePage_));
+    std::string gbk = pendingCodePage_ == 936 ? CleanGbk(pending_)
+                                              : Utf8ToGbk(converters_.ToUtf8(pending_, pendingCodePage_));
     pending_.clear();
     AppendGbk(gbk);
   }
@@ -367,14 +434,22 @@ class Parser {
     auto& runs = para_.runs;
     if (runs.empty() || !(runs.back().format == format)) runs.push_back(RtfRun{format, {}});
     runs.back().text += gbk;
+    paraBytes_ += gbk.size();
+    // A very long paragraph goes out in pieces, so the text held stays
+    // small however the file is written.
+    if (paraBytes_ >= RichTextReader::kPieceBytes) EndPiece(true);
   }
 
-  void FinishParagraph() {
+  void FinishParagraph() { EndPiece(false); }
+
+  void EndPiece(bool continues) {
     para_.align = st_.align;
     SetSpacing(para_, st_.sl, st_.slMult);
     para_.endFormat = st_.format;
-    doc_.paragraphs.push_back(std::move(para_));
+    para_.continues = continues;
+    ready_.push_back(std::move(para_));
     para_ = RtfParagraph{};
+    paraBytes_ = 0;
   }
 
   static void SetSpacing(RtfParagraph& p, int sl, int slMult) {
@@ -417,7 +492,7 @@ class Parser {
     const int charset = it->second.charset < 0 ? 1 : it->second.charset;
     format.charset = charset;
     const int cp = CodePageOfCharset(charset) ? CodePageOfCharset(charset) : DocumentCodePage();
-    format.face = cp == 936 ? GbkToUtf8(it->second.nameBytes) : CodePageToUtf8(it->second.nameBytes, cp);
+    format.face = cp == 936 ? GbkToUtf8(it->second.nameBytes) : converters_.ToUtf8(it->second.nameBytes, cp);
   }
 
   void ResetCharFormat() {
@@ -431,40 +506,58 @@ class Parser {
   }
 
   void ControlWord() {
-    if (pos_ >= data_.size()) return;
-    const char c = data_[pos_];
-    if (!std::isalpha(static_cast<unsigned char>(c))) {
-      ++pos_;
-      ControlSymbol(c);
+    int c = in_.Peek();
+    if (c < 0) return;
+    if (!std::isalpha(c)) {
+      in_.Skip();
+      ControlSymbol(static_cast<char>(c));
       return;
     }
-    std::size_t start = pos_;
-    while (pos_ < data_.size() && std::isalpha(static_cast<unsigned char>(data_[pos_]))) ++pos_;
-    const std::string_view word = data_.substr(start, pos_ - start);
+    // Control words have at most 32 letters; a longer one names nothing.
+    constexpr std::size_t kMaxWord = 32;
+    std::string word;
+    bool overlong = false;
+    while ((c = in_.Peek()) >= 0 && std::isalpha(c)) {
+      if (word.size() < kMaxWord)
+        word += static_cast<char>(c);
+      else
+        overlong = true;
+      in_.Skip();
+    }
     bool hasParam = false;
     long param = 0;
-    if (pos_ < data_.size() &&
-        (data_[pos_] == '-' || std::isdigit(static_cast<unsigned char>(data_[pos_])))) {
-      std::size_t ps = pos_;
-      if (data_[pos_] == '-') ++pos_;
-      while (pos_ < data_.size() && std::isdigit(static_cast<unsigned char>(data_[pos_])) && pos_ - ps < 11)
-        ++pos_;
-      param = std::strtol(std::string(data_.substr(ps, pos_ - ps)).c_str(), nullptr, 10);
-      hasParam = pos_ - ps > (data_[ps] == '-' ? 1u : 0u);
+    c = in_.Peek();
+    if (c == '-' || (c >= 0 && std::isdigit(c))) {
+      std::string digits;
+      if (c == '-') {
+        digits += '-';
+        in_.Skip();
+      }
+      // Eleven characters at most, sign included, as the box read them.
+      while ((c = in_.Peek()) >= 0 && std::isdigit(c) && digits.size() < 11) {
+        digits += static_cast<char>(c);
+        in_.Skip();
+      }
+      hasParam = digits.size() > (digits.front() == '-' ? 1u : 0u);
+      param = std::strtol(digits.c_str(), nullptr, 10);
     }
-    if (pos_ < data_.size() && data_[pos_] == ' ') ++pos_;
-    Word(word, hasParam, static_cast<int>(param));
+    if (in_.Peek() == ' ') in_.Skip();
+    if (overlong) return;
+    // Parameters are 32-bit; eleven digits can say more.
+    Word(word, hasParam, static_cast<int>(std::clamp<long>(param, INT_MIN, INT_MAX)));
   }
 
   void ControlSymbol(char c) {
     switch (c) {
       case '\'': {
-        if (pos_ + 2 > data_.size()) {
-          pos_ = data_.size();
+        const int h0 = in_.Peek(), h1 = in_.Peek(1);
+        if (h1 < 0) {
+          in_.Discard(2);
           return;
         }
-        const std::string hex(data_.substr(pos_, 2));
-        pos_ += 2;
+        const std::string hex{static_cast<char>(h0), static_cast<char>(h1)};
+        in_.Skip();
+        in_.Skip();
         char* end = nullptr;
         const long v = std::strtol(hex.c_str(), &end, 16);
         if (end != hex.c_str() + 2) return;
@@ -492,7 +585,7 @@ class Parser {
 
   void Word(std::string_view w, bool hasParam, int p) {
     if (w == "bin") {
-      pos_ = std::min(data_.size(), pos_ + static_cast<std::size_t>(std::max(0, p)));
+      in_.Discard(static_cast<std::uint64_t>(std::max(0, p)));
       return;
     }
     if (w == "u") {
@@ -575,13 +668,13 @@ class Parser {
     else if (w == "qj" || w == "qd")
       st_.align = RtfAlign::Justify;
     else if (w == "sl")
-      st_.sl = hasParam ? p : 0;
+      st_.sl = hasParam ? std::clamp(p, -kMaxSpacingTwips, kMaxSpacingTwips) : 0;
     else if (w == "slmult")
       st_.slMult = hasParam ? p : 1;
     else if (w == "f") {
       if (hasParam) ApplyFont(p);
     } else if (w == "fs")
-      st_.format.halfPoints = hasParam && p > 0 ? p : 24;
+      st_.format.halfPoints = hasParam && p > 0 ? std::min(p, kMaxHalfPoints) : 24;
     else if (w == "b")
       st_.format.bold = Toggle(hasParam, p);
     else if (w == "i")
@@ -597,7 +690,7 @@ class Parser {
     else if (w == "loch" || w == "hich" || w == "rtlch" || w == "ltrch")
       st_.dbch = false;
     else if (w == "afs") {
-      if (st_.dbch && hasParam && p > 0) st_.dbHalfPoints = p;
+      if (st_.dbch && hasParam && p > 0) st_.dbHalfPoints = std::min(p, kMaxHalfPoints);
     } else if (w == "af") {
       if (st_.dbch && hasParam) st_.dbFont = p;
     } else if (w == "ab") {
@@ -631,11 +724,13 @@ class Parser {
       Unicode(0x20);
   }
 
-  std::string_view data_;
-  std::size_t pos_ = 0;
+  Input& in_;
+  bool finished_ = false;
+  std::deque<RtfParagraph> ready_;
+  std::size_t paraBytes_ = 0;
+  CodePageConverters converters_;
   State st_;
   std::vector<State> stack_;
-  RtfDocument doc_;
   RtfParagraph para_;
   std::map<int, FontEntry> fonts_;
   std::string fontName_;
@@ -650,6 +745,132 @@ class Parser {
   int pendingCodePage_ = 936;
 };
 
+// GBK plain text, one paragraph per line (CR, LF or CR LF).
+class PlainParser {
+ public:
+  explicit PlainParser(Input& input) : in_(input) {}
+
+  bool Next(RtfParagraph& out) {
+    if (done_) return false;
+    for (;;) {
+      const int c = in_.Peek();
+      if (c < 0) {
+        done_ = true;
+        Finish(out, false);
+        return true;
+      }
+      in_.Skip();
+      if (c == '\r' || c == '\n') {
+        if (c == '\r' && in_.Peek() == '\n') in_.Skip();
+        Finish(out, false);
+        return true;
+      }
+      line_ += static_cast<char>(c);
+      if (line_.size() >= RichTextReader::kPieceBytes) {
+        Finish(out, true);
+        return true;
+      }
+    }
+  }
+
+ private:
+  void Finish(RtfParagraph& out, bool continues) {
+    out = RtfParagraph{};
+    std::size_t cut = line_.size();
+    // A piece never ends inside a double-byte character.
+    if (continues) cut = GbkCutLength(line_, line_.size() - 1);
+    const std::string clean = CleanGbk(std::string_view(line_).substr(0, cut));
+    if (!clean.empty()) out.runs.push_back(RtfRun{RtfCharFormat{}, clean});
+    out.continues = continues;
+    line_.erase(0, cut);
+  }
+
+  Input& in_;
+  std::string line_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+struct RichTextReader::Impl {
+  Impl(ReadFn read, Kind kind) : input(std::move(read)) {
+    if (kind == Kind::Rtf) rtf = std::make_unique<Parser>(input);
+    if (kind == Kind::PlainText) plain = std::make_unique<PlainParser>(input);
+  }
+  Input input;
+  std::unique_ptr<Parser> rtf;
+  std::unique_ptr<PlainParser> plain;
+};
+
+RichTextReader::RichTextReader(ReadFn read, Kind kind)
+    : impl_(std::make_unique<Impl>(std::move(read), kind)) {}
+
+RichTextReader::RichTextReader(std::string_view data, Kind kind)
+    : RichTextReader(
+          [data, at = std::size_t{0}](char* buffer, std::size_t size) mutable {
+            const std::size_t n = std::min(size, data.size() - at);
+            if (n > 0) std::memcpy(buffer, data.data() + at, n);
+            at += n;
+            return n;
+          },
+          kind) {}
+
+RichTextReader::~RichTextReader() = default;
+
+bool RichTextReader::Next(RtfParagraph& out) {
+  Impl& m = *impl_;
+  if (!m.rtf && !m.plain) {
+    // Enough of the head to tell RTF from text: a mark, blanks, "{\rtf".
+    constexpr std::size_t kHead = 4096;
+    std::string head;
+    int text = 0;  // bytes past the mark's place that are not blanks
+    for (std::size_t i = 0; i < kHead && text < 5; ++i) {
+      const int c = m.input.Peek(i);
+      if (c < 0) break;
+      head += static_cast<char>(c);
+      if (i >= 3 && !std::isspace(c)) ++text;
+    }
+    if (LooksLikeRtf(head))
+      m.rtf = std::make_unique<Parser>(m.input);
+    else
+      m.plain = std::make_unique<PlainParser>(m.input);
+  }
+  return m.rtf ? m.rtf->Next(out) : m.plain->Next(out);
+}
+
+std::uint64_t RichTextReader::Consumed() const {
+  return impl_->input.Consumed();
+}
+
+namespace {
+
+RtfDocument ReadAll(RichTextReader& reader) {
+  RtfDocument doc;
+  RtfParagraph piece;
+  bool joining = false;
+  while (reader.Next(piece)) {
+    if (!joining) {
+      doc.paragraphs.push_back(std::move(piece));
+    } else {
+      RtfParagraph& p = doc.paragraphs.back();
+      for (RtfRun& run : piece.runs) {
+        if (!p.runs.empty() && p.runs.back().format == run.format)
+          p.runs.back().text += run.text;
+        else
+          p.runs.push_back(std::move(run));
+      }
+      p.align = piece.align;
+      p.lineRule = piece.lineRule;
+      p.lineValue = piece.lineValue;
+      p.endFormat = piece.endFormat;
+      p.continues = piece.continues;
+    }
+    joining = doc.paragraphs.back().continues;
+  }
+  if (!doc.paragraphs.empty()) doc.paragraphs.back().continues = false;
+  return doc;
+}
+
 }  // namespace
 
 bool LooksLikeRtf(std::string_view data) {
@@ -660,35 +881,16 @@ bool LooksLikeRtf(std::string_view data) {
 }
 
 RtfDocument ReadRtf(std::string_view data) {
-  return Parser(data).Run();
+  RichTextReader reader(data, RichTextReader::Kind::Rtf);
+  return ReadAll(reader);
 }
 
 RtfDocument ReadPlainText(std::string_view gbk) {
-  RtfDocument doc;
-  RtfParagraph para;
-  std::string line;
-  auto finish = [&] {
-    const std::string clean = CleanGbk(line);
-    if (!clean.empty()) para.runs.push_back(RtfRun{RtfCharFormat{}, clean});
-    doc.paragraphs.push_back(std::move(para));
-    para = RtfParagraph{};
-    line.clear();
-  };
-  for (std::size_t i = 0; i < gbk.size(); ++i) {
-    const char c = gbk[i];
-    if (c == '\r') {
-      if (i + 1 < gbk.size() && gbk[i + 1] == '\n') ++i;
-      finish();
-    } else if (c == '\n') {
-      finish();
-    } else {
-      line += c;
-    }
-  }
-  finish();
-  return doc;
+  RichTextReader reader(gbk, RichTextReader::Kind::PlainText);
+  return ReadAll(reader);
 }
 
 RtfDocument ReadRichText(std::string_view data) {
-  return LooksLikeRtf(data) ? ReadRtf(data) : ReadPlainText(data);
+  RichTextReader reader(data);
+  return ReadAll(reader);
 }

@@ -5,6 +5,8 @@
 // not RTF. Run text is GBK, so the page layout can count bytes and keep every
 // double-byte character whole.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +44,10 @@ struct RtfParagraph {
   int lineValue = 0;
   std::vector<RtfRun> runs;
   RtfCharFormat endFormat;  // the format of the paragraph mark
+  // A piece of a very long paragraph: its text goes on in the next one, and
+  // the properties are those known so far. A reader never holds more than a
+  // piece of text at a time.
+  bool continues = false;
   bool Empty() const;
 };
 
@@ -49,9 +55,44 @@ struct RtfDocument {
   std::vector<RtfParagraph> paragraphs;
 };
 
+// Reads rich text paragraph by paragraph from a stream of bytes, so a reader
+// that stops early has read (and kept) no more of the file than it used.
+// RTF when the data looks like RTF, else GBK plain text.
+class RichTextReader {
+ public:
+  // Fills the buffer with up to `size` bytes; 0 at the end.
+  using ReadFn = std::function<std::size_t(char* buffer, std::size_t size)>;
+  enum class Kind { Detect, Rtf, PlainText };
+  explicit RichTextReader(ReadFn read, Kind kind = Kind::Detect);
+  // The data must outlive the reader.
+  explicit RichTextReader(std::string_view data, Kind kind = Kind::Detect);
+  ~RichTextReader();
+  RichTextReader(const RichTextReader&) = delete;
+  RichTextReader& operator=(const RichTextReader&) = delete;
+
+  // The next paragraph (or piece of one); false after the last.
+  bool Next(RtfParagraph& out);
+  // Bytes of input taken so far.
+  std::uint64_t Consumed() const;
+
+  // Text of a paragraph past this many bytes goes out in pieces.
+  static constexpr std::size_t kPieceBytes = 16 * 1024;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Bounds of values as they are read: a size above 1,638 points is that size,
+// and a line spacing is held to a value still taller than any area, so a
+// hostile value is refused as too tall instead of overflowing.
+constexpr int kMaxHalfPoints = 1638 * 2;
+constexpr int kMaxSpacingTwips = 65536 * 15;
+
 // True when the data starts (after blanks) with "{\rtf".
 bool LooksLikeRtf(std::string_view data);
-// Reads RTF. Unbalanced groups and unknown control words are tolerated the
+// The whole document at once (pieces of long paragraphs joined). Reads RTF.
+// Unbalanced groups and unknown control words are tolerated the
 // way the box tolerated them: what can be read is kept.
 RtfDocument ReadRtf(std::string_view data);
 // Reads GBK plain text: one paragraph per line, in the default format.

@@ -37,10 +37,6 @@ const char* SerialParityName(SerialParity p) {
 
 namespace {
 
-std::string ErrnoText(int e) {
-  return std::error_code(e, std::generic_category()).message();
-}
-
 // "com12" (any case) -> 12; 0 when the name is not of that form.
 int ComNumberOfName(std::string_view name) {
   if (name.size() < 4) return 0;
@@ -136,10 +132,6 @@ bool IsPtySlave(int fd) {
   return m >= 136 && m < 144;
 }
 
-std::string NoStickParityText(const fs::path& device) {
-  return "串口 " + device.string() + " 不支持标记/空格校验位（第九位），无法与控制卡通信";
-}
-
 }  // namespace
 
 std::optional<fs::path> ComPortPath(int com) {
@@ -176,129 +168,141 @@ SerialPort::SerialPort(int fd, int wakeFd, fs::path device)
 
 SerialPort::~SerialPort() {
   if (fd_ >= 0) {
+    // A serial driver's close waits until its queue has gone out (seconds
+    // at 9600 baud); what is still queued belongs to no transfer now.
+    DiscardOutput();
     ::flock(fd_, LOCK_UN);
     ::close(fd_);
   }
   if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
-std::unique_ptr<SerialPort> SerialPort::OpenCom(int com, int baud, std::string& error) {
+std::unique_ptr<SerialPort> SerialPort::OpenCom(int com, int baud, SerialError& error) {
   auto path = ComPortPath(com);
   if (!path) {
-    error = "COM" + std::to_string(com) + " 不存在";
+    error = MakeSerialError(SerialErrorKind::NoSuchDevice, "COM" + std::to_string(com));
     return nullptr;
   }
   return Open(*path, baud, error);
 }
 
-std::unique_ptr<SerialPort> SerialPort::Open(const fs::path& device, int baud, std::string& error) {
+std::unique_ptr<SerialPort> SerialPort::Open(const fs::path& device, int baud, SerialError& error) {
+  const std::string name = device.string();
+  auto unsupportedRate = [&] {
+    error = MakeSerialError(SerialErrorKind::UnsupportedRate, name);
+    error.rate = baud;
+  };
   if (baud <= 0) {
-    error = "无效的波特率 " + std::to_string(baud);
+    unsupportedRate();
     return nullptr;
   }
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int e = errno;
-    error = "打开 " + device.string() + " 失败：" + ErrnoText(e);
+    error = MakeSerialError(SerialErrorKindOf(e), name, e);
     return nullptr;
   }
-  auto fail = [&](std::string text) -> std::unique_ptr<SerialPort> {
+  auto fail = [&](SerialErrorKind kind, int e) -> std::unique_ptr<SerialPort> {
     ::close(fd);
-    error = std::move(text);
+    error = MakeSerialError(kind, name, e);
     return nullptr;
   };
   // Two programs on one line would mix their frames. TIOCEXCL refuses later
   // opens by other users; the lock also holds against privileged ones.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int e = errno;
-    if (e == EWOULDBLOCK) return fail("串口 " + device.string() + " 正被其他程序使用");
-    return fail("无法锁定 " + device.string() + "：" + ErrnoText(e));
+    return fail(e == EWOULDBLOCK ? SerialErrorKind::Busy : SerialErrorKind::Io, e);
   }
   termios2 t{};
   if (::ioctl(fd, TCGETS2, &t) != 0) {
     const int e = errno;
-    return fail(device.string() + " 不是串口：" + ErrnoText(e));
+    // A file, a pipe or a device of another kind answers the settings call
+    // with ENOTTY (some drivers with EINVAL).
+    return fail(e == ENOTTY || e == EINVAL ? SerialErrorKind::NotSerialDevice : SerialErrorKind::Io, e);
   }
   ::ioctl(fd, TIOCEXCL);
   SetRaw(t, baud);
   if (::ioctl(fd, TCSETS2, &t) != 0) {
     const int e = errno;
-    return fail("无法设置串口 " + device.string() + "：" + ErrnoText(e));
+    return fail(SerialErrorKind::Io, e);
   }
   termios2 back{};
   if (::ioctl(fd, TCGETS2, &back) != 0) {
     const int e = errno;
-    return fail("无法读取串口 " + device.string() + " 的设置：" + ErrnoText(e));
+    return fail(SerialErrorKind::Io, e);
   }
   // Drivers round to what their divisor can make; more than 3 % off and the
   // card reads garbage, so say so now rather than fail every frame later.
   const long got = static_cast<long>(back.c_ospeed);
   if ((back.c_cflag & CSIZE) != CS8 || got <= 0 || std::labs(got - baud) * 100 > 3L * baud) {
-    return fail("串口 " + device.string() + " 不支持波特率 " + std::to_string(baud));
+    ::close(fd);
+    unsupportedRate();
+    return nullptr;
   }
   const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake < 0) {
     const int e = errno;
-    return fail("无法创建串口事件：" + ErrnoText(e));
+    return fail(SerialErrorKind::Io, e);
   }
   std::unique_ptr<SerialPort> port(new SerialPort(fd, wake, device));
   // Try the ninth bit once at open: a port that cannot force it would send
   // every header as data.
-  if (std::string e = port->SetParity(SerialParity::Mark); !e.empty()) {
-    error = std::move(e);
-    return nullptr;
-  }
-  if (std::string e = port->SetParity(SerialParity::None); !e.empty()) {
-    error = std::move(e);
-    return nullptr;
+  for (SerialParity p : {SerialParity::Mark, SerialParity::None}) {
+    if (SerialError e = port->SetParity(p)) {
+      error = std::move(e);
+      return nullptr;
+    }
   }
   ::ioctl(fd, TCFLSH, TCIOFLUSH);
   return port;
 }
 
-std::string SerialPort::SetParity(SerialParity parity) {
+SerialError SerialPort::Error(SerialErrorKind kind, int errnoValue) const {
+  return MakeSerialError(kind, device_.string(), errnoValue);
+}
+
+SerialError SerialPort::SetParity(SerialParity parity) {
   const auto flags = ParityFlags(parity);
-  if (!flags) return NoStickParityText(device_);
+  if (!flags) return Error(SerialErrorKind::NoStickParity);
   termios2 t{};
   if (::ioctl(fd_, TCGETS2, &t) != 0) {
     const int e = errno;
-    return "无法读取串口 " + device_.string() + " 的设置：" + ErrnoText(e);
+    return Error(SerialErrorKind::Io, e);
   }
   t.c_cflag = (t.c_cflag & ~ParityBits()) | *flags;
   if (::ioctl(fd_, TCSETS2, &t) != 0) {
     const int e = errno;
-    if (parity != SerialParity::None) return NoStickParityText(device_) + "：" + ErrnoText(e);
-    return "无法设置串口 " + device_.string() + "：" + ErrnoText(e);
+    return Error(parity != SerialParity::None ? SerialErrorKind::NoStickParity : SerialErrorKind::Io, e);
   }
   termios2 back{};
   const tcflag_t checked = isPty_ ? (ParityBits() & ~static_cast<tcflag_t>(PARENB)) : ParityBits();
   if (::ioctl(fd_, TCGETS2, &back) != 0 || (back.c_cflag & checked) != (*flags & checked)) {
-    return NoStickParityText(device_);
+    return Error(SerialErrorKind::NoStickParity);
   }
   parity_ = parity;
   return {};
 }
 
-int SerialPort::WaitFor(short events, int timeoutMs, std::stop_token& stop) {
+SerialPort::Wait SerialPort::WaitFor(short events, int timeoutMs, std::stop_token& stop) {
   std::stop_callback wake(stop, [this] {
     const std::uint64_t one = 1;
     // A failed write leaves the counter already non-zero: the poll wakes anyway.
     [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
   });
-  if (stop.stop_requested()) return -1;
+  if (stop.stop_requested()) return Wait::Stopped;
   pollfd fds[2] = {{fd_, events, 0}, {wakeFd_, POLLIN, 0}};
   for (;;) {
     const int r = ::poll(fds, 2, timeoutMs);
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return -2;
-    if (r == 0) return 0;
+    if (r < 0) return Wait::Failed;
+    if (r == 0) return Wait::TimedOut;
     // Stopping is final for a port: the wake counter is never cleared.
-    if (fds[1].revents != 0) return -1;
+    if (fds[1].revents != 0) return Wait::Stopped;
     if (fds[0].revents & (POLLERR | POLLNVAL)) {
       errno = EIO;
-      return -2;
+      return Wait::Failed;
     }
-    return 1;
+    return Wait::Ready;
   }
 }
 
@@ -337,11 +341,12 @@ SerialIo SerialPort::Write(std::span<const std::uint8_t> data, SerialParity pari
   SerialIo io;
   if (parity != parity_) {
     if (!Drain(stop)) {
+      const int e = errno;
       io.stopped = stop.stop_requested();
-      if (!io.stopped) io.error = "等待串口发送完毕失败：" + ErrnoText(errno);
+      if (!io.stopped) io.error = Error(e == ETIMEDOUT ? SerialErrorKind::TimedOut : SerialErrorKind::Io, e);
       return io;
     }
-    if (std::string e = SetParity(parity); !e.empty()) {
+    if (SerialError e = SetParity(parity)) {
       io.error = std::move(e);
       return io;
     }
@@ -354,21 +359,14 @@ SerialIo SerialPort::Write(std::span<const std::uint8_t> data, SerialParity pari
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN) {
-      io.error = "写串口 " + device_.string() + " 失败：" + ErrnoText(errno);
+      io.error = Error(SerialErrorKind::Io, errno);
       return io;
     }
-    const int r = WaitFor(POLLOUT, static_cast<int>(kWriteStallLimit.count()), stop);
-    if (r == -1) {
-      io.stopped = true;
-      return io;
-    }
-    if (r == 0) {
-      io.error = "写串口 " + device_.string() + " 超时";
-      return io;
-    }
-    if (r < 0) {
-      io.error = "写串口 " + device_.string() + " 失败：" + ErrnoText(errno);
-      return io;
+    switch (WaitFor(POLLOUT, static_cast<int>(kWriteStallLimit.count()), stop)) {
+      case Wait::Ready: break;
+      case Wait::Stopped: io.stopped = true; return io;
+      case Wait::TimedOut: io.error = Error(SerialErrorKind::TimedOut); return io;
+      case Wait::Failed: io.error = Error(SerialErrorKind::Io, errno); return io;
     }
   }
   return io;
@@ -376,15 +374,11 @@ SerialIo SerialPort::Write(std::span<const std::uint8_t> data, SerialParity pari
 
 SerialIo SerialPort::Read(std::span<std::uint8_t> buffer, Clock::Duration timeout, std::stop_token stop) {
   SerialIo io;
-  const int r = WaitFor(POLLIN, static_cast<int>(std::max<Clock::Duration::rep>(0, timeout.count())), stop);
-  if (r == -1) {
-    io.stopped = true;
-    return io;
-  }
-  if (r == 0) return io;
-  if (r < 0) {
-    io.error = "读串口 " + device_.string() + " 失败：" + ErrnoText(errno);
-    return io;
+  switch (WaitFor(POLLIN, static_cast<int>(std::max<Clock::Duration::rep>(0, timeout.count())), stop)) {
+    case Wait::Ready: break;
+    case Wait::Stopped: io.stopped = true; return io;
+    case Wait::TimedOut: return io;
+    case Wait::Failed: io.error = Error(SerialErrorKind::Io, errno); return io;
   }
   for (;;) {
     const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
@@ -396,7 +390,7 @@ SerialIo SerialPort::Read(std::span<std::uint8_t> buffer, Clock::Duration timeou
     if (n < 0 && errno == EAGAIN) return io;
     // A read of 0 after POLLIN, or EIO: the device went away (a USB adapter
     // pulled out, the other end of a pseudo-terminal closed).
-    io.error = "读串口 " + device_.string() + " 失败：" + ErrnoText(n == 0 ? EIO : errno);
+    io.error = Error(SerialErrorKind::Io, n == 0 ? EIO : errno);
     return io;
   }
 }
@@ -406,11 +400,15 @@ SerialIo SerialPort::WaitUntilSent(std::stop_token stop) {
   if (Drain(stop)) return io;
   io.stopped = stop.stop_requested();
   if (io.stopped) return io;
-  io.error = errno == ETIMEDOUT ? "写串口 " + device_.string() + " 超时"
-                                : "等待串口发送完毕失败：" + ErrnoText(errno);
+  const int e = errno;
+  io.error = e == ETIMEDOUT ? Error(SerialErrorKind::TimedOut) : Error(SerialErrorKind::Io, e);
   return io;
 }
 
 void SerialPort::PurgeInput() {
   ::ioctl(fd_, TCFLSH, TCIFLUSH);
+}
+
+void SerialPort::DiscardOutput() {
+  ::ioctl(fd_, TCFLSH, TCOFLUSH);
 }

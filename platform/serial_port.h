@@ -18,19 +18,21 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/port_errors.h"
 
 enum class SerialParity { None, Mark, Space };
 
 const char* SerialParityName(SerialParity p);
 
-// The outcome of one read or write: how many bytes moved, and an error text
-// (UTF-8, for the user) when the line failed. `stopped` is set when a stop
-// request ended the call early; that is not an error.
+// The outcome of one read or write: how many bytes moved, and what failed
+// when the line failed (SerialErrorText makes the user's text of it).
+// `stopped` is set when a stop request ended the call early; that is not an
+// error.
 struct SerialIo {
   std::size_t count = 0;
-  std::string error;
+  SerialError error;
   bool stopped = false;
-  bool Ok() const { return error.empty(); }
+  bool Ok() const { return !error; }
 };
 
 class SerialLine {
@@ -46,6 +48,9 @@ class SerialLine {
   virtual SerialIo Read(std::span<std::uint8_t> buffer, Clock::Duration timeout, std::stop_token stop) = 0;
   // Drops whatever input has arrived and not been read.
   virtual void PurgeInput() = 0;
+  // Drops whatever output the driver still holds: an abandoned transfer must
+  // not go on reaching the card, nor hold up the close while it drains.
+  virtual void DiscardOutput() {}
   // Waits until every byte written so far has left the line. A write returns
   // once the driver holds the bytes, and a driver queues kilobytes: at 9600
   // baud that is seconds of wire time, which a card's answer wait must not
@@ -75,16 +80,17 @@ class SerialPort final : public SerialLine {
   SerialPort& operator=(const SerialPort&) = delete;
 
   // Opens `device` at `baud` with no parity. On failure returns nullptr and
-  // puts a readable reason into `error`. The port must also accept mark and
+  // says why in `error`. The port must also accept mark and
   // space parity, which the cards need: a driver that refuses them fails the
   // open rather than sending with the wrong ninth bit later.
-  static std::unique_ptr<SerialPort> Open(const std::filesystem::path& device, int baud, std::string& error);
+  static std::unique_ptr<SerialPort> Open(const std::filesystem::path& device, int baud, SerialError& error);
   // Opens COM n (see ComPortPath).
-  static std::unique_ptr<SerialPort> OpenCom(int com, int baud, std::string& error);
+  static std::unique_ptr<SerialPort> OpenCom(int com, int baud, SerialError& error);
 
   SerialIo Write(std::span<const std::uint8_t> data, SerialParity parity, std::stop_token stop) override;
   SerialIo Read(std::span<std::uint8_t> buffer, Clock::Duration timeout, std::stop_token stop) override;
   void PurgeInput() override;
+  void DiscardOutput() override;
   SerialIo WaitUntilSent(std::stop_token stop) override;
 
   // Waits until every written byte has left the port. False on a stop, or
@@ -92,7 +98,7 @@ class SerialPort final : public SerialLine {
   // kWriteStallLimit.
   bool Drain(std::stop_token stop);
   // Switches the parity, keeping every other setting of the port.
-  std::string SetParity(SerialParity parity);
+  SerialError SetParity(SerialParity parity);
   SerialParity Parity() const { return parity_; }
   const std::filesystem::path& Device() const { return device_; }
 
@@ -101,9 +107,10 @@ class SerialPort final : public SerialLine {
 
  private:
   SerialPort(int fd, int wakeFd, std::filesystem::path device);
-  // Waits for `events` on the port or a stop; >0 ready, 0 timeout, -1 stop,
-  // -2 error (errno kept).
-  int WaitFor(short events, int timeoutMs, std::stop_token& stop);
+  enum class Wait { Ready, TimedOut, Stopped, Failed };
+  // Waits for `events` on the port or a stop. Failed keeps errno.
+  Wait WaitFor(short events, int timeoutMs, std::stop_token& stop);
+  SerialError Error(SerialErrorKind kind, int errnoValue = 0) const;
 
   int fd_ = -1;
   int wakeFd_ = -1;  // eventfd that a stop request signals, so a blocked poll returns at once

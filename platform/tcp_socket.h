@@ -9,7 +9,8 @@
 // Errors are the errno values the kernel reported, so callers can tell a
 // reset (ECONNRESET) from an orderly close (end of stream) or a refusal
 // (ECONNREFUSED). ECANCELED means a stop was requested, ETIMEDOUT that a
-// time bound ran out.
+// time bound ran out. SocketErrorKindOf (port_errors.h) sorts them into the
+// kinds callers act on.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,8 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+
+#include "platform/port_errors.h"
 
 // An IPv4 address in host byte order from strict dotted-decimal text: four
 // decimal parts of one to three digits, each 0 to 255, nothing else (no
@@ -36,10 +39,15 @@ class TcpSocket {
     std::size_t count = 0;  // bytes read
     bool eof = false;       // the peer closed its side in order
     int error = 0;          // errno; ETIMEDOUT, ECANCELED from the waits
+    // Closed for an orderly end of the stream.
+    SocketErrorKind Kind() const {
+      return error == 0 && eof ? SocketErrorKind::Closed : SocketErrorKindOf(error);
+    }
   };
   struct WriteResult {
     std::size_t count = 0;  // bytes the kernel took (0 when its buffer is full)
     int error = 0;
+    SocketErrorKind Kind() const { return SocketErrorKindOf(error); }
   };
 
   TcpSocket() = default;

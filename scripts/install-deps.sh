@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libsodium-dev
   fonts-arphic-uming
   libreoffice-writer-nogui
   xvfb xauth

@@ -25,7 +25,10 @@ int main(int argc, char** argv) {
   if (!GuardCommand([] { SetExeDir(); })) return 1;
   InstallLedFontSubstitutes();
 
-  TFrm_Main window;
+  // The one screen document of the run; the window and everything it starts
+  // work on it.
+  ScreenDocument doc;
+  TFrm_Main window(doc);
   window.show();
   const int code = app.exec();
   SetPrompter(nullptr);

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <deque>
 #include <limits>
 
 #include "platform/render/led_font.h"
@@ -38,20 +40,25 @@ bool IsOpeningMark(QChar c) {
 }  // namespace
 
 int RichTextLineHeight(int points, int rule, int value) {
-  if (rule == 4) return RoundHalfEven(std::max(value, 0), 15);
-  int k = 15;
+  // Sizes and values come bounded from the reader; the bounds here keep the
+  // arithmetic sound for any caller.
+  const long long s = std::clamp(points, 0, kMaxHalfPoints / 2);
+  const long long v = std::clamp(value, 0, kMaxSpacingTwips);
+  const auto single = [&] { return RoundHalfEven(s * 174 * 15, 2000); };
   switch (rule) {
     case 1:
-    case 2: k = 30; break;
-    case 3: k = 40; break;
-    case 5: k = std::max(value, 0); break;
-    default: k = 15; break;
+    case 2: return RoundHalfEven(s * 174 * 30, 2000);
+    // "At least": the line's own single-spaced height, or the value in
+    // twips when that is taller.
+    case 3: return std::max(single(), RoundHalfEven(v, 15));
+    case 4: return RoundHalfEven(v, 15);
+    case 5: return RoundHalfEven(s * 174 * v, 2000);
+    default: return single();
   }
-  return RoundHalfEven(static_cast<long long>(std::max(points, 0)) * 174 * k, 2000);
 }
 
 int RichTextFontPixels(int points) {
-  return PointsToPixels(points);
+  return PointsToPixels(std::clamp(points, 0, kMaxHalfPoints / 2));
 }
 
 QColor RichTextRunColour(const RtfColour& c) {
@@ -74,12 +81,19 @@ struct FontSlot {
   int ascent = 0;
   int points = 0;
   QColor colour;
-  std::vector<std::int16_t> advance;  // by UTF-16 unit, -1 = not measured yet
+  // Advances by UTF-16 unit in blocks of 256, made when first used: a
+  // document may use many fonts, each for a few characters.
+  std::array<std::unique_ptr<std::array<std::int16_t, 256>>, 256> advance;
   std::unique_ptr<QFontMetrics> metrics;
 
   int Advance(QChar c) {
-    std::int16_t& a = advance[c.unicode()];
-    if (a < 0) a = static_cast<std::int16_t>(std::min(metrics->horizontalAdvance(c), 32767));
+    auto& block = advance[c.unicode() >> 8];
+    if (!block) {
+      block = std::make_unique<std::array<std::int16_t, 256>>();
+      block->fill(-1);
+    }
+    std::int16_t& a = (*block)[c.unicode() & 0xFF];
+    if (a < 0) a = static_cast<std::int16_t>(std::clamp(metrics->horizontalAdvance(c), 0, 32767));
     return a;
   }
 };
@@ -91,35 +105,51 @@ struct Char {
   std::uint16_t font;
 };
 
-struct LineSpan {
-  std::size_t para;
-  std::size_t first, last;  // chars [first, last) of the paragraph
+// A display line with what laying it out needs of its paragraph. Lines own
+// their characters: the paragraph they came from is gone by the time the
+// next paragraph is read.
+struct Line {
+  std::vector<Char> chars;
+  RtfAlign align = RtfAlign::Left;
+  int rule = 0, value = 0;
+  int emptyHeight = 0;  // an empty line: its height
+  bool Empty() const { return chars.empty(); }
 };
 
 struct RichTextLayout::Impl {
   int width = 0, height = 0;
   std::vector<std::unique_ptr<FontSlot>> fonts;
-  std::vector<std::vector<Char>> chars;  // per paragraph
-  std::vector<LineSpan> lines;
+  std::uint16_t lastFont = 0;
+
+  // Reading the source: paragraphs are pulled only as lines are needed.
+  const RtfParagraphSource* source = nullptr;
+  bool sourceDone = false;
+  std::vector<Char> carry;    // characters of the paragraph not yet in a line
+  bool paraHasLines = false;  // the paragraph being read gave a line already
+  bool firstParagraph = true;
+  RtfCharFormat breakFormat;  // the format at the last paragraph break
+  int breakRule = 0, breakValue = 0;
+  std::deque<Line> queue;
 
   std::uint16_t FontOf(const RtfCharFormat& f) {
+    // Runs follow each other in few formats: try the last one first.
+    if (lastFont < fonts.size() && fonts[lastFont]->format == f) return lastFont;
     for (std::size_t i = 0; i < fonts.size(); ++i)
-      if (fonts[i]->format == f) return static_cast<std::uint16_t>(i);
+      if (fonts[i]->format == f) return lastFont = static_cast<std::uint16_t>(i);
     auto slot = std::make_unique<FontSlot>();
     slot->format = f;
     const QString face = FromUtf8(f.face);
     // A face this machine lacks is drawn with the "宋体" stand-in, so pages
     // do not depend on whatever font the system would pick instead.
     const QString family = face == kSongTiFamily || !QFontDatabase::hasFamily(face) ? kSongTiFamily : face;
-    slot->points = f.Points();
+    slot->points = std::clamp(f.Points(), 0, kMaxHalfPoints / 2);
     slot->font = LedFont(family, std::max(slot->points, 1), f.bold, f.italic, f.underline);
     slot->font.setKerning(false);
     slot->metrics = std::make_unique<QFontMetrics>(slot->font);
     slot->ascent = slot->metrics->ascent();
     slot->colour = RichTextRunColour(f.colour);
-    slot->advance.assign(65536, -1);
     fonts.push_back(std::move(slot));
-    return static_cast<std::uint16_t>(fonts.size() - 1);
+    return lastFont = static_cast<std::uint16_t>(fonts.size() - 1);
   }
 
   int AdvanceAt(QChar ch, std::uint16_t font, int x) {
@@ -127,40 +157,77 @@ struct RichTextLayout::Impl {
     return fonts[font]->Advance(ch);
   }
 
-  void Prepare(const RtfDocument& doc) {
-    chars.assign(doc.paragraphs.size(), {});
-    lines.clear();
-    for (std::size_t p = 0; p < doc.paragraphs.size(); ++p) {
-      auto& cs = chars[p];
-      for (const RtfRun& run : doc.paragraphs[p].runs) {
-        if (run.text.empty()) continue;
-        const std::uint16_t font = FontOf(run.format);
-        const QString text = FromGbk(run.text);
-        // GBK characters all lie in the basic plane, so each is one UTF-16
-        // unit: walk both side by side.
-        std::size_t b = 0;
-        for (QChar ch : text) {
-          if (b >= run.text.size()) break;
-          const bool dbcs = static_cast<unsigned char>(run.text[b]) >= 0x80 && b + 1 < run.text.size();
-          cs.push_back(Char{ch, static_cast<std::uint8_t>(dbcs ? 2 : 1), font});
-          b += dbcs ? 2 : 1;
-        }
-      }
-      Wrap(p);
-    }
-    // The box does not count a last display line that is empty.
-    if (!lines.empty() && lines.back().first == lines.back().last) lines.pop_back();
+  void Start(const RtfParagraphSource& s) {
+    source = &s;
+    sourceDone = false;
+    carry.clear();
+    paraHasLines = false;
+    firstParagraph = true;
+    queue.clear();
   }
 
-  // Breaks a paragraph the way the box's word wrap does: after blanks, on
-  // either side of a double-byte character, and inside a word only when the
-  // word alone is wider than the line. Blanks at a break stay on the line.
-  void Wrap(std::size_t p) {
-    const auto& cs = chars[p];
-    if (cs.empty()) {
-      lines.push_back({p, 0, 0});
-      return;
+  // Reads one paragraph (or piece) and breaks what it completes into lines.
+  // False at the end of the source.
+  bool Pull() {
+    RtfParagraph para;
+    if (!(*source)(para)) return false;
+    if (firstParagraph) {
+      // The first line's break format is the start of the text.
+      breakFormat = para.endFormat;
+      breakRule = para.lineRule;
+      breakValue = para.lineValue;
+      firstParagraph = false;
     }
+    for (const RtfRun& run : para.runs) {
+      if (run.text.empty()) continue;
+      const std::uint16_t font = FontOf(run.format);
+      const QString text = FromGbk(run.text);
+      // GBK characters all lie in the basic plane, so each is one UTF-16
+      // unit: walk both side by side.
+      std::size_t b = 0;
+      for (QChar ch : text) {
+        if (b >= run.text.size()) break;
+        const bool dbcs = static_cast<unsigned char>(run.text[b]) >= 0x80 && b + 1 < run.text.size();
+        carry.push_back(Char{ch, static_cast<std::uint8_t>(dbcs ? 2 : 1), font});
+        b += dbcs ? 2 : 1;
+      }
+    }
+    Wrap(para, !para.continues);
+    if (!para.continues) {
+      if (!paraHasLines) {
+        // An empty line takes its height from the format at the break that
+        // ends the line before it (the start of the text for the first).
+        Line line;
+        line.emptyHeight = RichTextLineHeight(breakFormat.Points(), breakRule, breakValue);
+        queue.push_back(std::move(line));
+      }
+      breakFormat = para.endFormat;
+      breakRule = para.lineRule;
+      breakValue = para.lineValue;
+      paraHasLines = false;
+    }
+    return true;
+  }
+
+  // Makes sure `n` lines wait, or the source has ended. An empty line at the
+  // back may yet turn out to be the last one, which does not count: then one
+  // more is read.
+  void Fill(std::size_t n) {
+    while (!sourceDone && (queue.size() < n || (queue.size() == n && queue.back().Empty()))) {
+      if (!Pull()) {
+        sourceDone = true;
+        // The box does not count a last display line that is empty.
+        if (!queue.empty() && queue.back().Empty()) queue.pop_back();
+      }
+    }
+  }
+
+  // Breaks the carried characters the way the box's word wrap does: after
+  // blanks, on either side of a double-byte character, and inside a word only
+  // when the word alone is wider than the line. Blanks at a break stay on the
+  // line. Until the paragraph is `complete` its last line is kept back.
+  void Wrap(const RtfParagraph& para, bool complete) {
+    const auto& cs = carry;
     std::size_t start = 0;
     while (start < cs.size()) {
       int x = 0;
@@ -188,25 +255,35 @@ struct RichTextLayout::Impl {
         }
         x += w;
       }
-      if (i >= cs.size()) breakAt = cs.size();
-      lines.push_back({p, start, breakAt});
+      if (i >= cs.size()) {
+        if (!complete) break;
+        breakAt = cs.size();
+      }
+      Line line;
+      line.chars.assign(cs.begin() + static_cast<std::ptrdiff_t>(start),
+                        cs.begin() + static_cast<std::ptrdiff_t>(breakAt));
+      line.align = para.align;
+      line.rule = para.lineRule;
+      line.value = para.lineValue;
+      queue.push_back(std::move(line));
+      paraHasLines = true;
       start = breakAt;
     }
+    carry.erase(carry.begin(), carry.begin() + static_cast<std::ptrdiff_t>(start));
   }
 
-  int LineWidthInFirstFont(const LineSpan& l) {
-    const auto& cs = chars[l.para];
-    if (l.first >= l.last) return 0;
-    const std::uint16_t font = cs[l.first].font;
+  int LineWidthInFirstFont(const Line& l) {
+    if (l.chars.empty()) return 0;
+    const std::uint16_t font = l.chars.front().font;
     int x = 0;
-    for (std::size_t i = l.first; i < l.last; ++i) x += AdvanceAt(cs[i].ch, font, x);
+    for (const Char& c : l.chars) x += AdvanceAt(c.ch, font, x);
     return x;
   }
 
-  void DrawLine(QPainter& painter, const LineSpan& l, int x, int y) {
-    const auto& cs = chars[l.para];
-    std::size_t i = l.first;
-    while (i < l.last) {
+  void DrawLine(QPainter& painter, const Line& l, int x, int y) {
+    const auto& cs = l.chars;
+    std::size_t i = 0;
+    while (i < cs.size()) {
       // A run: the longest stretch of one font (face, size, style, colour).
       const std::uint16_t font = cs[i].font;
       std::size_t j = i;
@@ -220,7 +297,7 @@ struct RichTextLayout::Impl {
         painter.drawText(runX, y + f.ascent, text);
         text.clear();
       };
-      while (j < l.last && cs[j].font == font) {
+      while (j < cs.size() && cs[j].font == font) {
         const int w = AdvanceAt(cs[j].ch, font, x);
         if (cs[j].ch == QLatin1Char('\t')) {
           flush();
@@ -237,6 +314,18 @@ struct RichTextLayout::Impl {
   }
 };
 
+namespace {
+
+RtfParagraphSource SourceOf(const RtfDocument& document) {
+  return [&document, i = std::size_t{0}](RtfParagraph& out) mutable {
+    if (i >= document.paragraphs.size()) return false;
+    out = document.paragraphs[i++];
+    return true;
+  };
+}
+
+}  // namespace
+
 RichTextLayout::RichTextLayout(int width, int height) : impl_(std::make_unique<Impl>()) {
   impl_->width = width;
   impl_->height = height;
@@ -245,23 +334,31 @@ RichTextLayout::RichTextLayout(int width, int height) : impl_(std::make_unique<I
 RichTextLayout::~RichTextLayout() = default;
 
 std::vector<std::string> RichTextLayout::LineTexts(const RtfDocument& document) {
-  impl_->Prepare(document);
+  Impl& m = *impl_;
+  const RtfParagraphSource source = SourceOf(document);
+  m.Start(source);
   std::vector<std::string> out;
-  for (const LineSpan& l : impl_->lines) {
+  for (m.Fill(2); !m.queue.empty(); m.Fill(2)) {
     QString text;
-    for (std::size_t i = l.first; i < l.last; ++i) text.append(impl_->chars[l.para][i].ch);
+    for (const Char& c : m.queue.front().chars) text.append(c.ch);
     out.push_back(ToGbk(text));
+    m.queue.pop_front();
   }
   return out;
 }
 
 RichTextLayoutResult RichTextLayout::Run(const RtfDocument& document, RichTextPageTarget& target,
                                          const RichTextLayoutOptions& options) {
+  return Run(SourceOf(document), target, options);
+}
+
+RichTextLayoutResult RichTextLayout::Run(const RtfParagraphSource& source, RichTextPageTarget& target,
+                                         const RichTextLayoutOptions& options) {
   Impl& m = *impl_;
   RichTextLayoutResult result;
-  m.Prepare(document);
-  result.lines = static_cast<int>(m.lines.size());
-  if (m.lines.empty()) {
+  m.Start(source);
+  m.Fill(2);
+  if (m.queue.empty()) {
     result.refused = true;
     result.message = "该文件内容为空！";
     return result;
@@ -283,25 +380,26 @@ RichTextLayoutResult RichTextLayout::Run(const RtfDocument& document, RichTextPa
   int y = 0;
   int fh = 0;
   int linesOnPage = 0;
-  const int total = result.lines;
-  for (int li = 0; li < total; ++li) {
-    if (options.progress) options.progress(li + 1, total);
-    const LineSpan& l = m.lines[static_cast<std::size_t>(li)];
-    const RtfParagraph& para = document.paragraphs[l.para];
-    const auto& cs = m.chars[l.para];
-    const bool empty = l.first == l.last;
+  // Lines are read only as far as pages are laid out: the page limit stops
+  // the reading too.
+  for (; !m.queue.empty(); m.Fill(2)) {
+    const Line l = std::move(m.queue.front());
+    m.queue.pop_front();
+    const bool last = m.queue.empty();
+    ++result.lines;
+    const bool empty = l.Empty();
     int h = 0;
     if (empty) {
-      h = RichTextLineHeight(para.endFormat.Points(), para.lineRule, para.lineValue);
+      h = l.emptyHeight;
       if (h > m.height) {
         result.refused = true;
         result.message = "添加文件中有字体高度大于显示主区域高度！";
         return result;
       }
     } else {
-      for (std::size_t i = l.first; i < l.last; ++i) {
-        const int points = m.fonts[cs[i].font]->points;
-        const int ch = RichTextLineHeight(points, para.lineRule, para.lineValue);
+      for (const Char& c : l.chars) {
+        const int points = m.fonts[c.font]->points;
+        const int ch = RichTextLineHeight(points, l.rule, l.value);
         if (ch > h) {
           h = ch;
           fh = RichTextFontPixels(points);
@@ -314,9 +412,9 @@ RichTextLayoutResult RichTextLayout::Run(const RtfDocument& document, RichTextPa
       }
     }
     int x0 = 0;
-    if (!empty && (para.align == RtfAlign::Centre || para.align == RtfAlign::Right)) {
+    if (!empty && (l.align == RtfAlign::Centre || l.align == RtfAlign::Right)) {
       const int w = std::min(m.LineWidthInFirstFont(l), m.width);
-      x0 = para.align == RtfAlign::Centre ? (m.width - w) / 2 : m.width - w;
+      x0 = l.align == RtfAlign::Centre ? (m.width - w) / 2 : m.width - w;
     }
     // A page holds at least one line: a page never breaks before its first.
     if (!empty && m.height - y < fh && linesOnPage > 0) {
@@ -327,10 +425,12 @@ RichTextLayoutResult RichTextLayout::Run(const RtfDocument& document, RichTextPa
     }
     if (painter && !empty) m.DrawLine(*painter, l, x0, y);
     ++linesOnPage;
-    if (li == total - 1) {
+    if (last) {
       if (!emitPage()) return result;
     }
-    y += h;
+    // Saturating: empty lines may run far past the bottom.
+    y = static_cast<int>(std::min<long long>(static_cast<long long>(y) + h, INT_MAX / 2));
+    if (options.progress) options.progress(result.lines, result.pages);
     if (target.Full()) return result;
   }
   return result;

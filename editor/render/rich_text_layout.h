@@ -17,7 +17,8 @@
 // rule `rule` and value `value` (rich-text box units): round(s × 1.74 × k / 20)
 // with halves to even. "Exactly" (rule 4) stores twips; it is taken as the
 // line's own height, twips / 15 pixels at 96 dpi, so 12-point exact spacing
-// is a 16-pixel line as in the document.
+// is a 16-pixel line as in the document. "At least" (rule 3) is the taller of
+// the single-spaced height and that twips height.
 int RichTextLineHeight(int points, int rule, int value);
 // The pixel height of a font of `points` at 96 dpi.
 int RichTextFontPixels(int points);
@@ -35,15 +36,20 @@ class RichTextPageTarget {
   virtual bool Emit(const QImage& page) = 0;
 };
 
+// Gives the next paragraph (or piece of one, RtfParagraph::continues) of a
+// document; false after the last.
+using RtfParagraphSource = std::function<bool(RtfParagraph&)>;
+
 struct RichTextLayoutOptions {
   bool draw = true;  // false: measure and break only (the benchmark's split)
-  std::function<void(int done, int total)> progress;
+  // After each line: the lines laid out and the pages emitted so far.
+  std::function<void(int lines, int pages)> progress;
 };
 
 struct RichTextLayoutResult {
   bool refused = false;
   std::string message;  // UTF-8, for a refusal
-  int lines = 0;        // display lines of the document
+  int lines = 0;        // display lines laid out
   int pages = 0;        // pages emitted
 };
 
@@ -56,6 +62,10 @@ class RichTextLayout {
 
   // A document without display lines is refused with "该文件内容为空！".
   RichTextLayoutResult Run(const RtfDocument& document, RichTextPageTarget& target,
+                           const RichTextLayoutOptions& options = {});
+  // Pulls paragraphs from the source only as far as lines are laid out, so
+  // a document past the page limit is never read whole.
+  RichTextLayoutResult Run(const RtfParagraphSource& source, RichTextPageTarget& target,
                            const RichTextLayoutOptions& options = {});
 
   // The display lines of a document at this width (exposed for tests).

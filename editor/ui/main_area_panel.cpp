@@ -65,7 +65,7 @@ void InstallMainAreaTableRenderer() {
   SetTablePageRenderer(RenderTablePages);
 }
 
-MainAreaPanel::MainAreaPanel(QWidget* parent) : QWidget(parent) {
+MainAreaPanel::MainAreaPanel(ScreenDocument& doc, QWidget* parent) : QWidget(parent), doc_(doc) {
   InstallMainAreaTableRenderer();
   TrVew_File = new QTreeWidget(this);
   TrVew_File->setObjectName(QStringLiteral("TrVew_File"));
@@ -163,8 +163,17 @@ void MainAreaPanel::RebuildTree(MainNodeRef select) {
 }
 
 void MainAreaPanel::LoadMainFileList(int screenIndex) {
+  const bool sameScreen = screenIndex == screenIndex_ && loadedOnce_;
   screenIndex_ = screenIndex;
-  GuardCommand([&] { list_ = ::LoadMainFileList(screenIndex, PageTable); });
+  loadedOnce_ = true;
+  GuardCommand([&] { list_ = ::LoadMainFileList(screenIndex, doc_.PageTable); });
+  // Told once while the screen stays shown: the window reloads the list of
+  // the same screen for other reasons (its other tree nodes, the subtitle
+  // editor), and a box each time would only be in the way.
+  const int n = screenIndex + 1;
+  const bool agrees = MainListAgrees(list_, MainDataPageCount(n));
+  if (!agrees && !(sameScreen && disagreementTold_)) CurrentPrompter().Warn("提示", MainListDisagreesText(n));
+  disagreementTold_ = !agrees;
   MainNodeRef select;
   for (int f = 0; f < static_cast<int>(list_.files.size()); ++f)
     if (list_.files[f].image == kImageBitmap || list_.files[f].image == kImageTable) select = {f, -1};
@@ -172,7 +181,7 @@ void MainAreaPanel::LoadMainFileList(int screenIndex) {
 }
 
 QString MainAreaPanel::ConvertingText() const {
-  const TScreenRecord& screen = ScreenTable[static_cast<std::size_t>(screenIndex_)];
+  const TScreenRecord& screen = doc_.Screen(screenIndex_);
   return QStringLiteral("正在转换") + QString::number(screenIndex_ + 1) + QStringLiteral("-") +
          FromGbk(screen.Name()) + QStringLiteral("数据...");
 }
@@ -191,6 +200,10 @@ void MainAreaPanel::FinishConversion() {
 }
 
 void MainAreaPanel::SpedBtn_AddClick() {
+  if (!HasMainAreaPages(doc_.ScreenTable[static_cast<std::size_t>(screenIndex_)])) {
+    CurrentPrompter().Warn("提示", kNoMainAreaText);
+    return;
+  }
   emit confirmSaveImageEditsRequested();
   FileDialogRequest request;
   request.folder = (ProgramFolder().Dir() / WorkFiles::kDocumentsFolder).string();
@@ -200,7 +213,7 @@ void MainAreaPanel::SpedBtn_AddClick() {
                      "DRAVIK Cell(*.bls)"};
   const std::string path = CurrentPrompter().OpenFile(request);
   if (!path.empty()) {
-    MainAreaState state{ScreenTable[static_cast<std::size_t>(screenIndex_)], screenIndex_, list_, PageTable};
+    MainAreaState state{doc_.Screen(screenIndex_), screenIndex_, list_, doc_.PageTable, doc_};
     emit statusTextChanged(ConvertingText());
     emit busyChanged(true);
     emit progressChanged(0, 100, true);
@@ -208,8 +221,12 @@ void MainAreaPanel::SpedBtn_AddClick() {
     {
       WaitCursor wait;
       GuardCommand([&] {
-        report = AddMainAreaFile(state, path, EntryValues{},
-                                 [this](int done, int total) { emit progressChanged(done, total, true); });
+        report = AddMainAreaFile(state, path, EntryValues{}, [this](int done, int total) {
+          emit progressChanged(done, total, true);
+          // The window is disabled while it converts; it still repaints, so
+          // the bar moves and the window does not look hung. Input waits.
+          QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
       });
     }
     // A file that was refused (missing, empty, unreadable) changed nothing:
@@ -231,7 +248,7 @@ void MainAreaPanel::SpedBtn_DelClick() {
   emit busyChanged(true);
   {
     WaitCursor wait;
-    MainAreaState state{ScreenTable[static_cast<std::size_t>(screenIndex_)], screenIndex_, list_, PageTable};
+    MainAreaState state{doc_.Screen(screenIndex_), screenIndex_, list_, doc_.PageTable, doc_};
     GuardCommand([&] { ConvertMainAreaDelete(state, node.file); });
   }
   FinishConversion();
@@ -254,7 +271,7 @@ void MainAreaPanel::ApplyTimeMenu(const MainSelectionView& v) {
 void MainAreaPanel::TrVew_FileChange() {
   emit confirmSaveImageEditsRequested();
   emit staticDisplayRuleRequested(list_.NodeCount());
-  const TScreenRecord& screen = ScreenTable[static_cast<std::size_t>(screenIndex_)];
+  const TScreenRecord& screen = doc_.Screen(screenIndex_);
   const MainSelectionView v = ComputeMainSelection(screen, list_, SelectedNode());
   if (v.deleteEnabled) SpedBtn_Del->setEnabled(*v.deleteEnabled);
   ApplyTimeMenu(v);
@@ -266,13 +283,13 @@ void MainAreaPanel::TrVew_FileChange() {
 void MainAreaPanel::N28Click() {
   const MainNodeRef node = SelectedNode();
   // Models 2 to 4 only, and one time page per screen (the menu rule).
-  const TScreenRecord& screen = ScreenTable[static_cast<std::size_t>(screenIndex_)];
+  const TScreenRecord& screen = doc_.Screen(screenIndex_);
   if (!node.IsPage() || screen.Model() < 2 || screen.TimePage() != 0) return;
   emit confirmSaveImageEditsRequested();
   GuardTimePage([&] {
-    CurrentInEffect = InModeEffect ? InModeEffect() : CurrentInEffect;
-    CurrentOutEffect = 255;
-    MainAreaState state{ScreenTable[static_cast<std::size_t>(screenIndex_)], screenIndex_, list_, PageTable};
+    doc_.CurrentInEffect = InModeEffect ? InModeEffect() : doc_.CurrentInEffect;
+    doc_.CurrentOutEffect = 255;
+    MainAreaState state{doc_.Screen(screenIndex_), screenIndex_, list_, doc_.PageTable, doc_};
     SetTimePage(state, node);
   });
   RebuildTree(node);
@@ -284,10 +301,10 @@ void MainAreaPanel::N29Click() {
   if (!node.IsPage()) return;
   emit confirmSaveImageEditsRequested();
   GuardTimePage([&] {
-    CurrentInEffect = InModeEffect ? InModeEffect() : CurrentInEffect;
-    if (CurrentInEffect < 16) CurrentOutEffect = 255;
-    MainAreaState state{ScreenTable[static_cast<std::size_t>(screenIndex_)], screenIndex_, list_, PageTable};
-    CancelTimePage(state, node, CurrentInEffect, CurrentRunSpeed, CurrentStayTime,
+    doc_.CurrentInEffect = InModeEffect ? InModeEffect() : doc_.CurrentInEffect;
+    if (doc_.CurrentInEffect < 16) doc_.CurrentOutEffect = 255;
+    MainAreaState state{doc_.Screen(screenIndex_), screenIndex_, list_, doc_.PageTable, doc_};
+    CancelTimePage(state, node, doc_.CurrentInEffect, doc_.CurrentRunSpeed, doc_.CurrentStayTime,
                    SpreadToFollowing && SpreadToFollowing());
   });
   emit timeAreasCleared();

@@ -11,6 +11,7 @@
 
 #include "editor/main_area_selection.h"
 #include "editor/main_file_list.h"
+#include "editor/screen_document.h"
 
 class QMenu;
 class QAction;
@@ -26,11 +27,14 @@ class MainAreaPanel : public QWidget {
   Q_OBJECT
 
  public:
-  explicit MainAreaPanel(QWidget* parent = nullptr);
+  // `doc` holds the screens and the page table the list edits; it outlives
+  // the panel.
+  explicit MainAreaPanel(ScreenDocument& doc, QWidget* parent = nullptr);
 
   // TFrm_Main.LoadMainFileList: the list of screen `screenIndex` and its
   // page table. Runs no page selection beyond the original's (a bitmap or
-  // table root is selected as the list loads).
+  // table root is selected as the list loads). A list that disagrees with
+  // Ping<N>.imf is told once while its screen stays shown.
   void LoadMainFileList(int screenIndex);
 
   // The commands, also callable by the window's own menu items.
@@ -49,7 +53,7 @@ class MainAreaPanel : public QWidget {
   int ScreenIndex() const { return screenIndex_; }
 
   // The entry effect the list shows, as stored: 1 for "*静止显示", else its
-  // index (the window sets this; by default CurrentInEffect).
+  // index (the window sets this; by default the document's CurrentInEffect).
   std::function<int()> InModeEffect;
   // The state of the check box "以下设置为当前状态".
   std::function<bool()> SpreadToFollowing;
@@ -98,7 +102,10 @@ class MainAreaPanel : public QWidget {
   void ApplyTimeMenu(const MainSelectionView& v);
   QString ConvertingText() const;
 
+  ScreenDocument& doc_;
   MainFileList list_;
   int screenIndex_ = 0;
+  bool loadedOnce_ = false;
+  bool disagreementTold_ = false;
   bool filling_ = false;
 };

@@ -32,7 +32,7 @@ QObject* DialogOf(const QString& form) {
 }  // namespace
 
 void TFrm_Main::StartLink() {
-  link_ = std::make_unique<QtLinkCoordinator>(*this);
+  link_ = std::make_unique<QtLinkCoordinator>(*this, doc_);
   SetTransferRunningQuery([this] { return link_ && link_->Coordinator().IsTransferRunning(); });
   // The glyph cells of a model-4 glyph download come from the clock tool
   // window, which the main window does not have yet; the download is only
@@ -97,13 +97,13 @@ void TFrm_Main::ApplySendControls(const ControlSteps& steps) {
         break;
       }
       case ControlStep::Kind::Run: {
-        if (CurrentScreenIndex < 0 || CurrentScreenIndex >= kScreenSlots) break;
-        const TScreenRecord& r = ScreenTable[static_cast<std::size_t>(CurrentScreenIndex)];
+        if (!doc_.HasCurrentSlot()) break;
+        const TScreenRecord& r = doc_.CurrentScreen();
         switch (step.rule) {
-          case SendRule::Main: mainEnabled = UpdateMainSendControls(CurrentScreenIndex); break;
-          case SendRule::Time: UpdateTimeSendControls(CurrentScreenIndex, r); break;
-          case SendRule::Temperature: UpdateTemperatureSendControls(CurrentScreenIndex, r); break;
-          case SendRule::Title: UpdateTitleSendControls(CurrentScreenIndex); break;
+          case SendRule::Main: mainEnabled = UpdateMainSendControls(doc_.CurrentScreenIndex); break;
+          case SendRule::Time: UpdateTimeSendControls(doc_.CurrentScreenIndex, r); break;
+          case SendRule::Temperature: UpdateTemperatureSendControls(doc_.CurrentScreenIndex, r); break;
+          case SendRule::Title: UpdateTitleSendControls(doc_.CurrentScreenIndex); break;
           case SendRule::LockButton: UpdateLockButton(r); break;
           case SendRule::LockButtonIfMain:
             if (mainEnabled) UpdateLockButton(r);
@@ -138,8 +138,8 @@ void TFrm_Main::TransferEnded(const TransferResult&) {
   // What a tick or a give-back offered during the transfer, then the send
   // commands re-decided for the screen shown now.
   ApplyHeldEnables();
-  if (CurrentScreenIndex < 0 || CurrentScreenIndex >= kScreenSlots) return;
-  RefreshSendControls(CurrentScreenIndex);
-  const TScreenRecord& r = ScreenTable[static_cast<std::size_t>(CurrentScreenIndex)];
-  if (r.Model() >= 1 && UpdateMainSendControls(CurrentScreenIndex)) UpdateLockButton(r);
+  if (!doc_.HasCurrentSlot()) return;
+  RefreshSendControls(doc_.CurrentScreenIndex);
+  const TScreenRecord& r = doc_.CurrentScreen();
+  if (r.Model() >= 1 && UpdateMainSendControls(doc_.CurrentScreenIndex)) UpdateLockButton(r);
 }

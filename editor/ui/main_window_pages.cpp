@@ -51,7 +51,7 @@ void TFrm_Main::ConnectMainPanel() {
   connect(p, &MainAreaPanel::staticDisplayRuleRequested, this, &TFrm_Main::ApplyStaticDisplayRule, direct);
   connect(
       p, &MainAreaPanel::updateSendControlsRequested, this,
-      [this] { UpdateMainSendControls(CurrentScreenIndex); }, direct);
+      [this] { UpdateMainSendControls(doc_.CurrentScreenIndex); }, direct);
   connect(
       p, &MainAreaPanel::mainAreaChangedSet, this,
       [this](int value) { SetAreaChanged(ChangedArea::MainArea, value != 0); }, direct);
@@ -137,10 +137,10 @@ ImfPageRead TFrm_Main::DecodeImfPage(const TScreenRecord& screen, const std::str
                                      QImage& bitmap) {
   const ImfPageRead read = DecodeImfPageImage(screen, fileName, page, bitmap);
   if (read.status != ImfReadStatus::Read) return read;
-  CurrentInEffect = read.entry.inEffect;
-  CurrentOutEffect = read.entry.outEffect;
-  CurrentRunSpeed = read.entry.runSpeed;
-  CurrentStayTime = read.entry.stayTime;
+  doc_.CurrentInEffect = read.entry.inEffect;
+  doc_.CurrentOutEffect = read.entry.outEffect;
+  doc_.CurrentRunSpeed = read.entry.runSpeed;
+  doc_.CurrentStayTime = read.entry.stayTime;
   const EntryControls e =
       EntryControlsFor(read.entry, MainPanel->NodeCount() == 2, QRandomGenerator::global()->generate());
   // Showing a page is not an edit: no change handler may write its values
@@ -164,7 +164,7 @@ void TFrm_Main::ShowPage(int page) {
   }
   GuardCommand([&] {
     const int index = MainPanel->ScreenIndex();
-    const TScreenRecord& screen = ScreenTable[static_cast<std::size_t>(index)];
+    const TScreenRecord& screen = doc_.Screen(index);
     QImage bitmap;
     const ImfPageRead read = DecodeImfPage(screen, WorkFiles::PingImf(ScreenNumber(index)), page, bitmap);
     if (read.status != ImfReadStatus::Read) return;
@@ -179,7 +179,7 @@ void TFrm_Main::WritePageEffect(int inEffect, int outEffect, int runSpeed, int s
   GuardEffectWrite([&] {
     const int index = MainPanel->ScreenIndex();
     MainFileList list = MainPanel->FileList();
-    MainAreaState state{ScreenTable[static_cast<std::size_t>(index)], index, list, PageTable};
+    MainAreaState state{doc_.Screen(index), index, list, doc_.PageTable, doc_};
     const ImfPageEntry entry{static_cast<std::uint8_t>(inEffect), static_cast<std::uint8_t>(outEffect),
                              static_cast<std::uint8_t>(runSpeed), static_cast<std::uint8_t>(stayTime)};
     WriteMainPageEntry(state, node, entry, Groups->CheckBox1->isChecked());
@@ -192,31 +192,31 @@ void TFrm_Main::WritePageEffect(int inEffect, int outEffect, int runSpeed, int s
 void TFrm_Main::Comb_InModeChange() {
   GuardCommand([this] {
     ConfirmSaveImageEdits();
-    CurrentInEffect = InModeEffect();
-    CurrentOutEffect = 255;
-    WritePageEffect(CurrentInEffect, 255, CurrentRunSpeed, CurrentStayTime);
+    doc_.CurrentInEffect = InModeEffect();
+    doc_.CurrentOutEffect = 255;
+    WritePageEffect(doc_.CurrentInEffect, 255, doc_.CurrentRunSpeed, doc_.CurrentStayTime);
   });
 }
 
 void TFrm_Main::SpEdt_RunSpeedChange() {
   GuardCommand([this] {
     ConfirmSaveImageEdits();
-    CurrentRunSpeed = Groups->SpEdt_RunSpeed->value();
-    WritePageEffect(CurrentInEffect, CurrentOutEffect, CurrentRunSpeed, CurrentStayTime);
+    doc_.CurrentRunSpeed = Groups->SpEdt_RunSpeed->value();
+    WritePageEffect(doc_.CurrentInEffect, doc_.CurrentOutEffect, doc_.CurrentRunSpeed, doc_.CurrentStayTime);
   });
 }
 
 void TFrm_Main::SpEdt_ShowTimeChange() {
   GuardCommand([this] {
     ConfirmSaveImageEdits();
-    CurrentStayTime = Groups->SpEdt_ShowTime->value();
-    WritePageEffect(CurrentInEffect, CurrentOutEffect, CurrentRunSpeed, CurrentStayTime);
+    doc_.CurrentStayTime = Groups->SpEdt_ShowTime->value();
+    WritePageEffect(doc_.CurrentInEffect, doc_.CurrentOutEffect, doc_.CurrentRunSpeed, doc_.CurrentStayTime);
   });
 }
 
 void TFrm_Main::CheckBox1Click() {
   GuardCommand([this] {
     ConfirmSaveImageEdits();
-    WritePageEffect(CurrentInEffect, CurrentOutEffect, CurrentRunSpeed, CurrentStayTime);
+    WritePageEffect(doc_.CurrentInEffect, doc_.CurrentOutEffect, doc_.CurrentRunSpeed, doc_.CurrentStayTime);
   });
 }

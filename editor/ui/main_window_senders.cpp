@@ -41,22 +41,14 @@ void StoreFlags(ChangeFlags& changes, int index, const AreaChangeFlags& f) {
   put(ChangedArea::Temperature, f.TemperatureChanged);
 }
 
-bool CurrentScreenValid() {
-  return CurrentScreenIndex >= 0 && CurrentScreenIndex <= LastScreenIndex &&
-         CurrentScreenIndex < kScreenSlots;
-}
-
-TScreenRecord CurrentRecordCopy() {
-  return ScreenTable[static_cast<std::size_t>(CurrentScreenIndex)];
-}
-
 }  // namespace
 
 SendContext TFrm_Main::MakeSendContext(AreaChangeFlags& flags) {
   SendContext ctx;
+  ctx.doc = &doc_;
   ctx.link = link_ ? &link_->Coordinator() : nullptr;
   ctx.broadcast = N_GroupFlag->isChecked();
-  ctx.ipDelay = IPDelay;
+  ctx.ipDelay = doc_.IPDelay;
   ctx.flags = &flags;
   ctx.showStatus = [this](const std::string& text) { SetStatusText(2, FromUtf8(text)); };
   ctx.confirmSaveImageEdits = [this] { ConfirmSaveImageEdits(); };
@@ -65,7 +57,7 @@ SendContext TFrm_Main::MakeSendContext(AreaChangeFlags& flags) {
   return ctx;
 }
 
-void TFrm_Main::RunSender(const std::function<void(SendContext&)>& send) {
+void TFrm_Main::RunSender(const std::function<void(SendContext&, int)>& send) {
   GuardCommand([&] {
     if (!tableLoaded_) {
       // The error box of the failed load has said what is wrong; the table in
@@ -73,27 +65,28 @@ void TFrm_Main::RunSender(const std::function<void(SendContext&)>& send) {
       CurrentPrompter().Warn("提示", "屏幕参数文件 SysSetup 未能读入，无法发送！");
       return;
     }
-    if (!CurrentScreenValid() || !link_) return;
+    if (!doc_.IsStoredScreen(doc_.CurrentScreenIndex) || !link_) return;
     ConfirmSaveImageEdits();
-    const int index = CurrentScreenIndex;
+    const int index = doc_.CurrentScreenIndex;
     AreaChangeFlags flags = FlagsOf(changes_, index);
     SendContext ctx = MakeSendContext(flags);
-    send(ctx);
+    send(ctx, index);
     StoreFlags(changes_, index, flags);
   });
 }
 
 void TFrm_Main::SendMainArea(const std::string& fileName, const TScreenRecord&, int index) {
-  RunSender([&](SendContext& ctx) { ::SendMainArea(ctx, fileName, index); });
+  RunSender([&](SendContext& ctx, int) { ::SendMainArea(ctx, fileName, index); });
 }
 
 void TFrm_Main::SendClock(const std::string& fileName, const TScreenRecord& record, int index) {
-  RunSender([&](SendContext& ctx) { ::SendClock(ctx, fileName, record, index); });
+  RunSender([&](SendContext& ctx, int) { ::SendClock(ctx, fileName, record, index); });
 }
 
 void TFrm_Main::SendTimeTemperature(const std::string& clockFile, const std::string& temperatureFile,
                                     const TScreenRecord& record, int index) {
-  RunSender([&](SendContext& ctx) { ::SendTimeTemperature(ctx, clockFile, temperatureFile, index, record); });
+  RunSender(
+      [&](SendContext& ctx, int) { ::SendTimeTemperature(ctx, clockFile, temperatureFile, index, record); });
 }
 
 void TFrm_Main::ConnectScreen(const TScreenRecord& record) {
@@ -102,26 +95,25 @@ void TFrm_Main::ConnectScreen(const TScreenRecord& record) {
 
 void TFrm_Main::BitBtn_TitleClick() {
   // The subtitle editor writes Title<N>.imf; whatever is there is sent.
-  RunSender([](SendContext& ctx) {
-    ::SendSubtitle(ctx, WorkFiles::TitleImf(ScreenNumber(CurrentScreenIndex)), CurrentRecordCopy(),
-                   CurrentScreenIndex);
+  RunSender([](SendContext& ctx, int index) {
+    ::SendSubtitle(ctx, WorkFiles::TitleImf(ScreenNumber(index)), ctx.doc->Screen(index), index);
   });
 }
 
 void TFrm_Main::N_TemperatureClick() {
-  RunSender([](SendContext& ctx) { TemperatureClick(ctx); });
+  RunSender([](SendContext& ctx, int index) { TemperatureClick(ctx, index); });
 }
 
 void TFrm_Main::TlBtn_TimeClick() {
-  RunSender([](SendContext& ctx) { SendClockAreaOf(ctx, CurrentScreenIndex); });
+  RunSender([](SendContext& ctx, int index) { SendClockAreaOf(ctx, index); });
 }
 
 void TFrm_Main::N27Click() {
-  RunSender([](SendContext& ctx) { SendSignTime(ctx, CurrentRecordCopy(), CurrentScreenIndex); });
+  RunSender([](SendContext& ctx, int index) { SendSignTime(ctx, ctx.doc->Screen(index), index); });
 }
 
 void TFrm_Main::N22Click() {
-  RunSender([](SendContext& ctx) { ScreenParamsClick(ctx); });
+  RunSender([](SendContext& ctx, int index) { ScreenParamsClick(ctx, index); });
 }
 
 void TFrm_Main::N21Click() {
@@ -129,19 +121,19 @@ void TFrm_Main::N21Click() {
 }
 
 void TFrm_Main::ToolButton10Click() {
-  RunSender([](SendContext& ctx) { ClockSetClick(ctx); });
+  RunSender([](SendContext& ctx, int index) { ClockSetClick(ctx, index); });
 }
 
 void TFrm_Main::N_ResetClick() {
-  RunSender([](SendContext& ctx) { SendResetCommand(ctx, 0, CurrentRecordCopy(), CurrentScreenIndex); });
+  RunSender([](SendContext& ctx, int index) { SendResetCommand(ctx, 0, ctx.doc->Screen(index), index); });
 }
 
 void TFrm_Main::N14Click() {
-  RunSender([](SendContext& ctx) { SendPowerCommand(ctx, 0x00, CurrentScreenIndex, CurrentRecordCopy()); });
+  RunSender([](SendContext& ctx, int index) { SendPowerCommand(ctx, 0x00, index, ctx.doc->Screen(index)); });
 }
 
 void TFrm_Main::N15Click() {
-  RunSender([](SendContext& ctx) { SendPowerCommand(ctx, 0xFF, CurrentScreenIndex, CurrentRecordCopy()); });
+  RunSender([](SendContext& ctx, int index) { SendPowerCommand(ctx, 0xFF, index, ctx.doc->Screen(index)); });
 }
 
 void TFrm_Main::ToolButton7Click() {
@@ -153,19 +145,19 @@ void TFrm_Main::TlBtn_OFFClick() {
 }
 
 void TFrm_Main::N25Click() {
-  RunSender([](SendContext& ctx) { SendRawFrameFile(ctx, RawFrameFile::SetWordMode); });
+  RunSender([](SendContext& ctx, int index) { SendRawFrameFile(ctx, RawFrameFile::SetWordMode, index); });
 }
 
 void TFrm_Main::N26Click() {
-  RunSender([](SendContext& ctx) { SendRawFrameFile(ctx, RawFrameFile::SetCountTime); });
+  RunSender([](SendContext& ctx, int index) { SendRawFrameFile(ctx, RawFrameFile::SetCountTime, index); });
 }
 
 void TFrm_Main::Btn_LockDivideClick() {
-  RunSender([this](SendContext& ctx) {
+  RunSender([this](SendContext& ctx, int index) {
     const QTreeWidgetItem* node = TrVew_File->currentItem();
     const int page = node ? PageOfNodeText(ToUtf8(node->text(0))) : 0;
     std::string caption = ToUtf8(Groups->Btn_LockDivide->text());
-    SendLockCommand(ctx, CurrentScreenIndex, page, caption);
+    SendLockCommand(ctx, index, page, caption);
     SetLockCaption(caption);
   });
 }
@@ -173,7 +165,7 @@ void TFrm_Main::Btn_LockDivideClick() {
 void TFrm_Main::Timer8Timer() {
   if (!link_ || !tableLoaded_) return;
   GuardCommand([this] {
-    AreaChangeFlags flags = FlagsOf(changes_, CurrentScreenIndex);
+    AreaChangeFlags flags = FlagsOf(changes_, doc_.CurrentScreenIndex);
     SendContext ctx = MakeSendContext(flags);
     // The automatic set sends no change flag and settles no page edit: it
     // runs unattended.

@@ -52,7 +52,7 @@ QComboBox* NewColourCombo(QWidget* parent, const char* name, const QString& acce
 
 }  // namespace
 
-ScreenGroups::ScreenGroups(QWidget* parent) : QWidget(parent) {
+ScreenGroups::ScreenGroups(ScreenDocument& doc, QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
 
@@ -60,7 +60,7 @@ ScreenGroups::ScreenGroups(QWidget* parent) : QWidget(parent) {
   {
     auto* g = new QHBoxLayout(GrpPrimary);
     // The main area's file tree with its buttons and context menu.
-    Panel = new MainAreaPanel(GrpPrimary);
+    Panel = new MainAreaPanel(doc, GrpPrimary);
     TrVew_File = Panel->TrVew_File;
     PopupMenu_Tree = Panel->PopupMenu_Tree;
     N28 = Panel->N28;

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include "editor/screen_document.h"
 #include "editor/screen_tree_model.h"
 
 class MainAreaPanel;
@@ -21,7 +22,8 @@ class MainAreaPanel;
 class ScreenGroups : public QWidget {
   Q_OBJECT
  public:
-  explicit ScreenGroups(QWidget* parent = nullptr);
+  // The main area's file list edits the screens and page table of `doc`.
+  explicit ScreenGroups(ScreenDocument& doc, QWidget* parent = nullptr);
 
   // Shows the group of a node kind (none for a screen node) and hides the
   // others; `model4` picks the model-4 clock group.

@@ -35,26 +35,18 @@
 #include "platform/work_folder.h"
 #include "tools/ui/tabout_box.h"
 
-TFrm_Main* Frm_Main = nullptr;
-
 namespace {
 
 constexpr char kQuitQuestion[] = "你确定要退出系统吗? ";
 constexpr char kQuitTitle[] = "提示";
 
-// The record of a 0-based screen index, or nullptr outside the table.
-TScreenRecord* RecordAt(int index) {
-  if (index < 0 || index >= kScreenSlots) return nullptr;
-  return &ScreenTable[static_cast<std::size_t>(index)];
-}
-
 }  // namespace
 
-TFrm_Main::TFrm_Main(QWidget* parent)
+TFrm_Main::TFrm_Main(ScreenDocument& doc, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                              Qt::WindowCloseButtonHint) {
-  Frm_Main = this;
+                              Qt::WindowCloseButtonHint),
+      doc_(doc) {
   setObjectName(QStringLiteral("Frm_Main"));
   setWindowTitle(QString::fromUtf8(kMainWindowTitle));
   setAccessibleName(windowTitle());
@@ -80,7 +72,11 @@ TFrm_Main::~TFrm_Main() {
   // The coordinator stops its threads and drops what they posted before the
   // widgets it shows them in go.
   link_.reset();
-  if (Frm_Main == this) Frm_Main = nullptr;
+}
+
+TScreenRecord* TFrm_Main::RecordAt(int index) {
+  if (index < 0 || index >= kScreenSlots) return nullptr;
+  return &doc_.Screen(index);
 }
 
 // ---------------------------------------------------------------- building
@@ -263,7 +259,7 @@ void TFrm_Main::BuildPanes() {
   auto* right = new QVBoxLayout;
   WorkArea = new ScreenWorkArea(central);
   right->addWidget(WorkArea, 1);
-  Groups = new ScreenGroups(central);
+  Groups = new ScreenGroups(doc_, central);
   Groups->setObjectName(QStringLiteral("Pnl_Property"));
   Groups->setFixedHeight(150);
   // The main-area file tree panel goes into GrpPrimary in place of this tree.
@@ -360,7 +356,7 @@ void TFrm_Main::FormCreate() {
   hotKey_ = new HotKey(this);
   connect(hotKey_, &HotKey::Activated, this, &TFrm_Main::WMHotKey);
   hotKey_->Register();
-  IPDelay = ReadIPDelay(ProgramFolder());
+  doc_.IPDelay = ReadIPDelay(ProgramFolder());
   // The timers that run from creation on.
   for (QTimer* t : {Timer3, Timer6, Timer7, Timer8}) t->start();
 }
@@ -374,13 +370,14 @@ void TFrm_Main::showEvent(QShowEvent* event) {
 
 void TFrm_Main::FormShow() {
   subtitleMode_ = 16;
-  BuildScreenTree(LastScreenIndex, CurrentScreenIndex, NodeKind::Screen, QString(), ScreenTable);
+  BuildScreenTree(doc_.LastScreenIndex, doc_.CurrentScreenIndex, NodeKind::Screen, QString(),
+                  doc_.ScreenTable);
   // Screen 1 at every start, whatever index SysSetup stored.
   if (QTreeWidgetItem* first = TreV_Ping->topLevelItem(0)) {
     TreV_Ping->setCurrentItem(first);
-    SelectScreenNode(first, NodeKind::Screen, CurrentScreenIndex, ScreenTable);
+    SelectScreenNode(first, NodeKind::Screen, doc_.CurrentScreenIndex, doc_.ScreenTable);
   }
-  ApplyScreenToView(ScreenTable[0], 0);
+  ApplyScreenToView(doc_.ScreenTable[0], 0);
   ProgressB_State->hide();
   Groups->FillFontList(QFontDatabase::families());
   for (QComboBox* c : {Groups->Comb_TitleColor, Groups->Comb_TimerColor, Groups->Comb_YearColor,
@@ -406,7 +403,7 @@ bool TFrm_Main::FormCloseQuery() {
     ConfirmSaveImageEdits();
     if (!AskToQuit()) return;
     // A failed write keeps the window open, so nothing is lost.
-    if (tableLoaded_) SaveScreenSetup(LastScreenIndex, CurrentScreenIndex, ScreenTable);
+    if (tableLoaded_) SaveScreenSetup(doc_.LastScreenIndex, doc_.CurrentScreenIndex, doc_.ScreenTable);
     mayClose = true;
   });
   return mayClose;
@@ -451,7 +448,7 @@ void TFrm_Main::BuildScreenTree(std::int32_t& maxIndex, std::int32_t& currentInd
                                 const QString& screenText, TScreenTable& table) {
   // Read first: a damaged SysSetup leaves the tree as it was.
   LoadScreenSetup(maxIndex, currentIndex, table);
-  if (&table == &ScreenTable) tableLoaded_ = true;
+  if (&table == &doc_.ScreenTable) tableLoaded_ = true;
   ScreenTree->Fill(BuildScreenNodes(maxIndex, table));
   if (screenText.isEmpty()) return;
   QTreeWidgetItem* node = ScreenTree->FindNode(screenText, kind);
@@ -502,9 +499,9 @@ void TFrm_Main::TreV_PingClick() {
     ConfirmSaveImageEdits();
     // The question names the screen being left: the change flags are those
     // raised on that screen only.
-    if (TScreenRecord* leaving = RecordAt(CurrentScreenIndex)) {
-      if (const auto prompt = DecideLeavePrompt(changes_, CurrentScreenIndex, *leaving)) {
-        const int leavingIndex = CurrentScreenIndex;
+    if (TScreenRecord* leaving = RecordAt(doc_.CurrentScreenIndex)) {
+      if (const auto prompt = DecideLeavePrompt(changes_, doc_.CurrentScreenIndex, *leaving)) {
+        const int leavingIndex = doc_.CurrentScreenIndex;
         const bool send = CurrentPrompter().Message(kLeavePromptTitle, prompt->text, MsgIcon::Question,
                                                     MsgButtons::OkCancel) == MsgAnswer::Ok;
         changes_.Clear(leavingIndex, prompt->area);
@@ -520,8 +517,8 @@ void TFrm_Main::TreV_PingClick() {
     }
     QTreeWidgetItem* node = TreV_Ping->currentItem();
     if (!node) return;
-    SelectScreenNode(node, ScreenTreePanel::KindOf(node), CurrentScreenIndex, ScreenTable);
-    FillScreenGroupList(LastScreenIndex, ScreenTable);
+    SelectScreenNode(node, ScreenTreePanel::KindOf(node), doc_.CurrentScreenIndex, doc_.ScreenTable);
+    FillScreenGroupList(doc_.LastScreenIndex, doc_.ScreenTable);
   });
 }
 
@@ -530,13 +527,13 @@ void TFrm_Main::TreV_PingKeyUp() {
     QTreeWidgetItem* node = TreV_Ping->currentItem();
     if (!node) return;
     // No question here; SelectScreenNode settles pending page edits.
-    SelectScreenNode(node, ScreenTreePanel::KindOf(node), CurrentScreenIndex, ScreenTable);
+    SelectScreenNode(node, ScreenTreePanel::KindOf(node), doc_.CurrentScreenIndex, doc_.ScreenTable);
   });
 }
 
 void TFrm_Main::PopupMenu1Popup() {
   const int index = ScreenTreePanel::ScreenIndexOf(TreV_Ping->currentItem());
-  if (const TScreenRecord* r = index <= LastScreenIndex ? RecordAt(index) : nullptr) {
+  if (const TScreenRecord* r = index <= doc_.LastScreenIndex ? RecordAt(index) : nullptr) {
     AreaMenuVisibility(*r);
   } else {
     PopupMenu1->ShowItems(AreaItems{});
@@ -558,31 +555,33 @@ void TFrm_Main::RunAreaCommand(AreaCommand command) {
   GuardCommand([this, command] {
     QTreeWidgetItem* node = TreV_Ping->currentItem();
     const int index = ScreenTreePanel::ScreenIndexOf(node);
-    if (index < 0 || index > LastScreenIndex) return;
+    if (index < 0 || index > doc_.LastScreenIndex) return;
     ConfirmSaveImageEdits();
     // The tree's current node can move without a selection (Home, End, typing
     // a screen number), so it may name another screen than the one shown. A
     // command that is cancelled or refused leaves the shown screen current:
     // the senders must not act on a screen the view does not show.
-    const std::int32_t shownIndex = CurrentScreenIndex;
-    CurrentScreenIndex = index;
+    const std::int32_t shownIndex = doc_.CurrentScreenIndex;
+    doc_.CurrentScreenIndex = index;
     const AreaCommandInfo& info = InfoOf(command);
     try {
       if (!CurrentPrompter().ConfirmOkCancel(kAreaQuestionTitle, info.question)) {
-        CurrentScreenIndex = shownIndex;
+        doc_.CurrentScreenIndex = shownIndex;
         return;
       }
       // Erases, commits the record and rewrites SysSetup, or changes nothing.
-      ::RunAreaCommand(command, index, ProgramFolder(), ScreenTable, LastScreenIndex, CurrentScreenIndex);
+      ::RunAreaCommand(command, index, ProgramFolder(), doc_.ScreenTable, doc_.LastScreenIndex,
+                       doc_.CurrentScreenIndex);
     } catch (...) {
-      CurrentScreenIndex = shownIndex;
+      doc_.CurrentScreenIndex = shownIndex;
       throw;
     }
     TrVew_File->clear();
     if (command == AreaCommand::DelSubtitle) Groups->Edt_Title->clear();
-    const QString screenText = FromUtf8(ScreenNodeText(index, ScreenTable[static_cast<std::size_t>(index)]));
-    BuildScreenTree(LastScreenIndex, CurrentScreenIndex, info.selectAfter, screenText, ScreenTable);
-    const TScreenRecord& r = ScreenTable[static_cast<std::size_t>(index)];
+    const QString screenText = FromUtf8(ScreenNodeText(index, doc_.Screen(index)));
+    BuildScreenTree(doc_.LastScreenIndex, doc_.CurrentScreenIndex, info.selectAfter, screenText,
+                    doc_.ScreenTable);
+    const TScreenRecord& r = doc_.Screen(index);
     ApplyScreenToView(r, index);
     switch (command) {
       case AreaCommand::DelMain:
@@ -730,7 +729,7 @@ void TFrm_Main::N_GroupFlagClick() {
   GuardCommand([this] {
     ConfirmSaveImageEdits();
     ToggleBroadcastMode();
-    FillScreenGroupList(LastScreenIndex, ScreenTable);
+    FillScreenGroupList(doc_.LastScreenIndex, doc_.ScreenTable);
   });
 }
 
@@ -738,9 +737,10 @@ void TFrm_Main::N_GroupFlagClick() {
 
 void TFrm_Main::TlBtn_MainClick() {
   GuardCommand([this] {
-    const TScreenRecord* r = RecordAt(CurrentScreenIndex);
+    const TScreenRecord* r = RecordAt(doc_.CurrentScreenIndex);
     if (!r) return;
-    SendMainArea("ping" + std::to_string(ScreenNumber(CurrentScreenIndex)) + ".imf", *r, CurrentScreenIndex);
+    SendMainArea("ping" + std::to_string(ScreenNumber(doc_.CurrentScreenIndex)) + ".imf", *r,
+                 doc_.CurrentScreenIndex);
   });
 }
 
@@ -750,22 +750,22 @@ void TFrm_Main::N11Click() {
 
 void TFrm_Main::N6Click() {
   GuardCommand([this] {
-    const TScreenRecord* r = RecordAt(CurrentScreenIndex);
+    const TScreenRecord* r = RecordAt(doc_.CurrentScreenIndex);
     if (!r) return;
-    const int n = ScreenNumber(CurrentScreenIndex);
+    const int n = ScreenNumber(doc_.CurrentScreenIndex);
     const int model = r->Model();
     if (model >= 1 && model <= 3 && r->HasClock() == 1 && r->HasTemperature() == 1) {
       SendTimeTemperature("SetTime" + std::to_string(n), "Temperature" + std::to_string(n), *r,
-                          CurrentScreenIndex);
+                          doc_.CurrentScreenIndex);
     } else {
-      SendClock("SetTime" + std::to_string(n), *r, CurrentScreenIndex);
+      SendClock("SetTime" + std::to_string(n), *r, doc_.CurrentScreenIndex);
     }
   });
 }
 
 void TFrm_Main::TolBtn_TCPClick() {
   GuardCommand([this] {
-    if (const TScreenRecord* r = RecordAt(CurrentScreenIndex)) ConnectScreen(*r);
+    if (const TScreenRecord* r = RecordAt(doc_.CurrentScreenIndex)) ConnectScreen(*r);
   });
 }
 
@@ -838,9 +838,9 @@ void TFrm_Main::SetImageModified(bool modified) {
 
 void TFrm_Main::SetAreaChanged(ChangedArea area, bool changed) {
   if (changed)
-    changes_.Raise(CurrentScreenIndex, area);
+    changes_.Raise(doc_.CurrentScreenIndex, area);
   else
-    changes_.Clear(CurrentScreenIndex, area);
+    changes_.Clear(doc_.CurrentScreenIndex, area);
 }
 
 void TFrm_Main::SetStatusText(int panel, const QString& text) {

@@ -23,6 +23,7 @@
 #include "editor/area_layout.h"
 #include "editor/main_area_selection.h"
 #include "editor/page_file.h"
+#include "editor/screen_document.h"
 #include "editor/screen_table.h"
 #include "editor/screen_tree_model.h"
 #include "link/auto_clock_set.h"
@@ -57,7 +58,8 @@ inline constexpr int kMainClientWidth = 798, kMainClientHeight = 528;
 class TFrm_Main : public QMainWindow, public LinkView {
   Q_OBJECT
  public:
-  explicit TFrm_Main(QWidget* parent = nullptr);
+  // `doc` is the program's screen document; it outlives the window.
+  explicit TFrm_Main(ScreenDocument& doc, QWidget* parent = nullptr);
   ~TFrm_Main() override;
 
   // --- Seams to the parts of the program built beside this window ---
@@ -73,6 +75,7 @@ class TFrm_Main : public QMainWindow, public LinkView {
   // The link coordinator of the window's senders (null only while the
   // window is being built or destroyed).
   QtLinkCoordinator* Link() const { return link_.get(); }
+  ScreenDocument& Document() { return doc_; }
 
   // --- The window's own operations ---
   void BuildScreenTree(std::int32_t& maxIndex, std::int32_t& currentIndex, NodeKind kind,
@@ -127,9 +130,10 @@ class TFrm_Main : public QMainWindow, public LinkView {
   // CheckBox1, the pages behind it).
   void WritePageEffect(int inEffect, int outEffect, int runSpeed, int stayTime);
   int EditedPage = 0;
-  // Runs a sender for the current screen with the window's SendContext; the
-  // flags it clears are cleared for that screen.
-  void RunSender(const std::function<void(SendContext&)>& send);
+  // Runs a sender for the current screen (its index is the second argument)
+  // with the window's SendContext; the flags it clears are cleared for that
+  // screen.
+  void RunSender(const std::function<void(SendContext&, int)>& send);
   SendContext MakeSendContext(AreaChangeFlags& flags);
   // The end of every transfer started by the window's senders.
   void TransferEnded(const TransferResult& result);
@@ -266,6 +270,10 @@ class TFrm_Main : public QMainWindow, public LinkView {
   void ApplyPageSelection(const MainSelectionView& view);
   // The entry-effect value the list shows: 1 for "*静止显示", else its index.
   int InModeEffect() const;
+  // The record of a 0-based screen index, or nullptr outside the table.
+  TScreenRecord* RecordAt(int index);
+
+  ScreenDocument& doc_;
 
   std::function<bool()> transferRunning_;
   std::function<void()> confirmSaveImageEdits_;
@@ -289,5 +297,3 @@ class TFrm_Main : public QMainWindow, public LinkView {
   // Last: the coordinator goes before the widgets it shows its transfers in.
   std::unique_ptr<QtLinkCoordinator> link_;
 };
-
-extern TFrm_Main* Frm_Main;

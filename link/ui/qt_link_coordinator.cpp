@@ -2,14 +2,15 @@
 
 #include <QMetaObject>
 
-QtLinkCoordinator::QtLinkCoordinator(LinkView& view, LinkPorts ports, QObject* parent) : QObject(parent) {
+QtLinkCoordinator::QtLinkCoordinator(LinkView& view, ScreenDocument& doc, LinkPorts ports, QObject* parent)
+    : QObject(parent) {
   ports.netTransport = &socket_;
   // Any thread may post; the call runs on this object's (the UI) thread, in
   // order, and the poster never waits for it.
   PostToUi post = [this](std::function<void()> call) {
     QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
   };
-  coordinator_ = std::make_unique<LinkCoordinator>(view, std::move(post), std::move(ports));
+  coordinator_ = std::make_unique<LinkCoordinator>(view, doc, std::move(post), std::move(ports));
   socket_.SetLink(&coordinator_->Link());
   driver_ = std::make_unique<NetLinkDriver>(coordinator_->Link(), socket_);
 }

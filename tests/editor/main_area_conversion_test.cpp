@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "editor/main_area_selection.h"
 #include "editor/work_files.h"
@@ -16,9 +18,7 @@ class MainAreaConversionTest : public TempProgramFolderTest {
  protected:
   void SetUp() override {
     TempProgramFolderTest::SetUp();
-    LastScreenIndex = 0;
-    CurrentScreenIndex = 0;
-    ScreenTable[0] = DefaultScreenRecord();
+    doc.ScreenTable[0] = DefaultScreenRecord();
     Screen().SetWidth(64);
     Screen().SetMainWidth(64);
     Screen().SetHeight(16);
@@ -27,8 +27,8 @@ class MainAreaConversionTest : public TempProgramFolderTest {
     list_ = {};
     ResetPageTable(table_);
   }
-  TScreenRecord& Screen() { return ScreenTable[0]; }
-  MainAreaState State() { return {Screen(), 0, list_, table_}; }
+  TScreenRecord& Screen() { return doc.ScreenTable[0]; }
+  MainAreaState State() { return {Screen(), 0, list_, table_, doc}; }
 
   // A renderer that emits `pages` pages, page i filled with byte `fill + i`.
   static PageRenderer Pages(int pages, std::uint8_t fill) {
@@ -48,6 +48,7 @@ class MainAreaConversionTest : public TempProgramFolderTest {
   }
   PageDataFile Imf() { return PageDataFile::Parse(ReadFile("Ping1.imf"), 128, "Ping1.imf"); }
 
+  ScreenDocument doc;
   MainFileList list_;
   TPageTable table_;
 };
@@ -251,6 +252,146 @@ TEST_F(MainAreaConversionTest, AShortDataFileIsAnErrorThatChangesNothing) {
   EXPECT_THROW(Add("/d/b.rtf", 1, 1), IoError);
   EXPECT_EQ(ReadFile("Ping1.imf"), imf);
   EXPECT_EQ(list_.files.size(), 1u);
+}
+
+// Lists that disagree with their data file, as other programs, a lost data
+// file or the old numbering left them. Data page k is filled with byte k and
+// has InEffect k; -1 pages: no Ping1.imf at all.
+struct DisagreeingCase {
+  const char* what;
+  const char* lis;
+  int dataPages;
+  int deleteFile;
+  const char* lisAfter;        // "" : ping1.lis erased
+  std::vector<int> dataAfter;  // the old pages in their new order; empty: Ping1.imf erased
+  int timePageAfter = 0;
+};
+
+TEST_F(MainAreaConversionTest, AListThatDisagreesWithItsDataFileCanStillBeDeletedFrom) {
+  const DisagreeingCase cases[] = {
+      {"pages beyond the data file, the phantom file deleted",
+       "/d/a.rtf\r\n\tPage1\r\n\tPage2\r\n\tPage3\r\n/d/b.rtf\r\n\tPage4\r\n",
+       2,
+       1,
+       "/d/a.rtf\r\n\tPage1\r\n\tPage2\r\n",
+       {1, 2}},
+      {"pages beyond the data file, the real file deleted",
+       "/d/a.rtf\r\n\tPage1\r\n\tPage2\r\n\tPage3\r\n/d/b.rtf\r\n\tPage4\r\n",
+       2,
+       0,
+       "/d/b.rtf\r\n",
+       {}},
+      {"Page3 under two files: the later node owns the page",
+       "/d/a.rtf\r\n\tPage1\r\n\tPage2\r\n\tPage3\r\n/d/b.rtf\r\n\tPage3\r\n",
+       3,
+       0,
+       "/d/b.rtf\r\n\tPage1\r\n",
+       {3}},
+      {"Page3 under two files, the later deleted",
+       "/d/a.rtf\r\n\tPage1\r\n\tPage2\r\n\tPage3\r\n/d/b.rtf\r\n\tPage3\r\n",
+       3,
+       1,
+       "/d/a.rtf\r\n\tPage1\r\n\tPage2\r\n",
+       {1, 2}},
+      {"page 0 and above 255",
+       "/d/a.rtf\r\n\tPage0\r\n\tPage1\r\n/d/b.rtf\r\n\tPage300\r\n\tPage2\r\n",
+       2,
+       0,
+       "/d/b.rtf\r\n\tPage1\r\n",
+       {2}},
+      {"reverse order in a file: pages follow their nodes",
+       "/d/a.rtf\r\n\tPage2\r\n\tPage1\r\n/d/b.rtf\r\n\tPage3\r\n",
+       3,
+       1,
+       "/d/a.rtf\r\n\tPage1\r\n\tPage2\r\n",
+       {2, 1}},
+      {"reverse order across files",
+       "/d/a.rtf\r\n\tPage3\r\n/d/b.rtf\r\n\tPage1\r\n\tPage2\r\n/d/c.rtf\r\n\tPage4\r\n",
+       4,
+       2,
+       "/d/a.rtf\r\n\tPage1\r\n/d/b.rtf\r\n\tPage2\r\n\tPage3\r\n",
+       {3, 1, 2}},
+      {"no data file", "/d/a.rtf\r\n\tPage1\r\n/d/b.rtf\r\n\tPage2\r\n", -1, 0, "/d/b.rtf\r\n", {}},
+      {"no data file, the last file deleted", "/d/a.rtf\r\n\tPage1\r\n", -1, 0, "", {}},
+      {"pages no node shows stay behind the listed ones",
+       "/d/a.rtf\r\n\tPage1\r\n/d/b.rtf\r\n\tPage2\r\n",
+       4,
+       0,
+       "/d/b.rtf\r\n\tPage1\r\n",
+       {2, 3, 4}},
+      {"the time page keeps its mark",
+       "/d/a.rtf\r\n\tPage1\r\n\tPage5\r\n/d/b.rtf\r\n\tTimePage2\r\n",
+       2,
+       0,
+       "/d/b.rtf\r\n\tTimePage1\r\n",
+       {2},
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Dir() / "Ping1.imf");
+    if (c.dataPages >= 0) {
+      PageDataFile f({1, 0xD1, 0, 2}, 128);
+      for (int k = 1; k <= c.dataPages; ++k) {
+        const auto page = f.AppendPage(ImfPageEntry{static_cast<std::uint8_t>(k), 0, 0, 1});
+        std::fill(page.begin(), page.end(), static_cast<std::uint8_t>(k));
+      }
+      f.Save(ProgramFolder(), "Ping1.imf");
+    }
+    WriteFile("ping1.lis", std::string(c.lis));
+    Screen().SetTimePage(0);
+    list_ = LoadMainFileList(0, table_);
+    EXPECT_FALSE(MainListAgrees(list_, MainDataPageCount(1)));
+
+    Delete(c.deleteFile);
+    EXPECT_EQ(list_.ToLis(), c.lisAfter);
+    if (*c.lisAfter)
+      EXPECT_EQ(StringOf(ReadFile("ping1.lis")), c.lisAfter);
+    else
+      EXPECT_FALSE(FileExists("ping1.lis"));
+    EXPECT_EQ(Screen().TimePage(), c.timePageAfter);
+    if (c.dataAfter.empty()) {
+      EXPECT_FALSE(FileExists("Ping1.imf"));
+    } else {
+      const PageDataFile f = Imf();
+      ASSERT_EQ(f.PageCount(), static_cast<int>(c.dataAfter.size()));
+      for (int j = 1; j <= f.PageCount(); ++j) {
+        EXPECT_EQ(f.Page(j)[0], c.dataAfter[static_cast<std::size_t>(j - 1)]) << "page " << j;
+        EXPECT_EQ(f.Entry(j).inEffect, c.dataAfter[static_cast<std::size_t>(j - 1)]) << "page " << j;
+      }
+    }
+    // New pages are numbered from what the data file really holds, so no
+    // node shares a number with another.
+    const int count = static_cast<int>(c.dataAfter.size());
+    ASSERT_EQ(Add("/d/new.rtf", 1, 0x77).firstPage, count + 1);
+    EXPECT_EQ(list_.files.back().pages.back().text, "Page" + std::to_string(count + 1));
+    EXPECT_EQ(Imf().PageCount(), count + 1);
+    std::filesystem::remove(Dir() / "ping1.lis");
+  }
+}
+
+TEST_F(MainAreaConversionTest, APageTableFromAListWithoutItsDataFileGivesNewPagesTheDefaults) {
+  // The table a screen switch leaves behind when ping1.lis is there but
+  // Ping1.imf is not: the added page must not take another screen's effects.
+  for (auto& r : table_) r = {"/other/screen.rtf", 7, 20, 9};
+  WriteFile("ping1.lis", std::string("/d/a.rtf\r\n\tPage1\r\n"));
+  list_ = LoadMainFileList(0, table_);
+  Add("/d/b.rtf", 1, 5);
+  EXPECT_EQ(Imf().Entry(1), (ImfPageEntry{0, 0, 0, 1}));
+  EXPECT_EQ(table_[1], (TPageRecord{"/d/b.rtf", 0, 0, 1}));
+}
+
+TEST_F(MainAreaConversionTest, AScreenWithoutAMainAreaIsToldSo) {
+  Screen().SetHasMainArea(0);
+  Screen().SetMainHeight(0);
+  try {
+    Add("/d/a.rtf", 1, 1);
+    FAIL() << "no error";
+  } catch (const IoError& e) {
+    EXPECT_STREQ(e.what(), kNoMainAreaText);
+  }
+  EXPECT_FALSE(FileExists("Ping1.imf"));
+  EXPECT_FALSE(FileExists("ping1.lis"));
 }
 
 TEST_F(MainAreaConversionTest, TimePageCommandsKeepNodeRecordAndEntryInStep) {

@@ -70,7 +70,9 @@ TEST_F(LoadMainFileListTest, PageTableTakesTheEntriesOfRichTextAndBitmapPagesAnd
   EXPECT_EQ(table[255], TPageRecord{});
 }
 
-TEST_F(LoadMainFileListTest, WithoutAListEveryRecordIsResetAndWithoutTheDataFileNone) {
+TEST_F(LoadMainFileListTest, WithoutAListOrWithoutTheDataFileEveryRecordIsReset) {
+  // The records of the screen shown before must not reach this one: the
+  // next page added would take their effects.
   TPageTable table;
   for (auto& r : table) r = {"old", 9, 9, 9};
   EXPECT_TRUE(LoadMainFileList(0, table).Empty());
@@ -80,7 +82,14 @@ TEST_F(LoadMainFileListTest, WithoutAListEveryRecordIsResetAndWithoutTheDataFile
   for (auto& r : table) r = {"old", 9, 9, 9};
   WriteFile("ping1.lis", "D:\\a.rtf\r\n\tPage1\r\n");
   EXPECT_EQ(LoadMainFileList(0, table).PageCount(), 1);
-  EXPECT_EQ(table[1].SourceName, "old");
+  EXPECT_EQ(table[1], TPageRecord{});
+  EXPECT_EQ(table[255], TPageRecord{});
+
+  // A data file too short to hold its count holds no page either.
+  for (auto& r : table) r = {"old", 9, 9, 9};
+  WriteFile("Ping1.imf", Bytes{1, 0xD1});
+  LoadMainFileList(0, table);
+  EXPECT_EQ(table[1], TPageRecord{});
 }
 
 TEST_F(LoadMainFileListTest, SourceNameIsCutTo70BytesWithoutSplittingACharacter) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/screen_document.h"
 #include "platform/gbk.h"
 #include "platform/io_error.h"
 #include "support/temp_program_folder.h"
@@ -20,18 +21,15 @@ Bytes SysSetupOf(std::uint16_t last, std::uint16_t current, std::size_t records,
 
 class ScreenTableTest : public TempProgramFolderTest {
  protected:
-  void SetUp() override {
-    TempProgramFolderTest::SetUp();
-    ScreenTable = TScreenTable{};
-    LastScreenIndex = 0;
-    CurrentScreenIndex = 0;
-  }
+  void SetUp() override { TempProgramFolderTest::SetUp(); }
+
+  ScreenDocument doc;
 };
 
 TEST_F(ScreenTableTest, FirstStartWritesTheDefaultScreenAndItsFiles) {
-  LoadScreenSetup(LastScreenIndex, CurrentScreenIndex, ScreenTable);
-  EXPECT_EQ(LastScreenIndex, 0);
-  const TScreenRecord& r = ScreenTable[0];
+  LoadScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
+  EXPECT_EQ(doc.LastScreenIndex, 0);
+  const TScreenRecord& r = doc.ScreenTable[0];
   EXPECT_EQ(GbkToUtf8(r.Name()), "显示屏");
   EXPECT_EQ(r.Model(), 2);
   EXPECT_EQ(r.Width(), 256);
@@ -56,14 +54,14 @@ TEST_F(ScreenTableTest, LoadsAllRecordsOfA64ScreenFileAndReadsTheHeaderUnsigned)
   const Bytes file = SysSetupOf(63, 7, 64);
   ASSERT_EQ(file.size(), 24836u);
   WriteFile("syssetup", file);
-  LoadScreenSetup(LastScreenIndex, CurrentScreenIndex, ScreenTable);
-  EXPECT_EQ(LastScreenIndex, 63);
-  EXPECT_EQ(CurrentScreenIndex, 7);
-  EXPECT_EQ(ScreenTable[63].Model(), 63 % 5);
+  LoadScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
+  EXPECT_EQ(doc.LastScreenIndex, 63);
+  EXPECT_EQ(doc.CurrentScreenIndex, 7);
+  EXPECT_EQ(doc.ScreenTable[63].Model(), 63 % 5);
 
   // FF FF is 65,535 records' worth, not -1: far more than the table holds.
   WriteFile("syssetup", SysSetupOf(0xFFFF, 0, 1));
-  EXPECT_THROW(LoadScreenSetup(LastScreenIndex, CurrentScreenIndex, ScreenTable), IoError);
+  EXPECT_THROW(LoadScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable), IoError);
 }
 
 TEST_F(ScreenTableTest, RefusedFilesLeaveTableIndexesAndFileUntouched) {
@@ -80,24 +78,26 @@ TEST_F(ScreenTableTest, RefusedFilesLeaveTableIndexesAndFileUntouched) {
       {"current index beyond the records", SysSetupOf(2, 3, 3)},
   };
   for (const auto& c : cases) {
-    ScreenTable = TScreenTable{};
-    ScreenTable[0].SetModel(4);
-    ScreenTable[1].SetModel(3);
-    LastScreenIndex = 1;
-    CurrentScreenIndex = 1;
-    const TScreenTable before = ScreenTable;
+    doc.ScreenTable = TScreenTable{};
+    doc.ScreenTable[0].SetModel(4);
+    doc.ScreenTable[1].SetModel(3);
+    doc.LastScreenIndex = 1;
+    doc.CurrentScreenIndex = 1;
+    const TScreenTable before = doc.ScreenTable;
     WriteFile("SysSetup", c.file);
-    EXPECT_THROW(LoadScreenSetup(LastScreenIndex, CurrentScreenIndex, ScreenTable), IoError) << c.what;
-    EXPECT_EQ(ScreenTable, before) << c.what;
-    EXPECT_EQ(LastScreenIndex, 1) << c.what;
-    EXPECT_EQ(CurrentScreenIndex, 1) << c.what;
+    EXPECT_THROW(LoadScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable), IoError)
+        << c.what;
+    EXPECT_EQ(doc.ScreenTable, before) << c.what;
+    EXPECT_EQ(doc.LastScreenIndex, 1) << c.what;
+    EXPECT_EQ(doc.CurrentScreenIndex, 1) << c.what;
     EXPECT_EQ(ReadFile("SysSetup"), c.file) << c.what;
   }
 }
 
 TEST_F(ScreenTableTest, SaveWritesExactlyTheUsedRecords) {
-  for (int i = 0; i < kScreenSlots; ++i) ScreenTable[static_cast<std::size_t>(i)].SetModel(static_cast<std::uint8_t>(i % 5));
-  SaveScreenSetup(2, 1, ScreenTable);
+  for (int i = 0; i < kScreenSlots; ++i)
+    doc.ScreenTable[static_cast<std::size_t>(i)].SetModel(static_cast<std::uint8_t>(i % 5));
+  SaveScreenSetup(2, 1, doc.ScreenTable);
   const Bytes sys = ReadFile("SysSetup");
   ASSERT_EQ(sys.size(), 4 + 3 * kScreenRecordSize);
   EXPECT_EQ(GetU16LE(sys, 0), 2);
@@ -107,11 +107,11 @@ TEST_F(ScreenTableTest, SaveWritesExactlyTheUsedRecords) {
 
 TEST_F(ScreenTableTest, RewriteOfRecordFiveTouchesOnlyItsBytes) {
   WriteFile("SysSetup", SysSetupOf(9, 0, 10, 0x11));
-  LoadScreenSetup(LastScreenIndex, CurrentScreenIndex, ScreenTable);
+  LoadScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
   const Bytes before = ReadFile("SysSetup");
-  ScreenTable[5].bytes.fill(0xEE);
-  ScreenTable[4].bytes.fill(0x44);  // changed in memory, but not rewritten
-  RewriteScreenRecord(5);
+  doc.ScreenTable[5].bytes.fill(0xEE);
+  doc.ScreenTable[4].bytes.fill(0x44);  // changed in memory, but not rewritten
+  RewriteScreenRecord(doc.ScreenTable, 5);
   const Bytes after = ReadFile("SysSetup");
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < after.size(); ++i) {
@@ -122,8 +122,33 @@ TEST_F(ScreenTableTest, RewriteOfRecordFiveTouchesOnlyItsBytes) {
 }
 
 TEST_F(ScreenTableTest, RewriteWithoutSysSetupFails) {
-  EXPECT_THROW(RewriteScreenRecord(0), IoError);
+  EXPECT_THROW(RewriteScreenRecord(doc.ScreenTable, 0), IoError);
   EXPECT_FALSE(FileExists("SysSetup"));
+}
+
+TEST_F(ScreenTableTest, TwoDocumentsSideBySideShareNothing) {
+  WriteFile("SysSetup", SysSetupOf(9, 3, 10, 0x11));
+  ScreenDocument other;
+  LoadScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
+  EXPECT_EQ(doc.LastScreenIndex, 9);
+  EXPECT_EQ(other.LastScreenIndex, 0);
+  EXPECT_EQ(other.CurrentScreenIndex, 0);
+  EXPECT_EQ(other.ScreenTable, TScreenTable{});
+
+  other.CurrentInEffect = 7;
+  other.PageTable[1].SourceName = "a.bmp";
+  other.ScreenTable[5].SetModel(4);
+  EXPECT_EQ(doc.CurrentInEffect, 0);
+  EXPECT_TRUE(doc.PageTable[1].SourceName.empty());
+  EXPECT_NE(doc.ScreenTable[5].Model(), 4);
+  EXPECT_TRUE(doc.IsStoredScreen(9));
+  EXPECT_FALSE(other.IsStoredScreen(9));
+
+  // A rewrite writes the record of the document it is given.
+  RewriteScreenRecord(other.ScreenTable, 5);
+  LoadScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
+  EXPECT_EQ(doc.ScreenTable[5], other.ScreenTable[5]);
+  EXPECT_NE(doc.ScreenTable[4], other.ScreenTable[4]);
 }
 
 TEST(ScreenRecord, TextFieldsAreReadUpToTheirRoomAndCutWhole) {

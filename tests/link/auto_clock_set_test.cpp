@@ -88,14 +88,14 @@ TEST_F(AutoClockSetTest, BroadcastGroupListsTheSameKindOfScreen) {
   Configure(2, 2, kCommRS232);
   Rec(2).SetHeight(64);
   Configure(3, 1, kCommRS232);
-  LastScreenIndex = 3;
+  doc.LastScreenIndex = 3;
   EXPECT_EQ(ScreenIndexOfNodeText("12-" + Rec(0).Name()), 11);
-  const auto list = BroadcastGroupList(ScreenIndexOfNodeText("1-屏1"), LastScreenIndex, ScreenTable);
+  const auto list = BroadcastGroupList(ScreenIndexOfNodeText("1-屏1"), doc.LastScreenIndex, doc.ScreenTable);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(GbkToUtf8(list[0]), "1-屏1");
   EXPECT_EQ(GbkToUtf8(list[1]), "2-屏2");
-  EXPECT_EQ(BroadcastGroupList(3, LastScreenIndex, ScreenTable).size(), 1u);
+  EXPECT_EQ(BroadcastGroupList(3, doc.LastScreenIndex, doc.ScreenTable).size(), 1u);
   Configure(3, 0, kCommRS232);
-  EXPECT_TRUE(BroadcastGroupList(3, LastScreenIndex, ScreenTable).empty());
+  EXPECT_TRUE(BroadcastGroupList(3, doc.LastScreenIndex, doc.ScreenTable).empty());
   EXPECT_EQ(ScreenIndexOfNodeText("x-1"), -1);
 }

@@ -6,15 +6,17 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <cerrno>
 #include <thread>
 
 #include "editor/work_files.h"
 #include "fake_coordinator.h"
+#include "link/auto_clock_set.h"
 #include "link/control_senders.h"
 #include "link/link_coordinator.h"
-#include "platform/clock.h"
 #include "link/net_link_socket.h"
 #include "link/transport_table.h"
+#include "platform/clock.h"
 #include "tests/link/ui/recording_link_view.h"
 #include "tests/sim/serial_sim_line.h"
 #include "tests/sim/tcp_card.h"
@@ -59,8 +61,8 @@ class CoordinatorTest : public SenderTest {
   void SetUp() override {
     SenderTest::SetUp();
     LinkPorts ports;
-    ports.serialPorts = [this](int com, int baud, std::string& error) -> std::unique_ptr<SerialLine> {
-      if (!openError.empty()) {
+    ports.serialPorts = [this](int com, int baud, SerialError& error) -> std::unique_ptr<SerialLine> {
+      if (openError) {
         error = openError;
         return nullptr;
       }
@@ -68,7 +70,7 @@ class CoordinatorTest : public SenderTest {
     };
     ports.netTransport = &socket;
     ports.netTiming = NetSendTiming{.headPause = 20ms, .endPause = 20ms, .connectTimeout = 2000ms};
-    coordinator = std::make_unique<LinkCoordinator>(view, ui.Poster(), std::move(ports));
+    coordinator = std::make_unique<LinkCoordinator>(view, doc, ui.Poster(), std::move(ports));
     socket.SetLink(&coordinator->Link());
     ctx.link = coordinator.get();
     ctx.notify = [this](const TransferResult& r) { results.push_back(r); };
@@ -116,6 +118,15 @@ class CoordinatorTest : public SenderTest {
     Rec(0).SetHasMainArea(1);
     Rec(0).SetPort(port);
   }
+  // A coordinator of the TCP link alone whose waits run on `clock`.
+  void OnVirtualClock(VirtualClock& clock) {
+    LinkPorts ports;
+    ports.netTransport = &socket;
+    ports.clock = &clock;
+    coordinator = std::make_unique<LinkCoordinator>(view, doc, ui.Poster(), std::move(ports));
+    socket.SetLink(&coordinator->Link());
+    ctx.link = coordinator.get();
+  }
   void ConnectTo(std::uint16_t port) {
     Rec(0).SetPort(port);
     coordinator->ConnectScreen(Rec(0));
@@ -128,7 +139,7 @@ class CoordinatorTest : public SenderTest {
   AnsweringCard card;
   SimSerialLine line{nullptr, &card};
   std::vector<int> opened;
-  std::string openError;
+  SerialError openError;
   NetLinkSocket socket;
   std::unique_ptr<LinkCoordinator> coordinator;
   std::vector<TransferResult> results;
@@ -186,9 +197,9 @@ TEST_F(CoordinatorTest, SerialMainAreaEndsWithItsResultAndGivesTheControlsBack) 
 TEST_F(CoordinatorTest, APortThatDoesNotOpenIsToldAndGivesTheControlsBack) {
   SerialScreen(2);
   WriteFile("Ping1.imf", PageFile(1, MainAreaCode(2), 2));
-  openError = "权限不够";
+  openError = MakeSerialError(SerialErrorKind::AccessDenied, "/dev/ttyS2", EACCES);
   SendMainArea(ctx, WorkFiles::PingImf(1), 0);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"无法打开串口 COM3: 权限不够"}));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"无法打开串口 COM3: 没有权限访问串口 /dev/ttyS2"}));
   EXPECT_FALSE(coordinator->IsTransferRunning());
   ASSERT_EQ(view.controls.size(), 2u);
   EXPECT_EQ(view.controls[0], BeginTransferSteps());
@@ -426,12 +437,7 @@ TEST_F(CoordinatorTest, ModelFourLockAndReAddressingChangeTheRecordOnce) {
 TEST_F(CoordinatorTest, AnUnansweredExchangeStopsHoldingUpOtherSendsAfterItsWait) {
   // A card that takes the frame and never replies.
   VirtualClock clock;
-  LinkPorts ports;
-  ports.netTransport = &socket;
-  ports.clock = &clock;
-  coordinator = std::make_unique<LinkCoordinator>(view, ui.Poster(), std::move(ports));
-  socket.SetLink(&coordinator->Link());
-  ctx.link = coordinator.get();
+  OnVirtualClock(clock);
 
   const Bytes file = PageFile(1, MainAreaCode(2), 3);
   WriteFile("Ping1.imf", file);
@@ -444,10 +450,59 @@ TEST_F(CoordinatorTest, AnUnansweredExchangeStopsHoldingUpOtherSendsAfterItsWait
   SendMainArea(ctx, WorkFiles::PingImf(1), 0);
   ASSERT_TRUE(RunUntil([&] { return silent.Received().size() == request->netHeader.size() + file.size(); }));
   clock.Advance(9999ms);
+  coordinator->Link().Timer6Timer();
   EXPECT_TRUE(coordinator->IsTransferRunning());
+  EXPECT_TRUE(results.empty());
+  EXPECT_FALSE(view.Shown("1-屏1没有应答，请重试！"));
   clock.Advance(1ms);
   EXPECT_FALSE(coordinator->IsTransferRunning());
-  EXPECT_TRUE(results.empty());
+  // The next tick tells the user, with the serial windows' words, and the
+  // transfer ends as a failure, which gives the send controls back.
+  coordinator->Link().Timer6Timer();
+  EXPECT_TRUE(view.Shown("1-屏1没有应答，请重试！"));
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].result, TransferOutcome::NoFinalAnswer);
+  coordinator->Link().Timer6Timer();
+  EXPECT_EQ(results.size(), 1u) << "told once";
+}
+
+TEST_F(CoordinatorTest, AnUnansweredExchangeIsToldWhenTheNextSendStartsBeforeATick) {
+  VirtualClock clock;
+  OnVirtualClock(clock);
+  NetworkScreen(2, 0);
+  TcpCard silent({TcpCardStep::Receive(2), TcpCardStep::Pause(5s)});
+  ConnectTo(silent.Port());
+  SendClockSet(ctx, Rec(0), 0);
+  ASSERT_TRUE(coordinator->IsTransferRunning());
+  clock.Advance(10s);
+  SendClockSet(ctx, Rec(0), 0);
+  EXPECT_TRUE(view.Shown("1-屏1没有应答，请重试！"));
+  EXPECT_EQ(results.size(), 1u);
+}
+
+// Two screens behind one address, told apart by their ports: a connection
+// to one never carries a send for the other.
+TEST_F(CoordinatorTest, TheConnectionBelongsToAnAddressAndAPort) {
+  TcpCard cardA(HandshakeCardScript(2, {1}, 0, {}));
+  TcpCard cardB(HandshakeCardScript(2, {2}, 0, {}));
+  NetworkScreen(2, 0);
+  Configure(1, 2, kCommNetwork);
+  Rec(1).SetIPAddress(Rec(0).IPAddress());
+  Rec(1).SetPort(cardB.Port());
+  Rec(1).SetAutoTimeCheck("12:00");
+  doc.LastScreenIndex = 1;
+  ConnectTo(cardA.Port());
+  EXPECT_FALSE(coordinator->NetLinkReaches(Rec(1)));
+
+  doc.CurrentScreenIndex = 1;
+  coordinator->Link().Timer6Timer();
+  EXPECT_EQ(view.panel1, "请与2-" + GbkToUtf8(Rec(1).Name()) + "建立连接！");
+
+  AutoClockSet timer;
+  timer.Tick(ctx, "12:00");
+  RunFor(100ms);
+  EXPECT_TRUE(cardA.Received().empty()) << "screen 2's clock set went to screen 1's card";
+  EXPECT_FALSE(coordinator->IsTransferRunning());
 }
 
 TEST_F(CoordinatorTest, AGlyphDownloadWithoutItsCellsIsRefused) {

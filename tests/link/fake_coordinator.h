@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/screen_document.h"
 #include "editor/screen_table.h"
 #include "link/area_senders.h"
 #include "link/transfer.h"
@@ -53,11 +54,9 @@ class SenderTest : public TempProgramFolderTest {
  protected:
   void SetUp() override {
     TempProgramFolderTest::SetUp();
-    ScreenTable = TScreenTable{};
-    LastScreenIndex = 3;
-    CurrentScreenIndex = 0;
-    for (int i = 0; i <= LastScreenIndex; ++i) {
-      TScreenRecord& r = ScreenTable[static_cast<std::size_t>(i)];
+    doc.LastScreenIndex = 3;
+    for (int i = 0; i <= doc.LastScreenIndex; ++i) {
+      TScreenRecord& r = doc.ScreenTable[static_cast<std::size_t>(i)];
       r.SetName(Utf8ToGbk("屏" + std::to_string(i + 1)));
       r.SetModel(2);
       r.SetComPort(3);
@@ -70,7 +69,8 @@ class SenderTest : public TempProgramFolderTest {
       r.SetLayoutCode(0);
       r.SetIPAddress("127.0.0.1");
     }
-    SaveScreenSetup(LastScreenIndex, CurrentScreenIndex, ScreenTable);
+    SaveScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
+    ctx.doc = &doc;
     ctx.link = &link;
     ctx.flags = &flags;
     ctx.showStatus = [this](const std::string& s) { status.push_back(s); };
@@ -79,7 +79,7 @@ class SenderTest : public TempProgramFolderTest {
     ctx.now = [] { return FrameDateTime::Of(2007, 3, 5, 8, 9, 10); };
   }
 
-  TScreenRecord& Rec(int index) { return ScreenTable[static_cast<std::size_t>(index)]; }
+  TScreenRecord& Rec(int index) { return doc.ScreenTable[static_cast<std::size_t>(index)]; }
   // The record of `index` as SysSetup holds it.
   TScreenRecord Stored(int index) const {
     const Bytes all = ReadFile(kSysSetupName);
@@ -97,6 +97,7 @@ class SenderTest : public TempProgramFolderTest {
     return m;
   }
 
+  ScreenDocument doc;
   FakeCoordinator link;
   AreaChangeFlags flags;
   SendContext ctx;

@@ -39,15 +39,17 @@ class FakeTransport final : public NetLinkTransport {
 
 class RecordingView final : public NetLinkView {
  public:
+  explicit RecordingView(ScreenDocument& screens) : doc(screens) {}
   void ShowConnectionText(const std::string& text) override { panel1 = text; }
   void ShowStatusText(const std::string& text) override { panel2.push_back(text); }
   void ApplySendControls(const ControlSteps& steps) override { controls.push_back(steps); }
   void ApplyRecordChange(const NetRecordChange& change) override {
     changes.push_back(change);
-    ApplyNetRecordChange(change);
+    ApplyNetRecordChange(doc, change);
   }
   void ExchangeAnswered(const NetHandshakeState&) override { ++answered; }
   void ConnectionLost() override { ++lost; }
+  ScreenDocument& doc;
 
   bool Disables(std::string_view c) const {
     const ControlSteps& last = controls.back();
@@ -82,13 +84,11 @@ class NetLinkTest : public TempProgramFolderTest {
  protected:
   void SetUp() override {
     TempProgramFolderTest::SetUp();
-    ScreenTable = TScreenTable{};
-    ScreenTable[0] = NetworkScreen(2, "大厅", "192.168.1.50");
-    ScreenTable[1] = NetworkScreen(1, "门口", "192.168.1.51");
-    ScreenTable[2] = NetworkScreen(0, "站台", "192.168.1.52");
-    LastScreenIndex = 2;
-    CurrentScreenIndex = 0;
-    SaveScreenSetup(LastScreenIndex, CurrentScreenIndex, ScreenTable);
+    doc.ScreenTable[0] = NetworkScreen(2, "大厅", "192.168.1.50");
+    doc.ScreenTable[1] = NetworkScreen(1, "门口", "192.168.1.51");
+    doc.ScreenTable[2] = NetworkScreen(0, "站台", "192.168.1.52");
+    doc.LastScreenIndex = 2;
+    SaveScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
   }
 
   void Read(std::initializer_list<std::uint8_t> bytes) {
@@ -103,9 +103,10 @@ class NetLinkTest : public TempProgramFolderTest {
     return table[static_cast<std::size_t>(index)];
   }
 
+  ScreenDocument doc;
   FakeTransport transport_;
-  RecordingView view_;
-  NetLink link_{view_, transport_};
+  RecordingView view_{doc};
+  NetLink link_{view_, transport_, doc};
 };
 
 // One row per handshake: the reads in order and what panel 2 shows last.
@@ -152,7 +153,7 @@ TEST_F(NetLinkTest, HandshakeTable) {
       ASSERT_EQ(transport_.sent.size(), 2u);
       EXPECT_EQ(transport_.sent[1], frame);
       const std::string sending = "正在向" + std::to_string(n) + "-" +
-                                  GbkToUtf8(ScreenTable[c.screen].Name()) + "发送数据，请稍等...";
+                                  GbkToUtf8(doc.ScreenTable[c.screen].Name()) + "发送数据，请稍等...";
       ASSERT_FALSE(view_.panel2.empty());
       EXPECT_EQ(view_.panel2.front(), sending);
     } else {
@@ -165,15 +166,15 @@ TEST_F(NetLinkTest, HandshakeTable) {
 
 TEST_F(NetLinkTest, TheReplyIsJudgedForTheScreenItWasSentTo) {
   // Screen 3 sends, screen 1 is selected before the reply comes.
-  CurrentScreenIndex = 2;
+  doc.CurrentScreenIndex = 2;
   link_.BeginExchange(2, Bytes{3, 0xCD, 0x07, 0, 0, 0, 0, 0, 0, 0, 0xAA}, 8, NetOpCode::ClockSet,
                       Bytes{3, 3});
   Read({3});
-  CurrentScreenIndex = 0;
-  ScreenTable[2].SetReplyPending(1);
+  doc.CurrentScreenIndex = 0;
+  doc.ScreenTable[2].SetReplyPending(1);
   Read({8});
   EXPECT_EQ(view_.panel2.back(), "向3-站台发送校时数据成功！");
-  EXPECT_EQ(ScreenTable[2].ReplyPending(), 0);
+  EXPECT_EQ(doc.ScreenTable[2].ReplyPending(), 0);
   // A repeat of the reply is not taken a second time.
   view_.panel2.clear();
   Read({8});
@@ -181,7 +182,7 @@ TEST_F(NetLinkTest, TheReplyIsJudgedForTheScreenItWasSentTo) {
 }
 
 TEST_F(NetLinkTest, LockAndUnlockOnModelOne) {
-  CurrentScreenIndex = 1;
+  doc.CurrentScreenIndex = 1;
   link_.BeginExchange(1, Bytes{2, 0xC9, 0x01, 5, 0xAA}, 1, NetOpCode::LockPage,
                       Bytes{2, 2, 0xC9, 0x01, 5, 1});
   Read({2});
@@ -189,7 +190,7 @@ TEST_F(NetLinkTest, LockAndUnlockOnModelOne) {
   EXPECT_EQ(view_.panel2.back(), "向2-门口锁定操作成功！");
   ASSERT_EQ(view_.changes.size(), 1u);
   EXPECT_EQ(view_.changes[0].LockCaption, "解锁");
-  EXPECT_EQ(ScreenTable[1].LockedPage(), 5);
+  EXPECT_EQ(doc.ScreenTable[1].LockedPage(), 5);
   EXPECT_EQ(StoredRecord(1).LockedPage(), 5);
 
   link_.BeginExchange(1, Bytes{2, 0xCA, 0x01, 0, 0xAA}, 1, NetOpCode::LockPage,
@@ -206,7 +207,7 @@ TEST_F(NetLinkTest, LockAndUnlockOnModelOne) {
 }
 
 TEST_F(NetLinkTest, ALockOfAnotherScreenLeavesTheSelectedScreensButton) {
-  CurrentScreenIndex = 1;
+  doc.CurrentScreenIndex = 1;
   link_.BeginExchange(0, Bytes{1, 0xC5, 0x02, 0xFF, 7, 0xAA}, 1, NetOpCode::LockPage,
                       Bytes{1, 1, 0xC5, 2, 0xFF, 1});
   Read({1});
@@ -233,7 +234,7 @@ TEST_F(NetLinkTest, Timer6States) {
   EXPECT_TRUE(view_.Disables(kTimedPowerSendButton));
 
   // Connected to the selected screen's address, given with blanks.
-  TScreenRecord blanks = ScreenTable[0];
+  TScreenRecord blanks = doc.ScreenTable[0];
   blanks.SetIPAddress(" 192.168.1.50 ");
   link_.ConnectScreen(blanks);
   EXPECT_EQ(transport_.opened.back(), "192.168.1.50");
@@ -246,12 +247,12 @@ TEST_F(NetLinkTest, Timer6States) {
   EXPECT_TRUE(view_.Enables("Scr_WorkArea"));
 
   // Another network screen selected: its address is not the host.
-  CurrentScreenIndex = 1;
+  doc.CurrentScreenIndex = 1;
   link_.Timer6Timer();
   EXPECT_EQ(view_.panel1, "请与2-门口建立连接！");
 
   // A serial screen: panel 1 empty, only power and clock set forced on.
-  ScreenTable[1].SetCommType(kCommRS232);
+  doc.ScreenTable[1].SetCommType(kCommRS232);
   link_.Timer6Timer();
   EXPECT_EQ(view_.panel1, "");
   EXPECT_EQ(view_.controls.back(),
@@ -259,25 +260,38 @@ TEST_F(NetLinkTest, Timer6States) {
                           ControlStep::Enable("ToolButton10")}));
 
   // Model 4 is not served by this link.
-  ScreenTable[1] = NetworkScreen(4, "新屏", "192.168.1.50");
+  doc.ScreenTable[1] = NetworkScreen(4, "新屏", "192.168.1.50");
   link_.Timer6Timer();
   EXPECT_EQ(view_.panel1, "");
 
   // The connection lost: back to the request on the next tick.
-  CurrentScreenIndex = 0;
+  doc.CurrentScreenIndex = 0;
   transport_.connected = false;
   link_.Timer6Timer();
   EXPECT_EQ(view_.panel1, "请与1-大厅建立连接！");
 }
 
+TEST_F(NetLinkTest, AScreenIsConnectedOnlyAtItsOwnAddressAndPort) {
+  doc.ScreenTable[1].SetIPAddress(" 192.168.1.50 ");
+  doc.ScreenTable[1].SetPort(1031);
+  link_.ConnectScreen(doc.ScreenTable[0]);
+  EXPECT_TRUE(link_.IsConnectedTo(doc.ScreenTable[0]));
+  EXPECT_FALSE(link_.IsConnectedTo(doc.ScreenTable[1])) << "same address, another port";
+  doc.CurrentScreenIndex = 1;
+  link_.Timer6Timer();
+  EXPECT_EQ(view_.panel1, "请与2-门口建立连接！");
+  doc.ScreenTable[1].SetPort(1030);
+  EXPECT_TRUE(link_.IsConnectedTo(doc.ScreenTable[1])) << "blanks around the address do not matter";
+}
+
 TEST_F(NetLinkTest, ConnectScreenOpensOnlyNetworkScreensAndSwallowsAFailedOpen) {
-  TScreenRecord serial = ScreenTable[0];
+  TScreenRecord serial = doc.ScreenTable[0];
   serial.SetCommType(kCommRS485);
   link_.ConnectScreen(serial);
   EXPECT_TRUE(transport_.opened.empty());
 
   transport_.openSucceeds = false;
-  link_.ConnectScreen(ScreenTable[0]);
+  link_.ConnectScreen(doc.ScreenTable[0]);
   EXPECT_EQ(transport_.opened.size(), 1u);
   EXPECT_FALSE(transport_.Connected());
   EXPECT_TRUE(prompter_.Messages().empty());
@@ -326,10 +340,7 @@ class NetLinkSocketTest : public TempProgramFolderTest {
  protected:
   void SetUp() override {
     TempProgramFolderTest::SetUp();
-    ScreenTable = TScreenTable{};
-    ScreenTable[0] = NetworkScreen(2, "大厅", "127.0.0.1");
-    LastScreenIndex = 0;
-    CurrentScreenIndex = 0;
+    doc.ScreenTable[0] = NetworkScreen(2, "大厅", "127.0.0.1");
     socket_.SetLink(&link_);
   }
 
@@ -351,17 +362,18 @@ class NetLinkSocketTest : public TempProgramFolderTest {
   }
 
   void ConnectTo(std::uint16_t port) {
-    ScreenTable[0].SetPort(port);
-    link_.ConnectScreen(ScreenTable[0]);
+    doc.ScreenTable[0].SetPort(port);
+    link_.ConnectScreen(doc.ScreenTable[0]);
   }
 
   bool Shown(const std::string& text) const {
     return std::find(view_.panel2.begin(), view_.panel2.end(), text) != view_.panel2.end();
   }
 
-  RecordingView view_;
+  ScreenDocument doc;
+  RecordingView view_{doc};
   NetLinkSocket socket_;
-  NetLink link_{view_, socket_};
+  NetLink link_{view_, socket_, doc};
 };
 
 TEST_F(NetLinkSocketTest, AWholeExchangeWithAModelTwoCard) {
@@ -384,6 +396,23 @@ TEST_F(NetLinkSocketTest, AWholeExchangeWithAModelTwoCard) {
   EXPECT_TRUE(prompter_.Messages().empty());
   EXPECT_EQ(view_.answered, 1);
   EXPECT_EQ(view_.lost, 0);
+}
+
+// A card that keeps sending: each read event takes a bounded amount, and a
+// text longer than any answer of the handshake ends the exchange and the
+// connection instead of being gathered in memory.
+TEST_F(NetLinkSocketTest, ACardThatKeepsSendingIsCutOff) {
+  TcpCard card({TcpCardStep::Receive(2), TcpCardStep::Send(Bytes(8 << 20, 0x31))});
+  ConnectTo(card.Port());
+  ASSERT_TRUE(Pump([&] { return socket_.Connected(); }));
+  link_.BeginExchange(0, Bytes{1, 0xC4, 0x01, 0x00, 0xAA}, 1, NetOpCode::ForcePower, Bytes{1, 1});
+  ASSERT_TRUE(Pump([&] { return socket_.Fd() < 0; }));
+  EXPECT_TRUE(Shown("1-大厅的应答数据异常，已断开连接，请重试！"));
+  EXPECT_EQ(view_.lost, 1);
+  EXPECT_EQ(view_.answered, 0);
+  EXPECT_TRUE(prompter_.Messages().empty()) << "a cut-off is not a socket error";
+  link_.Timer6Timer();
+  EXPECT_EQ(view_.panel1, "请与1-大厅建立连接！");
 }
 
 TEST_F(NetLinkSocketTest, AResetShowsTwoBoxesAndTheNextTickAsksForAConnection) {

@@ -152,17 +152,15 @@ class NetSendThreadTest : public TempProgramFolderTest {
  protected:
   void SetUp() override {
     TempProgramFolderTest::SetUp();
-    ScreenTable = TScreenTable{};
-    ScreenTable[0] = Model4Screen("127.0.0.1");
-    ScreenTable[1] = Model4Screen("127.0.0.2");
-    LastScreenIndex = 1;
-    CurrentScreenIndex = 0;
-    SaveScreenSetup(LastScreenIndex, CurrentScreenIndex, ScreenTable);
+    doc.ScreenTable[0] = Model4Screen("127.0.0.1");
+    doc.ScreenTable[1] = Model4Screen("127.0.0.2");
+    doc.LastScreenIndex = 1;
+    SaveScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
     card_.replyPieces = {LoopbackAddressReply()};
   }
 
   NetSendJob Job(Bytes packet, int delayMs = 50, std::uint8_t intro = 8, int screen = 0) {
-    return NetSendJobFor(screen, ScreenTable[static_cast<std::size_t>(screen)], std::move(packet),
+    return NetSendJobFor(screen, doc.ScreenTable[static_cast<std::size_t>(screen)], std::move(packet),
                          "主区域数据", delayMs, intro);
   }
 
@@ -179,6 +177,7 @@ class NetSendThreadTest : public TempProgramFolderTest {
     return card_.sends.at(send).time - start_;
   }
 
+  ScreenDocument doc;
   VirtualClock clock_;
   FakeCard card_{clock_};
   EventLog log_{clock_};
@@ -277,7 +276,7 @@ TEST_F(NetSendThreadTest, TheReplyMustCarryTheCardsAddress) {
     SCOPED_TRACE(row.what);
     log_.events.clear();
     card_.replyPieces = row.pieces;
-    ScreenTable[0].SetIPAddress(row.screenAddress);
+    doc.ScreenTable[0].SetIPAddress(row.screenAddress);
     Run(Job(kClockSet));
     const std::string text = std::string("向1-东门发送主区域数据") + (row.succeeds ? "成功。" : "失败。");
     ASSERT_FALSE(log_.Texts().empty());
@@ -320,8 +319,8 @@ TEST_F(NetSendThreadTest, FailuresBeforeTheReply) {
 TEST_F(NetSendThreadTest, ReAddressingGoesToTheOldPortAndStoresWhatTheFrameCarried) {
   // New address 192.168.1.20, new port 1030, screen 1.
   const Bytes frame{0x01, 0xD6, 0x06, 0xC0, 0xA8, 0x01, 0x14, 0x06, 0x04, 0xAA};
-  CurrentScreenIndex = 1;  // another screen selected by the time the card answers
-  Run(NetSendJobFor(0, ScreenTable[0], frame, "重新IP配置请求命令", 50, 6));
+  doc.CurrentScreenIndex = 1;  // another screen selected by the time the card answers
+  Run(NetSendJobFor(0, doc.ScreenTable[0], frame, "重新IP配置请求命令", 50, 6));
   EXPECT_EQ(card_.port, 1026);
   EXPECT_EQ(card_.address, 0x7F000001u);
   EXPECT_EQ(card_.sends[0].bytes, (Bytes{1, 1, 0xD6, 0x06, 0xC0, 6}));
@@ -331,10 +330,10 @@ TEST_F(NetSendThreadTest, ReAddressingGoesToTheOldPortAndStoresWhatTheFrameCarri
   EXPECT_EQ(moved[0].ipAddress, "192.168.1.20");
   EXPECT_EQ(moved[0].port, 1030);
 
-  ApplyNetRecordEvent(moved[0]);
-  EXPECT_EQ(ScreenTable[0].IPAddress(), "192.168.1.20");
-  EXPECT_EQ(ScreenTable[0].Port(), 1030);
-  EXPECT_EQ(ScreenTable[1].IPAddress(), "127.0.0.2");
+  ApplyNetRecordEvent(doc, moved[0]);
+  EXPECT_EQ(doc.ScreenTable[0].IPAddress(), "192.168.1.20");
+  EXPECT_EQ(doc.ScreenTable[0].Port(), 1030);
+  EXPECT_EQ(doc.ScreenTable[1].IPAddress(), "127.0.0.2");
   TScreenTable stored{};
   std::int32_t last = 0, current = 0;
   LoadScreenSetup(last, current, stored);
@@ -348,8 +347,8 @@ TEST_F(NetSendThreadTest, ALockOfModelFourIsHandedOnWithItsPage) {
   const NetLockChanged lock = log_.All<NetLockChanged>()[0];
   EXPECT_TRUE(lock.locked);
   EXPECT_EQ(lock.lockedPage, 4);
-  ApplyNetRecordEvent(lock);
-  EXPECT_EQ(ScreenTable[0].LockedPage(), 4);
+  ApplyNetRecordEvent(doc, lock);
+  EXPECT_EQ(doc.ScreenTable[0].LockedPage(), 4);
 
   log_.events.clear();
   card_.replyPieces = {LoopbackAddressReply()};
@@ -426,13 +425,13 @@ TEST_F(NetSendLoopbackTest, ARefusedConnectionSendsNothing) {
 TEST_F(NetSendLoopbackTest, TwoTransfersKeepTheirOwnState) {
   TcpCard first(Model4CardScript(6 + kClockSet.size(), LoopbackAddressReply(), 100ms));
   const Bytes lock{2, 0xC5, 0x02, 0xFF, 3, 0xAA};
-  ScreenTable[1].SetIPAddress("127.0.0.1");
+  doc.ScreenTable[1].SetIPAddress("127.0.0.1");
   TcpCard second(Model4CardScript(6 + lock.size(), LoopbackAddressReply()));
   std::uint64_t a = 0, b = 0;
   {
     NetSender sender(clock_, log_.Sink(), TcpNetStreams(), timing_);
     a = sender.StartNetSend(LoopbackJob(kClockSet, first.Port()));
-    NetSendJob other = NetSendJobFor(1, ScreenTable[1], lock, "锁、解屏命令", 0, 1, 3000);
+    NetSendJob other = NetSendJobFor(1, doc.ScreenTable[1], lock, "锁、解屏命令", 0, 1, 3000);
     other.port = second.Port();
     b = sender.StartNetSend(other);
     sender.WaitAll();
@@ -494,7 +493,7 @@ class GlyphSendTest : public NetSendThreadTest {
  protected:
   NetSendJob GlyphJob(int size, int delayMs = 100) {
     // The frame only chooses the thread; its bytes are not sent.
-    NetSendJob job = NetSendJobFor(0, ScreenTable[0], Bytes{1, 0xD5, 0x2A, 0xAA}, "字模数据", 50, 0x2A);
+    NetSendJob job = NetSendJobFor(0, doc.ScreenTable[0], Bytes{1, 0xD5, 0x2A, 0xAA}, "字模数据", 50, 0x2A);
     job.glyph.size = size;
     job.glyph.cells = SyntheticGlyphCells(size);
     job.glyph.delayMs->store(delayMs);

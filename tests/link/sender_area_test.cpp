@@ -219,7 +219,7 @@ TEST_F(AreaSenderTest, TemperatureButtonPicksTheFrameByModel) {
   Rec(0).SetHasClock(1);
   Rec(0).SetHasTemperature(1);
   flags = {1, 1, 1, 1};
-  TemperatureClick(ctx);
+  TemperatureClick(ctx, doc.CurrentScreenIndex);
   ASSERT_EQ(link.requests.size(), 1u);
   EXPECT_EQ(link.Last().frame[1], 0xCC);
   EXPECT_EQ(link.Last().frame[2], 3);
@@ -238,7 +238,7 @@ TEST_F(AreaSenderTest, TemperatureButtonPicksTheFrameByModel) {
   clock4[2] = 0x10;
   clock4[19] = 0xAA;
   WriteFile("SetTime1", clock4);
-  TemperatureClick(ctx);
+  TemperatureClick(ctx, doc.CurrentScreenIndex);
   ASSERT_EQ(link.requests.size(), 1u);
   EXPECT_EQ(link.Last().frame, clock4);
   EXPECT_EQ(link.Last().introByte, 0x10);

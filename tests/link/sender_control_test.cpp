@@ -47,7 +47,7 @@ TEST_F(ControlSenderTest, ForcedPowerWithoutTimedPowerUsesTheShortIntro) {
 TEST_F(ControlSenderTest, ClockSetOfModels0And1SendsTheClockAreaWhenItHasOne) {
   Configure(0, 0, kCommRS232);
   Rec(0).SetLayoutCode(2);
-  ClockSetClick(ctx);
+  ClockSetClick(ctx, doc.CurrentScreenIndex);
   ASSERT_EQ(link.requests.size(), 1u);
   EXPECT_EQ(link.Last().frame,
             (Bytes{1, 0xC1, 2, 1, 0x08, 0x10, 0x09, 0x08, 0x05, 0x03, 0x01, 0x07, 0x0E, 0xAA}));
@@ -56,24 +56,24 @@ TEST_F(ControlSenderTest, ClockSetOfModels0And1SendsTheClockAreaWhenItHasOne) {
 
   const Bytes clockArea = ClockAreaFrame01(1, 0xC1, 2, 3, FrameDateTime::Of(2026, 3, 1, 14, 5, 9), 0x24);
   WriteFile("settime1", clockArea);
-  ClockSetClick(ctx);
+  ClockSetClick(ctx, doc.CurrentScreenIndex);
   ASSERT_EQ(link.requests.size(), 2u);
   EXPECT_EQ(link.Last().frame, clockArea);
   EXPECT_EQ(link.Last().caption, "发送时钟数据");
 
   // Models 2-4 always get the clock-set frame.
   Configure(0, 3, kCommRS232);
-  ClockSetClick(ctx);
+  ClockSetClick(ctx, doc.CurrentScreenIndex);
   EXPECT_EQ(link.Last().frame, (Bytes{1, 0xCD, 0x07, 0x10, 0x09, 0x08, 0x05, 0x03, 0x01, 0x07, 0xAA}));
   EXPECT_EQ(link.Last().extra, 0);
 }
 
 TEST_F(ControlSenderTest, ScreenParamsClearTheLockInSysSetupOnly) {
   Rec(1).SetLockedPage(5);
-  SaveScreenSetup(LastScreenIndex, CurrentScreenIndex, ScreenTable);
-  CurrentScreenIndex = 1;
+  SaveScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
+  doc.CurrentScreenIndex = 1;
   prompter_.Answer(MsgAnswer::Ok);
-  ScreenParamsClick(ctx);
+  ScreenParamsClick(ctx, doc.CurrentScreenIndex);
   EXPECT_EQ(Messages(),
             (std::vector<std::string>{"重新加载显示屏参数后，原显示内容将被清除.\n需重新发送显示屏内容！",
                                       "找不到文件SetPIng2"}));
@@ -83,7 +83,7 @@ TEST_F(ControlSenderTest, ScreenParamsClearTheLockInSysSetupOnly) {
   WriteFile("SetPing2", params);
   ctx.broadcast = true;  // never broadcast
   prompter_.Answer(MsgAnswer::Ok);
-  ScreenParamsClick(ctx);
+  ScreenParamsClick(ctx, doc.CurrentScreenIndex);
   ASSERT_EQ(link.requests.size(), 1u);
   EXPECT_EQ(link.Last().frame, params);
   EXPECT_EQ(link.Last().window, SendWindowClass::SendComm40PN);
@@ -91,7 +91,7 @@ TEST_F(ControlSenderTest, ScreenParamsClearTheLockInSysSetupOnly) {
   EXPECT_EQ(Stored(1).LockedPage(), 0);
 
   // A refused start leaves SysSetup alone.
-  SaveScreenSetup(LastScreenIndex, CurrentScreenIndex, ScreenTable);
+  SaveScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
   link.refuse = StartRefusal::PortNotOpened;
   SendScreenParams(ctx, "SetPIng2", Rec(1), 1);
   EXPECT_EQ(Stored(1).LockedPage(), 5);
@@ -223,19 +223,19 @@ TEST_F(ControlSenderTest, GlyphDataFrameAndItsModel4Thread) {
 }
 
 TEST_F(ControlSenderTest, RawFrameFilesGoOnTheSerialLineUnchanged) {
-  SendRawFrameFile(ctx, RawFrameFile::SetCountTime);
+  SendRawFrameFile(ctx, RawFrameFile::SetCountTime, doc.CurrentScreenIndex);
   EXPECT_EQ(Messages(), (std::vector<std::string>{"找不到文件SetCountTime"}));
   const Bytes raw{1, 0x77, 0xAA, 0x55, 0xAA};
   WriteFile("SetWordMode", raw);
   Configure(0, 3, kCommNetwork);
-  SendRawFrameFile(ctx, RawFrameFile::SetWordMode);
+  SendRawFrameFile(ctx, RawFrameFile::SetWordMode, doc.CurrentScreenIndex);
   ASSERT_EQ(link.requests.size(), 1u);
   EXPECT_EQ(link.Last().transport, Transport::Serial);
   EXPECT_EQ(link.Last().window, SendWindowClass::SendComm40MN);
   EXPECT_EQ(link.Last().frame, raw);
   EXPECT_EQ(link.Last().caption, "发送字模");
   Configure(0, 1, kCommRS232);
-  SendRawFrameFile(ctx, RawFrameFile::SetWordMode);
+  SendRawFrameFile(ctx, RawFrameFile::SetWordMode, doc.CurrentScreenIndex);
   EXPECT_EQ(link.requests.size(), 1u);
 }
 

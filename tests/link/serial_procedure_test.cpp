@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "platform/gbk.h"
 #include "tests/sim/serial_sim_line.h"
 
@@ -267,7 +269,10 @@ TEST(SerialProcedure, AnswerDuringTheDataEndsTheFinalWaitAtOnce) {
   SimRun run(Job(K::SendComm40P, frame, 1), Answering(6, 1, ms(0), ms(0)));
   run.Go();
   EXPECT_EQ(run.outcome, SerialOutcome::Done);
-  EXPECT_EQ(run.Done()->at, ms(5 + 200));
+  // The header went out at the start; the only wait after the last piece is
+  // the 200 ms pause after the answer.
+  const auto at = run.line.WriteTimes();
+  EXPECT_EQ(run.Done()->at, at.back() - at.front() + ms(200));
 }
 
 TEST(SerialProcedure, WaitsAfterTheDataCountFromItsLastByteOnTheWire) {
@@ -288,6 +293,31 @@ TEST(SerialProcedure, WaitsAfterTheDataCountFromItsLastByteOnTheWire) {
     EXPECT_GE(run.Done()->at, wire + ms(200));
     EXPECT_EQ(run.line.WaitsUntilSent(), 1u);
   }
+}
+
+TEST(SerialProcedure, DataIsWrittenNoFurtherAheadOfTheWireThanItsLimit) {
+  // The driver takes every write at once; the bytes leave at 9600 baud.
+  const Bytes frame = Frame(3, 0xC4, 4000);
+  SimRun run(Job(K::SendComm40PN, frame, 0), Answering(6, frame.size(), ms(10), ms(10)));
+  run.job.baudRate = 9600;
+  run.line.SetDriverQueueBaud(9600);
+  run.Go();
+  EXPECT_EQ(run.outcome, SerialOutcome::Done);
+  const std::vector<Clock::TimePoint> at = run.line.WriteTimes();
+  const std::vector<SimWrite> writes = run.line.Writes();
+  ASSERT_EQ(writes.size(), at.size());
+  ASSERT_GT(writes.size(), 30u);
+  // Write 1 is the first piece of data; each later one goes out when what
+  // was written before it is within the limit of having left the wire.
+  std::size_t before = 0;
+  for (std::size_t i = 1; i < writes.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto elapsed = at[i] - at[1];
+    EXPECT_LE(SerialLineTime(before, 9600) - elapsed, kMaxSerialLineAhead + ms(1));
+    before += writes[i].bytes.size();
+  }
+  // ... so the progress bar reaches the end about when the last byte leaves.
+  EXPECT_GE(at.back() - at[1], SerialLineTime(frame.size() - kSerialPieceSize, 9600) - kMaxSerialLineAhead);
 }
 
 TEST(SerialProcedure, FailingWritesEndTheTransferWithResult2) {
@@ -313,7 +343,7 @@ TEST(SerialProcedure, FailingWritesEndTheTransferWithResult2) {
     if (r.stall) {
       run.line.StallWritesFrom(r.from);
     } else {
-      run.line.FailWritesFrom(r.from, "写串口 /dev/ttyUSB0 失败：Input/output error");
+      run.line.FailWritesFrom(r.from, MakeSerialError(SerialErrorKind::Io, "/dev/ttyUSB0", EIO));
     }
     run.Go();
     EXPECT_EQ(run.outcome, SerialOutcome::LineFailed);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "editor/screen_document.h"
 #include "editor/screen_table.h"
 #include "platform/gbk.h"
 #include "support/temp_program_folder.h"
@@ -222,21 +223,20 @@ TEST(SerialStatusText, BroadcastAddressNamesSlot85) {
 }
 
 TEST(SerialStatusText, JobTakesSlot85ForTheBroadcastAddress) {
-  ScreenTable = {};
-  ScreenTable[84].SetName("slot85");
-  ScreenTable[84].SetWidth(512);
-  ScreenTable[1].SetModel(4);
-  CurrentScreenIndex = 1;
+  ScreenDocument doc;
+  doc.ScreenTable[84].SetName("slot85");
+  doc.ScreenTable[84].SetWidth(512);
+  doc.ScreenTable[1].SetModel(4);
+  doc.CurrentScreenIndex = 1;
   SerialJob job;
   job.kind = K::SendComm;
   job.address = 0x55;
   job.extra = 0xBB;
-  CompleteSerialJob(job);
+  CompleteSerialJob(job, doc.ScreenTable, doc.CurrentScreen().Model());
   EXPECT_EQ(job.screenIndex, 84);
   EXPECT_EQ(job.screen.width, 512);
   EXPECT_EQ(job.selectedModel, 4);
   EXPECT_EQ(BuildStatusText(job, SerialStatus::NoHeaderAnswer), "85-slot85没有应答，请重试！");
-  CurrentScreenIndex = 0;
 }
 
 TEST(SerialRecordEffects, PerClassCodeAndCommand) {
@@ -302,22 +302,22 @@ TEST(SerialRecordEffects, PerClassCodeAndCommand) {
 class SerialRecordApply : public TempProgramFolderTest {};
 
 TEST_F(SerialRecordApply, ChangesTheTableAndRewritesTheRecord) {
-  ScreenTable = {};
-  for (int i = 0; i < 3; ++i) ScreenTable[i] = DefaultScreenRecord();
-  SaveScreenSetup(2, 0, ScreenTable);
-  ScreenTable[2].SetReplyPending(1);
+  ScreenDocument doc;
+  for (int i = 0; i < 3; ++i) doc.ScreenTable[i] = DefaultScreenRecord();
+  SaveScreenSetup(2, 0, doc.ScreenTable);
+  doc.ScreenTable[2].SetReplyPending(1);
   SerialRecordEffect e;
   e.lockedPage = 7;
   e.clearReplyPending = true;
   e.rewriteRecord = true;
-  ApplySerialRecordEffect(2, e);
-  EXPECT_EQ(ScreenTable[2].LockedPage(), 7);
-  EXPECT_EQ(ScreenTable[2].ReplyPending(), 0);
+  ApplySerialRecordEffect(doc.ScreenTable, 2, e);
+  EXPECT_EQ(doc.ScreenTable[2].LockedPage(), 7);
+  EXPECT_EQ(doc.ScreenTable[2].ReplyPending(), 0);
   const Bytes file = ReadFile("SysSetup");
   ASSERT_EQ(file.size(), kSysSetupHeaderSize + 3 * kScreenRecordSize);
   EXPECT_EQ(GetI32LE(file, kSysSetupHeaderSize + 2 * kScreenRecordSize + ScreenField::LockedPage), 7);
   // An address outside the table touches nothing.
-  ApplySerialRecordEffect(kScreenSlots, e);
+  ApplySerialRecordEffect(doc.ScreenTable, kScreenSlots, e);
 }
 
 // The steps as names: "+Control" enables, "run:<rule>" runs a routine.

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "link/serial_session.h"
 #include "platform/gbk.h"
 #include "support/temp_program_folder.h"
@@ -67,9 +69,9 @@ TEST_F(SerialPtyTest, SingleCardTransferWithMarkHeaderAndSpaceData) {
   EXPECT_TRUE(pty.SlaveHasBother());
 
   // While the session holds COM 7, nobody else opens it.
-  std::string error;
+  SerialError error;
   EXPECT_FALSE(SerialPort::OpenCom(7, 28800, error));
-  EXPECT_THAT(error, ::testing::HasSubstr("正被其他程序使用"));
+  EXPECT_EQ(error.kind, SerialErrorKind::Busy);
 
   const SerialSendDone done = WaitDone();
   EXPECT_EQ(done.id, *id);
@@ -80,7 +82,7 @@ TEST_F(SerialPtyTest, SingleCardTransferWithMarkHeaderAndSpaceData) {
   };
   EXPECT_EQ(ptyCard.Received(), expected) << Describe(ptyCard.Received());
   EXPECT_EQ(windows.HandleSendDone(done), std::vector<K>{K::SendComm40PN});
-  EXPECT_TRUE(SerialPort::OpenCom(7, 28800, error)) << "closing frees the port: " << error;
+  EXPECT_TRUE(SerialPort::OpenCom(7, 28800, error)) << "closing frees the port: " << SerialErrorText(error);
 }
 
 TEST_F(SerialPtyTest, BroadcastGoesOutWithMarkParityAndNeedsNoAnswer) {
@@ -96,6 +98,34 @@ TEST_F(SerialPtyTest, BroadcastGoesOutWithMarkParityAndNeedsNoAnswer) {
   ASSERT_TRUE(ptyCard.WaitForBytes(wire.size(), ms(2000)));
   EXPECT_EQ(ptyCard.Received(), (std::vector<SimWrite>{{SerialParity::Mark, wire}}))
       << Describe(ptyCard.Received());
+}
+
+// At 9600 baud 4000 bytes are 4.6 s of wire time. A pty takes them all at
+// once, as a driver's queue would; the session keeps to the line's pace, so a
+// stop in the middle ends at once and leaves the rest unsent.
+TEST_F(SerialPtyTest, AStopDuringTheDataEndsAtOnceAndSendsNoMore) {
+  Bytes frame(4000, 0x5A);
+  frame[0] = 2;
+  frame[1] = 0xC4;
+  frame.back() = 0xAA;
+  ScriptedCard card = ScriptedCard::Single(6, frame.size());
+  card.headerAnswer = {{ms(1), {2}}};
+  PtyCard ptyCard(pty, card);
+  SerialSendWindows windows(queue.Sink());
+  SerialJob job = Job(K::SendComm40PN, frame, 1);
+  job.baudRate = 9600;
+  ASSERT_TRUE(windows.Start(job));
+  ASSERT_TRUE(ptyCard.WaitForBytes(6 + 256, ms(5000)));
+
+  const auto before = std::chrono::steady_clock::now();
+  windows.BeginTransfer();  // a new transfer takes over
+  const auto took = std::chrono::steady_clock::now() - before;
+  EXPECT_LT(took, ms(2000)) << "well before the 4.6 s the queue would take";
+
+  std::this_thread::sleep_for(ms(300));
+  std::size_t received = 0;
+  for (const SimWrite& w : ptyCard.Received()) received += w.bytes.size();
+  EXPECT_LT(received, 6 + frame.size() / 2) << "the rest of the frame is not sent after the stop";
 }
 
 TEST_F(SerialPtyTest, SilentCardTimesOutAfterTheHeader) {

@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include "editor/screen_document.h"
 #include "link/serial_request.h"
 #include "platform/gbk.h"
 #include "support/temp_program_folder.h"
@@ -122,8 +125,8 @@ TEST_F(SerialSessionTest, DoneEventOfAnOlderTransferIsDropped) {
 }
 
 TEST_F(SerialSessionTest, PortThatDoesNotOpenIsReportedAndTheControlsComeBack) {
-  auto refuse = [](int, int, std::string& error) -> std::unique_ptr<SerialLine> {
-    error = "串口 /dev/ttyUSB3 正被其他程序使用";
+  auto refuse = [](int, int, SerialError& error) -> std::unique_ptr<SerialLine> {
+    error = MakeSerialError(SerialErrorKind::Busy, "/dev/ttyUSB3", EBUSY);
     return nullptr;
   };
   SerialSendWindows windows(queue.Sink(), refuse);
@@ -146,7 +149,7 @@ TEST_F(SerialSessionTest, PortThatDoesNotOpenIsReportedAndTheControlsComeBack) {
 }
 
 TEST_F(SerialSessionTest, ReaderPortErrorIsShownAndTheTransferTimesOut) {
-  line.FailReads("读串口 /dev/ttyUSB0 失败：Input/output error");
+  line.FailReads(MakeSerialError(SerialErrorKind::Io, "/dev/ttyUSB0", EIO));
   SerialSession session(K::SendComm, queue.Sink(), SimOpener(line));
   ASSERT_TRUE(session.TryOpenPort(4));
   ASSERT_TRUE(session.StartSend(Job(K::SendComm, 20)));
@@ -155,7 +158,7 @@ TEST_F(SerialSessionTest, ReaderPortErrorIsShownAndTheTransferTimesOut) {
   EXPECT_EQ(std::get<SerialSendDone>(*done).result, 1);
   const auto errors = All<SerialPortErrorEvent>(queue.Drain());
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_THAT(errors[0].text, ::testing::HasSubstr("Input/output error"));
+  EXPECT_EQ(errors[0].text, "串口 /dev/ttyUSB0 读写失败：" + SystemErrorText(EIO));
 }
 
 TEST_F(SerialSessionTest, SessionServesOneTransfer) {
@@ -175,15 +178,15 @@ TEST_F(SerialSessionTest, SessionServesOneTransfer) {
 namespace {
 
 TEST_F(SerialSessionTest, RequestsOfTheSendersMapOntoJobs) {
-  ScreenTable = {};
-  ScreenTable[2].SetName(Utf8ToGbk("门口"));
-  ScreenTable[84].SetName("slot85");
-  CurrentScreenIndex = 2;
-  ScreenTable[2].SetModel(3);
+  ScreenDocument doc;
+  doc.ScreenTable[2].SetName(Utf8ToGbk("门口"));
+  doc.ScreenTable[84].SetName("slot85");
+  doc.CurrentScreenIndex = 2;
+  doc.ScreenTable[2].SetModel(3);
 
   TransferRequest r;
   r.screenIndex = 2;
-  r.screen = ScreenTable[2];
+  r.screen = doc.ScreenTable[2];
   r.screen.SetWidth(320);
   r.window = SendWindowClass::SendCommGroup40MN;
   r.comPort = 4;
@@ -192,7 +195,7 @@ TEST_F(SerialSessionTest, RequestsOfTheSendersMapOntoJobs) {
   r.extra = 2;
   r.frame = {3, 0xD1, 0x21, 0x02, 0xAA};
   r.caption = "发送主区域数据";
-  SerialJob job = SerialJobOf(r);
+  SerialJob job = SerialJobOf(r, doc.ScreenTable, doc.CurrentScreen().Model());
   EXPECT_EQ(job.kind, SendWindowClass::SendCommGroup40MN);
   EXPECT_EQ(job.screen.width, 320) << "the record as the sender saw it";
   EXPECT_EQ(job.selectedModel, 3);
@@ -200,20 +203,21 @@ TEST_F(SerialSessionTest, RequestsOfTheSendersMapOntoJobs) {
 
   r.window = SendWindowClass::SendComm;
   r.address = 0x55;  // the FPGA download
-  EXPECT_EQ(SerialJobOf(r).screen.name, "slot85");
+  EXPECT_EQ(SerialJobOf(r, doc.ScreenTable, doc.CurrentScreen().Model()).screen.name, "slot85");
 
-  auto refuse = [](int, int, std::string& error) -> std::unique_ptr<SerialLine> {
-    error = "权限不够";
+  auto refuse = [](int, int, SerialError& error) -> std::unique_ptr<SerialLine> {
+    error = MakeSerialError(SerialErrorKind::Io, "/dev/ttyUSB3");
+    error.system = "权限不够";
     return nullptr;
   };
   SerialSendWindows windows(queue.Sink(), refuse);
-  const StartOutcome out = StartSerialTransfer(windows, r);
+  const StartOutcome out = StartSerialTransfer(windows, r, doc.ScreenTable, doc.CurrentScreen().Model());
   EXPECT_EQ(out.refusal, StartRefusal::PortNotOpened);
   EXPECT_EQ(out.detail, "COM4: 权限不够");
 
   SerialSendWindows working(queue.Sink(), SimOpener(line));
   line.BlockWritesFrom(0);
-  const StartOutcome started = StartSerialTransfer(working, r);
+  const StartOutcome started = StartSerialTransfer(working, r, doc.ScreenTable, doc.CurrentScreen().Model());
   EXPECT_TRUE(started.Started());
   EXPECT_TRUE(working.IsCurrent(started.id));
   const TransferResult result = TransferResultOf(SerialSendDone{started.id, 0x55, 1});

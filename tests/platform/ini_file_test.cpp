@@ -17,14 +17,16 @@ TEST(IniFile, SectionsAndKeysIgnoreCaseAndIntegersFallBack) {
 }
 
 TEST(IniFile, WritingKeepsOtherLinesAndGbkBytes) {
-  const std::string text = "; kept\r\n[Main]\r\niIPDelay=20\r\nname=\xCF\xD4\xCA\xBE\r\n\r\n[Other]\r\nodd line\r\n";
+  const std::string text =
+      "; kept\r\n[Main]\r\niIPDelay=20\r\nname=\xCF\xD4\xCA\xBE\r\n\r\n[Other]\r\nodd line\r\n";
   IniFile ini = IniFile::FromText(text);
   ini.WriteInteger("main", "IIPDELAY", 100);
   ini.WriteString("Main", "new", "1");
   ini.WriteString("Third", "k", "v");
-  EXPECT_EQ(ini.Text(),
-            "; kept\r\n[Main]\r\niIPDelay=100\r\nname=\xCF\xD4\xCA\xBE\r\nnew=1\r\n\r\n[Other]\r\nodd line\r\n"
-            "[Third]\r\nk=v\r\n");
+  EXPECT_EQ(
+      ini.Text(),
+      "; kept\r\n[Main]\r\niIPDelay=100\r\nname=\xCF\xD4\xCA\xBE\r\nnew=1\r\n\r\n[Other]\r\nodd line\r\n"
+      "[Third]\r\nk=v\r\n");
   EXPECT_EQ(IniFile::FromText(text).Text(), text);
 }
 
@@ -44,4 +46,39 @@ TEST_F(IniFileFolderTest, MissingFileIsEmptyAndSaveWritesWhole) {
   ini.WriteInteger("Main", "iIPDelay", 30);
   ini.Save(ProgramFolder(), "Config.ini");
   EXPECT_EQ(IniFile::Load(ProgramFolder(), "CONFIG.INI").ReadInteger("Main", "iIPDelay", 50), 30);
+}
+
+TEST(IniFile, LoadAndSaveKeepAnyFileByteForByte) {
+  const char* texts[] = {
+      "",
+      "aa\r\r",  // a carriage return at the very end once got lost
+      "aa\r",
+      "[a]\r\nk=1",           // no end on the last line
+      "[a]\nk=1\r\nj=2\n",    // mixed line ends
+      "[a]\r\n\r\n\n\r\r\n",  // blank lines of every kind
+      "\r\n",
+      "\n",
+      "[a]\rk=1\r",                      // carriage returns only
+      "[a]\r\nodd\rline\r\n\xCF\xD4\r",  // a stray CR inside a line, GBK bytes
+  };
+  for (const char* text : texts) {
+    std::string bytes = text;
+    for (int round = 0; round < 3; ++round) bytes = IniFile::FromText(bytes).Text();
+    EXPECT_EQ(bytes, text);
+  }
+  // A change keeps the bytes of the lines it does not touch.
+  IniFile ini = IniFile::FromText("[a]\nk=1\r\nx=2\r\r");
+  ini.WriteString("a", "k", "3");
+  ini.WriteString("b", "n", "4");
+  EXPECT_EQ(ini.Text(), "[a]\nk=3\r\nx=2\r\r\r\n[b]\r\nn=4");
+  EXPECT_EQ(ini.ReadString("a", "x", ""), "2");
+}
+
+TEST_F(IniFileFolderTest, ATrailingCarriageReturnSurvivesRepeatedSaves) {
+  WriteFile("odd.ini", std::string("[a]\r\nk=aa\r\r"));
+  for (int i = 0; i < 3; ++i) {
+    IniFile ini = IniFile::Load(ProgramFolder(), "odd.ini");
+    ini.Save(ProgramFolder(), "odd.ini");
+  }
+  EXPECT_EQ(StringOf(ReadFile("odd.ini")), "[a]\r\nk=aa\r\r");
 }

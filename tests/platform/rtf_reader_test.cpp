@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/gbk.h"
 
 namespace {
@@ -133,6 +135,71 @@ TEST(RtfReaderTest, AFileThatIsNotRtfIsGbkPlainText) {
   EXPECT_EQ(Utf8(doc.paragraphs[1].runs[0]), "second");
   EXPECT_TRUE(doc.paragraphs[2].Empty());
   EXPECT_TRUE(ReadRichText("").paragraphs[0].Empty());
+}
+
+TEST(RtfReaderTest, HostileValuesAreBoundedWhenRead) {
+  const RtfDocument doc = ReadRtf(
+      "{\\rtf1\\pard\\sl-2147483648\\slmult0 a\\par\\pard\\sl99999999999 b\\par"
+      "\\fs2000000000 c\\par\\fs-5 d\\par\\dbch\\afs2147483647 \\'d6\\'d0\\u-2147483648 e\\par}");
+  ASSERT_GE(doc.paragraphs.size(), 5u);
+  EXPECT_EQ(doc.paragraphs[0].lineRule, 4);
+  EXPECT_EQ(doc.paragraphs[0].lineValue, kMaxSpacingTwips);
+  EXPECT_EQ(doc.paragraphs[1].lineRule, 3);
+  EXPECT_EQ(doc.paragraphs[1].lineValue, kMaxSpacingTwips);
+  EXPECT_EQ(doc.paragraphs[2].runs.at(0).format.Points(), 1638);
+  EXPECT_EQ(doc.paragraphs[3].runs.at(0).format.Points(), 12);
+  EXPECT_EQ(doc.paragraphs[4].runs.at(0).format.Points(), 1638);
+}
+
+TEST(RtfReaderTest, AdjacentRunsOfOneFormatMergeAndOthersStaySeparate) {
+  const RtfDocument doc = ReadRtf(
+      "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+      "{\\b a}{\\b b}\\b c\\b0\\b d\\cf1 e\\cf1 f\\cf2 g\\cf1 h\\par}");
+  const auto& runs = doc.paragraphs.at(0).runs;
+  ASSERT_EQ(runs.size(), 4u);
+  EXPECT_EQ(runs[0].text, "abcd");
+  EXPECT_EQ(runs[1].text, "ef");
+  EXPECT_EQ(runs[2].text, "g");
+  EXPECT_EQ(runs[3].text, "h");
+}
+
+TEST(RtfReaderTest, ALongParagraphComesInPiecesAndTheReaderReadsOnlyWhatIsAsked) {
+  // Letters alternating between two colours: one run a letter, in a
+  // paragraph of 400 KB.
+  std::string rtf = "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}";
+  for (int i = 0; i < 100'000; ++i) rtf += i % 2 ? "\\cf1 a" : "\\cf2 b";
+  rtf += "\\par tail\\par}";
+  std::size_t requested = 0;
+  std::size_t at = 0;
+  RichTextReader reader([&](char* buffer, std::size_t size) {
+    const std::size_t n = std::min(size, rtf.size() - at);
+    std::copy_n(rtf.data() + at, n, buffer);
+    at += n;
+    requested += n;
+    return n;
+  });
+  RtfParagraph piece;
+  ASSERT_TRUE(reader.Next(piece));
+  EXPECT_TRUE(piece.continues);
+  std::size_t text = 0;
+  for (const RtfRun& r : piece.runs) text += r.text.size();
+  EXPECT_LE(text, RichTextReader::kPieceBytes);
+  EXPECT_LT(requested, rtf.size() / 2);
+  EXPECT_LE(reader.Consumed(), requested);
+
+  // Read whole, the pieces join into the one paragraph they were.
+  const RtfDocument doc = ReadRtf(rtf);
+  ASSERT_EQ(doc.paragraphs.size(), 3u);
+  EXPECT_FALSE(doc.paragraphs[0].continues);
+  EXPECT_EQ(doc.paragraphs[0].runs.size(), 100'000u);
+  EXPECT_EQ(GbkToUtf8(doc.paragraphs[1].runs.at(0).text), "tail");
+
+  // Plain text too, without splitting a double-byte character.
+  std::string plain(RichTextReader::kPieceBytes - 1, 'x');
+  plain += "\xD6\xD0\xCE\xC4";
+  const RtfDocument text2 = ReadPlainText(plain);
+  ASSERT_EQ(text2.paragraphs.size(), 1u);
+  EXPECT_EQ(text2.paragraphs[0].runs.at(0).text, plain);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <thread>
 
 #include "support/temp_program_folder.h"
@@ -67,9 +68,9 @@ class SerialPortTest : public TempProgramFolderTest {};
 
 TEST_F(SerialPortTest, OpensRawAtAnyRateAndSwitchesStickParity) {
   Pty pty;
-  std::string error;
+  SerialError error;
   auto port = SerialPort::Open(pty.path, 28800, error);
-  ASSERT_TRUE(port) << error;
+  ASSERT_TRUE(port) << SerialErrorText(error);
   termios2 t = pty.Settings();
   EXPECT_EQ(t.c_cflag & CBAUD, static_cast<tcflag_t>(BOTHER)) << "28800 has no B-constant";
   EXPECT_EQ(t.c_ospeed, 28800u);
@@ -96,7 +97,7 @@ TEST_F(SerialPortTest, OpensRawAtAnyRateAndSwitchesStickParity) {
 
   for (int baud : {9600, 57600, 115200}) {
     auto again = (port.reset(), SerialPort::Open(pty.path, baud, error));
-    ASSERT_TRUE(again) << error;
+    ASSERT_TRUE(again) << SerialErrorText(error);
     EXPECT_EQ(pty.Settings().c_ospeed, static_cast<unsigned>(baud));
     EXPECT_EQ(pty.Settings().c_cflag & (CMSPAR | PARODD), 0u) << "opened with no parity";
     port = std::move(again);
@@ -105,21 +106,22 @@ TEST_F(SerialPortTest, OpensRawAtAnyRateAndSwitchesStickParity) {
 
 TEST_F(SerialPortTest, SecondOpenOfAPortInUseFails) {
   Pty pty;
-  std::string error;
+  SerialError error;
   auto first = SerialPort::Open(pty.path, 9600, error);
-  ASSERT_TRUE(first) << error;
-  std::string second;
+  ASSERT_TRUE(first) << SerialErrorText(error);
+  SerialError second;
   EXPECT_FALSE(SerialPort::Open(pty.path, 9600, second));
-  EXPECT_THAT(second, ::testing::HasSubstr("正被其他程序使用"));
+  EXPECT_EQ(second.kind, SerialErrorKind::Busy);
+  EXPECT_EQ(PortOpenFailureText(second), "串口 " + pty.path + " 正被其他程序使用");
   first.reset();
-  EXPECT_TRUE(SerialPort::Open(pty.path, 9600, error)) << error;
+  EXPECT_TRUE(SerialPort::Open(pty.path, 9600, error)) << SerialErrorText(error);
 }
 
 TEST_F(SerialPortTest, ReadsWhatArrivesAndAStopWakesABlockedRead) {
   Pty pty;
-  std::string error;
+  SerialError error;
   auto port = SerialPort::Open(pty.path, 9600, error);
-  ASSERT_TRUE(port) << error;
+  ASSERT_TRUE(port) << SerialErrorText(error);
   ASSERT_EQ(::write(pty.master, "\x03\x00", 2), 2);
   std::uint8_t buf[16];
   SerialIo io = port->Read(buf, ms(2000), {});
@@ -142,14 +144,59 @@ TEST_F(SerialPortTest, ReadsWhatArrivesAndAStopWakesABlockedRead) {
 }
 
 TEST_F(SerialPortTest, ReportsDevicesThatAreNotThereOrNotSerial) {
-  std::string error;
-  EXPECT_FALSE(SerialPort::Open(Dir() / "no-such-tty", 9600, error));
-  EXPECT_THAT(error, ::testing::HasSubstr("no-such-tty"));
+  SerialError error;
+  const std::string missing = (Dir() / "no-such-tty").string();
+  EXPECT_FALSE(SerialPort::Open(missing, 9600, error));
+  EXPECT_EQ(error.kind, SerialErrorKind::NoSuchDevice);
+  EXPECT_FALSE(error.system.empty()) << "the system's text is kept beside the kind";
+  EXPECT_EQ(PortOpenFailureText(error), "找不到串口 " + missing);
+
   WriteFile("plain", std::string("x"));
   EXPECT_FALSE(SerialPort::Open(Dir() / "plain", 9600, error));
-  EXPECT_THAT(error, ::testing::HasSubstr("不是串口"));
+  EXPECT_EQ(error.kind, SerialErrorKind::NotSerialDevice);
+  EXPECT_EQ(PortOpenFailureText(error), (Dir() / "plain").string() + " 不是串口设备");
+
   EXPECT_FALSE(SerialPort::OpenCom(200, 9600, error));
-  EXPECT_EQ(error, "COM200 不存在");
+  EXPECT_EQ(error.kind, SerialErrorKind::NoSuchDevice);
+  EXPECT_EQ(PortOpenFailureText(error), "找不到串口 COM200");
+
+  Pty pty;
+  EXPECT_FALSE(SerialPort::Open(pty.path, 0, error));
+  EXPECT_EQ(error.kind, SerialErrorKind::UnsupportedRate);
+  EXPECT_EQ(PortOpenFailureText(error), "串口 " + pty.path + " 不支持波特率 0");
+}
+
+// The box after a failed open reads in one language: the common causes in
+// Chinese whatever the system's locale says, anything else in the system's
+// own words only.
+TEST(PortErrors, OpenFailureTextsComeFromTheKind) {
+  struct Row {
+    const char* name;
+    int errnoValue;
+    SerialErrorKind kind;
+    std::string text;
+  };
+  const Row rows[] = {
+      {"no such file", ENOENT, SerialErrorKind::NoSuchDevice, "找不到串口 /dev/ttyS9"},
+      {"no device behind the node", ENXIO, SerialErrorKind::NoSuchDevice, "找不到串口 /dev/ttyS9"},
+      {"no device", ENODEV, SerialErrorKind::NoSuchDevice, "找不到串口 /dev/ttyS9"},
+      {"busy", EBUSY, SerialErrorKind::Busy, "串口 /dev/ttyS9 正被其他程序使用"},
+      {"access denied", EACCES, SerialErrorKind::AccessDenied, "没有权限访问串口 /dev/ttyS9"},
+      {"not permitted", EPERM, SerialErrorKind::AccessDenied, "没有权限访问串口 /dev/ttyS9"},
+      {"not a tty", ENOTTY, SerialErrorKind::NotSerialDevice, "/dev/ttyS9 不是串口设备"},
+      {"anything else", EIO, SerialErrorKind::Io, SystemErrorText(EIO)},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(SerialErrorKindOf(r.errnoValue), r.kind);
+    const SerialError e = MakeSerialError(r.kind, "/dev/ttyS9", r.errnoValue);
+    EXPECT_EQ(PortOpenFailureText(e), r.text);
+  }
+  // After the open, a failure names the port and keeps the system's text.
+  EXPECT_EQ(SerialErrorText(MakeSerialError(SerialErrorKind::Io, "/dev/ttyS9", EIO)),
+            "串口 /dev/ttyS9 读写失败：" + SystemErrorText(EIO));
+  EXPECT_EQ(SerialErrorText(MakeSerialError(SerialErrorKind::NoStickParity, "/dev/ttyS9")),
+            "串口 /dev/ttyS9 不支持标记/空格校验位（第九位），无法与控制卡通信");
 }
 
 TEST_F(SerialPortTest, ComNumbersFindLinksThenDeviceFamilies) {
@@ -173,9 +220,9 @@ TEST_F(SerialPortTest, ComNumbersFindLinksThenDeviceFamilies) {
   EXPECT_THAT(ports, ::testing::Contains("COM120"));
   EXPECT_LT(std::find(ports.begin(), ports.end(), "COM3"), std::find(ports.begin(), ports.end(), "COM120"));
 
-  std::string error;
+  SerialError error;
   auto port = SerialPort::OpenCom(3, 57600, error);
-  ASSERT_TRUE(port) << error;
+  ASSERT_TRUE(port) << SerialErrorText(error);
   EXPECT_EQ(pty.Settings().c_ospeed, 57600u);
 }
 

@@ -73,7 +73,7 @@ void SimSerialLine::Inject(SimChunk chunk) {
   ScheduleLocked(std::move(one));
 }
 
-void SimSerialLine::FailWritesFrom(std::size_t index, std::string error) {
+void SimSerialLine::FailWritesFrom(std::size_t index, SerialError error) {
   std::lock_guard lock(mutex_);
   failFrom_ = index;
   failError_ = std::move(error);
@@ -89,7 +89,7 @@ void SimSerialLine::BlockWritesFrom(std::size_t index) {
   blockFrom_ = index;
 }
 
-void SimSerialLine::FailReads(std::string error) {
+void SimSerialLine::FailReads(SerialError error) {
   {
     std::lock_guard lock(mutex_);
     readError_ = std::move(error);
@@ -172,7 +172,7 @@ SerialIo SimSerialLine::Read(std::span<std::uint8_t> buffer, Clock::Duration tim
     io.stopped = true;
     return io;
   }
-  if (!readError_.empty()) {
+  if (readError_) {
     io.error = readError_;
     return io;
   }
@@ -184,8 +184,8 @@ SerialIo SimSerialLine::Read(std::span<std::uint8_t> buffer, Clock::Duration tim
     }
     if (input_.front().at > now) clock_->Advance(input_.front().at - now);
   } else {
-    cv_.wait_for(lock, stop, timeout, [this] { return !input_.empty() || !readError_.empty(); });
-    if (!readError_.empty()) {
+    cv_.wait_for(lock, stop, timeout, [this] { return !input_.empty() || static_cast<bool>(readError_); });
+    if (readError_) {
       io.error = readError_;
       return io;
     }
@@ -272,9 +272,9 @@ class SimLineHandle final : public SerialLine {
 };
 }  // namespace
 
-std::function<std::unique_ptr<SerialLine>(int, int, std::string&)> SimOpener(SimSerialLine& line,
+std::function<std::unique_ptr<SerialLine>(int, int, SerialError&)> SimOpener(SimSerialLine& line,
                                                                              std::vector<int>* opened) {
-  return [&line, opened](int com, int, std::string&) -> std::unique_ptr<SerialLine> {
+  return [&line, opened](int com, int, SerialError&) -> std::unique_ptr<SerialLine> {
     if (opened) opened->push_back(com);
     return std::make_unique<SimLineHandle>(line);
   };

@@ -93,11 +93,11 @@ class SimSerialLine final : public SerialLine {
   void Inject(SimChunk chunk);
 
   // Faults, counted from write 0 (the header is write 0).
-  void FailWritesFrom(std::size_t index, std::string error);
+  void FailWritesFrom(std::size_t index, SerialError error);
   void StallWritesFrom(std::size_t index);  // accept 0 bytes, no error
   void BlockWritesFrom(std::size_t index);  // block until the write's stop
   // Every read from now fails, as a port that went away.
-  void FailReads(std::string error);
+  void FailReads(SerialError error);
   // Real-time wait until a write blocks (BlockWritesFrom).
   bool WaitUntilBlocked(std::chrono::milliseconds timeout);
 
@@ -133,8 +133,8 @@ class SimSerialLine final : public SerialLine {
   std::size_t calls_ = 0;
   std::size_t purges_ = 0;
   std::optional<std::size_t> failFrom_, stallFrom_, blockFrom_;
-  std::string failError_;
-  std::string readError_;
+  SerialError failError_;
+  SerialError readError_;
   bool blocked_ = false;
   int wireBaud_ = 0;
   int queueBaud_ = 0;
@@ -146,7 +146,7 @@ class SimSerialLine final : public SerialLine {
 
 // An opener for sessions that hands out `line` itself (the session owns a
 // forwarding handle, the test keeps the line). Records each COM it opened.
-std::function<std::unique_ptr<SerialLine>(int, int, std::string&)> SimOpener(
+std::function<std::unique_ptr<SerialLine>(int, int, SerialError&)> SimOpener(
     SimSerialLine& line, std::vector<int>* opened = nullptr);
 
 // The answer event for single-threaded runs on a virtual clock: instead of a

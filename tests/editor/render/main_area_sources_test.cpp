@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -21,24 +22,22 @@ class MainAreaSourcesTest : public TempProgramFolderTest {
  protected:
   void SetUp() override {
     TempProgramFolderTest::SetUp();
-    LastScreenIndex = 0;
-    CurrentScreenIndex = 0;
-    ScreenTable[0] = DefaultScreenRecord();
+    screens_.ScreenTable[0] = DefaultScreenRecord();
     SetSize(128, 64);
     list_ = {};
     ResetPageTable(table_);
   }
   void SetSize(int w, int h) {
-    ScreenTable[0].SetWidth(w);
-    ScreenTable[0].SetMainWidth(w);
-    ScreenTable[0].SetHeight(h);
-    ScreenTable[0].SetMainHeight(h);
+    screens_.ScreenTable[0].SetWidth(w);
+    screens_.ScreenTable[0].SetMainWidth(w);
+    screens_.ScreenTable[0].SetHeight(h);
+    screens_.ScreenTable[0].SetMainHeight(h);
   }
   AddReport Add(const fs::path& path) {
-    MainAreaState s{ScreenTable[0], 0, list_, table_};
+    MainAreaState s{screens_.ScreenTable[0], 0, list_, table_, screens_};
     const int image = ImageOfFileText(path.string());
     return ConvertMainAreaAdd(s, path.string(), image, EntryValues{},
-                              RendererFor(image, path, ScreenTable[0]));
+                              RendererFor(image, path, screens_.ScreenTable[0]));
   }
   fs::path Put(const std::string& name, const std::string& data) {
     WriteFile("docs/" + name, data);
@@ -47,10 +46,11 @@ class MainAreaSourcesTest : public TempProgramFolderTest {
   // Page k of Ping1.imf drawn back into pixels.
   QImage Page(int k) {
     QImage image;
-    DecodeImfPageImage(ScreenTable[0], "Ping1.imf", k, image);
+    DecodeImfPageImage(screens_.ScreenTable[0], "Ping1.imf", k, image);
     return image;
   }
 
+  ScreenDocument screens_;
   MainFileList list_;
   TPageTable table_;
 };
@@ -74,6 +74,29 @@ TEST_F(MainAreaSourcesTest, AnRtfFileBecomesPagesOfTheDataFile) {
   EXPECT_GT(LitPixels(Page(1)), 0);
   EXPECT_EQ(StringOf(ReadFile("ping1.lis")),
             (Dir() / "docs/six.rtf").string() + "\r\n\tPage1\r\n\tPage2\r\n");
+}
+
+TEST_F(MainAreaSourcesTest, ALongFileStopsAtThePageLimitAndTheBarFollowsTheArea) {
+  screens_.ScreenTable[0].SetMaxPages(3);
+  std::string rtf = "{\\rtf1\\ansi\\ansicpg936\\fs24 ";
+  for (int i = 0; i < 100'000; ++i) rtf += "\\'d6\\'d0\\'ce\\'c4\\par ";
+  rtf += "}";
+  const fs::path path = Put("long.rtf", rtf);
+  std::vector<int> shown;
+  MainAreaState s{screens_.ScreenTable[0], 0, list_, table_, screens_};
+  const AddReport r =
+      ConvertMainAreaAdd(s, path.string(), kImageRichText, EntryValues{},
+                         RendererFor(kImageRichText, path, screens_.ScreenTable[0], [&](int done, int total) {
+                           EXPECT_EQ(total, 1000);
+                           shown.push_back(done);
+                         }));
+  EXPECT_EQ(r.pagesAdded, 3);
+  EXPECT_TRUE(r.pageLimitReached);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  // Only changes are passed on, and the full area is the end of the bar.
+  EXPECT_EQ(std::adjacent_find(shown.begin(), shown.end()), shown.end());
+  EXPECT_EQ(shown.back(), 1000);
 }
 
 TEST_F(MainAreaSourcesTest, ATooTallFileIsRefusedAndLeavesBothFilesByteForByte) {
@@ -115,7 +138,7 @@ TEST_F(MainAreaSourcesTest, ABitmapOfAnySizeIsStretchedOntoOnePage) {
 }
 
 TEST_F(MainAreaSourcesTest, TablePagesGoThroughTheInstalledRendererUpToThePageLimit) {
-  ScreenTable[0].SetMaxPages(2);
+  screens_.ScreenTable[0].SetMaxPages(2);
   int drawn = 0;
   SetTablePageRenderer([&](const fs::path&, const TScreenRecord& screen, MainAreaPageSink& sink) {
     EncodingPageTarget target(screen, sink);
@@ -184,7 +207,7 @@ TEST_F(MainAreaSourcesTest, AWordDocumentBecomesPagesThroughItsRichText) {
   const fs::path docx = Dir() / "docs" / "report.docx";
   ASSERT_TRUE(fs::exists(docx));
 
-  MainAreaState s{ScreenTable[0], 0, list_, table_};
+  MainAreaState s{screens_.ScreenTable[0], 0, list_, table_, screens_};
   const AddReport r = AddMainAreaFile(s, docx.string(), EntryValues{}, {}, converter);
   ASSERT_EQ(r.result, AddResult::Added) << (prompter_.Messages().empty() ? "" : prompter_.Messages()[0].text);
   EXPECT_EQ(r.pagesAdded, 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <climits>
 #include <set>
 
 #include "platform/gbk.h"
@@ -70,17 +71,83 @@ TEST(RichTextLayoutTest, LineHeightsFollowTheSpacingRule) {
   struct Case {
     int points, rule, value, height;
   } cases[] = {
-      {12, 0, 0, 16},                    // round(15.66)
-      {9, 0, 0, 12},                     // round(11.745)
-      {12, 2, 0, 31},                    // round(31.32)
-      {12, 1, 0, 31},   {12, 3, 0, 42},  // round(41.76)
-      {12, 5, 20, 21},                   // round(20.88)
-      {12, 4, 240, 16},                  // exactly 12 pt: a 16-pixel line
+      {12, 0, 0, 16},                      // round(15.66)
+      {9, 0, 0, 12},                       // round(11.745)
+      {12, 2, 0, 31},                      // round(31.32)
+      {12, 1, 0, 31},   {12, 3, 240, 16},  // at least 12 pt: the single-spaced line
+      {12, 3, 600, 40},                    // at least 30 pt: 600 twips
+      {24, 3, 240, 31}, {12, 5, 20, 21},   // round(20.88)
+      {12, 4, 240, 16},                    // exactly 12 pt: a 16-pixel line
       {12, 4, 480, 32},
   };
   for (const auto& c : cases)
     EXPECT_EQ(RichTextLineHeight(c.points, c.rule, c.value), c.height) << c.points << "/" << c.rule;
   EXPECT_EQ(RichTextFontPixels(12), 16);
+  // Values beyond any line are still heights, not overflows.
+  EXPECT_GT(RichTextLineHeight(INT_MAX, 5, INT_MAX), 65535);
+  EXPECT_GT(RichTextLineHeight(12, 4, INT_MAX), 65535);
+  EXPECT_GT(RichTextFontPixels(INT_MAX), 2000);
+}
+
+TEST(RichTextLayoutTest, AtLeastTwelvePointFitsAThirtyTwoRowSign) {
+  RichTextLayout layout(64, 32);
+  Pages pages;
+  RichTextLayoutResult r = layout.Run(RtfDocument{{Para({TextRun("中文")}, 3, 240)}}, pages);
+  EXPECT_FALSE(r.refused) << r.message;
+  EXPECT_EQ(r.pages, 1);
+  r = layout.Run(RtfDocument{{Para({TextRun("中文")}, 3, 600)}}, pages);
+  EXPECT_TRUE(r.refused);
+}
+
+TEST(RichTextLayoutTest, AnEmptyLineTakesTheFormatOfTheBreakBeforeIt) {
+  // Where a 12-point glyph starts below its line's top.
+  RichTextLayout layout(256, 128);
+  Pages alone;
+  layout.Run(RtfDocument{{Para({TextRun("国")})}}, alone);
+  const int offset = FirstLitRow(alone.pages.at(0), 0, 16);
+
+  // The heading's 24-point break gives the empty line 31 rows, not the
+  // empty 12-point paragraph's 16: the body starts at 31 + 31 = 62.
+  Pages pages;
+  RtfParagraph empty = Para({});
+  empty.endFormat = Format(12);
+  layout.Run(RtfDocument{{Para({TextRun("国", 24)}), empty, Para({TextRun("国")})}}, pages);
+  ASSERT_EQ(pages.pages.size(), 1u);
+  EXPECT_EQ(FirstLitRow(pages.pages[0].copy(0, 40, 16, 88), 0, 16) + 40, 62 + offset);
+
+  // The first line's break is the start of the text.
+  RtfParagraph first = Para({});
+  first.endFormat = Format(24);
+  Pages top;
+  layout.Run(RtfDocument{{first, Para({TextRun("国")})}}, top);
+  EXPECT_EQ(FirstLitRow(top.pages.at(0), 0, 16), 31 + offset);
+}
+
+TEST(RichTextLayoutTest, TheSourceIsReadOnlyAsFarAsPagesAreLaidOut) {
+  int pulled = 0;
+  const RtfParagraphSource endless = [&](RtfParagraph& out) {
+    ++pulled;
+    out = Para({TextRun("x")});
+    return pulled < 1'000'000;
+  };
+  RichTextLayout layout(64, 16);
+  Pages pages(3);
+  const RichTextLayoutResult r = layout.Run(endless, pages);
+  EXPECT_EQ(r.pages, 3);
+  EXPECT_LE(pulled, 5);
+}
+
+TEST(RichTextLayoutTest, APieceOfALongParagraphWrapsAsTheWholeWould) {
+  RichTextLayout layout(64, 16);
+  RtfParagraph head = Para({TextRun("一二三四五")});
+  head.continues = true;
+  const auto pieces =
+      layout.LineTexts(RtfDocument{{head, Para({TextRun("六七八九")}), Para({TextRun("a")})}});
+  const auto whole =
+      layout.LineTexts(RtfDocument{{Para({TextRun("一二三四五六七八九")}), Para({TextRun("a")})}});
+  EXPECT_EQ(pieces, whole);
+  ASSERT_EQ(pieces.size(), 4u);
+  EXPECT_EQ(GbkToUtf8(pieces[1]), "五六七八");
 }
 
 TEST(RichTextLayoutTest, TooTallLinesRefuseTheFileWithTheirOwnMessages) {

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "editor/main_area_conversion.h"
 #include "editor/page_file.h"
 #include "editor/page_table.h"
 #include "editor/screen_table.h"
@@ -20,18 +21,15 @@ class MainAreaPanelTest : public TempProgramFolderTest {
  protected:
   void SetUp() override {
     TempProgramFolderTest::SetUp();
-    ScreenTable = {};
-    LastScreenIndex = 0;
-    CurrentScreenIndex = 0;
-    TScreenRecord& r = ScreenTable[0];
+    TScreenRecord& r = doc.ScreenTable[0];
     r = DefaultScreenRecord();
     r.SetModel(2);
     r.SetWidth(128);
     r.SetMainWidth(128);
     r.SetHeight(32);
     r.SetMainHeight(32);
-    SaveScreenSetup(LastScreenIndex, CurrentScreenIndex, ScreenTable);
-    panel_ = std::make_unique<MainAreaPanel>();
+    SaveScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
+    panel_ = std::make_unique<MainAreaPanel>(doc);
     auto log = [this](std::string e) { events_.push_back(std::move(e)); };
     connect(&MainAreaPanel::busyChanged, [log](bool b) { log(b ? "busy" : "idle"); });
     connect(&MainAreaPanel::mainAreaChangedSet, [log](int v) { log("changed=" + std::to_string(v)); });
@@ -69,6 +67,7 @@ class MainAreaPanelTest : public TempProgramFolderTest {
     return panel_->TrVew_File->topLevelItem(file)->child(page);
   }
 
+  ScreenDocument doc;
   std::unique_ptr<MainAreaPanel> panel_;
   std::vector<std::string> events_;
   bool progressVisible_ = false;
@@ -90,7 +89,7 @@ TEST_F(MainAreaPanelTest, AddingARichTextFileWritesItsPagesAndShowsTheFirst) {
   EXPECT_TRUE(Logged("show=1"));
   EXPECT_FALSE(progressVisible_);
   EXPECT_EQ(events_.back(), "sendControls");
-  EXPECT_EQ(PageTable[2].SourceName, path);  // an ASCII path: GBK as it is
+  EXPECT_EQ(doc.PageTable[2].SourceName, path);  // an ASCII path: GBK as it is
 }
 
 TEST_F(MainAreaPanelTest, CancelledOrMissingFileAddsNothing) {
@@ -120,6 +119,50 @@ TEST_F(MainAreaPanelTest, DeletingTheOnlyFileEmptiesTheAreaAndItsFiles) {
   EXPECT_TRUE(Logged("idle"));
 }
 
+TEST_F(MainAreaPanelTest, AListThatDisagreesIsToldOnceWhenItsScreenIsShownAndCanBeDeletedFrom) {
+  doc.ScreenTable[1] = doc.ScreenTable[0];
+  // Two listed pages, one in the data file.
+  PageDataFile imf({2, 0xD1, 0, 2}, 512);
+  imf.AppendPage(ImfPageEntry{0, 0, 0, 1});
+  imf.Save(ProgramFolder(), "Ping2.imf");
+  WriteFile("ping2.lis", std::string("/d/a.rtf\r\n\tPage1\r\n\tPage2\r\n/d/b.rtf\r\n\tPage3\r\n"));
+  const auto& shown = prompter_.Messages();
+
+  panel_->LoadMainFileList(1);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, MainListDisagreesText(2));
+  panel_->LoadMainFileList(1);  // the same screen reloaded: not again
+  EXPECT_EQ(shown.size(), 1u);
+  panel_->LoadMainFileList(0);
+  panel_->LoadMainFileList(1);  // shown again after another screen
+  EXPECT_EQ(shown.size(), 2u);
+
+  panel_->TrVew_File->setCurrentItem(panel_->TrVew_File->topLevelItem(1));
+  ASSERT_TRUE(panel_->SpedBtn_Del->isEnabled());
+  panel_->SpedBtn_Del->click();
+  EXPECT_EQ(shown.size(), 2u) << "no error box";
+  EXPECT_EQ(StringOf(ReadFile("ping2.lis")), "/d/a.rtf\r\n\tPage1\r\n");
+  EXPECT_EQ(ReadFile("Ping2.imf")[4], 1);
+  ASSERT_EQ(panel_->TrVew_File->topLevelItemCount(), 1);
+  EXPECT_EQ(panel_->TrVew_File->topLevelItem(0)->childCount(), 1);
+  panel_->LoadMainFileList(0);
+  panel_->LoadMainFileList(1);
+  EXPECT_EQ(shown.size(), 2u) << "the list agrees now";
+}
+
+TEST_F(MainAreaPanelTest, AScreenWithoutAMainAreaIsToldSoBeforeAnyFileIsChosen) {
+  doc.ScreenTable[0].SetHasMainArea(0);
+  doc.ScreenTable[0].SetMainHeight(0);
+  WriteFile("Documents/a.rtf", Rtf(1));
+  prompter_.ChooseFile((Dir() / "Documents" / "a.rtf").string());
+  panel_->SpedBtn_Add->click();
+  ASSERT_EQ(prompter_.Messages().size(), 1u);
+  EXPECT_EQ(prompter_.Messages()[0].text, kNoMainAreaText);
+  EXPECT_EQ(prompter_.Messages()[0].title, "提示");
+  EXPECT_FALSE(ProgramFolder().Exists("Ping1.imf"));
+  EXPECT_EQ(panel_->TrVew_File->topLevelItemCount(), 0);
+}
+
 TEST_F(MainAreaPanelTest, SettingAndCancellingTheTimePage) {
   AddRtf("six.rtf", 6);
   panel_->TrVew_File->setCurrentItem(Page(0, 1));
@@ -129,7 +172,7 @@ TEST_F(MainAreaPanelTest, SettingAndCancellingTheTimePage) {
   events_.clear();
   panel_->N28Click();
   EXPECT_EQ(ToUtf8(Page(0, 1)->text(0)), "TimePage2");
-  EXPECT_EQ(ScreenTable[0].TimePage(), 2);
+  EXPECT_EQ(doc.ScreenTable[0].TimePage(), 2);
   Bytes stored = ReadFile("SysSetup");
   TScreenRecord r;
   std::copy(stored.begin() + 4, stored.begin() + 4 + 388, r.bytes.begin());
@@ -152,7 +195,7 @@ TEST_F(MainAreaPanelTest, SettingAndCancellingTheTimePage) {
   events_.clear();
   panel_->N29Click();
   EXPECT_EQ(ToUtf8(Page(0, 1)->text(0)), "Page2");
-  EXPECT_EQ(ScreenTable[0].TimePage(), 0);
+  EXPECT_EQ(doc.ScreenTable[0].TimePage(), 0);
   imf = ReadFile("Ping1.imf");
   EXPECT_EQ(imf[ImfEntryOffset(2) + 1], 0) << "OutEffect back to 0";
   EXPECT_FALSE(ProgramFolder().Exists("SignTime1"));

@@ -5,25 +5,21 @@
 #include <QTreeWidget>
 #include <memory>
 
+#include "editor/screen_document.h"
 #include "editor/screen_table.h"
 #include "editor/ui/tfrm_main.h"
 #include "support/temp_program_folder.h"
 
 class MainWindowTest : public TempProgramFolderTest {
  protected:
-  void SetUp() override {
-    TempProgramFolderTest::SetUp();
-    ScreenTable = {};
-    LastScreenIndex = 0;
-    CurrentScreenIndex = 0;
-  }
+  void SetUp() override { TempProgramFolderTest::SetUp(); }
   void TearDown() override {
     window_.reset();
     TempProgramFolderTest::TearDown();
   }
 
   TFrm_Main& Open() {
-    window_ = std::make_unique<TFrm_Main>();
+    window_ = std::make_unique<TFrm_Main>(doc);
     window_->SetTerminateHandler([this] { ++terminated_; });
     window_->SetConfirmSaveImageEditsHook([this] { ++confirms_; });
     window_->show();
@@ -49,6 +45,8 @@ class MainWindowTest : public TempProgramFolderTest {
     window_->TreV_PingClick();
   }
 
+  // Before the window: it outlives it.
+  ScreenDocument doc;
   std::unique_ptr<TFrm_Main> window_;
   int terminated_ = 0;
   int confirms_ = 0;

@@ -52,7 +52,7 @@ TEST_F(MainWindowTest, FirstStartMakesTheDefaultScreenAndShowsIt) {
   EXPECT_EQ(w.width(), 798);
   EXPECT_EQ(w.height() - w.menuBar()->sizeHint().height(), 528) << "the client area lies below the menu bar";
   EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "the window cannot be resized";
-  EXPECT_EQ(IPDelay, 50);
+  EXPECT_EQ(doc.IPDelay, 50);
   EXPECT_FALSE(w.ProgressB_State->isVisible());
   // No work files yet: nothing to send.
   EXPECT_FALSE(w.N8->isEnabled());
@@ -79,9 +79,9 @@ TEST_F(MainWindowTest, StartUpReadsSysSetupAndAlwaysSelectsScreenOne) {
   WriteFile("PING1.LIS", std::string("x"));
   WriteFile("ping1.imf", std::string("x"));
   TFrm_Main& w = Open();
-  EXPECT_EQ(LastScreenIndex, 2);
-  EXPECT_EQ(CurrentScreenIndex, 0);
-  EXPECT_EQ(IPDelay, 100);
+  EXPECT_EQ(doc.LastScreenIndex, 2);
+  EXPECT_EQ(doc.CurrentScreenIndex, 0);
+  EXPECT_EQ(doc.IPDelay, 100);
   ASSERT_EQ(w.TreV_Ping->topLevelItemCount(), 3);
   EXPECT_EQ(ToUtf8(ScreenNode(1)->text(0)), "2-A-B");
   ASSERT_EQ(ScreenNode(1)->childCount(), 3);
@@ -92,13 +92,13 @@ TEST_F(MainWindowTest, StartUpReadsSysSetupAndAlwaysSelectsScreenOne) {
 
   // A name with "-" still selects its own screen.
   Click(ScreenNode(1)->child(0));
-  EXPECT_EQ(CurrentScreenIndex, 1);
+  EXPECT_EQ(doc.CurrentScreenIndex, 1);
   EXPECT_TRUE(w.Groups->GrpTime->isVisibleTo(&w));
   EXPECT_EQ(ToUtf8(w.Groups->GrpTime->title()), "2-A-B－时钟属性");
   EXPECT_TRUE(w.N6->isEnabled());
   EXPECT_FALSE(w.N8->isEnabled()) << "screen 2 has no main-area files";
   Click(ScreenNode(2));
-  EXPECT_EQ(CurrentScreenIndex, 2);
+  EXPECT_EQ(doc.CurrentScreenIndex, 2);
   EXPECT_FALSE(w.N_GroupFlag->isVisible()) << "model 0 offers no broadcast";
   EXPECT_FALSE(w.Groups->GrpTime->isVisibleTo(&w));
 }
@@ -205,13 +205,13 @@ TEST_F(MainWindowTest, LeavingAnEditedScreenAsksOnceAboutThatScreen) {
   EXPECT_EQ(prompter_.Messages()[0].text, "1-门口主区域信息已修改，是否发送?");
   EXPECT_FALSE(w.Changes().Is(0, ChangedArea::MainArea));
   EXPECT_TRUE(w.Changes().Is(0, ChangedArea::Clock)) << "one question per click";
-  EXPECT_EQ(CurrentScreenIndex, 1);
+  EXPECT_EQ(doc.CurrentScreenIndex, 1);
 
   // Screen 1's remaining change is not offered when leaving screen 2.
   prompter_.Clear();
   Click(ScreenNode(0));
   EXPECT_TRUE(prompter_.Messages().empty());
-  EXPECT_EQ(CurrentScreenIndex, 0);
+  EXPECT_EQ(doc.CurrentScreenIndex, 0);
 
   // Arrow keys: no question, but pending page edits are settled first.
   const int confirmsBefore = confirms_;
@@ -219,7 +219,7 @@ TEST_F(MainWindowTest, LeavingAnEditedScreenAsksOnceAboutThatScreen) {
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
   QApplication::sendEvent(w.TreV_Ping, &release);
   EXPECT_TRUE(prompter_.Messages().empty());
-  EXPECT_EQ(CurrentScreenIndex, 1);
+  EXPECT_EQ(doc.CurrentScreenIndex, 1);
   // The screen selection and the page list's selection both settle them.
   EXPECT_GT(confirms_, confirmsBefore);
 }
@@ -244,8 +244,8 @@ TEST_F(MainWindowTest, AddingAClockErasesTheMainAreaFilesAndSelectsTheNewNode) {
   w.RunAreaCommand(AreaCommand::AddClock);
   EXPECT_FALSE(FileExists("Ping1.imf"));
   EXPECT_FALSE(FileExists("ping1.lis"));
-  EXPECT_EQ(ScreenTable[0].MainHeight(), 112);
-  EXPECT_EQ(ScreenTable[0].LayoutCode(), 3);
+  EXPECT_EQ(doc.ScreenTable[0].MainHeight(), 112);
+  EXPECT_EQ(doc.ScreenTable[0].LayoutCode(), 3);
   EXPECT_EQ(ReadFile("SysSetup")[4 + ScreenField::HasClock], 1);
   ASSERT_EQ(ScreenNode(0)->childCount(), 2);
   EXPECT_EQ(w.TreV_Ping->currentItem(), ScreenNode(0)->child(0));
@@ -431,8 +431,8 @@ TEST_F(MainWindowTest, DeletingTheSubtitleErasesItsFilesAndSelectsTheScreenNode)
   EXPECT_TRUE(FileExists("SetTime1"));
   EXPECT_TRUE(w.Groups->Edt_Title->text().isEmpty());
   EXPECT_EQ(w.TreV_Ping->currentItem(), ScreenNode(0));
-  EXPECT_EQ(ScreenTable[0].HasSubtitle(), 0);
-  EXPECT_EQ(ScreenTable[0].LayoutCode(), 0);
+  EXPECT_EQ(doc.ScreenTable[0].HasSubtitle(), 0);
+  EXPECT_EQ(doc.ScreenTable[0].LayoutCode(), 0);
   EXPECT_FALSE(w.N11->isEnabled());
 }
 
@@ -456,7 +456,7 @@ TEST_F(MainWindowTest, TheRightButtonOpensTheAreaMenuWithoutMovingTheSelection) 
   EXPECT_TRUE(w.PopupMenu1->Item(AreaCommand::AddTemperature)->isVisible());
   EXPECT_FALSE(w.PopupMenu1->Item(AreaCommand::DelMain)->isVisible());
   w.PopupMenu1->hide();
-  EXPECT_EQ(CurrentScreenIndex, 0);
+  EXPECT_EQ(doc.CurrentScreenIndex, 0);
 }
 
 }  // namespace
@@ -491,14 +491,14 @@ TEST_F(MainWindowTest, AnAreaCommandThatDoesNotHappenLeavesTheShownScreenCurrent
   WriteSysSetup({NamedScreen("一", 1), NamedScreen("二", 1)}, 0);
   WriteFile("Ping2.imf", std::string("x"));
   TFrm_Main& w = Open();
-  ASSERT_EQ(CurrentScreenIndex, 0);
+  ASSERT_EQ(doc.CurrentScreenIndex, 0);
   // The tree's current node moved without a selection (Home, End, typing).
   w.TreV_Ping->setCurrentItem(ScreenNode(1));
   const Bytes before = ReadFile("SysSetup");
 
   prompter_.Answer(MsgAnswer::Cancel);
   w.RunAreaCommand(AreaCommand::AddClock);
-  EXPECT_EQ(CurrentScreenIndex, 0) << "Cancel";
+  EXPECT_EQ(doc.CurrentScreenIndex, 0) << "Cancel";
   EXPECT_EQ(ReadFile("SysSetup"), before);
 
   // A SysSetup that cannot be written refuses the command.
@@ -507,8 +507,8 @@ TEST_F(MainWindowTest, AnAreaCommandThatDoesNotHappenLeavesTheShownScreenCurrent
   prompter_.Answer(MsgAnswer::Ok);
   w.RunAreaCommand(AreaCommand::AddClock);
   EXPECT_EQ(prompter_.Messages().back().icon, MsgIcon::Error);
-  EXPECT_EQ(CurrentScreenIndex, 0) << "refused";
-  EXPECT_EQ(ScreenTable[1].HasClock(), 0);
+  EXPECT_EQ(doc.CurrentScreenIndex, 0) << "refused";
+  EXPECT_EQ(doc.ScreenTable[1].HasClock(), 0);
   EXPECT_TRUE(FileExists("Ping2.imf"));
   EXPECT_EQ(ToUtf8(w.StatusText(0)).rfind("1-一", 0), 0u) << "the view still shows screen 1";
 }
@@ -517,11 +517,11 @@ TEST_F(MainWindowTest, ArrowKeysSettlePendingEditsBeforeTheShownScreenChanges) {
   WriteSysSetup({NamedScreen("一", 1), NamedScreen("二", 1)}, 0);
   TFrm_Main& w = Open();
   std::vector<int> screensAtConfirm;
-  w.SetConfirmSaveImageEditsHook([&] { screensAtConfirm.push_back(CurrentScreenIndex); });
+  w.SetConfirmSaveImageEditsHook([&] { screensAtConfirm.push_back(doc.CurrentScreenIndex); });
   w.TreV_Ping->setCurrentItem(ScreenNode(1));
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
   QApplication::sendEvent(w.TreV_Ping, &release);
-  EXPECT_EQ(CurrentScreenIndex, 1);
+  EXPECT_EQ(doc.CurrentScreenIndex, 1);
   ASSERT_FALSE(screensAtConfirm.empty());
   EXPECT_EQ(screensAtConfirm.front(), 0) << "the edits of the screen being left are settled first";
   w.SetConfirmSaveImageEditsHook(nullptr);

@@ -65,7 +65,10 @@ class MainWindowWiringTest : public MainWindowTest {
   void WriteScreenWithPages(const TScreenRecord& r, const Bytes& file) {
     WriteSysSetup({r}, 0);
     WriteFile("Ping1.imf", file);
-    WriteFile("ping1.lis", std::string("D:\\a.rtf\r\n\tPage1\r\n\tPage2\r\n"));
+    // The list names the file's pages: one that disagreed would be told.
+    std::string lis = "D:\\a.rtf\r\n";
+    for (int k = 1; k <= file[4]; ++k) lis += "\tPage" + std::to_string(k) + "\r\n";
+    WriteFile("ping1.lis", lis);
   }
   TScreenRecord StoredRecord() const {
     const Bytes b = ReadFile("SysSetup");
@@ -127,7 +130,7 @@ TEST_F(MainWindowWiringTest, AddedRichTextShowsItsPagesAndBrowsingNeverRewritesE
   EXPECT_EQ(w.Groups->SpEdt_ShowTime->value(), 20);
   EXPECT_EQ(w.Groups->Comb_InMode->currentIndex(), 4);
   QImage page2;
-  ASSERT_EQ(DecodeImfPageImage(ScreenTable[0], "Ping1.imf", 2, page2).status, ImfReadStatus::Read);
+  ASSERT_EQ(DecodeImfPageImage(doc.ScreenTable[0], "Ping1.imf", 2, page2).status, ImfReadStatus::Read);
   QLabel* image = w.WorkArea->ScreenImage();
   EXPECT_EQ(image->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
             page2.scaled(image->size()).convertToFormat(QImage::Format_RGB32));
@@ -334,7 +337,7 @@ TEST_F(SerialSendTest, LockingTheSelectedPageSwitchesTheButtonWhenTheCardAnswers
   ASSERT_TRUE(ProcessUntil([&] { return ToUtf8(lock->text()) == "解锁"; }));
   ASSERT_TRUE(ProcessUntil([&] { return lock->isEnabled() && MainSendEnabled(); }));
   EXPECT_EQ(ptyCard.Received().back().bytes, frame);
-  EXPECT_EQ(ScreenTable[0].LockedPage(), 2);
+  EXPECT_EQ(doc.ScreenTable[0].LockedPage(), 2);
   EXPECT_EQ(StoredRecord().LockedPage(), 2);
   EXPECT_TRUE(prompter_.Messages().empty());
 }

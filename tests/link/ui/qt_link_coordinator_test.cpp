@@ -40,7 +40,7 @@ class QtLinkCoordinatorTest : public SenderTest {
     };
   }
   void Build(LinkPorts ports = {}) {
-    adapter = std::make_unique<QtLinkCoordinator>(view, std::move(ports));
+    adapter = std::make_unique<QtLinkCoordinator>(view, doc, std::move(ports));
     ctx.link = &adapter->Coordinator();
   }
   void TearDown() override {

@@ -70,7 +70,7 @@ TEST_F(GlyphDownloadTest, TheCellsSentAndTheFileWrittenAreTheGeneratorsFile) {
   ports.netTransport = &transport;
   ports.netStreams = [&] { return std::make_unique<RecordingStream>(sent, mutex); };
   ports.netTiming.endPause = 0ms;
-  LinkCoordinator coordinator(view, ui.Poster(), std::move(ports));
+  LinkCoordinator coordinator(view, doc, ui.Poster(), std::move(ports));
   coordinator.SetGlyphSource([&] {
     GlyphDownload download;
     download.size = 12;

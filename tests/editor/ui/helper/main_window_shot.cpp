@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
   if (argc < 3) return 2;
   SetProgramFolder(argv[1]);
   InstallLedFontSubstitutes();
-  TFrm_Main window;
+  ScreenDocument doc;
+  TFrm_Main window(doc);
   window.show();
   QElapsedTimer t;
   t.start();

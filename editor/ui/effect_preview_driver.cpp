@@ -1,0 +1,64 @@
+#include "editor/ui/effect_preview_driver.h"
+
+#include "platform/command_guard.h"
+
+EffectPreviewDriver::EffectPreviewDriver(EffectPreviewHooks hooks, const Clock& clock, QObject* parent)
+    : QObject(parent),
+      hooks_(std::move(hooks)),
+      preview_(std::make_unique<EffectPreview>(clock, static_cast<EffectPreviewView&>(*this))) {
+  tick_.setObjectName(QStringLiteral("PreviewTick"));
+  tick_.setInterval(static_cast<int>(PreviewTimers::kResolution.count()));
+  connect(&tick_, &QTimer::timeout, this, &EffectPreviewDriver::Tick);
+}
+
+void EffectPreviewDriver::Start() {
+  if (!GuardCommand([this] { preview_->Start(); })) {
+    preview_->Stop();
+    return;
+  }
+  if (preview_->Running()) tick_.start();
+}
+
+void EffectPreviewDriver::Stop() {
+  tick_.stop();
+  preview_->Stop();
+}
+
+void EffectPreviewDriver::Tick() {
+  if (!GuardCommand([this] { preview_->Poll(); })) preview_->Stop();
+  if (!preview_->Running()) tick_.stop();
+}
+
+int EffectPreviewDriver::PageNodeCount() {
+  return hooks_.pageNodeCount ? hooks_.pageNodeCount() : 0;
+}
+int EffectPreviewDriver::TimePage() {
+  return hooks_.timePage ? hooks_.timePage() : 0;
+}
+bool EffectPreviewDriver::HasSubtitle() {
+  return hooks_.hasSubtitle && hooks_.hasSubtitle();
+}
+void EffectPreviewDriver::ResolvePendingEdits() {
+  if (hooks_.resolvePendingEdits) hooks_.resolvePendingEdits();
+}
+void EffectPreviewDriver::SelectPageNode(const std::string& nodeText) {
+  if (hooks_.selectPageNode) hooks_.selectPageNode(nodeText);
+}
+std::optional<int> EffectPreviewDriver::DecodePage(int page, PagePixels& into) {
+  return hooks_.decodePage ? hooks_.decodePage(page, into) : std::nullopt;
+}
+MutablePixelView EffectPreviewDriver::PageImage() {
+  return hooks_.pageImage ? hooks_.pageImage() : MutablePixelView{};
+}
+void EffectPreviewDriver::PageImageChanged() {
+  if (hooks_.pageImageChanged) hooks_.pageImageChanged();
+}
+void EffectPreviewDriver::SetBusyCursor(bool busy) {
+  if (hooks_.setBusyCursor) hooks_.setBusyCursor(busy);
+}
+void EffectPreviewDriver::PreviewStarted() {
+  if (hooks_.previewStarted) hooks_.previewStarted();
+}
+void EffectPreviewDriver::PreviewEnded() {
+  if (hooks_.previewEnded) hooks_.previewEnded();
+}

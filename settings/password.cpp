@@ -1,0 +1,123 @@
+#include "settings/password.h"
+
+#include <sodium.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+
+#include "editor/work_files.h"
+#include "platform/ini_file.h"
+#include "platform/io_error.h"
+#include "platform/work_folder.h"
+
+namespace {
+
+void EnsureSodium() {
+  static const int ready = sodium_init();
+  if (ready < 0) throw std::runtime_error("libsodium could not start");
+}
+
+}  // namespace
+
+std::string HashPassword(std::string_view password) {
+  EnsureSodium();
+  char out[crypto_pwhash_STRBYTES];
+  if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    throw std::runtime_error("密码散列失败: 内存不足");
+  return out;
+}
+
+bool VerifyPasswordHash(const std::string& hash, std::string_view typed) {
+  EnsureSodium();
+  // A damaged hash matches nothing: falling back to the default would let
+  // anyone in who can edit the file.
+  if (hash.size() >= crypto_pwhash_STRBYTES) return false;
+  return crypto_pwhash_str_verify(hash.c_str(), typed.data(), typed.size()) == 0;
+}
+
+bool CheckPassword(const WorkFolder& folder, std::string_view typed) {
+  const IniFile ini = IniFile::Load(folder, WorkFiles::kConfigIni);
+  const auto hash = ini.Read(kPasswordSection, kPasswordKey);
+  if (!hash) return typed == kDefaultPassword;
+  return VerifyPasswordHash(*hash, typed);
+}
+
+void StorePassword(const WorkFolder& folder, std::string_view password) {
+  const std::string hash = HashPassword(password);
+  IniFile ini = IniFile::Load(folder, WorkFiles::kConfigIni);
+  ini.WriteString(kPasswordSection, kPasswordKey, hash);
+  ini.Save(folder, WorkFiles::kConfigIni);
+}
+
+int RunSetPassword(const WorkFolder& folder, const SecretReader& read,
+                   const std::function<void(const std::string&)>& report) {
+  const auto first = read("新密码: ");
+  if (!first) {
+    report("未输入密码, 密码未改变。");
+    return 1;
+  }
+  if (first->empty()) {
+    report("密码不能为空, 密码未改变。");
+    return 1;
+  }
+  const auto second = read("再次输入新密码: ");
+  if (!second || *second != *first) {
+    report("两次输入的密码不一致, 密码未改变。");
+    return 1;
+  }
+  try {
+    StorePassword(folder, *first);
+  } catch (const std::exception& e) {
+    report(std::string("密码未改变: ") + e.what());
+    return 1;
+  }
+  report("密码已改变。");
+  return 0;
+}
+
+bool IsSetPasswordCommand(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--set-password") == 0) return true;
+  return false;
+}
+
+namespace {
+
+// Turns the terminal's echo off for its lifetime (when stdin is one).
+class EchoOff {
+ public:
+  EchoOff() {
+    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_) == 0) {
+      termios quiet = saved_;
+      quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+      quiet.c_lflag |= ECHONL;
+      active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+    }
+  }
+  ~EchoOff() {
+    if (active_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+  }
+  EchoOff(const EchoOff&) = delete;
+  EchoOff& operator=(const EchoOff&) = delete;
+
+ private:
+  termios saved_{};
+  bool active_ = false;
+};
+
+}  // namespace
+
+int RunSetPasswordOnTerminal(const WorkFolder& folder) {
+  const SecretReader read = [](const std::string& prompt) -> std::optional<std::string> {
+    std::cerr << prompt << std::flush;
+    EchoOff quiet;
+    std::string line;
+    if (!std::getline(std::cin, line)) return std::nullopt;
+    return line;
+  };
+  return RunSetPassword(folder, read, [](const std::string& text) { std::cerr << text << '\n'; });
+}

@@ -1,0 +1,77 @@
+#pragma once
+// Adding and removing screens, and the clean-up when the screen-parameter
+// dialog closes. Each operation works on the screen table and its two
+// indexes as handed in, and on the work files of the given program folder.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/area_layout.h"
+#include "editor/screen_table.h"
+
+class WorkFolder;
+class Prompter;
+
+// The parts of the screen document the list operations change.
+struct ScreenListRefs {
+  TScreenTable& table;
+  std::int32_t& lastIndex;
+  std::int32_t& currentIndex;
+};
+
+// The record a new screen starts from behind `previous`: zeros, then the
+// defaults of a new screen (a slot vacated by a removal keeps nothing of
+// the screen it held).
+TScreenRecord NewScreenRecord(const TScreenRecord& previous);
+
+enum class AddScreenResult { Added, Full, PreviousWithoutSize };
+// Appends a screen behind the last one, selects it and writes its SetPIng<N>
+// and SysSetup. At 64 screens nothing happens; behind a screen without a
+// width or height the user is told to set it, through the prompter.
+AddScreenResult AddScreen(ScreenListRefs screens, const WorkFolder& folder, Prompter& prompter);
+
+// The per-screen work files, each as prefix and extension. Every file of a
+// screen that has one carries the screen's number.
+struct NumberedFile {
+  const char* prefix;
+  const char* ext;
+  bool addressed;  // byte 0 is the card address, which is the screen number
+};
+const std::vector<NumberedFile>& PerScreenFiles();
+
+// Removes screen `index` (there must be another). The work files of the
+// screens behind it are renamed to their new numbers, in every spelling, and
+// their address bytes follow, so each screen keeps its own parameters and
+// pages; the removed screen's files go. The selection moves to the screen
+// that took the removed one's place (the new last one when the last went).
+// SysSetup is rewritten. A rename, patch or write that fails puts every
+// file back as it was, leaves the table alone and throws IoError.
+// Renames a file; IoError names the file when it fails.
+void RenameWorkFile(const std::filesystem::path& from, const std::filesystem::path& to);
+void RemoveScreen(ScreenListRefs screens, const WorkFolder& folder, int index,
+                  const FileRenamer& rename = RenameWorkFile);
+
+// The work files the close of the dialog deletes for a screen whose hardware
+// settings changed (its areas are gone), and for a number no screen uses.
+std::vector<std::string> FilesOfChangedScreen(int number);
+std::vector<std::string> FilesOfUnusedNumber(int number);
+
+// The clean-up of the dialog's close: screens whose hardware changed lose
+// their areas and area files (clearTimeAreas empties the main window's
+// time-area slots, whose file goes with them), the files of unused numbers
+// up to 65 are deleted, and SysSetup is written. A file that cannot be
+// deleted does not stop the rest: its message is returned, and its screen
+// stays marked so the next close tries again. A SysSetup that cannot be
+// written throws IoError.
+std::vector<std::string> CleanUpOnClose(ScreenListRefs screens, const WorkFolder& folder,
+                                        const std::function<void()>& clearTimeAreas = {});
+
+// One baud rate for all serial screens of an installation.
+void ApplyBaudRateToAll(ScreenListRefs screens, std::int32_t rate);
+
+// "<N>号显示屏", a line of the screen list.
+std::string ScreenListLine(int number);
+
+inline constexpr char kAddScreenTitle[] = "注意：";

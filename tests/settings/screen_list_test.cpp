@@ -1,0 +1,233 @@
+#include "settings/screen_list.h"
+
+#include <gtest/gtest.h>
+
+#include "editor/work_files.h"
+#include "platform/gbk.h"
+#include "platform/io_error.h"
+#include "support/temp_program_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ScreenListTest : public TempProgramFolderTest {
+ protected:
+  ScreenListRefs Refs() { return {table_, last_, current_}; }
+  // n screens, screen k named "S<k>" and a distinct width, each with its
+  // parameter file and main-area page file.
+  void MakeScreens(int n) {
+    last_ = n - 1;
+    current_ = 0;
+    for (int i = 0; i < n; ++i) {
+      TScreenRecord r = DefaultScreenRecord();
+      r.SetCommType(kCommRS485);
+      r.SetName("S" + std::to_string(i + 1));
+      r.SetWidth(64 + 16 * i);
+      table_[static_cast<std::size_t>(i)] = r;
+      Bytes frame = ScreenParameterFrame(r);
+      frame[0] = static_cast<std::uint8_t>(i + 1);
+      WriteFile(WorkFiles::SetPIng(i + 1), frame);
+      WriteFile(WorkFiles::PingImf(i + 1),
+                Bytes{static_cast<std::uint8_t>(i + 1), 0xEE, static_cast<std::uint8_t>(i + 1)});
+    }
+    SaveScreenSetup(last_, current_, table_);
+  }
+
+  TScreenTable table_{};
+  std::int32_t last_ = 0, current_ = 0;
+};
+
+TEST_F(ScreenListTest, AddedScreenFollowsTheLinkOfThePreviousOne) {
+  MakeScreens(1);
+  table_[0].SetBaudRate(57600);
+  // The slot held another screen once: nothing of it survives.
+  table_[1].SetHasTemperature(1);
+  table_[1].SetOldPort(77);
+  table_[1].SetTimePage(4);
+  ASSERT_EQ(AddScreen(Refs(), ProgramFolder(), prompter_), AddScreenResult::Added);
+  EXPECT_EQ(last_, 1);
+  EXPECT_EQ(current_, 1);
+  const TScreenRecord& r = table_[1];
+  EXPECT_EQ(r.CommType(), kCommRS485);
+  EXPECT_EQ(r.BaudRate(), 57600);
+  EXPECT_EQ(r.Port(), 0);
+  EXPECT_EQ(r.HasTemperature(), 0);
+  EXPECT_EQ(r.OldPort(), 0);
+  EXPECT_EQ(r.TimePage(), 0);
+  EXPECT_EQ(GbkToUtf8(r.Name()), "显示屏");
+  EXPECT_EQ(r.MaxPages(), 255);
+  EXPECT_EQ(r.Changed(), 1);
+  EXPECT_EQ(ReadFile("SetPIng2"),
+            (Bytes{0x02, 0xC1, 0x08, 0x01, 0x00, 0x00, 0x80, 0x01, 0x04, 0x01, 0xFF, 0xAA}));
+  EXPECT_EQ(ReadFile("SysSetup").size(), 4 + 2 * kScreenRecordSize);
+
+  // Behind a network screen: a network screen at 0.0.0.0:1024, whatever port
+  // the previous one used.
+  table_[1].SetCommType(kCommNetwork);
+  table_[1].SetPort(1500);
+  ASSERT_EQ(AddScreen(Refs(), ProgramFolder(), prompter_), AddScreenResult::Added);
+  EXPECT_EQ(table_[2].CommType(), kCommNetwork);
+  EXPECT_EQ(table_[2].IPAddress(), "0.0.0.0");
+  EXPECT_EQ(table_[2].Port(), 1024);
+  EXPECT_EQ(table_[2].BaudRate(), 9600);
+  EXPECT_TRUE(prompter_.Messages().empty());
+}
+
+TEST_F(ScreenListTest, AtMost64ScreensAndNoneBehindAScreenWithoutSize) {
+  MakeScreens(1);
+  for (int i = 1; i < 64; ++i)
+    ASSERT_EQ(AddScreen(Refs(), ProgramFolder(), prompter_), AddScreenResult::Added);
+  EXPECT_EQ(last_, 63);
+  EXPECT_EQ(AddScreen(Refs(), ProgramFolder(), prompter_), AddScreenResult::Full);
+  EXPECT_EQ(last_, 63);
+  EXPECT_FALSE(FileExists("SetPIng65"));
+  EXPECT_TRUE(prompter_.Messages().empty());
+  EXPECT_EQ(ReadFile("SysSetup").size(), 24836u);
+
+  MakeScreens(2);
+  const struct {
+    int w, h;
+    const char* text;
+  } missing[] = {{0, 128, "请设置2号屏横向点数。"},
+                 {256, 0, "请设置2号屏纵向点数。"},
+                 {0, 0, "请设置2号屏横、纵向点数。"}};
+  for (const auto& m : missing) {
+    prompter_.Clear();
+    table_[1].SetWidth(m.w);
+    table_[1].SetHeight(m.h);
+    EXPECT_EQ(AddScreen(Refs(), ProgramFolder(), prompter_), AddScreenResult::PreviousWithoutSize);
+    ASSERT_EQ(prompter_.Messages().size(), 1u);
+    EXPECT_EQ(prompter_.Messages()[0].text, m.text);
+    EXPECT_EQ(prompter_.Messages()[0].title, "注意：");
+    EXPECT_EQ(last_, 1);
+  }
+}
+
+TEST_F(ScreenListTest, RemovedScreensFilesGoAndTheOthersMoveWithTheirScreens) {
+  MakeScreens(4);
+  WriteFile("ping3.lis", std::string("list of 3"));
+  WriteFile("Ping3.LIS", std::string("other spelling of 3"));
+  WriteFile("Title4.imf", Bytes{4, 1, 2});
+  WriteFile("TimeONOFF2.tme", std::string("power of 2"));
+  WriteFile("SetPIng12", Bytes{12});  // a number no move touches
+  current_ = 1;
+  RemoveScreen(Refs(), ProgramFolder(), 1);
+
+  EXPECT_EQ(last_, 2);
+  EXPECT_EQ(current_, 1);
+  EXPECT_EQ(table_[1].Name(), "S3");
+  EXPECT_EQ(table_[2].Name(), "S4");
+  // Screen 2's files are gone; screen 3's are now screen 2's, screen 4's
+  // screen 3's, each carrying its new address.
+  EXPECT_FALSE(FileExists("TimeONOFF2.tme"));
+  EXPECT_EQ(ReadFile("Ping2.imf"), (Bytes{2, 0xEE, 3}));
+  EXPECT_EQ(ReadFile("Ping3.imf"), (Bytes{3, 0xEE, 4}));
+  EXPECT_FALSE(FileExists("Ping4.imf"));
+  EXPECT_EQ(ReadFile("SetPIng2")[0], 2);
+  EXPECT_EQ(ReadFile("SetPIng2")[4], 64 + 32);  // screen 3's width
+  EXPECT_EQ(ReadFile("SetPIng3")[0], 3);
+  EXPECT_FALSE(FileExists("SetPIng4"));
+  EXPECT_EQ(ReadFile("Title3.imf"), (Bytes{3, 1, 2}));
+  EXPECT_EQ(StringOf(ReadFile("ping2.lis")), "list of 3");
+  EXPECT_EQ(StringOf(ReadFile("Ping2.LIS")), "other spelling of 3");
+  EXPECT_EQ(ReadFile("SetPIng12"), Bytes{12});
+  for (const auto& e : fs::directory_iterator(Dir()))
+    EXPECT_EQ(e.path().filename().string().find("~"), std::string::npos);
+  const Bytes setup = ReadFile("SysSetup");
+  ASSERT_EQ(setup.size(), 4 + 3 * kScreenRecordSize);
+  EXPECT_EQ(GetU16LE(setup, 0), 2);
+
+  // Removing the last screen selects the new last one.
+  current_ = 2;
+  RemoveScreen(Refs(), ProgramFolder(), 2);
+  EXPECT_EQ(last_, 1);
+  EXPECT_EQ(current_, 1);
+  EXPECT_FALSE(FileExists("Ping3.imf"));
+}
+
+TEST_F(ScreenListTest, FailedRenamePutsEverythingBack) {
+  MakeScreens(3);
+  WriteFile("SetTime3", std::string("clock of 3"));
+  const TScreenTable before = table_;
+  int renames = 0;
+  const FileRenamer failing = [&](const fs::path& from, const fs::path& to) {
+    if (++renames == 4) throw IoError("无法重命名文件 " + from.string(), from.string());
+    RenameWorkFile(from, to);
+  };
+  EXPECT_THROW(RemoveScreen(Refs(), ProgramFolder(), 0, failing), IoError);
+  EXPECT_EQ(renames, 4);
+  EXPECT_EQ(last_, 2);
+  EXPECT_EQ(table_, before);
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_EQ(ReadFile(WorkFiles::PingImf(n)),
+              (Bytes{static_cast<std::uint8_t>(n), 0xEE, static_cast<std::uint8_t>(n)}));
+    EXPECT_EQ(ReadFile(WorkFiles::SetPIng(n))[0], n);
+  }
+  EXPECT_EQ(StringOf(ReadFile("SetTime3")), "clock of 3");
+  EXPECT_FALSE(FileExists("SetTime2"));
+  for (const auto& e : fs::directory_iterator(Dir()))
+    EXPECT_EQ(e.path().filename().string().find("~"), std::string::npos);
+  EXPECT_EQ(ReadFile("SysSetup").size(), 4 + 3 * kScreenRecordSize);
+}
+
+TEST_F(ScreenListTest, CloseCleansChangedScreensAndUnusedNumbers) {
+  MakeScreens(3);
+  TScreenRecord& changed = table_[1];
+  changed.SetChanged(1);
+  changed.SetHasClock(1);
+  changed.SetHasSubtitle(1);
+  changed.SetMainHeight(96);
+  changed.SetLayoutCode(1);
+  changed.SetMainAreaSent(1);
+  changed.SetTimePage(3);
+  for (const char* name :
+       {"Ping2.imf", "ping2.lis", "Title2.imf", "Title2.Txt", "SetTime2", "Temperature2", "SetLight2.ini",
+        "SignTime2", "Ping1.lis", "SignTime4", "SetPIng4", "SetON65", "SetOFF9", "TimeONOFF4.tme"})
+    WriteFile(name, std::string("x"));
+  int cleared = 0;
+  const auto failures = CleanUpOnClose(Refs(), ProgramFolder(), [&] { ++cleared; });
+  EXPECT_TRUE(failures.empty());
+  EXPECT_EQ(cleared, 1);
+  for (const char* gone : {"Ping2.imf", "ping2.lis", "Title2.imf", "Title2.Txt", "SetTime2", "Temperature2",
+                           "SetLight2.ini", "SignTime2", "SignTime4", "SetPIng4", "SetON65", "SetOFF9"})
+    EXPECT_FALSE(FileExists(gone)) << gone;
+  // Kept: the changed screen's parameters, unchanged screens' files, timed power.
+  for (const char* kept : {"SetPIng2", "Ping1.lis", "Ping1.imf", "TimeONOFF4.tme"})
+    EXPECT_TRUE(FileExists(kept)) << kept;
+  EXPECT_EQ(changed.Changed(), 0);
+  EXPECT_EQ(changed.HasClock() + changed.HasSubtitle(), 0);
+  EXPECT_EQ(changed.MainHeight(), changed.Height());
+  EXPECT_EQ(changed.LayoutCode(), 0);
+  EXPECT_EQ(changed.MainAreaSent(), 0);
+  EXPECT_EQ(changed.TimePage(), 0);
+  const Bytes setup = ReadFile("SysSetup");
+  EXPECT_EQ(setup[4 + kScreenRecordSize + ScreenField::Changed], 0);
+}
+
+TEST_F(ScreenListTest, FailedDeleteAtCloseIsReportedAndTheRestGoesOn) {
+  MakeScreens(2);
+  table_[0].SetChanged(1);
+  // A folder under a work file's name cannot be erased as a file.
+  fs::create_directories(Dir() / "Title1.imf" / "inside");
+  WriteFile("SetTime1", std::string("x"));
+  WriteFile("Ping5.imf", std::string("x"));
+  const auto failures = CleanUpOnClose(Refs(), ProgramFolder());
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("Title1.imf"), std::string::npos);
+  EXPECT_FALSE(FileExists("SetTime1"));
+  EXPECT_FALSE(FileExists("Ping5.imf"));
+  EXPECT_EQ(table_[0].Changed(), 1);  // tried again at the next close
+  EXPECT_TRUE(FileExists("SysSetup"));
+}
+
+TEST_F(ScreenListTest, OneRateForEverySerialScreen) {
+  MakeScreens(3);
+  table_[2].SetCommType(kCommNetwork);
+  ApplyBaudRateToAll(Refs(), 28800);
+  EXPECT_EQ(table_[0].BaudRate(), 28800);
+  EXPECT_EQ(table_[1].BaudRate(), 28800);
+  EXPECT_EQ(table_[2].BaudRate(), 9600);
+}
+
+}  // namespace

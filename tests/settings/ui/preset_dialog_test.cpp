@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+#include "editor/screen_table.h"
+#include "editor/work_files.h"
+#include "platform/gbk.h"
+#include "platform/render/qt_text.h"
+#include "settings/ui/tfrm_preset.h"
+#include "settings/ui/tpassword_dlg.h"
+#include "support/temp_program_folder.h"
+
+namespace {
+
+QString Accessible(QWidget* w) {
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+  return a ? a->text(QAccessible::Name) : QString();
+}
+
+// A list box reads out its value as its name on this platform; its caption
+// comes through the label it is labelled by, as screen readers ask for it.
+QString Caption(QWidget* w) {
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+  if (!a) return {};
+  if (qobject_cast<QComboBox*>(w)) {
+    for (const auto& [label, relation] : a->relations(QAccessible::Label))
+      if (label) return label->text(QAccessible::Name);
+    return {};
+  }
+  return a->text(QAccessible::Name);
+}
+
+// Types as the user does: one key event per character.
+void Type(QWidget* w, const QString& text) {
+  w->setFocus();
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &release);
+  }
+}
+
+// A user's choice in a list: the selection, then the signal only a user raises.
+void Choose(QComboBox* c, const QString& item) {
+  const int i = c->findText(item);
+  ASSERT_GE(i, 0) << item.toStdString();
+  c->setCurrentIndex(i);
+  emit c->activated(i);
+}
+
+// The modal window on top once the event loop runs, for steps inside exec().
+template <class W>
+void WhenOpen(std::function<void(W*)> step) {
+  QTimer::singleShot(0, [step] {
+    auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
+    ASSERT_NE(w, nullptr);
+    step(w);
+  });
+}
+
+class PresetDialogTest : public TempProgramFolderTest {
+ protected:
+  void SetUp() override {
+    TempProgramFolderTest::SetUp();
+    WriteFile("Config.ini", std::string("[Main]\r\niIPDelay=50\r\n"));
+    LoadScreenSetup(last_, current_, table_);  // the first-start screen
+    // A watchdog: a step that failed must not leave a modal loop running.
+    watchdog_.setSingleShot(true);
+    QObject::connect(&watchdog_, &QTimer::timeout, [] {
+      while (QWidget* w = QApplication::activeModalWidget()) w->close();
+    });
+    watchdog_.start(20000);
+  }
+  ScreenListRefs Refs() { return {table_, last_, current_}; }
+  PresetHooks Hooks() {
+    PresetHooks h;
+    h.screensChanged = [this](const QString& label) { labels_.push_back(label); };
+    h.serialPorts = [] { return std::vector<std::string>{"COM1", "COM3"}; };
+    return h;
+  }
+
+  TScreenTable table_{};
+  std::int32_t last_ = 0, current_ = 0;
+  std::vector<QString> labels_;
+  QTimer watchdog_;
+};
+
+TEST_F(PresetDialogTest, UserAddsAScreenAndSetsItUp) {
+  bool walked = false;
+  WhenOpen<TPasswordDlg>([&](TPasswordDlg* prompt) {
+    EXPECT_EQ(prompt->windowTitle(), FromUtf8("密码对话框"));
+    Type(prompt->Password, "168");
+    WhenOpen<TFrm_Preset>([&](TFrm_Preset* d) {
+      EXPECT_EQ(d->ListV_Page->count(), 1);
+      // One RS232 screen cannot have company: it becomes RS485 first.
+      EXPECT_FALSE(d->SpBtn_Add->isEnabled());
+      Choose(d->Comb_SendType, "RS485");
+      ASSERT_TRUE(d->SpBtn_Add->isEnabled());
+      d->SpBtn_Add->click();
+      ASSERT_EQ(d->ListV_Page->count(), 2);
+      EXPECT_EQ(d->ListV_Page->item(1)->text(), FromUtf8("2号显示屏"));
+      EXPECT_EQ(d->ListV_Page->currentRow(), 1);
+      EXPECT_TRUE(d->SpBtn_Dec->isEnabled());
+
+      Choose(d->Comb_ConTrType, "QK-M40");
+      EXPECT_EQ(d->Label6->text(), "RAM");
+      EXPECT_EQ(d->Comb_Freqy->count(), 4);
+      d->SpEd_Width->stepBy(2);  // 256 -> 288
+      d->SpEd_High->stepBy(-4);  // 128 -> 64
+      EXPECT_EQ(d->Lbl_ConArea->text(), FromUtf8("当前象素：18K象素点"));
+      Choose(d->Comb_SendMode, FromUtf8("网络传输"));
+      EXPECT_TRUE(d->IPEdit->isEnabled());
+      EXPECT_TRUE(d->Btn_Connect->isVisibleTo(d));
+      d->IPEdit->clear();
+      Type(d->IPEdit, "192.168.1.20");
+      d->Edt_Port->stepBy(6);  // 1024 -> 1030
+      d->Edt_Name->clear();
+      Type(d->Edt_Name, FromUtf8("东门 "));
+      EXPECT_EQ(d->Edt_Name->text(), FromUtf8("东门 "));  // the blank stays while typing
+      EXPECT_EQ(d->Lbl_Bin1->text(), "100000");
+      walked = true;
+      d->BitBtn2->click();
+    });
+    prompt->OKBtn->click();
+  });
+  OpenScreenParams(nullptr, Refs(), ProgramFolder(), prompter_, Hooks());
+  ASSERT_TRUE(walked);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+  ASSERT_EQ(last_, 1);
+  EXPECT_EQ(current_, 1);
+  const TScreenRecord& r = table_[1];
+  EXPECT_EQ(r.Model(), 0);
+  EXPECT_EQ(r.Width(), 288);
+  EXPECT_EQ(r.Height(), 64);
+  EXPECT_EQ(r.CommType(), kCommNetwork);
+  EXPECT_EQ(r.IPAddress(), "192.168.1.20");
+  EXPECT_EQ(r.Port(), 1030);
+  EXPECT_EQ(r.DividerCode(), 2);
+  EXPECT_EQ(GbkToUtf8(r.Name()), "东门");
+  EXPECT_EQ(r.Changed(), 0);  // consumed by the close
+  EXPECT_EQ(table_[0].CommType(), kCommRS485);
+  ASSERT_EQ(labels_.size(), 1u);
+  EXPECT_EQ(labels_[0], FromUtf8("2-东门"));
+
+  const Bytes setup = ReadFile("SysSetup");
+  ASSERT_EQ(setup.size(), 4 + 2 * kScreenRecordSize);
+  EXPECT_EQ(GetU16LE(setup, 0), 1);
+  TScreenRecord stored;
+  std::copy_n(setup.begin() + 4 + kScreenRecordSize, kScreenRecordSize, stored.bytes.begin());
+  EXPECT_EQ(stored, r);
+  EXPECT_EQ(ReadFile("SetPIng2"),
+            (Bytes{0x02, 0xC0, 0x08, 0x01, 0x20, 0x00, 0x40, 0x01, 0x02, 0x01, 0xFF, 0xAA}));
+  EXPECT_TRUE(prompter_.Messages().empty());
+}
+
+TEST_F(PresetDialogTest, WrongPasswordKeepsThePromptOpenAndEmpty) {
+  int opened = 0;
+  TPasswordDlg prompt(nullptr, ProgramFolder(), prompter_, [&](QWidget*) { ++opened; });
+  prompt.show();
+  for (const char* wrong : {"", "168 "}) {
+    prompter_.Clear();
+    Type(prompt.Password, wrong);
+    prompt.OKBtn->click();
+    ASSERT_EQ(prompter_.Messages().size(), 1u);
+    EXPECT_EQ(prompter_.Messages()[0].text, kWrongPassword);
+    EXPECT_EQ(prompter_.Messages()[0].title, "提示");
+    EXPECT_TRUE(prompt.Password->text().isEmpty());
+    EXPECT_TRUE(prompt.isVisible());
+  }
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(prompt.Password->echoMode(), QLineEdit::Password);
+  Type(prompt.Password, "168");
+  prompt.OKBtn->click();
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(prompt.result(), QDialog::Accepted);
+}
+
+TEST_F(PresetDialogTest, OpensOnTheMainWindowsScreenAndRemovesWithFiles) {
+  for (int i = 1; i <= 2; ++i) {
+    table_[0].SetCommType(kCommRS485);
+    ASSERT_EQ(AddScreen(Refs(), ProgramFolder(), prompter_), AddScreenResult::Added);
+  }
+  table_[2].SetName("third");
+  SaveScreenSetup(last_, current_, table_);
+  WriteFile("Ping3.imf", Bytes{3, 9});
+  current_ = 2;
+  TFrm_Preset d(nullptr, Refs(), ProgramFolder(), prompter_, Hooks());
+  d.show();
+  EXPECT_EQ(d.ListV_Page->currentRow(), 2);
+  EXPECT_EQ(d.Edt_Name->text(), "third");
+  d.ListV_Page->setCurrentRow(1);  // the user picks screen 2
+  EXPECT_EQ(current_, 1);
+  d.SpBtn_DecClick();
+  EXPECT_EQ(d.ListV_Page->count(), 2);
+  EXPECT_EQ(d.ListV_Page->item(1)->text(), FromUtf8("2号显示屏"));
+  EXPECT_EQ(d.Edt_Name->text(), "third");
+  EXPECT_EQ(ReadFile("Ping2.imf"), (Bytes{2, 9}));
+  EXPECT_FALSE(FileExists("SetPIng3"));
+  d.close();
+  EXPECT_EQ(labels_.size(), 1u);
+}
+
+TEST_F(PresetDialogTest, DamagedSysSetupIsReportedAndLeftAsItWas) {
+  WriteFile("SysSetup", Bytes{5, 0, 0, 0, 1, 2, 3});  // claims six records
+  const Bytes before = ReadFile("SysSetup");
+  TFrm_Preset d(nullptr, Refs(), ProgramFolder(), prompter_, Hooks());
+  d.show();
+  ASSERT_EQ(prompter_.Messages().size(), 1u);
+  EXPECT_EQ(prompter_.Messages()[0].icon, MsgIcon::Error);
+  QApplication::processEvents();
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(ReadFile("SysSetup"), before);
+  EXPECT_TRUE(labels_.empty());
+}
+
+TEST_F(PresetDialogTest, EveryControlHasItsCaptionAsAccessibleName) {
+  TFrm_Preset d(nullptr, Refs(), ProgramFolder(), prompter_, Hooks());
+  const auto widgets = d.findChildren<QWidget*>();
+  int controls = 0;
+  for (QWidget* w : widgets) {
+    if (w->objectName().isEmpty() || w->objectName().startsWith("qt_")) continue;
+    if (!(qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+          qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QLineEdit*>(w) ||
+          qobject_cast<QListWidget*>(w) || qobject_cast<QTabWidget*>(w) || qobject_cast<QGroupBox*>(w)))
+      continue;
+    ++controls;
+    EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+  }
+  EXPECT_GT(controls, 25);
+  const std::pair<QWidget*, const char*> named[] = {
+      {d.Comb_ConTrType, "控制组件"},
+      {d.Comb_SendMode, "通讯模式"},
+      {d.Comb_SendType, "串行接口"},
+      {d.CombCOMM, "串口"},
+      {d.CombBaud, "波特率"},
+      {d.Edt_Port, "屏幕端口"},
+      {d.IPEdit, "IP地址"},
+      {d.Edt_Name, "名称"},
+      {d.SpEd_Width, "横向点数"},
+      {d.SpEd_High, "纵向点数"},
+      {d.Comb_Px, "屏型"},
+      {d.Comb_MkStyle, "点阵"},
+      {d.Combo_DataFlow, "数据"},
+      {d.Comb_RAM, "Flash"},
+      {d.Comb_Freqy, "分频倍数"},
+      {d.Comb_DataOff, "行顺序"},
+      {d.ListV_Page, "显示屏列表"},
+      {d.BitBtn2, "关闭"},
+      {d.BitBtn3, "加载"},
+      {d.Btn_Connect, "连接"},
+      {d.Check_AutoRevT, "自动校时"},
+  };
+  for (const auto& [w, name] : named) {
+    EXPECT_EQ(w->accessibleName(), FromUtf8(name)) << name;
+    EXPECT_EQ(Caption(w), FromUtf8(name)) << name;
+  }
+  // The figures read as they are shown.
+  EXPECT_EQ(Accessible(d.Lbl_Smdp), FromUtf8("扫描点频： 8.3MHz"));
+  EXPECT_EQ(Accessible(d.Lbl_MaxPage), d.Lbl_MaxPage->text());
+  EXPECT_FALSE(d.Lbl_MaxPage->accessibleDescription().isEmpty());
+
+  TPasswordDlg prompt(nullptr, ProgramFolder(), prompter_, {});
+  EXPECT_EQ(Accessible(prompt.Password), FromUtf8("键入密码"));
+  EXPECT_EQ(Accessible(prompt.OKBtn), FromUtf8("确定"));
+  EXPECT_EQ(Accessible(prompt.CancelBtn), FromUtf8("关闭"));
+}
+
+}  // namespace
