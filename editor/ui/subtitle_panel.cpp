@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "editor/render/subtitle_render.h"
+#include "editor/screen_document.h"
 #include "editor/screen_table.h"
 #include "editor/subtitle.h"
 #include "editor/text_helpers.h"
@@ -58,13 +59,9 @@ QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption
   return b;
 }
 
-const TScreenRecord& RecordOf(int index) {
-  return ScreenTable[static_cast<std::size_t>(index)];
-}
-
 }  // namespace
 
-SubtitlePanel::SubtitlePanel(QWidget* parent) : QWidget(parent) {
+SubtitlePanel::SubtitlePanel(ScreenDocument& doc, QWidget* parent) : QWidget(parent), doc_(doc) {
   setObjectName(QStringLiteral("SubtitlePanel"));
   auto* g = new QGridLayout(this);
   g->setContentsMargins(0, 0, 0, 0);
@@ -200,7 +197,7 @@ void SubtitlePanel::ShowStyleControls(int style) {
 
 void SubtitlePanel::ShowStoredPage() {
   QImage page;
-  const ImfPageRead read = LoadTitlePageImage(ProgramFolder(), RecordOf(screenIndex_),
+  const ImfPageRead read = LoadTitlePageImage(ProgramFolder(), doc_.Screen(screenIndex_),
                                               WorkFiles::TitleImf(ScreenNumber(screenIndex_)), 1, page);
   if (read.status == ImfReadStatus::Read) ShowStrip(page);
 }
@@ -232,7 +229,7 @@ void SubtitlePanel::ApplyColourList(int colourMode) {
 
 void SubtitlePanel::LoadTitleArea(int screenIndex) {
   screenIndex_ = screenIndex;
-  const TScreenRecord& r = RecordOf(screenIndex);
+  const TScreenRecord& r = doc_.Screen(screenIndex);
   TitleAreaFiles files;
   const bool read =
       GuardCommand([&] { files = LoadTitleAreaFiles(ProgramFolder(), ScreenNumber(screenIndex)); });
@@ -269,7 +266,7 @@ void SubtitlePanel::LoadTitleArea(int screenIndex) {
 void SubtitlePanel::BitBtn5Click() {
   const int style = Comb_TitleStyle->currentIndex();
   emit viewRefreshRequested();
-  const TScreenRecord r = RecordOf(screenIndex_);
+  const TScreenRecord r = doc_.Screen(screenIndex_);
   const int n = ScreenNumber(screenIndex_);
   const ImfPageEntry entry =
       SubtitleEntryFor(style, Comb_TitleSpeed->currentIndex(), SpinEdt_TitleShowTime->value());

@@ -13,6 +13,7 @@
 #include "platform/command_guard.h"
 
 class QComboBox;
+class ScreenDocument;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -24,7 +25,8 @@ class SubtitlePanel : public QWidget {
   Q_OBJECT
 
  public:
-  explicit SubtitlePanel(QWidget* parent = nullptr);
+  // The panel edits the subtitle of screens of `doc`, which outlives it.
+  explicit SubtitlePanel(ScreenDocument& doc, QWidget* parent = nullptr);
 
   // The strip the panel draws into (Img_Title of the work area); it is
   // replaced whenever the work area is laid out anew.
@@ -102,6 +104,7 @@ class SubtitlePanel : public QWidget {
   void ApplyColourList(int colourMode);
   void ShowStyleControls(int style);
 
+  ScreenDocument& doc_;
   QLabel* strip_ = nullptr;
   int screenIndex_ = 0;
   int displayMode_ = 16;

@@ -5,12 +5,13 @@
 #include <QPixmap>
 #include <algorithm>
 
+#include "editor/screen_document.h"
 #include "editor/screen_table.h"
 #include "editor/subtitle.h"
 #include "platform/work_folder.h"
 
-SubtitlePreviewView::SubtitlePreviewView(Clock& clock, QObject* parent)
-    : QObject(parent), clock_(clock), preview_(clock) {
+SubtitlePreviewView::SubtitlePreviewView(ScreenDocument& doc, Clock& clock, QObject* parent)
+    : QObject(parent), doc_(doc), clock_(clock), preview_(clock) {
   timer_.setSingleShot(true);
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, [this] { Fire(); });
@@ -25,8 +26,7 @@ SubtitlePreviewView::SubtitlePreviewView(Clock& clock, QObject* parent)
 
 void SubtitlePreviewView::Start(int screenIndex) {
   timer_.stop();
-  preview_.Start(ScreenTable[static_cast<std::size_t>(screenIndex)], ScreenNumber(screenIndex),
-                 ProgramFolder());
+  preview_.Start(doc_.Screen(screenIndex), ScreenNumber(screenIndex), ProgramFolder());
 }
 
 void SubtitlePreviewView::HandOver() {

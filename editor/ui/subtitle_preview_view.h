@@ -15,13 +15,15 @@
 #include "editor/subtitle_preview.h"
 
 class QLabel;
+class ScreenDocument;
 
 class SubtitlePreviewView : public QObject {
   Q_OBJECT
 
  public:
-  // `clock` must outlive the view; the program passes TheSystemClock().
-  explicit SubtitlePreviewView(Clock& clock, QObject* parent = nullptr);
+  // `doc` and `clock` must outlive the view; the program passes
+  // TheSystemClock().
+  SubtitlePreviewView(ScreenDocument& doc, Clock& clock, QObject* parent = nullptr);
 
   void SetTitleStrip(QLabel* strip) { strip_ = strip; }
   void Start(int screenIndex);
@@ -38,6 +40,7 @@ class SubtitlePreviewView : public QObject {
   void Fire();
   void Draw();
 
+  ScreenDocument& doc_;
   Clock& clock_;
   SubtitlePreview preview_;
   QTimer timer_;

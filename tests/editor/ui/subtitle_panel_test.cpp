@@ -13,6 +13,7 @@
 #include <QSpinBox>
 
 #include "editor/page_file.h"
+#include "editor/screen_document.h"
 #include "editor/screen_table.h"
 #include "editor/subtitle.h"
 #include "platform/render/qt_text.h"
@@ -45,10 +46,7 @@ class SubtitlePanelTest : public TempProgramFolderTest {
  protected:
   void SetUp() override {
     TempProgramFolderTest::SetUp();
-    ScreenTable = {};
-    LastScreenIndex = 0;
-    CurrentScreenIndex = 0;
-    TScreenRecord& r = ScreenTable[0];
+    TScreenRecord& r = doc_.Screen(0);
     r = DefaultScreenRecord();
     r.SetModel(2);
     r.SetColourMode(2);
@@ -58,7 +56,7 @@ class SubtitlePanelTest : public TempProgramFolderTest {
     r.SetMainHeight(16);
     r.SetLayoutCode(5);
     r.SetHasSubtitle(1);
-    panel_ = std::make_unique<SubtitlePanel>();
+    panel_ = std::make_unique<SubtitlePanel>(doc_);
     strip_.resize(32, 16);
     panel_->SetTitleStrip(&strip_);
     QObject::connect(panel_.get(), &SubtitlePanel::subtitleChanged, [this] { ++changed_; });
@@ -73,6 +71,8 @@ class SubtitlePanelTest : public TempProgramFolderTest {
     return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).toStdString();
   }
 
+  // Before the panel: it outlives it.
+  ScreenDocument doc_;
   std::unique_ptr<SubtitlePanel> panel_;
   QLabel strip_;
   int changed_ = 0, sendControls_ = 0;
@@ -159,11 +159,11 @@ TEST_F(SubtitlePanelTest, LoadingShowsTheStoredStyleWithoutRaisingTheChangeFlag)
 }
 
 TEST_F(SubtitlePanelTest, ColourListFollowsTheScreensColours) {
-  ScreenTable[0].SetColourMode(1);
+  doc_.Screen(0).SetColourMode(1);
   panel_->LoadTitleArea(0);
   ASSERT_EQ(panel_->Comb_TitleColor->count(), 1);
   EXPECT_EQ(panel_->Comb_TitleColor->itemText(0), QStringLiteral("红"));
-  ScreenTable[0].SetColourMode(2);
+  doc_.Screen(0).SetColourMode(2);
   panel_->LoadTitleArea(0);
   ASSERT_EQ(panel_->Comb_TitleColor->count(), 3);
   EXPECT_EQ(panel_->Comb_TitleColor->itemText(1), QStringLiteral("黄"));
