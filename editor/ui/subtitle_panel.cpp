@@ -133,7 +133,6 @@ SubtitlePanel::SubtitlePanel(ScreenDocument& doc, QWidget* parent) : QWidget(par
   connect(BitBtn5, &QPushButton::clicked, this, [this] { GuardCommand([this] { BitBtn5Click(); }); });
   connect(transition, &QPushButton::clicked, this, [this] { GuardCommand([this] { BitBtn5Click(); }); });
   connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
-  connect(BitBtn_Title, &QPushButton::clicked, this, [this] { emit sendRequested(); });
 }
 
 bool SubtitlePanel::eventFilter(QObject* watched, QEvent* event) {
@@ -157,18 +156,20 @@ SubtitleTextStyle SubtitlePanel::TextStyle() const {
 }
 
 void SubtitlePanel::ShowStrip(const QImage& image) {
-  if (!strip_ || image.isNull()) return;
-  strip_->setPixmap(QPixmap::fromImage(image.scaled(strip_->size())));
+  QLabel* strip = Strip();
+  if (!strip || image.isNull()) return;
+  strip->setPixmap(QPixmap::fromImage(image.scaled(strip->size())));
 }
 
 void SubtitlePanel::Edt_TitleChange() {
   const std::string text = TextGbk();
   Lbl_TitleLength->setText(QString::number(text.size()));
-  if (!strip_) return;
+  QLabel* strip = Strip();
+  if (!strip) return;
   SubtitleTextStyle style = TextStyle();
   style.colour = SubtitlePreviewColour(Comb_TitleColor->currentIndex());
-  const QImage shown = TitleTextPreview(text, style, strip_->width(), std::max(strip_->height(), 1));
-  if (!shown.isNull()) strip_->setPixmap(QPixmap::fromImage(shown));
+  const QImage shown = TitleTextPreview(text, style, strip->width(), std::max(strip->height(), 1));
+  if (!shown.isNull()) strip->setPixmap(QPixmap::fromImage(shown));
 }
 
 void SubtitlePanel::SaveTitleText() {

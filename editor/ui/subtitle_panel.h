@@ -8,6 +8,7 @@
 // through signals, connected directly so they run before the handler goes on.
 #include <QImage>
 #include <QWidget>
+#include <functional>
 #include <string>
 
 #include "platform/command_guard.h"
@@ -28,9 +29,13 @@ class SubtitlePanel : public QWidget {
   // The panel edits the subtitle of screens of `doc`, which outlives it.
   explicit SubtitlePanel(ScreenDocument& doc, QWidget* parent = nullptr);
 
-  // The strip the panel draws into (Img_Title of the work area); it is
-  // replaced whenever the work area is laid out anew.
-  void SetTitleStrip(QLabel* strip) { strip_ = strip; }
+  // The strip the panel draws into (Img_Title of the work area). The work
+  // area makes it anew for some screens, so the window hands over a source
+  // that names the strip of the moment, never a pointer kept from before.
+  void SetTitleStrip(QLabel* strip) {
+    strip_ = [strip] { return strip; };
+  }
+  void SetTitleStripSource(std::function<QLabel*()> source) { strip_ = std::move(source); }
 
   // TFrm_Main.LoadTitleArea: the panel from Title<N>.Txt and Title<N>.imf of
   // screen `screenIndex`. Runs no change handler and raises no change flag.
@@ -65,6 +70,7 @@ class SubtitlePanel : public QWidget {
   QComboBox* Comb_Font = nullptr;
   QComboBox* Comb_TitleColor = nullptr;
   QToolButton* SpedBtn_TitleAdd = nullptr;
+  // The window connects it to its send (BitBtn_TitleClick).
   QPushButton* BitBtn_Title = nullptr;
   // Hidden, as they were: the conversion, its twin and the text save.
   QPushButton* BitBtn5 = nullptr;
@@ -87,8 +93,6 @@ class SubtitlePanel : public QWidget {
   void statusCleared();
   // UpdateMainSendControls alone (a failed import).
   void mainSendControlsRequested();
-  // BitBtn_Title ("发送"): the window converts and sends.
-  void sendRequested();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -105,7 +109,9 @@ class SubtitlePanel : public QWidget {
   void ShowStyleControls(int style);
 
   ScreenDocument& doc_;
-  QLabel* strip_ = nullptr;
+  QLabel* Strip() const { return strip_ ? strip_() : nullptr; }
+
+  std::function<QLabel*()> strip_;
   int screenIndex_ = 0;
   int displayMode_ = 16;
   // A save that fails is shown once per run of failures, not on every key.

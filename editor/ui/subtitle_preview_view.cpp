@@ -14,7 +14,7 @@ SubtitlePreviewView::SubtitlePreviewView(ScreenDocument& doc, Clock& clock, QObj
     : QObject(parent), doc_(doc), clock_(clock), preview_(clock) {
   timer_.setSingleShot(true);
   timer_.setTimerType(Qt::PreciseTimer);
-  connect(&timer_, &QTimer::timeout, this, [this] { Fire(); });
+  connect(&timer_, &QTimer::timeout, this, [this] { RunDue(); });
   // The hand-back is queued: the main preview's next page starts from the
   // event loop, not from inside this band's step.
   preview_.SetHandBack([this] {
@@ -49,14 +49,15 @@ void SubtitlePreviewView::Arm() {
   timer_.start(static_cast<int>(std::min<long long>(wait, 60000)));
 }
 
-void SubtitlePreviewView::Fire() {
+void SubtitlePreviewView::RunDue() {
   preview_.RunDue();
   Arm();
 }
 
 void SubtitlePreviewView::Draw() {
-  if (!strip_ || preview_.Width() <= 0) return;
+  QLabel* strip = strip_ ? strip_() : nullptr;
+  if (!strip || preview_.Width() <= 0) return;
   const QImage frame(reinterpret_cast<const uchar*>(preview_.Frame().data()), preview_.Width(), kSubtitleRows,
                      preview_.Width() * 4, QImage::Format_RGB32);
-  strip_->setPixmap(QPixmap::fromImage(frame.copy()));
+  strip->setPixmap(QPixmap::fromImage(frame.copy()));
 }

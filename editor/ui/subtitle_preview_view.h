@@ -11,6 +11,7 @@
 // preview is stopped.
 #include <QObject>
 #include <QTimer>
+#include <functional>
 
 #include "editor/subtitle_preview.h"
 
@@ -25,10 +26,14 @@ class SubtitlePreviewView : public QObject {
   // TheSystemClock().
   SubtitlePreviewView(ScreenDocument& doc, Clock& clock, QObject* parent = nullptr);
 
-  void SetTitleStrip(QLabel* strip) { strip_ = strip; }
+  // The strip of the moment (the work area may make Img_Title anew).
+  void SetTitleStripSource(std::function<QLabel*()> source) { strip_ = std::move(source); }
   void Start(int screenIndex);
   void HandOver();
   void Stop();
+  // Timer4Timer and Timer5Timer: runs the loads and steps whose time has
+  // come and arms the timer for the next one.
+  void RunDue();
   bool Running() const { return preview_.Running(); }
   const SubtitlePreview& Preview() const { return preview_; }
 
@@ -37,12 +42,11 @@ class SubtitlePreviewView : public QObject {
 
  private:
   void Arm();
-  void Fire();
   void Draw();
 
   ScreenDocument& doc_;
   Clock& clock_;
   SubtitlePreview preview_;
   QTimer timer_;
-  QLabel* strip_ = nullptr;
+  std::function<QLabel*()> strip_;
 };

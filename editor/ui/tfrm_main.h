@@ -38,6 +38,7 @@ class HotKey;
 class ScreenGroups;
 class ScreenTreePanel;
 class ScreenWorkArea;
+class SubtitlePreviewView;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QListWidget;
@@ -184,6 +185,8 @@ class TFrm_Main : public QMainWindow, public LinkView {
   // the send controls read.
   QTreeWidget* TrVew_File;
   MainAreaPanel* MainPanel;
+  // The subtitle band's turn in the preview (Timer4 and Timer5).
+  SubtitlePreviewView* TitlePreview = nullptr;
 
   TAboutBox* AboutBox = nullptr;
 
@@ -264,6 +267,7 @@ class TFrm_Main : public QMainWindow, public LinkView {
   QAction* ToolButton(const char* name, const QString& caption, const QString& hint);
   void ConnectMainPanel();
   void ConnectEffectControls();
+  void ConnectSubtitlePanel();
   void StartLink();
   void ApplyHeldEnables();
   void ApplyStaticDisplayRule(int nodeCount);
