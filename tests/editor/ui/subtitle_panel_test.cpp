@@ -20,20 +20,11 @@
 #include "platform/work_folder.h"
 #include "support/gbk_samples.h"
 #include "support/temp_program_folder.h"
+#include "support/ui/key_typing.h"
 
 namespace {
 
 const std::string& kZhong = kGbkZhong;
-
-// Key presses as the keyboard makes them, one character at a time.
-void Type(QWidget* w, const QString& text) {
-  for (QChar c : text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(w, &release);
-  }
-}
 
 void Backspace(QWidget* w, int times) {
   for (int i = 0; i < times; ++i) {
