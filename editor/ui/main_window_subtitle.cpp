@@ -29,7 +29,8 @@ void TFrm_Main::ConnectSubtitlePanel() {
   connect(p, &SubtitlePanel::viewRefreshRequested, this, [this] {
     if (doc_.HasCurrentSlot()) ApplyScreenToView(doc_.CurrentScreen(), doc_.CurrentScreenIndex);
   });
-  connect(p, &SubtitlePanel::mainFileListRequested, this, [this] { LoadMainFileList(doc_.CurrentScreenIndex); });
+  connect(p, &SubtitlePanel::mainFileListRequested, this,
+          [this] { LoadMainFileList(doc_.CurrentScreenIndex); });
   connect(p, &SubtitlePanel::conversionFinished, this, [this] {
     const int index = doc_.CurrentScreenIndex;
     LoadTimeTemperatureSettings(index);
