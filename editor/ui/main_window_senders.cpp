@@ -6,6 +6,7 @@
 #include "editor/config_settings.h"
 #include "editor/ui/screen_groups.h"
 #include "editor/ui/screen_tree_panel.h"
+#include "editor/ui/subtitle_panel.h"
 #include "editor/ui/tfrm_main.h"
 #include "editor/work_files.h"
 #include "link/area_senders.h"
@@ -94,8 +95,10 @@ void TFrm_Main::ConnectScreen(const TScreenRecord& record) {
 }
 
 void TFrm_Main::BitBtn_TitleClick() {
-  // The subtitle editor writes Title<N>.imf; whatever is there is sent.
-  RunSender([](SendContext& ctx, int index) {
+  // The text as it stands now is converted first, so the card gets what
+  // the panel shows, not a Title<N>.imf of an earlier edit.
+  RunSender([this](SendContext& ctx, int index) {
+    Groups->Title->BitBtn5Click();
     ::SendSubtitle(ctx, WorkFiles::TitleImf(ScreenNumber(index)), ctx.doc->Screen(index), index);
   });
 }

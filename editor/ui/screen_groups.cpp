@@ -9,6 +9,7 @@
 #include "editor/screen_view.h"
 #include "editor/send_controls.h"
 #include "editor/ui/main_area_panel.h"
+#include "editor/ui/subtitle_panel.h"
 #include "platform/render/led_font.h"
 #include "platform/render/qt_text.h"
 
@@ -96,17 +97,14 @@ ScreenGroups::ScreenGroups(ScreenDocument& doc, QWidget* parent) : QWidget(paren
   }
   GrpDownTitle = NewGroup(this, "GrpDownTitle");
   {
-    auto* g = new QGridLayout(GrpDownTitle);
-    Edt_Title = new QLineEdit(GrpDownTitle);
-    Edt_Title->setObjectName(QStringLiteral("Edt_Title"));
-    Edt_Title->setAccessibleName(QStringLiteral("字幕内容"));
-    Comb_Font = NewCombo(GrpDownTitle, "Comb_Font", QStringLiteral("字体"));
-    Comb_TitleColor = NewColourCombo(GrpDownTitle, "Comb_TitleColor", QStringLiteral("字幕颜色"));
-    BitBtn_Title = NewButton(GrpDownTitle, "BitBtn_Title", QStringLiteral("发送"));
-    g->addWidget(Edt_Title, 0, 0, 1, 3);
-    g->addWidget(Comb_Font, 1, 0);
-    g->addWidget(Comb_TitleColor, 1, 1);
-    g->addWidget(BitBtn_Title, 1, 2);
+    // The subtitle panel fills the group on its own; nothing else adds to it.
+    auto* g = new QHBoxLayout(GrpDownTitle);
+    Title = new SubtitlePanel(doc, GrpDownTitle);
+    g->addWidget(Title);
+    Edt_Title = Title->Edt_Title;
+    Comb_Font = Title->Comb_Font;
+    Comb_TitleColor = Title->Comb_TitleColor;
+    BitBtn_Title = Title->BitBtn_Title;
   }
   GrpTime = NewGroup(this, "GrpTime");
   {

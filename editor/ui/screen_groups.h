@@ -18,6 +18,7 @@
 #include "editor/screen_tree_model.h"
 
 class MainAreaPanel;
+class SubtitlePanel;
 
 class ScreenGroups : public QWidget {
   Q_OBJECT
@@ -47,7 +48,8 @@ class ScreenGroups : public QWidget {
   QSpinBox *SpEdt_RunSpeed, *SpEdt_ShowTime;
   QCheckBox* CheckBox1;
   QPushButton *BitBtn_Main, *Btn_LockDivide;
-  // Subtitle.
+  // Subtitle: the panel in GrpDownTitle, and its controls the window uses.
+  SubtitlePanel* Title;
   QLineEdit* Edt_Title;
   QComboBox *Comb_Font, *Comb_TitleColor;
   QPushButton* BitBtn_Title;

@@ -272,6 +272,7 @@ void TFrm_Main::BuildPanes() {
   MainPanel = Groups->Panel;
   ConnectMainPanel();
   ConnectEffectControls();
+  ConnectSubtitlePanel();
   right->addWidget(Groups);
   layout->addLayout(right, 1);
   setCentralWidget(central);
@@ -824,13 +825,10 @@ void TFrm_Main::N_ExcelClick() {}         // table editor
 void TFrm_Main::ToolButton6Click() {}     // table editor
 void TFrm_Main::ToolButton1Click() {}     // FPGA program download dialog
 void TFrm_Main::Timer3Timer() {}          // clock and temperature preview
-void TFrm_Main::Timer4Timer() {}          // subtitle preview
-void TFrm_Main::Timer5Timer() {}          // subtitle preview
 void TFrm_Main::Timer6Timer() {
   // A failing record rewrite is shown once, not every 700 ms.
   if (link_) timer6Guard_.Run([this] { link_->Link().Timer6Timer(); });
 }
-void TFrm_Main::LoadTitleArea(int) {}  // subtitle
 void TFrm_Main::LoadTimeTemperatureSettings(int) {}
 void TFrm_Main::UpdateTimeTemperaturePreview() {}
 

@@ -41,6 +41,7 @@ class HotKey;
 class ScreenGroups;
 class ScreenTreePanel;
 class ScreenWorkArea;
+class SubtitlePreviewView;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QListWidget;
@@ -200,6 +201,8 @@ class TFrm_Main : public QMainWindow, public LinkView {
   // the send controls read.
   QTreeWidget* TrVew_File;
   MainAreaPanel* MainPanel;
+  // The subtitle band's turn in the preview (Timer4 and Timer5).
+  SubtitlePreviewView* TitlePreview = nullptr;
 
   TAboutBox* AboutBox = nullptr;
 
@@ -296,6 +299,7 @@ class TFrm_Main : public QMainWindow, public LinkView {
   void CanvasChanged();
   // The file-tree node with this text, blanks trimmed (TFrm_Main.FindTreeNode).
   QTreeWidgetItem* FindTreeNode(QTreeWidget* tree, const QString& text) const;
+  void ConnectSubtitlePanel();
   void StartLink();
   void ApplyHeldEnables();
   void ApplyStaticDisplayRule(int nodeCount);

@@ -1,0 +1,54 @@
+// The main window's side of the subtitle area: the panel in GrpDownTitle
+// asks for what belongs to the window (change flag, send controls, the main
+// page, the status panel) through its signals, and the band's preview runs
+// on Timer4 and Timer5.
+#include "editor/ui/main_area_panel.h"
+#include "editor/ui/screen_groups.h"
+#include "editor/ui/screen_work_area.h"
+#include "editor/ui/subtitle_panel.h"
+#include "editor/ui/subtitle_preview_view.h"
+#include "editor/ui/tfrm_main.h"
+#include "platform/clock.h"
+
+void TFrm_Main::ConnectSubtitlePanel() {
+  SubtitlePanel* p = Groups->Title;
+  // Img_Title is made anew with some screens: both ask for the one of the
+  // moment.
+  auto strip = [this] { return WorkArea->TitleStrip(); };
+  p->SetTitleStripSource(strip);
+  TitlePreview = new SubtitlePreviewView(doc_, TheSystemClock(), this);
+  TitlePreview->SetTitleStripSource(strip);
+
+  // Direct connections: each request is carried out before the panel's
+  // handler goes on, in the order the handler makes them.
+  connect(p, &SubtitlePanel::subtitleChanged, this, [this] { SetAreaChanged(ChangedArea::Subtitle, true); });
+  connect(p, &SubtitlePanel::titleSendControlsRequested, this,
+          [this] { UpdateTitleSendControls(doc_.CurrentScreenIndex); });
+  connect(p, &SubtitlePanel::mainSendControlsRequested, this,
+          [this] { UpdateMainSendControls(doc_.CurrentScreenIndex); });
+  connect(p, &SubtitlePanel::viewRefreshRequested, this, [this] {
+    if (doc_.HasCurrentSlot()) ApplyScreenToView(doc_.CurrentScreen(), doc_.CurrentScreenIndex);
+  });
+  connect(p, &SubtitlePanel::mainFileListRequested, this,
+          [this] { LoadMainFileList(doc_.CurrentScreenIndex); });
+  connect(p, &SubtitlePanel::conversionFinished, this, [this] {
+    const int index = doc_.CurrentScreenIndex;
+    LoadTimeTemperatureSettings(index);
+    ShowFirstPage(index);
+    UpdateMainSendControls(index);
+  });
+  connect(p, &SubtitlePanel::statusCleared, this, [this] { SetStatusText(2, QString()); });
+}
+
+void TFrm_Main::LoadTitleArea(int index) {
+  Groups->Title->LoadTitleArea(index);
+  subtitleMode_ = Groups->Title->DisplayMode();
+}
+
+void TFrm_Main::Timer4Timer() {
+  TitlePreview->RunDue();
+}
+
+void TFrm_Main::Timer5Timer() {
+  TitlePreview->RunDue();
+}
