@@ -62,6 +62,7 @@ TFrm_Main::TFrm_Main(ScreenDocument& doc, QWidget* parent)
   // The link shows its transfers in the status bar, so it comes after it.
   StartLink();
   BuildTimers();
+  BuildClockParts();
   // The window is never resized, not even by its border. Its client area
   // is the part below the menu bar.
   setFixedSize(kMainClientWidth, kMainClientHeight + menuBar()->sizeHint().height());
@@ -589,7 +590,7 @@ void TFrm_Main::RunAreaCommand(AreaCommand command) {
       case AreaCommand::DelTemperature: LoadTimeTemperatureSettings(index); break;
       case AreaCommand::AddClock:
         if (r.Model() == 4)
-          Groups->Chk_Time->setChecked(true);
+          TickClockTime();
         else
           UpdateTimeTemperaturePreview();
         break;
@@ -821,7 +822,6 @@ void TFrm_Main::ToolButton6Click() {}     // table editor
 void TFrm_Main::ToolButton1Click() {}     // FPGA program download dialog
 void TFrm_Main::Timer1Timer() {}          // effect preview
 void TFrm_Main::Timer2Timer() {}          // effect preview
-void TFrm_Main::Timer3Timer() {}          // clock and temperature preview
 void TFrm_Main::Timer4Timer() {}          // subtitle preview
 void TFrm_Main::Timer5Timer() {}          // subtitle preview
 void TFrm_Main::Timer6Timer() {
@@ -829,8 +829,6 @@ void TFrm_Main::Timer6Timer() {
   if (link_) timer6Guard_.Run([this] { link_->Link().Timer6Timer(); });
 }
 void TFrm_Main::LoadTitleArea(int) {}  // subtitle
-void TFrm_Main::LoadTimeTemperatureSettings(int) {}
-void TFrm_Main::UpdateTimeTemperaturePreview() {}
 void TFrm_Main::IsPageSelected() {}  // page canvas
 void TFrm_Main::SetImageModified(bool modified) {
   imageModified_ = modified;

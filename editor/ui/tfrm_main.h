@@ -28,10 +28,14 @@
 #include "editor/screen_tree_model.h"
 #include "link/auto_clock_set.h"
 #include "link/link_coordinator.h"
+#include "platform/clock.h"
 #include "platform/command_guard.h"
 #include "platform/ui/paint_program.h"
 
 class AreaMenu;
+class ClockBand;
+class TimeAreaLabels;
+struct TimeAreaRequest;
 class MainAreaPanel;
 class QtLinkCoordinator;
 class HotKey;
@@ -109,6 +113,15 @@ class TFrm_Main : public QMainWindow, public LinkView {
   void LoadTitleArea(int index);
   void LoadTimeTemperatureSettings(int index);
   void UpdateTimeTemperaturePreview();
+  // The clock the band and the time areas read (tests set a virtual one).
+  void SetClock(Clock& clock);
+  // Chk_Time checked as by a click (a clock added on model 4).
+  void TickClockTime();
+  // The tool window's add: a new time area in slot request.areaIndex; false
+  // when nothing was stored or SignTime<N> could not be written.
+  bool AddTimeArea(const TimeAreaRequest& request, const std::string& clockCaption);
+  // The time labels of screen N from SignTime<N> (the time page is shown).
+  void LoadSignTime(int screenNumber, int pageNumber);
   void FillScreenGroupList(std::int32_t maxIndex, const TScreenTable& table);
   void IsPageSelected();
   void ShowFirstPage(int index);
@@ -184,6 +197,10 @@ class TFrm_Main : public QMainWindow, public LinkView {
   // the send controls read.
   QTreeWidget* TrVew_File;
   MainAreaPanel* MainPanel;
+  // The clock and temperature controls with Img_TimeTemperature, and the
+  // time areas of the time page.
+  ClockBand* TimeBand = nullptr;
+  TimeAreaLabels* TimeAreas = nullptr;
 
   TAboutBox* AboutBox = nullptr;
 
@@ -263,6 +280,7 @@ class TFrm_Main : public QMainWindow, public LinkView {
   QAction* MenuItem(QMenu* menu, const char* name, const QString& caption);
   QAction* ToolButton(const char* name, const QString& caption, const QString& hint);
   void ConnectMainPanel();
+  void BuildClockParts();
   void ConnectEffectControls();
   void StartLink();
   void ApplyHeldEnables();
@@ -294,6 +312,8 @@ class TFrm_Main : public QMainWindow, public LinkView {
   // Send controls a tick or a give-back enabled while a transfer still ran.
   QSet<QString> heldEnables_;
   RepeatingGuard timer6Guard_;
+  RepeatingGuard timer3Guard_;
+  Clock* clock_ = &TheSystemClock();
   // Last: the coordinator goes before the widgets it shows its transfers in.
   std::unique_ptr<QtLinkCoordinator> link_;
 };
