@@ -84,7 +84,11 @@ void TFrm_Main::ConnectMainPanel() {
       },
       direct);
   connect(
-      p, &MainAreaPanel::timeAreasCleared, this, [this] { if (TimeAreas) TimeAreas->Clear(); }, direct);
+      p, &MainAreaPanel::timeAreasCleared, this,
+      [this] {
+        if (TimeAreas) TimeAreas->Clear();
+      },
+      direct);
 }
 
 void TFrm_Main::ConnectEffectControls() {

@@ -112,7 +112,7 @@ void TFrm_Main::TlBtn_TimeClick() {
 void TFrm_Main::N27Click() {
   RunSender([](SendContext& ctx, int index) {
     const TScreenRecord& rec = ctx.doc->Screen(index);
-    if (rec.Model() < 2) return;  // models 0 and 1 have no count-time areas
+    if (rec.Model() < 2) return;                // models 0 and 1 have no count-time areas
     if (SendSignTime(ctx, rec, index)) return;  // the transfer tells its end
     // Nothing went out: say why instead of leaving the user to wait.
     const std::string name = WorkFiles::SignTime(ScreenNumber(index));
