@@ -257,7 +257,7 @@ std::optional<SignTimeContent> ParseSignTime(std::span<const std::uint8_t> file)
     const auto at =
         file.begin() + static_cast<std::ptrdiff_t>(kSignTimeHeadSize + TTimeAreaRecord::kSize * k);
     std::copy(at, at + TTimeAreaRecord::kSize, r.bytes.begin());
-    if (TimeAreaSlots::IsSlot(r.AreaIndex())) c.slots[r.AreaIndex()] = r;
+    if (TimeAreaSlots::IsSlot(r.AreaIndex())) c.areas[r.AreaIndex()] = r;
   }
   return c;
 }

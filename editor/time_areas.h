@@ -179,7 +179,7 @@ bool WriteSignTimeFile(int screenNumber, const TimeAreaSlots& slots, const SignT
 struct SignTimeContent {
   SignTimeFont font;
   int count = 0;
-  TimeAreaSlots slots;
+  TimeAreaSlots areas;  // not "slots": Qt takes that word
 };
 // Nullopt for a file shorter than its head, with a count above eight or one
 // its size does not hold. Records are put into the slot of their AreaIndex,

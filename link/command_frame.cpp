@@ -167,20 +167,6 @@ std::optional<Bytes> ClockTemperatureFrame(int model, std::span<const std::uint8
   return std::nullopt;
 }
 
-std::array<std::uint8_t, kSignTimeItemSize> SignTimeItem(std::span<const std::uint8_t> area) {
-  std::array<std::uint8_t, kSignTimeItemSize> item{};
-  const std::int32_t x = GetI32LE(area, 12), y = GetI32LE(area, 16);
-  item[0] = area[4];
-  item[1] = area[8];
-  item[2] = static_cast<std::uint8_t>(y >> 8);
-  item[3] = static_cast<std::uint8_t>(y);
-  item[4] = static_cast<std::uint8_t>(x >> 8);
-  item[5] = static_cast<std::uint8_t>(x);
-  item[6] = area[20];
-  for (std::size_t i = 0; i < 14; ++i) item[7 + i] = area[24 + i];
-  return item;
-}
-
 Bytes SignTimeFrame(int n, std::span<const std::array<std::uint8_t, kSignTimeItemSize>> items) {
   Bytes f{Low(n), kCmdSignTime, Low(static_cast<int>(items.size()))};
   for (const auto& item : items) f.insert(f.end(), item.begin(), item.end());

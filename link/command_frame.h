@@ -87,7 +87,6 @@ std::optional<Bytes> ClockTemperatureFrame(int model, std::span<const std::uint8
 // One count-time area in CmdSignTime: 21 bytes from a 40-byte TTimeAreaRecord
 // (slot, mode, Y and X big-endian, colour, record bytes 24..37).
 inline constexpr std::size_t kTimeAreaRecordSize = 40, kSignTimeItemSize = 21;
-std::array<std::uint8_t, kSignTimeItemSize> SignTimeItem(std::span<const std::uint8_t> area);
 // CmdSignTime [N, 0xC7, count, items..., 0xAA].
 Bytes SignTimeFrame(int n, std::span<const std::array<std::uint8_t, kSignTimeItemSize>> items);
 // CmdGlyphData [N, 0xD5, 0x2A, glyph file..., 0xAA].

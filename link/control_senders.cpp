@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "editor/text_helpers.h"
+#include "editor/time_areas.h"
 #include "editor/work_files.h"
 #include "platform/io_error.h"
 #include "platform/prompter.h"
@@ -147,16 +148,15 @@ std::optional<int> SendSignTime(SendContext& ctx, TScreenRecord rec, int screenI
 
   std::vector<std::array<std::uint8_t, kSignTimeItemSize>> items;
   for (int k = 0; k < count; ++k) {
-    const std::span<const std::uint8_t> area(file->data() + kSignTimeAreasAt + kTimeAreaRecordSize * k,
-                                             kTimeAreaRecordSize);
-    items.push_back(SignTimeItem(area));
+    TTimeAreaRecord area;
+    const auto at = file->begin() + static_cast<std::ptrdiff_t>(kSignTimeAreasAt + kTimeAreaRecordSize * k);
+    std::copy(at, at + kTimeAreaRecordSize, area.bytes.begin());
+    items.push_back(BuildSignTimeItem(area));
   }
   Bytes frame = SignTimeFrame(n, items);
-  try {
-    ProgramFolder().WriteWhole(WorkFiles::SendSignTime(n), frame);
-  } catch (const IoError&) {
-    return count;  // a file error ends the count-time send silently
-  }
+  // A frame file that cannot be written is an error the command reports: the
+  // card would otherwise keep its old areas with no word of it.
+  ProgramFolder().WriteWhole(WorkFiles::SendSignTime(n), frame);
   auto request =
       MakeTransferRequest(SendOperation::CountTime, screenIndex, rec, false, std::move(frame), ctx.ipDelay);
   if (request) StartTransfer(ctx, std::move(*request));

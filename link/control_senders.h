@@ -49,7 +49,8 @@ void SendResetCommand(SendContext& ctx, int value, TScreenRecord rec, int screen
 
 // SendSignTime (models 2-4): builds SendSignTime<N> from SignTime<N> and
 // sends it. Returns the area count read from the file (for TimeAreaCount),
-// nullopt when the file is missing or does not hold what it claims.
+// nullopt when the file is missing or does not hold what it claims. A frame
+// file that cannot be written throws IoError.
 std::optional<int> SendSignTime(SendContext& ctx, TScreenRecord rec, int screenIndex);
 
 // SendGlyphData (models 2-4): the glyph file Code-<size> in one frame.

@@ -73,7 +73,7 @@ QGridLayout* GridOf(QGroupBox* g) {
 }  // namespace
 
 ClockBand::ClockBand(ScreenGroups* groups, QTimer* timer, Clock& clock, QObject* parent)
-    : QObject(parent), timer_(timer), clock_(clock) {
+    : QObject(parent), timer_(timer), clock_(&clock) {
   Comb_DateTime = groups->Comb_DateTime;
   Comb_TimerColor = groups->Comb_TimerColor;
   Chk_Time = groups->Chk_Time;
@@ -231,7 +231,7 @@ void ClockBand::Refresh(const TScreenRecord& rec, int screenIndex, QLabel* strip
   const bool unitShown = TemperatureUnitShown(rec.Model());
   Lbl_Temper->setVisible(unitShown);
   Comb_TemperatureMode->setVisible(unitShown);
-  const BandRefresh r = UpdateTimeTemperatureBand(rec, screenIndex, Read(), clock_.LocalNow());
+  const BandRefresh r = UpdateTimeTemperatureBand(rec, screenIndex, Read(), clock_->LocalNow());
   if (r.clockColourShown) {
     Lbl_TimeColor->setVisible(*r.clockColourShown);
     Comb_TimerColor->setVisible(*r.clockColourShown);

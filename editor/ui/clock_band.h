@@ -23,6 +23,8 @@ class ClockBand : public QObject {
   // the focus.
   ClockBand(ScreenGroups* groups, QTimer* timer, Clock& clock, QObject* parent = nullptr);
 
+  void SetClock(Clock& clock) { clock_ = &clock; }
+
   BandControls Read() const;
   // The refresh for a screen: rewrites its area files (IoError on a file
   // error) and draws the band onto `strip`.
@@ -60,5 +62,5 @@ class ClockBand : public QObject {
   void ApplyColourItems(QComboBox* list, const QStringList& full, int colourMode);
 
   QTimer* timer_;
-  Clock& clock_;
+  Clock* clock_;
 };

@@ -14,6 +14,7 @@
 #include "editor/ui/screen_groups.h"
 #include "editor/ui/screen_work_area.h"
 #include "editor/ui/tfrm_main.h"
+#include "editor/ui/time_area_labels.h"
 #include "editor/work_files.h"
 #include "platform/command_guard.h"
 #include "platform/prompter.h"
@@ -78,12 +79,24 @@ void TFrm_Main::ConnectMainPanel() {
       p, &MainAreaPanel::busyChanged, this, [this](bool busy) { setEnabled(!busy); }, direct);
   connect(p, &MainAreaPanel::pageSelectionApplied, this, &TFrm_Main::ApplyPageSelection, direct);
   connect(p, &MainAreaPanel::showPageRequested, this, &TFrm_Main::ShowPage, direct);
-  // The clock and count-time tool window and the window's time areas come
-  // with the time page's labels; until then there is nothing to show or free.
+  // The time page shows its areas' labels; any other page frees them. The
+  // clock and count-time tool window opens here once it exists.
   connect(
-      p, &MainAreaPanel::timeToolRequested, this, [](int) {}, direct);
+      p, &MainAreaPanel::timeToolRequested, this,
+      [this](int page) {
+        if (!TimeAreas) return;
+        if (page > 0)
+          LoadSignTime(ScreenNumber(doc_.CurrentScreenIndex), page);
+        else
+          TimeAreas->FreeLabels();
+      },
+      direct);
   connect(
-      p, &MainAreaPanel::timeAreasCleared, this, [] {}, direct);
+      p, &MainAreaPanel::timeAreasCleared, this,
+      [this] {
+        if (TimeAreas) TimeAreas->Clear();
+      },
+      direct);
 }
 
 void TFrm_Main::ConnectEffectControls() {

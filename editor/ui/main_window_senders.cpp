@@ -15,6 +15,7 @@
 #include "link/ui/qt_link_coordinator.h"
 #include "platform/command_guard.h"
 #include "platform/render/qt_text.h"
+#include "platform/work_folder.h"
 
 namespace {
 
@@ -112,7 +113,17 @@ void TFrm_Main::TlBtn_TimeClick() {
 }
 
 void TFrm_Main::N27Click() {
-  RunSender([](SendContext& ctx, int index) { SendSignTime(ctx, ctx.doc->Screen(index), index); });
+  RunSender([](SendContext& ctx, int index) {
+    const TScreenRecord& rec = ctx.doc->Screen(index);
+    if (rec.Model() < 2) return;                // models 0 and 1 have no count-time areas
+    if (SendSignTime(ctx, rec, index)) return;  // the transfer tells its end
+    // Nothing went out: say why instead of leaving the user to wait.
+    const std::string name = WorkFiles::SignTime(ScreenNumber(index));
+    if (!ProgramFolder().Exists(name))
+      CurrentPrompter().Warn(SenderText::kTitle, SenderText::kFileNotFound + name);
+    else
+      CurrentPrompter().Warn(SenderText::kTitle, name + "内容有误，未发送！");
+  });
 }
 
 void TFrm_Main::N22Click() {

@@ -66,6 +66,7 @@ TFrm_Main::TFrm_Main(ScreenDocument& doc, QWidget* parent)
   BuildTimers();
   BuildPageCanvas();
   BuildPreview();
+  BuildClockParts();
   // The window is never resized, not even by its border. Its client area
   // is the part below the menu bar.
   setFixedSize(kMainClientWidth, kMainClientHeight + menuBar()->sizeHint().height());
@@ -591,7 +592,7 @@ void TFrm_Main::RunAreaCommand(AreaCommand command) {
       case AreaCommand::DelTemperature: LoadTimeTemperatureSettings(index); break;
       case AreaCommand::AddClock:
         if (r.Model() == 4)
-          Groups->Chk_Time->setChecked(true);
+          TickClockTime();
         else
           UpdateTimeTemperaturePreview();
         break;
@@ -824,13 +825,10 @@ void TFrm_Main::N_LightClick() {}         // brightness dialog
 void TFrm_Main::N_ExcelClick() {}         // table editor
 void TFrm_Main::ToolButton6Click() {}     // table editor
 void TFrm_Main::ToolButton1Click() {}     // FPGA program download dialog
-void TFrm_Main::Timer3Timer() {}          // clock and temperature preview
 void TFrm_Main::Timer6Timer() {
   // A failing record rewrite is shown once, not every 700 ms.
   if (link_) timer6Guard_.Run([this] { link_->Link().Timer6Timer(); });
 }
-void TFrm_Main::LoadTimeTemperatureSettings(int) {}
-void TFrm_Main::UpdateTimeTemperaturePreview() {}
 
 void TFrm_Main::SetAreaChanged(ChangedArea area, bool changed) {
   if (changed)

@@ -29,12 +29,16 @@
 #include "editor/screen_tree_model.h"
 #include "link/auto_clock_set.h"
 #include "link/link_coordinator.h"
+#include "platform/clock.h"
 #include "platform/command_guard.h"
 #include "platform/ui/paint_program.h"
 
 class AreaMenu;
 class EffectPreviewDriver;
 struct PageSaveResult;
+class ClockBand;
+class TimeAreaLabels;
+struct TimeAreaRequest;
 class MainAreaPanel;
 class QtLinkCoordinator;
 class HotKey;
@@ -118,6 +122,15 @@ class TFrm_Main : public QMainWindow, public LinkView {
   void LoadTitleArea(int index);
   void LoadTimeTemperatureSettings(int index);
   void UpdateTimeTemperaturePreview();
+  // The clock the band and the time areas read (tests set a virtual one).
+  void SetClock(Clock& clock);
+  // Chk_Time checked as by a click (a clock added on model 4).
+  void TickClockTime();
+  // The tool window's add: a new time area in slot request.areaIndex; false
+  // when nothing was stored or SignTime<N> could not be written.
+  bool AddTimeArea(const TimeAreaRequest& request, const std::string& clockCaption);
+  // The time labels of screen N from SignTime<N> (the time page is shown).
+  void LoadSignTime(int screenNumber, int pageNumber);
   void FillScreenGroupList(std::int32_t maxIndex, const TScreenTable& table);
   // The edit gate of the page image: true while a page node is selected.
   bool IsPageSelected();
@@ -203,6 +216,10 @@ class TFrm_Main : public QMainWindow, public LinkView {
   MainAreaPanel* MainPanel;
   // The subtitle band's turn in the preview (Timer4 and Timer5).
   SubtitlePreviewView* TitlePreview = nullptr;
+  // The clock and temperature controls with Img_TimeTemperature, and the
+  // time areas of the time page.
+  ClockBand* TimeBand = nullptr;
+  TimeAreaLabels* TimeAreas = nullptr;
 
   TAboutBox* AboutBox = nullptr;
 
@@ -292,6 +309,7 @@ class TFrm_Main : public QMainWindow, public LinkView {
   QAction* MenuItem(QMenu* menu, const char* name, const QString& caption);
   QAction* ToolButton(const char* name, const QString& caption, const QString& hint);
   void ConnectMainPanel();
+  void BuildClockParts();
   void ConnectEffectControls();
   void BuildPageCanvas();
   void BuildPreview();
@@ -334,6 +352,8 @@ class TFrm_Main : public QMainWindow, public LinkView {
   // Send controls a tick or a give-back enabled while a transfer still ran.
   QSet<QString> heldEnables_;
   RepeatingGuard timer6Guard_;
+  RepeatingGuard timer3Guard_;
+  Clock* clock_ = &TheSystemClock();
   // Last: the coordinator goes before the widgets it shows its transfers in.
   std::unique_ptr<QtLinkCoordinator> link_;
 };

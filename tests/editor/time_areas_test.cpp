@@ -211,7 +211,7 @@ TEST(SignTimeFile, UsedSlotsInOrder) {
   EXPECT_EQ(back->count, 3);
   EXPECT_EQ(back->font.name, font.name);
   EXPECT_EQ(back->font.size, 12);
-  EXPECT_EQ(BuildSignTimeFile(2, back->slots, back->font), f);
+  EXPECT_EQ(BuildSignTimeFile(2, back->areas, back->font), f);
 }
 
 TEST(SignTimeFile, LongFontNamesAreCutAtACharacterBoundary) {
@@ -248,8 +248,8 @@ TEST(SignTimeFile, ReadingChecksCountSizeAndSlots) {
   f.push_back(0xAA);
   auto c = ParseSignTime(f);
   ASSERT_TRUE(c);
-  EXPECT_EQ(c->slots.UsedCount(), 1);
-  EXPECT_EQ(c->slots[4].X(), 16);
+  EXPECT_EQ(c->areas.UsedCount(), 1);
+  EXPECT_EQ(c->areas[4].X(), 16);
 
   // A count the file does not hold, or more than eight slots.
   Bytes shortFile = base;
@@ -272,7 +272,7 @@ TEST_F(SignTimeFolderTest, WrittenWholeAndReadBack) {
   EXPECT_EQ(ReadFile("signtime4"), BuildSignTimeFile(4, slots, {"Arial", 18}));
   const auto c = LoadSignTime(4);
   ASSERT_TRUE(c);
-  EXPECT_EQ(c->slots[3].bytes, slots[3].bytes);
+  EXPECT_EQ(c->areas[3].bytes, slots[3].bytes);
   EXPECT_FALSE(LoadSignTime(5));
 }
 

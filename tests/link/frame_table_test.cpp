@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "editor/time_areas.h"
 #include "link/command_frame.h"
 
 namespace {
@@ -129,7 +130,9 @@ TEST(CommandFrames, SignTimeItemsPutYBeforeX) {
   area[25] = 1;           // minutes
   for (int i = 0; i < 7; ++i) area[31 + i] = static_cast<std::uint8_t>(0x10 + i);
   area[38] = 20;  // century, not sent
-  const auto item = SignTimeItem(area);
+  TTimeAreaRecord record;
+  std::copy(area.begin(), area.end(), record.bytes.begin());
+  const auto item = BuildSignTimeItem(record);
   EXPECT_EQ(Bytes(item.begin(), item.end()),
             (Bytes{0x02, 0x02, 0x00, 0x14, 0x01, 0x2C, 0x02, 0x00, 0x01, 0x00, 0x00,
                    0x00, 0x00, 0x00, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16}));

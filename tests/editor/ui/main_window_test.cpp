@@ -13,6 +13,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 
 #include "editor/config_settings.h"
@@ -427,7 +428,11 @@ TEST_F(MainWindowTest, DeletingTheSubtitleErasesItsFilesAndSelectsTheScreenNode)
   w.Groups->Edt_Title->setText(QStringLiteral("欢迎"));
   prompter_.Answer(MsgAnswer::Ok);
   w.RunAreaCommand(AreaCommand::DelSubtitle);
-  EXPECT_EQ(prompter_.Messages().back().text, "你确定要删除游走字幕显示区域吗? ");
+  // The one-byte SetTime1 is also told about, when the screen's clock
+  // settings load.
+  const auto& said = prompter_.Messages();
+  EXPECT_TRUE(std::any_of(said.begin(), said.end(),
+                          [](const auto& m) { return m.text == "你确定要删除游走字幕显示区域吗? "; }));
   for (const char* gone : {"Title1.imf", "title1.TXT", "Ping1.imf"}) EXPECT_FALSE(FileExists(gone)) << gone;
   EXPECT_TRUE(FileExists("SetTime1"));
   EXPECT_TRUE(w.Groups->Edt_Title->text().isEmpty());

@@ -1,0 +1,173 @@
+#include "editor/ui/time_area_labels.h"
+
+#include <QFont>
+#include <QPalette>
+
+#include "editor/ui/page_canvas_widget.h"
+#include "editor/ui/screen_work_area.h"
+#include "editor/ui/time_label.h"
+#include "editor/work_files.h"
+#include "platform/gbk.h"
+#include "platform/prompter.h"
+#include "platform/render/qt_text.h"
+
+namespace {
+
+QColor AreaColour(std::int32_t code) {
+  return code == 2 ? QColor(0x00FF00) : code == 3 ? QColor(0xFFFF00) : QColor(0xFF0000);
+}
+
+// Where the page image lies on the sign panel: the frame of every drag and
+// of the position limits.
+QRect ImageRect(const ScreenWorkArea* w) {
+  const QWidget* image = w->ScreenImage();
+  return image ? image->geometry() : QRect();
+}
+
+}  // namespace
+
+TimeAreaLabels::TimeAreaLabels(ScreenWorkArea* workArea, Clock& clock, QObject* parent)
+    : QObject(parent), workArea_(workArea), clock_(&clock) {
+  Font.name = Utf8ToGbk("宋体");
+}
+
+int TimeAreaLabels::SlotOf(const TTimeLabel* label) const {
+  for (int slot = 1; slot <= kTimeAreaSlotCount; ++slot)
+    if (labels_[Pos(slot)] == label) return slot;
+  return 0;
+}
+
+void TimeAreaLabels::Paint(TTimeLabel* label, bool selected) const {
+  const TTimeAreaRecord& r = slots_[SlotOf(label)];
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::Window, selected ? Qt::white : Qt::black);
+  pal.setColor(QPalette::WindowText, AreaColour(r.Colour()));
+  label->setPalette(pal);
+}
+
+TTimeLabel* TimeAreaLabels::MakeLabel(int slot, const std::string& caption) {
+  delete labels_[Pos(slot)];
+  const TTimeAreaRecord& r = slots_[slot];
+  auto* label = new TTimeLabel(workArea_->SignPanel());
+  label->setObjectName(QStringLiteral("TimeLabel%1").arg(slot));
+  label->setAutoFillBackground(true);
+  QFont f(FromGbk(Font.name));
+  f.setPointSize(Font.size > 0 ? Font.size : 12);
+  label->setFont(f);
+  label->setText(FromUtf8(caption));
+  label->SetTimeMode(r.Mode());
+  const LabelSize size = SizeTimeLabel(Font.size, caption);
+  label->setGeometry(TimeLabelPos(r.X()), TimeLabelPos(r.Y()), size.width, size.height);
+  connect(label, &TTimeLabel::mousePressed, this, &TimeAreaLabels::Pressed);
+  connect(label, &TTimeLabel::mouseMoved, this, &TimeAreaLabels::Moved);
+  connect(label, &TTimeLabel::mouseReleased, this,
+          [this](TTimeLabel* l, Qt::MouseButton b, QPoint) { Released(l, b); });
+  labels_[Pos(slot)] = label;
+  label->show();
+  label->raise();
+  return label;
+}
+
+bool TimeAreaLabels::Write() {
+  if (WriteSignTimeFile(screenNumber_, slots_, Font)) return true;
+  // The areas on the panel are not what the card would be sent.
+  CurrentPrompter().Warn("提示", "无法写入" + WorkFiles::SignTime(screenNumber_) + "！");
+  return false;
+}
+
+bool TimeAreaLabels::AddTimeArea(const TimeAreaRequest& request, const std::string& clockCaption) {
+  const int slot = request.areaIndex;
+  if (!TimeAreaSlots::IsSlot(slot)) return false;
+  screenNumber_ = request.screenNumber;
+  const NewTimeArea a = MakeTimeArea(request, clock_->LocalNow());
+  slots_[slot] = a.record;
+  current_ = slot;
+  TTimeLabel* label = MakeLabel(slot, request.countTime ? a.caption : clockCaption);
+  for (TTimeLabel* l : labels_)
+    if (l) Paint(l, l == label);
+  return Write();
+}
+
+void TimeAreaLabels::FreeLabels() {
+  for (TTimeLabel*& l : labels_) {
+    delete l;
+    l = nullptr;
+  }
+  dragging_ = false;
+}
+
+void TimeAreaLabels::Clear() {
+  FreeLabels();
+  slots_.Clear();
+  current_ = 1;
+}
+
+void TimeAreaLabels::LoadSignTime(int screenNumber) {
+  Clear();
+  screenNumber_ = screenNumber;
+  const auto content = ::LoadSignTime(screenNumber);
+  if (!content) return;
+  Font = content->font;
+  const LocalDateTime now = clock_->LocalNow();
+  for (int slot = 1; slot <= kTimeAreaSlotCount; ++slot) {
+    const TTimeAreaRecord& r = content->areas[slot];
+    if (!r.Used()) continue;
+    std::string caption;
+    if (r.IsCountTime()) {
+      // A record whose target is no date ends the load; the slots before it stay.
+      const auto target = r.Moment();
+      if (!target) return;
+      caption = CountTimeCaption(r.Unit(), now, *target).text;
+    } else {
+      caption = ClockAreaCaption(r);
+    }
+    slots_[slot] = r;
+    Paint(MakeLabel(slot, caption), false);
+    current_ = slot;
+  }
+}
+
+void TimeAreaLabels::SelectTimeLabel(int slot) {
+  for (TTimeLabel* l : labels_)
+    if (l) Paint(l, l == Label(slot));
+}
+
+void TimeAreaLabels::Pressed(TTimeLabel* label, Qt::MouseButton button, QPoint pos) {
+  const int slot = SlotOf(label);
+  if (!slot) return;
+  current_ = slot;
+  SelectTimeLabel(0);
+  if (button != Qt::LeftButton) return;
+  dragging_ = true;
+  Paint(label, true);
+  dragOrigin_ = pos;
+}
+
+void TimeAreaLabels::Moved(TTimeLabel* label, QPoint pos) {
+  if (!dragging_ || !SlotOf(label)) return;
+  const QRect image = ImageRect(workArea_);
+  const LabelSize size{label->width(), label->height()};
+  const LabelPlace p =
+      DragTimeLabel({label->x(), label->y()}, size, pos.x() - dragOrigin_.x(), pos.y() - dragOrigin_.y(),
+                    image.left(), image.top(), image.width(), image.height());
+  label->move(p.left, p.top);
+}
+
+void TimeAreaLabels::Released(TTimeLabel* label, Qt::MouseButton button) {
+  const int slot = SlotOf(label);
+  if (button != Qt::LeftButton || !slot) return;
+  dragging_ = false;
+  const QRect image = ImageRect(workArea_);
+  const TimeAreaLimits lim = LimitsForLabel(image.left(), image.top(), image.width(), image.height(),
+                                            {label->width(), label->height()});
+  // The stored place is the editors' value after their limits, and the label
+  // shows that place.
+  const int x = std::clamp(TimeAreaPos(SnapLabelLeft(label->x())), lim.minX, std::max(lim.minX, lim.maxX));
+  const int y = std::clamp(TimeAreaPos(label->y()), lim.minY, std::max(lim.minY, lim.maxY));
+  label->move(TimeLabelPos(x), TimeLabelPos(y));
+  TTimeAreaRecord& r = slots_[slot];
+  if (r.X() == x && r.Y() == y) return;
+  r.SetX(x);
+  r.SetY(y);
+  Write();
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The eight time-area slots of the main window and their labels on the sign
+// panel: adding an area, rebuilding the labels from SignTime<N> and dragging
+// a label to a new place. Every change rewrites SignTime<N> whole; the
+// records, captions and geometry come from editor/time_areas.h.
+#include <QObject>
+#include <QPoint>
+#include <array>
+#include <string>
+
+#include "editor/time_areas.h"
+#include "platform/clock.h"
+
+class ScreenWorkArea;
+class TTimeLabel;
+
+class TimeAreaLabels : public QObject {
+  Q_OBJECT
+ public:
+  TimeAreaLabels(ScreenWorkArea* workArea, Clock& clock, QObject* parent = nullptr);
+  void SetClock(Clock& clock) { clock_ = &clock; }
+
+  // Fills slot request.areaIndex (the tool window has chosen a free one and
+  // cleared it) with a new area and its label, and rewrites SignTime<N>.
+  // `clockCaption` captions a clock area; a count-time area's caption is its
+  // count. False, with nothing changed, for a slot outside 1..8; false after
+  // the warning when the file could not be written.
+  bool AddTimeArea(const TimeAreaRequest& request, const std::string& clockCaptionUtf8);
+  // Rebuilds the slots and labels of screen N from SignTime<N>; a missing or
+  // damaged file leaves them empty.
+  void LoadSignTime(int screenNumber);
+  // The labels go when another page is shown; the slots stay.
+  void FreeLabels();
+  // The time page was removed: slots and labels go.
+  void Clear();
+  // Every label black, the one of `slot` white.
+  void SelectTimeLabel(int slot);
+
+  const TimeAreaSlots& Slots() const { return slots_; }
+  TTimeLabel* Label(int slot) const { return TimeAreaSlots::IsSlot(slot) ? labels_[Pos(slot)] : nullptr; }
+  int CurrentTimeArea() const { return current_; }
+  int TimeAreaCount() const { return slots_.UsedCount(); }
+  // The glyph font of the tool window's glyph tab (name in GBK); the labels
+  // are drawn in it.
+  SignTimeFont Font;
+
+ private:
+  static std::size_t Pos(int slot) { return static_cast<std::size_t>(slot - 1); }
+  TTimeLabel* MakeLabel(int slot, const std::string& captionUtf8);
+  void Paint(TTimeLabel* label, bool selected) const;
+  bool Write();
+  void Pressed(TTimeLabel* label, Qt::MouseButton button, QPoint pos);
+  void Moved(TTimeLabel* label, QPoint pos);
+  void Released(TTimeLabel* label, Qt::MouseButton button);
+  int SlotOf(const TTimeLabel* label) const;
+
+  ScreenWorkArea* workArea_;
+  Clock* clock_;
+  TimeAreaSlots slots_;
+  std::array<TTimeLabel*, kTimeAreaSlotCount> labels_{};
+  int current_ = 1;
+  int screenNumber_ = 0;
+  bool dragging_ = false;
+  QPoint dragOrigin_;
+};
