@@ -218,6 +218,7 @@ void TFrm_Main::BuildPreview() {
     });
   };
   previewDriver_ = std::make_unique<EffectPreviewDriver>(std::move(h), TheSystemClock());
+  ConnectSubtitlePreview();
 }
 
 void TFrm_Main::TolBtn_PreviewClick() {

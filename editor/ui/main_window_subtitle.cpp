@@ -2,6 +2,11 @@
 // asks for what belongs to the window (change flag, send controls, the main
 // page, the status panel) through its signals, and the band's preview runs
 // on Timer4 and Timer5.
+#include <chrono>
+#include <memory>
+
+#include "editor/effect_preview.h"
+#include "editor/ui/effect_preview_driver.h"
 #include "editor/ui/main_area_panel.h"
 #include "editor/ui/screen_groups.h"
 #include "editor/ui/screen_work_area.h"
@@ -51,4 +56,52 @@ void TFrm_Main::Timer4Timer() {
 
 void TFrm_Main::Timer5Timer() {
   TitlePreview->RunDue();
+}
+
+namespace {
+
+// The effect preview's run and the subtitle band's turns in it. After each
+// main page's entry effect the run enables Timer4; here that means "the
+// band's turn": the band plays on its own timer while Timer5 stays enabled,
+// so the run is not taken for idle, and its hand-back enables Timer1 for the
+// next main page.
+class SubtitleTurns final : public SubtitlePreviewHook {
+ public:
+  SubtitleTurns(SubtitlePreviewView& view, std::function<int()> screenIndex)
+      : view_(view), screenIndex_(std::move(screenIndex)) {}
+
+  void BeginPreview(PreviewTimers& timers) override {
+    timers_ = &timers;
+    view_.Start(screenIndex_());
+    timers.SetHandler(PreviewTimer::Timer4, [this] {
+      timers_->SetEnabled(PreviewTimer::Timer4, false);
+      timers_->SetInterval(PreviewTimer::Timer5, std::chrono::hours(1));
+      timers_->SetEnabled(PreviewTimer::Timer5, true);
+      view_.HandOver();
+    });
+    timers.SetHandler(PreviewTimer::Timer5, [] {});
+  }
+  void EndPreview() override {
+    timers_ = nullptr;
+    view_.Stop();
+  }
+  void HandedBack() {
+    if (!timers_) return;  // a late hand-back of a run that ended
+    timers_->SetEnabled(PreviewTimer::Timer5, false);
+    timers_->SetEnabled(PreviewTimer::Timer1, true);
+  }
+
+ private:
+  SubtitlePreviewView& view_;
+  std::function<int()> screenIndex_;
+  PreviewTimers* timers_ = nullptr;
+};
+
+}  // namespace
+
+void TFrm_Main::ConnectSubtitlePreview() {
+  auto turns = std::make_shared<SubtitleTurns>(*TitlePreview, [this] { return MainPanel->ScreenIndex(); });
+  previewDriver_->Preview().SetSubtitleHook(turns.get());
+  connect(TitlePreview, &SubtitlePreviewView::handedBack, this, [turns] { turns->HandedBack(); });
+  subtitleTurns_ = std::move(turns);
 }

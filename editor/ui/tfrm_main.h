@@ -35,6 +35,7 @@
 
 class AreaMenu;
 class EffectPreviewDriver;
+class SubtitlePreviewHook;
 struct PageSaveResult;
 class ClockBand;
 class TimeAreaLabels;
@@ -318,6 +319,8 @@ class TFrm_Main : public QMainWindow, public LinkView {
   // The file-tree node with this text, blanks trimmed (TFrm_Main.FindTreeNode).
   QTreeWidgetItem* FindTreeNode(QTreeWidget* tree, const QString& text) const;
   void ConnectSubtitlePanel();
+  // The effect preview hands each main page's turn to the subtitle band.
+  void ConnectSubtitlePreview();
   void StartLink();
   void ApplyHeldEnables();
   void ApplyStaticDisplayRule(int nodeCount);
@@ -347,6 +350,7 @@ class TFrm_Main : public QMainWindow, public LinkView {
   // main area as changed.
   PageCanvasModel canvas_{[this] { SetAreaChanged(ChangedArea::MainArea, true); }};
   std::unique_ptr<EffectPreviewDriver> previewDriver_;
+  std::shared_ptr<SubtitlePreviewHook> subtitleTurns_;
   bool previewBusyCursor_ = false;
   AutoClockSet autoClock_;
   // Send controls a tick or a give-back enabled while a transfer still ran.

@@ -16,11 +16,14 @@
 #include "editor/page_codec.h"
 #include "editor/page_file.h"
 #include "editor/page_save.h"
+#include "editor/render/subtitle_render.h"
+#include "editor/subtitle.h"
 #include "editor/ui/effect_preview_driver.h"
 #include "editor/ui/main_area_panel.h"
 #include "editor/ui/page_canvas_widget.h"
 #include "editor/ui/screen_groups.h"
 #include "editor/ui/screen_work_area.h"
+#include "editor/ui/subtitle_preview_view.h"
 #include "main_window_fixture.h"
 #include "support/ui/process_until.h"
 
@@ -200,6 +203,27 @@ TEST_F(PageEditingWindowTest, ThePreviewRunsAndStopsFromTheToolBar) {
   EXPECT_EQ(w.Canvas().Page(), StoredPage(1)) << "the screen is shown anew, not an effect's frame";
   EXPECT_EQ(ReadFile("Ping1.imf"), before) << "the preview writes nothing";
   EXPECT_TRUE(prompter_.Messages().empty());
+}
+
+TEST_F(PageEditingWindowTest, TheSubtitleBandGetsItsTurnAndTheRunGoesOn) {
+  screen.SetHeight(kH + 16);  // a subtitle band below the main area
+  screen.SetHasSubtitle(1);
+  WriteSysSetup({screen}, 0);
+  ConvertSubtitleStatic(ProgramFolder(), screen, 1, SubtitleEntryFor(1, 0, 1), "AB", SubtitleTextStyle{});
+  ASSERT_TRUE(SaveTitleText(ProgramFolder(), 1, "AB"));
+  ASSERT_TRUE(ProgramFolder().Exists("Title1.imf"));
+  TFrm_Main& w = OpenOnPage(1);
+  ASSERT_TRUE(w.TolBtn_Preview->isEnabled());
+
+  w.TolBtn_Preview->trigger();
+  ASSERT_TRUE(w.PreviewDriver().Running());
+  // After page 1's effect the band plays, and its hand-back brings page 2.
+  ASSERT_TRUE(ProcessUntil([&] { return w.TitlePreview->Running(); }));
+  ASSERT_TRUE(ProcessUntil([&] { return w.PreviewDriver().Preview().PlayIndex() >= 1; }));
+  EXPECT_EQ(w.TrVew_File->currentItem(), w.TrVew_File->topLevelItem(0)->child(1));
+  w.TolBtn_Preview->trigger();
+  EXPECT_FALSE(w.PreviewDriver().Running());
+  EXPECT_FALSE(w.TitlePreview->Running());
 }
 
 }  // namespace
