@@ -11,6 +11,11 @@ namespace {
 
 constexpr char kBanner[] = "Discovery EasyGrid Version 1.1\x1A";
 static_assert(sizeof(kBanner) - 1 == kTableBannerSize);
+// The title block follows the header block, then the margins and their marker.
+static_assert(kTableHeaderBlockSize + kTableTitleBlockSize == kTableMarginsOffset);
+static_assert(kTableMarginsOffset + kTableMarginsSize + 1 == kTableGridPropsOffset);
+static_assert(TableGridField::CellFontStyle + 1 == kTableGridPropsFixedSize);
+static_assert(TableCellField::FontStyle + 4 == kTableCellRecordSize);
 
 // "宋体", the face of new cells and of the page header and title entries.
 const std::string kSongTi = "\xCB\xCE\xCC\xE5";
@@ -75,11 +80,13 @@ void PutI32(Bytes& out, std::int32_t v) {
   PutI32LE(out, at, v);
 }
 
+// The entries are streams of fields in order, so they are written, not
+// placed at offsets.
 Bytes DefaultHeaderEntry() {
   Bytes b;
-  PutI32(b, 9);
-  b.push_back(0);
-  PutI32(b, 0);
+  PutI32(b, 9);    // font size
+  b.push_back(0);  // style
+  PutI32(b, 0);    // colour
   PutCounted(b, kSongTi);
   PutCounted(b, "");
   return b;
@@ -87,9 +94,9 @@ Bytes DefaultHeaderEntry() {
 Bytes DefaultTitleEntry() {
   Bytes b;
   PutI32(b, 0);
-  PutI32(b, 24);
-  b.push_back(0);
-  PutI32(b, 0);
+  PutI32(b, 24);   // font size
+  b.push_back(0);  // style
+  PutI32(b, 0);    // colour
   PutCounted(b, kSongTi);
   PutCounted(b, "");
   return b;
@@ -98,17 +105,17 @@ Bytes DefaultTitleEntry() {
 }  // namespace
 
 void TableCell::SetMerge(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
-  PutI32LE(record, 2, left);
-  PutI32LE(record, 6, top);
-  PutI32LE(record, 10, right);
-  PutI32LE(record, 14, bottom);
+  SetI32(TableCellField::MergeLeft, left);
+  SetI32(TableCellField::MergeTop, top);
+  SetI32(TableCellField::MergeRight, right);
+  SetI32(TableCellField::MergeBottom, bottom);
 }
 
 void TableCell::SetBorders(bool top, bool left, bool bottom, bool right) {
-  record[21] = top;
-  record[22] = left;
-  record[23] = bottom;
-  record[24] = right;
+  record[TableCellField::TopBorder] = top;
+  record[TableCellField::LeftBorder] = left;
+  record[TableCellField::BottomBorder] = bottom;
+  record[TableCellField::RightBorder] = right;
 }
 
 TableDocument::TableDocument(std::int32_t cols, std::int32_t rows, std::int32_t pageWidth,
@@ -118,81 +125,80 @@ TableDocument::TableDocument(std::int32_t cols, std::int32_t rows, std::int32_t 
   title_.assign(header_.begin(), header_.begin() + kTableTitleBlockSize);
 
   // Grid properties of the editor's grid as designed.
-  SetPropI32(0, 0);
-  SetPropI32(4, 0);
-  SetPropI32(8, 40);                                       // DefaultColWidth
-  SetPropI32(12, 17);                                      // DefaultRowHeight
-  SetPropI32(16, 0);                                       // FixedCols
-  SetPropI32(20, 0);                                       // FixedRows
-  SetPropI32(24, 1);                                       // GridLineWidth
-  props_[28] = 1;                                          // GridCanCopyMove
-  props_[29] = 1;                                          // GridCanFill
-  props_[30] = 0;                                          // ShowPopup
-  props_[31] = 1;                                          // ShowColTitle
-  props_[32] = 1;                                          // ShowRowTitle
-  props_[33] = 1;                                          // DefaultDrawing
-  props_[34] = 0;                                          // AlwaysDrawFocus
-  props_[35] = 0;                                          // ClientSizeable
-  SetPropI32(36, static_cast<std::int32_t>(kTableBlack));  // FixedLineColor
-  SetPropI32(40, static_cast<std::int32_t>(kTableRed));    // ClientLineColor
-  SetPropI32(44, static_cast<std::int32_t>(kClBtnFace));   // TitleColor
-  SetPropI32(48, static_cast<std::int32_t>(kClHighlight));
-  SetPropI32(52, static_cast<std::int32_t>(kClHighlightText));
-  SetPropI32(56, static_cast<std::int32_t>(kClBtnFace));  // FocusedTitleColor
-  props_[60] = 1;                                         // BorderStyle: single
-  props_[61] = 3;                                         // ScrollBars: both
-  PutU16LE(props_, 62,
+  namespace F = TableGridField;
+  SetPropI32(F::ColCount, 0);
+  SetPropI32(F::RowCount, 0);
+  SetPropI32(F::DefaultColWidth, 40);
+  SetPropI32(F::DefaultRowHeight, 17);
+  SetPropI32(F::FixedCols, 0);
+  SetPropI32(F::FixedRows, 0);
+  SetPropI32(F::GridLineWidth, 1);
+  props_[F::GridCanCopyMove] = 1;
+  props_[F::GridCanFill] = 1;
+  props_[F::ShowPopup] = 0;
+  props_[F::ShowColTitle] = 1;
+  props_[F::ShowRowTitle] = 1;
+  props_[F::DefaultDrawing] = 1;
+  props_[F::AlwaysDrawFocus] = 0;
+  props_[F::ClientSizeable] = 0;
+  SetPropColour(F::FixedLineColor, kTableBlack);
+  SetPropColour(F::ClientLineColor, kTableRed);
+  SetPropColour(F::TitleColor, kClBtnFace);
+  SetPropColour(F::HighLightColor, kClHighlight);
+  SetPropColour(F::HighLightTextColor, kClHighlightText);
+  SetPropColour(F::FocusedTitleColor, kClBtnFace);
+  props_[F::BorderStyle] = 1;  // single
+  props_[F::ScrollBars] = 3;   // both
+  PutU16LE(props_, F::Options,
            goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect | goRowSizing |
                goColSizing | goEditing);
-  props_[64] = 0;                                         // CellDataStyle: text
-  props_[65] = taCenter;                                  // CellAlignMode
-  props_[66] = 1;                                         // CellShowForeText
-  props_[67] = 0;                                         // CellReadOnly
-  props_[68] = 0;                                         // CellAutoWordBreak
-  SetPropI32(69, 1);                                      // CellLineWidth
-  props_[73] = 0;                                         // CellPenStyle: solid
-  props_[74] = 1;                                         // CellAllowNegative
-  props_[75] = 0;                                         // CellTrailingZero
-  props_[76] = 0;                                         // CellZeroNull
-  props_[77] = 0;                                         // CellThousandSep
-  SetPropI32(78, 0);                                      // CellMaxLength
-  SetPropI32(82, 10);                                     // CellIntLength
-  SetPropI32(86, 2);                                      // CellDecLength
-  SetPropI32(90, static_cast<std::int32_t>(kClDefault));  // CellColor
-  SetPropI32(94, 10);                                     // CellFontSize
-  SetPropI32(98, static_cast<std::int32_t>(kTableRed));   // CellFontColor
-  props_[102] = 0;                                        // CellFontStyle
+  props_[F::CellDataStyle] = 0;  // text
+  props_[F::CellAlignMode] = taCenter;
+  props_[F::CellShowForeText] = 1;
+  props_[F::CellReadOnly] = 0;
+  props_[F::CellAutoWordBreak] = 0;
+  SetPropI32(F::CellLineWidth, 1);
+  props_[F::CellPenStyle] = 0;  // solid
+  props_[F::CellAllowNegative] = 1;
+  props_[F::CellTrailingZero] = 0;
+  props_[F::CellZeroNull] = 0;
+  props_[F::CellThousandSep] = 0;
+  SetPropI32(F::CellMaxLength, 0);
+  SetPropI32(F::CellIntLength, 10);
+  SetPropI32(F::CellDecLength, 2);
+  SetPropColour(F::CellColor, kClDefault);
+  SetPropI32(F::CellFontSize, 10);
+  SetPropColour(F::CellFontColor, kTableRed);
+  props_[F::CellFontStyle] = 0;
   defaultFontName_ = kSongTi;
 
   // Grid page settings of a new grid.
-  pageInfo_[0] = 1;
-  pageInfo_[1] = 1;
-  pageInfo_[2] = 0;
-  pageInfo_[3] = 1;
-  pageInfo_[4] = 1;
-  pageInfo_[5] = 0;
-  pageInfo_[6] = 0;
-  pageInfo_[7] = 0;
-  pageInfo_[8] = 1;
-  pageInfo_[9] = 0;
-  pageInfo_[10] = static_cast<std::uint8_t>(kCarryIn.size());
-  std::memcpy(&pageInfo_[11], kCarryIn.data(), kCarryIn.size());
-  pageInfo_[21] = static_cast<std::uint8_t>(kCarryOut.size());
-  std::memcpy(&pageInfo_[22], kCarryOut.data(), kCarryOut.size());
+  namespace P = TablePageField;
+  pageInfo_[P::BlackAndWhite] = 1;
+  pageInfo_[P::CentreHorizontally] = 1;
+  pageInfo_[P::CentreVertically] = 0;
+  pageInfo_[P::PageOrder] = 1;
+  pageInfo_[P::PrintGridLines] = 1;
+  pageInfo_[P::PrintTitleRow] = 0;
+  pageInfo_[P::PrintTitleColumn] = 0;
+  pageInfo_[P::RepeatFixedCols] = 0;
+  pageInfo_[P::RepeatFixedRows] = 1;
+  pageInfo_[P::PrintCarryRows] = 0;
+  SetShortString(P::CarryInText, kCarryIn);
+  SetShortString(P::CarryOutText, kCarryOut);
 
-  // Common page settings of a new grid.
-  common_[0] = 0;
-  PutI32LE(common_, 1, 1);
-  common_[5] = 1;
-  PutI32LE(common_, 6, 0);
-  PutI32LE(common_, 10, 9999);
-  PutI32LE(common_, 14, 0);
-  PutI32LE(common_, 18, pageWidth);
-  PutI32LE(common_, 22, pageHeight);
-  PutI32LE(common_, 42, 100);  // zoom
-  PutI32LE(common_, 66, kFiveMmPixels);
-  PutI32LE(common_, 70, kFiveMmPixels);
-  common_[84] = common_[85] = common_[86] = common_[87] = 1;
+  // Common page settings of a new grid; the print settings not named stay 0.
+  namespace C = TableCommonField;
+  SetCommonI32(C::PrintSetting1, 1);
+  common_[C::PrintSetting5] = 1;
+  SetCommonI32(C::FirstPrintPage, 0);
+  SetCommonI32(C::LastPrintPage, 9999);
+  SetPageWidth(pageWidth);
+  SetPageHeight(pageHeight);
+  SetCommonI32(C::Zoom, 100);
+  SetCommonI32(C::HeaderDistance, kFiveMmPixels);
+  SetCommonI32(C::FooterDistance, kFiveMmPixels);
+  std::fill_n(&common_[C::PrintFlags84], C::PrintFlags84Count, 1);
   headers_.assign(kTableHeaderCount, TablePageTextEntry{DefaultHeaderEntry()});
   titles_.assign(kTableTitleLineCount, TablePageTextEntry{DefaultTitleEntry()});
 
@@ -200,37 +206,55 @@ TableDocument::TableDocument(std::int32_t cols, std::int32_t rows, std::int32_t 
 }
 
 std::string TableDocument::ShortString(std::size_t at) const {
-  const std::size_t n = std::min<std::size_t>(pageInfo_[at], 10);
+  const std::size_t n = std::min<std::size_t>(pageInfo_[at], TablePageField::CarryTextRoom);
   return std::string(reinterpret_cast<const char*>(&pageInfo_[at + 1]), n);
 }
+void TableDocument::SetShortString(std::size_t at, const std::string& gbk) {
+  const std::size_t n = std::min(gbk.size(), TablePageField::CarryTextRoom);
+  pageInfo_[at] = static_cast<std::uint8_t>(n);
+  std::memcpy(&pageInfo_[at + 1], gbk.data(), n);
+}
+
+namespace {
+// Four int32 margins (left, top, right, bottom) from `at`.
+std::array<std::int32_t, 4> MarginsAt(std::span<const std::uint8_t> b, std::size_t at) {
+  std::array<std::int32_t, 4> m{};
+  for (std::size_t i = 0; i < m.size(); ++i) m[i] = GetI32LE(b, at + 4 * i);
+  return m;
+}
+void PutMarginsAt(std::span<std::uint8_t> b, std::size_t at, const std::array<std::int32_t, 4>& m) {
+  for (std::size_t i = 0; i < m.size(); ++i) PutI32LE(b, at + 4 * i, m[i]);
+}
+}  // namespace
 
 std::array<std::int32_t, 4> TableDocument::Margins() const {
-  return {GetI32LE(margins_, 0), GetI32LE(margins_, 4), GetI32LE(margins_, 8), GetI32LE(margins_, 12)};
+  return MarginsAt(margins_, 0);
 }
 void TableDocument::SetMargins(const std::array<std::int32_t, 4>& m) {
-  for (int i = 0; i < 4; ++i) PutI32LE(margins_, 4 * i, m[i]);
+  PutMarginsAt(margins_, 0, m);
 }
 std::array<std::int32_t, 4> TableDocument::PageMargins() const {
-  return {GetI32LE(common_, 26), GetI32LE(common_, 30), GetI32LE(common_, 34), GetI32LE(common_, 38)};
+  return MarginsAt(common_, TableCommonField::PageMargins);
 }
 void TableDocument::SetPageMargins(const std::array<std::int32_t, 4>& m) {
-  for (int i = 0; i < 4; ++i) PutI32LE(common_, 26 + 4 * i, m[i]);
+  PutMarginsAt(common_, TableCommonField::PageMargins, m);
 }
 
 TableCell TableDocument::DefaultCell(std::int32_t col, std::int32_t row) const {
+  namespace F = TableCellField;
   TableCell c;
-  c.record[0] = CellDataStyle();
-  c.record[1] = CellAlignMode();
+  c.record[F::DataStyle] = CellDataStyle();
+  c.record[F::Alignment] = CellAlignMode();
   c.SetMerge(col, row, col, row);
-  c.record[18] = CellReadOnly();
-  c.record[19] = CellAutoWordBreak();
-  c.record[20] = CellShowForeText();
-  c.record[25] = 1;  // number-format flags 1, 0, 0, 0
-  PutI32LE(c.record, 32, CellMaxLength());
-  PutI32LE(c.record, 36, CellIntLength());
-  PutI32LE(c.record, 40, CellDecLength());
-  PutI32LE(c.record, 44, CellLineWidth());
-  c.record[48] = CellPenStyle();
+  c.record[F::ReadOnly] = CellReadOnly();
+  c.record[F::WordBreak] = CellAutoWordBreak();
+  c.record[F::ShowForeText] = CellShowForeText();
+  c.record[F::NumberFormat] = 1;  // number-format flags 1, 0, 0, 0
+  c.SetI32(F::MaxLength, CellMaxLength());
+  c.SetI32(F::IntLength, CellIntLength());
+  c.SetI32(F::DecLength, CellDecLength());
+  c.SetI32(F::BorderWidth, CellLineWidth());
+  c.record[F::BorderPenStyle] = CellPenStyle();
   c.SetBackground(col >= 1 && row >= 1 ? CellColor() : TitleColor());
   c.SetFontSize(CellFontSize());
   c.SetFontColor(CellFontColor());
@@ -257,8 +281,8 @@ void TableDocument::Resize(std::int32_t cols, std::int32_t rows) {
   colFlags2_.resize(cols, 1);
   rowHeights_.resize(rows, DefaultRowHeight());
   rowFlags_.resize(rows, 1);
-  SetPropI32(0, cols);
-  SetPropI32(4, rows);
+  SetPropI32(TableGridField::ColCount, cols);
+  SetPropI32(TableGridField::RowCount, rows);
 }
 
 void TableDocument::SetColCount(std::int32_t cols) {
@@ -279,7 +303,7 @@ TableDocument TableDocument::Parse(std::span<const std::uint8_t> data, const std
   doc.header_.assign(header.begin(), header.end());
   auto title = in.Take(kTableTitleBlockSize);
   doc.title_.assign(title.begin(), title.end());
-  auto margins = in.Take(16);
+  auto margins = in.Take(kTableMarginsSize);
   std::copy(margins.begin(), margins.end(), doc.margins_.begin());
   in.Marker();
 
@@ -294,7 +318,9 @@ TableDocument TableDocument::Parse(std::span<const std::uint8_t> data, const std
   if (cols < 1 || rows < 1) in.Fail(kTableDamaged);
   const std::uint64_t ucols = static_cast<std::uint64_t>(cols), urows = static_cast<std::uint64_t>(rows);
   const std::uint64_t left = in.Remaining();
-  if (ucols > left / 12 || urows > left / 8) in.Fail(kTableDamaged);
+  // Three int32 arrays run over the columns, two over the rows.
+  constexpr std::uint64_t kColumnArrayBytes = 3 * 4, kRowArrayBytes = 2 * 4;
+  if (ucols > left / kColumnArrayBytes || urows > left / kRowArrayBytes) in.Fail(kTableDamaged);
   if (ucols * urows > left / (kTableCellBlockMinSize + 1)) in.Fail(kTableDamaged);
 
   auto readArray = [&](std::vector<std::int32_t>& to, std::int32_t n) {
@@ -325,8 +351,8 @@ TableDocument TableDocument::Parse(std::span<const std::uint8_t> data, const std
       to.push_back(TablePageTextEntry{Bytes(raw.begin(), raw.end())});
     }
   };
-  readEntries(doc.headers_, kTableHeaderCount, 9);
-  readEntries(doc.titles_, kTableTitleLineCount, 13);
+  readEntries(doc.headers_, kTableHeaderCount, kTableHeaderEntryFixedSize);
+  readEntries(doc.titles_, kTableTitleLineCount, kTableTitleEntryFixedSize);
   in.Marker(kTablePageInfoDamaged);
 
   doc.cells_.reserve(ucols * urows);

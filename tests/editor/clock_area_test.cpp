@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/screen_view.h"
+#include "support/screen_records.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -11,14 +12,9 @@ namespace {
 const LocalDateTime kSunday = LocalDateTime::Of(2026, 3, 1, 14, 5, 9);
 
 TScreenRecord Screen(int model, bool clock, bool temperature, int moduleStyle = 0) {
-  TScreenRecord r;
-  r.SetModel(static_cast<std::uint8_t>(model));
-  r.SetHasClock(clock ? 1 : 0);
-  r.SetHasTemperature(temperature ? 1 : 0);
+  TScreenRecord r = ClockBandScreen(model, clock, temperature, 256);
   r.SetModuleStyle(static_cast<std::uint8_t>(moduleStyle));
   r.SetLayoutCode(0x0105);
-  r.SetWidth(256);
-  r.SetMainWidth(256);
   return r;
 }
 

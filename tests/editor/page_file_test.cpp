@@ -234,6 +234,7 @@ TEST_F(PageFileTest, WritingAPageInPlace) {
 
 TEST(EntryControlsTest, DecodedEntriesFillTheEffectGroup) {
   struct Case {
+    const char* name;
     ImfPageEntry entry;
     bool singlePage;
     std::uint32_t random;
@@ -241,13 +242,14 @@ TEST(EntryControlsTest, DecodedEntriesFillTheEffectGroup) {
     bool staticText;
     int preview;
   } cases[] = {
-      {{0, 0, 5, 9}, false, 0, 0, false, 1},  // random: previews 1..15
-      {{0, 0, 5, 9}, false, 29, 0, false, 15},
-      {{1, 255, 5, 9}, true, 7, 1, true, 1},  // a lone page shows "*静止显示"
-      {{1, 255, 5, 9}, false, 7, 1, false, 1},
-      {{12, 255, 5, 9}, true, 7, 12, false, 12},
+      {"random, first preview", {0, 0, 5, 9}, false, 0, 0, false, 1},  // random: previews 1..15
+      {"random, last preview", {0, 0, 5, 9}, false, 29, 0, false, 15},
+      {"still on a lone page", {1, 255, 5, 9}, true, 7, 1, true, 1},  // a lone page shows "*静止显示"
+      {"still among several pages", {1, 255, 5, 9}, false, 7, 1, false, 1},
+      {"effect 12 on a lone page", {12, 255, 5, 9}, true, 7, 12, false, 12},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     const EntryControls got = EntryControlsFor(c.entry, c.singlePage, c.random);
     EXPECT_EQ(got.inModeIndex, c.index);
     EXPECT_EQ(got.staticText, c.staticText);

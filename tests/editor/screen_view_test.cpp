@@ -56,6 +56,7 @@ TEST(ScreenView, EffectListIsRebuiltFromWhatThePreviousScreenLeft) {
   // Model 3 removes as models 0 and 1 do: its list is the same whichever
   // screen was shown before.
   for (const TScreenRecord& before : {Screen(0, 640, 128, 2), Screen(1, 256, 64, 2)}) {
+    SCOPED_TRACE(testing::Message() << "after model " << int(before.Model()));
     for (const auto& [after, moving] :
          {std::pair{Screen(3, 2048, 256, 2), "00000000"}, std::pair{Screen(3, 256, 128, 2), "11110000"},
           std::pair{Screen(3, 256, 48, 1), "11111111"}}) {

@@ -171,14 +171,16 @@ TEST(TimeArea, ClockCaptionIsTheLastShownPart) {
   r.SetFormat(kWeekFormat, kClockStyle1);
   EXPECT_EQ(ClockAreaCaption(r), "星期二");
   const struct {
+    const char* name;
     std::uint8_t hour, second;
     const char* caption;
-  } times[] = {{0x11, 0x11, "10时12分15秒"},
-               {0x21, 0x21, "10:12:15"},
-               {0x11, 0, "10时12分"},
-               {0x21, 0, "10:12"},
-               {0x21, 0x11, "星期二"}};
+  } times[] = {{"style 1 with seconds", 0x11, 0x11, "10时12分15秒"},
+               {"style 2 with seconds", 0x21, 0x21, "10:12:15"},
+               {"style 1 without seconds", 0x11, 0, "10时12分"},
+               {"style 2 without seconds", 0x21, 0, "10:12"},
+               {"mixed styles: no time part", 0x21, 0x11, "星期二"}};
   for (const auto& t : times) {
+    SCOPED_TRACE(t.name);
     r.SetFormat(kHourFormat, t.hour);
     r.SetFormat(kSecondFormat, t.second);
     EXPECT_EQ(ClockAreaCaption(r), t.caption);

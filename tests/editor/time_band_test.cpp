@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/io_error.h"
+#include "support/screen_records.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -12,13 +13,7 @@ namespace {
 const LocalDateTime kSunday = LocalDateTime::Of(2026, 3, 1, 9, 7, 30);
 
 TScreenRecord Screen(int model, bool clock, bool temperature, int width = 128) {
-  TScreenRecord r;
-  r.SetModel(static_cast<std::uint8_t>(model));
-  r.SetHasClock(clock ? 1 : 0);
-  r.SetHasTemperature(temperature ? 1 : 0);
-  r.SetWidth(width);
-  r.SetMainWidth(width);
-  return r;
+  return ClockBandScreen(model, clock, temperature, width);
 }
 
 }  // namespace

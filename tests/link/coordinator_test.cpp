@@ -4,7 +4,6 @@
 // draining the queue the transports post to.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 
 #include <cerrno>
 #include <thread>
@@ -17,6 +16,8 @@
 #include "link/net_link_socket.h"
 #include "link/transport_table.h"
 #include "platform/clock.h"
+#include "support/net_link_events.h"
+#include "support/test_frames.h"
 #include "tests/link/ui/recording_link_view.h"
 #include "tests/sim/serial_sim_line.h"
 #include "tests/sim/tcp_card.h"
@@ -24,15 +25,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// A page file of `pages` pages of 8 bytes.
-Bytes PageFile(int n, std::uint8_t code, int pages) {
-  Bytes f{static_cast<std::uint8_t>(n), code, 0, 2, static_cast<std::uint8_t>(pages)};
-  for (int p = 0; p < pages; ++p) f.insert(f.end(), {1, 0, 3, 5});
-  for (int p = 0; p < pages; ++p) f.insert(f.end(), {0xAA, 0x55, 0xAA, 0xAA, 0x55, 0x00, 0xFF, 0xAA});
-  f.push_back(0xAA);
-  return f;
-}
 
 // A card on the serial line that answers its address to every header (a
 // mark-parity write) and, once `dataLength` data bytes have come, once more.
@@ -91,10 +83,7 @@ class CoordinatorTest : public SenderTest {
         ui.RunPending(5ms);
         continue;
       }
-      pollfd p{socket.Fd(), static_cast<short>(POLLIN | (socket.WantsWrite() ? POLLOUT : 0)), 0};
-      if (::poll(&p, 1, 5) <= 0) continue;
-      if (p.revents & POLLOUT) socket.OnWritable();
-      if (p.revents & (POLLIN | POLLHUP | POLLERR)) socket.OnReadable();
+      DispatchSocketEvents(socket, 5);
     }
     return true;
   }

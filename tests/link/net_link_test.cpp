@@ -3,7 +3,6 @@
 #include "link/net_link.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,7 +13,9 @@
 #include "platform/gbk.h"
 #include "platform/io_error.h"
 #include "sim/tcp_card.h"
+#include "support/net_link_events.h"
 #include "support/temp_program_folder.h"
+#include "support/test_frames.h"
 
 namespace {
 
@@ -353,10 +354,7 @@ class NetLinkSocketTest : public TempProgramFolderTest {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         continue;
       }
-      pollfd p{socket_.Fd(), static_cast<short>(POLLIN | (socket_.WantsWrite() ? POLLOUT : 0)), 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
-      if (p.revents & POLLOUT) socket_.OnWritable();
-      if (p.revents & (POLLIN | POLLHUP | POLLERR)) socket_.OnReadable();
+      DispatchSocketEvents(socket_, 20);
     }
     return true;
   }
@@ -378,10 +376,7 @@ class NetLinkSocketTest : public TempProgramFolderTest {
 
 TEST_F(NetLinkSocketTest, AWholeExchangeWithAModelTwoCard) {
   const Bytes intro{1, 1, 0xD1, 0x00, 0x03, 0x03};
-  Bytes frame(65536 + 3, 0x55);  // 64 KiB of pages: more than one write takes
-  frame[0] = 1;
-  frame[1] = 0xD1;
-  frame.back() = 0xAA;
+  const Bytes frame = TestFrame(65536 + 3, {1, 0xD1}, 0x55);  // 64 KiB of pages: more than one write takes
   TcpCard card(HandshakeCardScript(intro.size(), {1}, frame.size(), {1}));
   ConnectTo(card.Port());
   ASSERT_TRUE(Pump([&] { return socket_.Connected(); }));

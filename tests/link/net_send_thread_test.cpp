@@ -15,6 +15,7 @@
 #include "platform/gbk.h"
 #include "sim/tcp_card.h"
 #include "support/temp_program_folder.h"
+#include "support/test_frames.h"
 
 using namespace std::chrono_literals;
 
@@ -134,14 +135,7 @@ TScreenRecord Model4Screen(const char* ip) {
 // A main-area frame of `pages` pages whose rest after the head is `rest`
 // bytes long.
 Bytes MainAreaFrame(std::uint8_t pages, std::size_t rest) {
-  Bytes f(5 + 4u * pages + rest, 0x5A);
-  f[0] = 1;
-  f[1] = 0xD1;
-  f[2] = 0x00;
-  f[3] = 0x02;
-  f[4] = pages;
-  f.back() = 0xAA;
-  return f;
+  return TestFrame(5 + 4u * pages + rest, {1, 0xD1, 0x00, 0x02, pages});
 }
 
 const Bytes kClockSet{1, 0xCD, 0x07, 0x10, 0x09, 0x08, 0x05, 0x03, 0x01, 0x07, 0xAA};

@@ -3,31 +3,24 @@
 #include "editor/work_files.h"
 #include "fake_coordinator.h"
 #include "link/area_senders.h"
-
-namespace {
-// A page file of `pages` pages of 8 bytes whose bytes include 0xAA and 0x55.
-Bytes PageFile(int n, std::uint8_t code, int pages) {
-  Bytes f{static_cast<std::uint8_t>(n), code, 0, 2, static_cast<std::uint8_t>(pages)};
-  for (int p = 0; p < pages; ++p) f.insert(f.end(), {1, 0, 3, 5});
-  for (int p = 0; p < pages; ++p) f.insert(f.end(), {0xAA, 0x55, 0xAA, 0xAA, 0x55, 0x00, 0xFF, 0xAA});
-  f.push_back(0xAA);
-  return f;
-}
-}  // namespace
+#include "support/test_frames.h"
 
 class AreaSenderTest : public SenderTest {};
 
 TEST_F(AreaSenderTest, MainAreaGoesOutUnchangedAndMarksTheRecordAtTheStart) {
   struct Case {
+    const char* name;
     int model;
     bool broadcast;
     SendWindowClass window;
   };
-  for (const Case& c :
-       {Case{0, true, SendWindowClass::SendComm}, Case{1, false, SendWindowClass::SendComm40P},
-        Case{1, true, SendWindowClass::SendCommGroup}, Case{2, true, SendWindowClass::SendCommGroup40PN},
-        Case{3, false, SendWindowClass::SendComm40MN}, Case{4, true, SendWindowClass::SendCommGroup40MN}}) {
-    SCOPED_TRACE(c.model);
+  for (const Case& c : {Case{"model 0, broadcast: single card", 0, true, SendWindowClass::SendComm},
+                        Case{"model 1", 1, false, SendWindowClass::SendComm40P},
+                        Case{"model 1, broadcast", 1, true, SendWindowClass::SendCommGroup},
+                        Case{"model 2, broadcast", 2, true, SendWindowClass::SendCommGroup40PN},
+                        Case{"model 3", 3, false, SendWindowClass::SendComm40MN},
+                        Case{"model 4, broadcast", 4, true, SendWindowClass::SendCommGroup40MN}}) {
+    SCOPED_TRACE(c.name);
     link = FakeCoordinator{};
     Configure(1, c.model, kCommRS232);
     Rec(1).SetHasMainArea(1);
@@ -121,6 +114,7 @@ TEST_F(AreaSenderTest, NetworkMainAreaRepliesByModel) {
   };
   for (const Case& c :
        {Case{0, {1, 1}, 3}, Case{1, {1, 1, 0xC2, 0, 2, 3}, 3}, Case{2, {1, 1, 0xC2, 0, 2, 3}, 1}}) {
+    SCOPED_TRACE(testing::Message() << "model " << c.model);
     link = FakeCoordinator{};
     Configure(0, c.model, kCommNetwork);
     SendMainArea(ctx, WorkFiles::PingImf(1), 0);

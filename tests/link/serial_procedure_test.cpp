@@ -8,6 +8,8 @@
 #include <cerrno>
 
 #include "platform/gbk.h"
+#include "support/serial_jobs.h"
+#include "support/test_frames.h"
 #include "tests/sim/serial_sim_line.h"
 
 namespace {
@@ -17,25 +19,12 @@ using ms = std::chrono::milliseconds;
 constexpr TransferId kId = 42;
 
 Bytes Frame(std::uint8_t address, std::uint8_t code, std::size_t length) {
-  Bytes f(length, 0x5A);
-  f[0] = address;
-  if (length > 1) f[1] = code;
-  if (length > 2) f[2] = 0x21;
-  if (length > 3) f[3] = 0x02;
-  if (length > 4) f[4] = 0x03;
-  f.back() = 0xAA;
-  return f;
+  return TestFrame(length, {address, code, 0x21, 0x02, 0x03});
 }
 
+// Screen 3, with a screen of model 3 selected in the main window.
 SerialJob Job(K kind, Bytes frame, std::int32_t extra) {
-  SerialJob job;
-  job.window = kind;
-  job.address = 3;
-  job.screenIndex = 2;
-  job.extra = extra;
-  job.frame = std::move(frame);
-  job.caption = "发送主区域数据";
-  job.screen = SerialScreenFacts{Utf8ToGbk("门口"), 256, 128, 1, 0x21};
+  SerialJob job = TestSerialJob(kind, std::move(frame), extra);
   job.selectedModel = 3;
   return job;
 }

@@ -11,23 +11,12 @@
 #include "editor/screen_table.h"
 #include "link/transport_table.h"
 #include "platform/gbk.h"
+#include "support/serial_jobs.h"
 #include "support/temp_program_folder.h"
 
 namespace {
 
 using K = SendWindowClass;
-
-SerialJob Job(K kind, Bytes frame, std::int32_t extra = 0, std::int32_t address = 3) {
-  SerialJob job;
-  job.window = kind;
-  job.address = address;
-  job.screenIndex = address - 1;
-  job.extra = extra;
-  job.frame = std::move(frame);
-  job.caption = "发送主区域数据";
-  job.screen = SerialScreenFacts{Utf8ToGbk("门口"), 256, 128, 1, 0x21};
-  return job;
-}
 
 const Bytes kMainArea40P = {3, 0xC2, 0x21, 0x02, 0x03, 0x10, 0x20, 0xAA};  // model 0-1 main area
 const Bytes kMainArea40MN = {3, 0xD1, 0x21, 0x02, 0x03, 0x10, 0x20, 0xAA};
@@ -35,6 +24,7 @@ const Bytes kReset40MN = {3, 0xCF, 0x00, 0xAA};  // only four bytes: no F4
 
 TEST(SerialHeader, EachClassBuildsItsFrame) {
   struct Row {
+    const char* name;
     K kind;
     Bytes frame;
     std::int32_t extra;
@@ -42,34 +32,50 @@ TEST(SerialHeader, EachClassBuildsItsFrame) {
     Bytes header;
   };
   const Row rows[] = {
-      {K::SendComm, kMainArea40P, 3, 3, {3, 3}},
+      {"model 0: the address twice", K::SendComm, kMainArea40P, 3, 3, {3, 3}},
       // The FPGA download: [0x55, slot] announced by the slot, not a second address.
-      {K::SendComm, {0x55, 0x07, 0x11, 0x22, 0xAA}, 0xBB, 0x55, {0x55, 0x07}},
-      {K::SendComm40P, kMainArea40P, 3, 3, {3, 3, 0xC2, 0x21, 0x02, 3}},
+      {"FPGA download: the slot", K::SendComm, {0x55, 0x07, 0x11, 0x22, 0xAA}, 0xBB, 0x55, {0x55, 0x07}},
+      {"model 1: head and extra", K::SendComm40P, kMainArea40P, 3, 3, {3, 3, 0xC2, 0x21, 0x02, 3}},
       // Extra keeps its low byte only.
-      {K::SendComm40P, kMainArea40P, 0x1FF, 3, {3, 3, 0xC2, 0x21, 0x02, 0xFF}},
-      {K::SendComm40PN, kMainArea40MN, 3, 3, {3, 3, 0xD1, 0x21, 0x02, 0x03}},
-      {K::SendComm40MN, kMainArea40MN, 3, 3, {3, 3, 0xD1, 0x21, 0x02, 0x03}},
+      {"model 1: low byte of extra", K::SendComm40P, kMainArea40P, 0x1FF, 3, {3, 3, 0xC2, 0x21, 0x02, 0xFF}},
+      {"model 2: head and extra", K::SendComm40PN, kMainArea40MN, 3, 3, {3, 3, 0xD1, 0x21, 0x02, 0x03}},
+      {"models 3-4: head and extra", K::SendComm40MN, kMainArea40MN, 3, 3, {3, 3, 0xD1, 0x21, 0x02, 0x03}},
       // The reset frame has no byte 4: the header gets 0x00 there.
-      {K::SendComm40MN, kReset40MN, 0, 3, {3, 3, 0xCF, 0x00, 0xAA, 0x00}},
-      {K::SendCommGroup, kMainArea40P, 3, 3, {0x55, 0x55, 15, 7, 1, 0x21, 0xC2, 0x21, 0x02, 0x03}},
-      {K::SendCommGroup40PN, kMainArea40MN, 3, 3, {0x55, 0x55, 15, 7, 1, 0x21, 0xD1, 0x21, 0x02, 0x03}},
+      {"models 3-4: reset without byte 4", K::SendComm40MN, kReset40MN, 0, 3, {3, 3, 0xCF, 0x00, 0xAA, 0x00}},
+      {"models 0-1 broadcast",
+       K::SendCommGroup,
+       kMainArea40P,
+       3,
+       3,
+       {0x55, 0x55, 15, 7, 1, 0x21, 0xC2, 0x21, 0x02, 0x03}},
+      {"model 2 broadcast",
+       K::SendCommGroup40PN,
+       kMainArea40MN,
+       3,
+       3,
+       {0x55, 0x55, 15, 7, 1, 0x21, 0xD1, 0x21, 0x02, 0x03}},
       // Brightness on the model 3-4 broadcast: L, not the frame's 0x0B, in byte 7.
-      {K::SendCommGroup40MN,
+      {"models 3-4 broadcast: brightness",
+       K::SendCommGroup40MN,
        {3, 0xC8, 0x0B, 0x01, 0x05, 0xAA},
        0,
        3,
        {0x55, 0x55, 15, 7, 1, 0x21, 0xC8, 0x21, 0x01, 0x05}},
-      {K::SendCommGroup40MN, kReset40MN, 0, 3, {0x55, 0x55, 15, 7, 1, 0x21, 0xCF, 0x21, 0xAA, 0x00}},
+      {"models 3-4 broadcast: reset",
+       K::SendCommGroup40MN,
+       kReset40MN,
+       0,
+       3,
+       {0x55, 0x55, 15, 7, 1, 0x21, 0xCF, 0x21, 0xAA, 0x00}},
   };
   for (const Row& r : rows) {
-    SerialJob job = Job(r.kind, r.frame, r.extra, r.address);
-    EXPECT_EQ(BuildSerialHeader(job), r.header) << SerialKindName(r.kind);
+    SerialJob job = TestSerialJob(r.kind, r.frame, r.extra, r.address);
+    EXPECT_EQ(BuildSerialHeader(job), r.header) << r.name;
   }
 }
 
 TEST(SerialHeader, NarrowScreenWrapsWidthByte) {
-  SerialJob job = Job(K::SendCommGroup, kMainArea40P, 1);
+  SerialJob job = TestSerialJob(K::SendCommGroup, kMainArea40P, 1);
   job.screen.width = 8;
   job.screen.height = 16;
   const Bytes h = BuildSerialHeader(job);
@@ -78,11 +84,12 @@ TEST(SerialHeader, NarrowScreenWrapsWidthByte) {
 }
 
 TEST(SerialHeader, EmptyFrameReadsNothingPastItsEnd) {
-  EXPECT_EQ(BuildSerialHeader(Job(K::SendComm40PN, {}, 0)), (Bytes{3, 3, 0, 0, 0, 0}));
+  EXPECT_EQ(BuildSerialHeader(TestSerialJob(K::SendComm40PN, {}, 0)), (Bytes{3, 3, 0, 0, 0, 0}));
 }
 
 TEST(SerialTiming, HeaderWaitGrowsWithAreaDataOnly) {
   struct Row {
+    const char* name;
     K kind;
     Bytes frame;
     std::int32_t extra;
@@ -91,22 +98,26 @@ TEST(SerialTiming, HeaderWaitGrowsWithAreaDataOnly) {
   };
   const Bytes clockSet = {3, 0xCD, 0x07, 1, 2, 3, 4, 5, 6, 7, 0xAA};
   const Row rows[] = {
-      {K::SendComm40P, kMainArea40P, 3, 256, 128, 1, 2150},  // B = 12288, K = 3
-      {K::SendComm40P, kMainArea40P, 1, 256, 128, 1, 2050},  // B = 4096, K = 1: never the plain 2000
-      {K::SendComm40P, kMainArea40P, 1, 64, 16, 1, 2050},    // B below 4096 still counts K = 1
-      {K::SendComm40P, clockSet, 8, 256, 128, 1, 2000},
-      {K::SendComm40P, kMainArea40MN, 3, 256, 128, 1, 2000},   // 0xD1 is not area data on model 1
-      {K::SendComm40PN, kMainArea40MN, 3, 256, 128, 2, 2300},  // two colours: B = 24576, K = 6
-      {K::SendComm40MN, kMainArea40MN, 3, 256, 128, 1, 2150},
-      {K::SendComm40MN, kMainArea40P, 3, 256, 128, 1, 2000},
-      {K::SendComm, kMainArea40P, 3, 256, 128, 1, 1000},
+      {"model 1: main area, K = 3", K::SendComm40P, kMainArea40P, 3, 256, 128, 1, 2150},  // B = 12288, K = 3
+      {"model 1: main area, K = 1", K::SendComm40P, kMainArea40P, 1, 256, 128, 1,
+       2050},  // B = 4096, K = 1: never the plain 2000
+      {"model 1: small main area, K = 1", K::SendComm40P, kMainArea40P, 1, 64, 16, 1,
+       2050},  // B below 4096 still counts K = 1
+      {"model 1: clock set", K::SendComm40P, clockSet, 8, 256, 128, 1, 2000},
+      {"model 1: 0xD1 is not area data", K::SendComm40P, kMainArea40MN, 3, 256, 128, 1,
+       2000},  // 0xD1 is not area data on model 1
+      {"model 2: two colours", K::SendComm40PN, kMainArea40MN, 3, 256, 128, 2,
+       2300},  // two colours: B = 24576, K = 6
+      {"models 3-4: main area", K::SendComm40MN, kMainArea40MN, 3, 256, 128, 1, 2150},
+      {"models 3-4: 0xC2 is not area data", K::SendComm40MN, kMainArea40P, 3, 256, 128, 1, 2000},
+      {"model 0: fixed wait", K::SendComm, kMainArea40P, 3, 256, 128, 1, 1000},
   };
   for (const Row& r : rows) {
-    SerialJob job = Job(r.kind, r.frame, r.extra);
+    SerialJob job = TestSerialJob(r.kind, r.frame, r.extra);
     job.screen.width = r.width;
     job.screen.height = r.height;
     job.screen.colourMode = r.colour;
-    EXPECT_EQ(HeaderWaitMs(job), r.wait) << SerialKindName(r.kind) << " x=" << r.extra;
+    EXPECT_EQ(HeaderWaitMs(job), r.wait) << r.name;
   }
   EXPECT_EQ(FinalWaitMs(K::SendComm), 1000);
   EXPECT_EQ(FinalWaitMs(K::SendComm40P), 3000);
@@ -116,6 +127,7 @@ TEST(SerialTiming, HeaderWaitGrowsWithAreaDataOnly) {
 
 TEST(SerialTiming, BroadcastPauses) {
   struct Row {
+    const char* name;
     K kind;
     std::uint8_t f1;
     std::int32_t extra;
@@ -123,51 +135,57 @@ TEST(SerialTiming, BroadcastPauses) {
     int pause;
   };
   const Row rows[] = {
-      {K::SendCommGroup, 0xC2, 3, 1, 400},  // 100 + 100 x 3
-      {K::SendCommGroup, 0xC2, 0, 1, 200},  // B below 4096: like any command
-      {K::SendCommGroup, 0xC5, 1, 1, 600},      {K::SendCommGroup, 0xCD, 8, 1, 200},
-      {K::SendCommGroup40PN, 0xD1, 3, 2, 350},  // 200 + 50 x 3
-      {K::SendCommGroup40PN, 0xC5, 1, 2, 600},  {K::SendCommGroup40PN, 0xC4, 0, 2, 200},
-      {K::SendCommGroup40MN, 0xD1, 3, 4, 580},  {K::SendCommGroup40MN, 0xD2, 3, 4, 110},
-      {K::SendCommGroup40MN, 0xCD, 0, 4, 0},  // clock set with a model-4 screen selected
-      {K::SendCommGroup40MN, 0xCD, 0, 3, 1000}, {K::SendCommGroup40MN, 0xD1, 3, 3, 1000},
+      {"models 0-1: main area", K::SendCommGroup, 0xC2, 3, 1, 400},     // 100 + 100 x 3
+      {"models 0-1: B below 4096", K::SendCommGroup, 0xC2, 0, 1, 200},  // B below 4096: like any command
+      {"models 0-1: subtitle", K::SendCommGroup, 0xC5, 1, 1, 600},
+      {"models 0-1: clock set", K::SendCommGroup, 0xCD, 8, 1, 200},
+      {"model 2: main area", K::SendCommGroup40PN, 0xD1, 3, 2, 350},  // 200 + 50 x 3
+      {"model 2: subtitle", K::SendCommGroup40PN, 0xC5, 1, 2, 600},
+      {"model 2: 0xC4", K::SendCommGroup40PN, 0xC4, 0, 2, 200},
+      {"models 3-4: main area", K::SendCommGroup40MN, 0xD1, 3, 4, 580},
+      {"models 3-4: 0xD2", K::SendCommGroup40MN, 0xD2, 3, 4, 110},
+      {"models 3-4: clock set, model 4 selected", K::SendCommGroup40MN, 0xCD, 0, 4, 0},
+      {"models 3-4: clock set, model 3 selected", K::SendCommGroup40MN, 0xCD, 0, 3, 1000},
+      {"models 3-4: main area, model 3 selected", K::SendCommGroup40MN, 0xD1, 3, 3, 1000},
   };
   for (const Row& r : rows) {
-    SerialJob job = Job(r.kind, {3, r.f1, 0x21, 0x02, 0x03, 0xAA}, r.extra);
+    SerialJob job = TestSerialJob(r.kind, {3, r.f1, 0x21, 0x02, 0x03, 0xAA}, r.extra);
     job.selectedModel = r.selectedModel;
-    EXPECT_EQ(BroadcastPauseMs(job), r.pause) << SerialKindName(r.kind) << " f1=" << int(r.f1);
+    EXPECT_EQ(BroadcastPauseMs(job), r.pause) << r.name;
   }
 }
 
 TEST(SerialAnswers, MatchingTable) {
   struct Row {
+    const char* name;
     K kind;
     std::int32_t address, extra;
     Bytes chunk;
     bool accepted;
   };
   const Row rows[] = {
-      {K::SendComm40P, 3, 5, {3}, true},
-      {K::SendComm40P, 3, 5, {5}, true},
-      {K::SendComm40P, 3, 5, {3, 0, 9, 9}, true},  // the address test stops at a zero byte
-      {K::SendComm40P, 3, 5, {3, 3}, false},       // two answers in one chunk match nothing
-      {K::SendComm40P, 3, 5, {3, 7}, false},
-      {K::SendComm40P, 3, 5, {5, 0}, false},  // Extra is compared with the whole chunk
-      {K::SendComm40P, 3, 5, {0x55}, false},
-      {K::SendComm40P, 3, 5, {}, false},
-      {K::SendComm40P, 3, 0, {0}, true},  // Extra 0: a single zero byte answers
-      {K::SendComm40P, 3, 0, {0, 0}, false},
-      {K::SendComm40P, 3, 0x105, {5}, true},    // low byte of Extra
-      {K::SendComm, 0x55, 0xBB, {0x55}, true},  // FPGA header answered as "U"
-      {K::SendComm, 0x55, 0xBB, {0xBB}, true},
-      {K::SendComm, 0x55, 0xBB, {0x07}, false},
-      {K::SendCommGroup, 3, 8, {0x55}, true},
-      {K::SendCommGroup, 3, 8, {3}, false},
-      {K::SendCommGroup40MN, 3, 8, {8}, true},
+      {"the address", K::SendComm40P, 3, 5, {3}, true},
+      {"Extra", K::SendComm40P, 3, 5, {5}, true},
+      {"the address test stops at a zero byte", K::SendComm40P, 3, 5, {3, 0, 9, 9}, true},
+      {"two answers in one chunk", K::SendComm40P, 3, 5, {3, 3}, false},  // two answers in one chunk match
+                                                                          // nothing
+      {"the address and more", K::SendComm40P, 3, 5, {3, 7}, false},
+      {"Extra with a zero after it", K::SendComm40P, 3, 5, {5, 0}, false},  // Extra is compared with the
+                                                                            // whole chunk
+      {"the broadcast address", K::SendComm40P, 3, 5, {0x55}, false},
+      {"an empty chunk", K::SendComm40P, 3, 5, {}, false},
+      {"Extra 0: a lone zero byte", K::SendComm40P, 3, 0, {0}, true},  // Extra 0: a single zero byte answers
+      {"Extra 0: two zero bytes", K::SendComm40P, 3, 0, {0, 0}, false},
+      {"low byte of Extra", K::SendComm40P, 3, 0x105, {5}, true},
+      {"FPGA: \"U\"", K::SendComm, 0x55, 0xBB, {0x55}, true},  // FPGA header answered as "U"
+      {"FPGA: Extra", K::SendComm, 0x55, 0xBB, {0xBB}, true},
+      {"FPGA: another byte", K::SendComm, 0x55, 0xBB, {0x07}, false},
+      {"broadcast: \"U\"", K::SendCommGroup, 3, 8, {0x55}, true},
+      {"broadcast: the address", K::SendCommGroup, 3, 8, {3}, false},
+      {"models 3-4 broadcast: Extra", K::SendCommGroup40MN, 3, 8, {8}, true},
   };
   for (const Row& r : rows) {
-    EXPECT_EQ(IsAcceptedAnswer(r.kind, r.address, r.extra, r.chunk), r.accepted)
-        << SerialKindName(r.kind) << " chunk size " << r.chunk.size();
+    EXPECT_EQ(IsAcceptedAnswer(r.kind, r.address, r.extra, r.chunk), r.accepted) << r.name;
   }
 }
 
@@ -212,12 +230,12 @@ TEST(SerialStatusText, PerClassAndCommand) {
       {K::SendCommGroup40MN, bright, SerialStatus::Done, "向3号显示屏亮度调节操作完毕！"},
   };
   for (const Row& r : rows) {
-    EXPECT_EQ(BuildStatusText(Job(r.kind, r.frame), r.code), r.text) << SerialKindName(r.kind);
+    EXPECT_EQ(BuildStatusText(TestSerialJob(r.kind, r.frame), r.code), r.text) << SerialKindName(r.kind);
   }
 }
 
 TEST(SerialStatusText, BroadcastAddressNamesSlot85) {
-  SerialJob job = Job(K::SendComm, {0x55, 0x02, 0xAA}, 0xBB, 0x55);
+  SerialJob job = TestSerialJob(K::SendComm, {0x55, 0x02, 0xAA}, 0xBB, 0x55);
   job.screen.name = "FPGA";
   EXPECT_EQ(job.screenIndex, 84);
   EXPECT_EQ(BuildStatusText(job, SerialStatus::Connecting), "正在连接85-FPGA...");
@@ -267,36 +285,36 @@ TEST(SerialRecordEffects, PerClassCodeAndCommand) {
   groupBright.clearReplyPending = true;
 
   struct Row {
+    const char* name;
     K kind;
     Bytes frame;
     SerialStatus code;
     SerialRecordEffect effect;
   };
   const Row rows[] = {
-      {K::SendComm, kMainArea40P, SerialStatus::Done, pending},
-      {K::SendComm, kMainArea40P, SerialStatus::NoHeaderAnswer, pending},
-      {K::SendComm, kMainArea40P, SerialStatus::Sending, none},
-      {K::SendComm40P, kMainArea40P, SerialStatus::Done, none},
-      {K::SendComm40P, kMainArea40P, SerialStatus::NoFinalAnswer, pending},
-      {K::SendComm40P, lock1, SerialStatus::Done, locked},
-      {K::SendComm40PN, lock2, SerialStatus::Done, locked},
-      {K::SendComm40PN, unlock2, SerialStatus::Done, unlocked},
-      {K::SendComm40PN, bright, SerialStatus::Done, none},
-      {K::SendComm40MN, bright, SerialStatus::Done, rewrite},
-      {K::SendComm40MN, unlock2, SerialStatus::Done, unlocked},
-      {K::SendComm40MN, lock2, SerialStatus::NoHeaderAnswer, pending},
-      {K::SendCommGroup, lock1, SerialStatus::Done, pending},
-      {K::SendCommGroup40PN, lock2, SerialStatus::Done, pending},
-      {K::SendCommGroup40MN, lock2, SerialStatus::Done, groupLocked},
-      {K::SendCommGroup40MN, unlock2, SerialStatus::Done, unlocked},
-      {K::SendCommGroup40MN, bright, SerialStatus::Done, groupBright},
-      {K::SendCommGroup40MN, kMainArea40MN, SerialStatus::Done, pending},
+      {"model 0: done", K::SendComm, kMainArea40P, SerialStatus::Done, pending},
+      {"model 0: no header answer", K::SendComm, kMainArea40P, SerialStatus::NoHeaderAnswer, pending},
+      {"model 0: still sending", K::SendComm, kMainArea40P, SerialStatus::Sending, none},
+      {"model 1: main area done", K::SendComm40P, kMainArea40P, SerialStatus::Done, none},
+      {"model 1: no final answer", K::SendComm40P, kMainArea40P, SerialStatus::NoFinalAnswer, pending},
+      {"model 1: lock done", K::SendComm40P, lock1, SerialStatus::Done, locked},
+      {"model 2: lock done", K::SendComm40PN, lock2, SerialStatus::Done, locked},
+      {"model 2: unlock done", K::SendComm40PN, unlock2, SerialStatus::Done, unlocked},
+      {"model 2: brightness done", K::SendComm40PN, bright, SerialStatus::Done, none},
+      {"models 3-4: brightness done", K::SendComm40MN, bright, SerialStatus::Done, rewrite},
+      {"models 3-4: unlock done", K::SendComm40MN, unlock2, SerialStatus::Done, unlocked},
+      {"models 3-4: lock without answer", K::SendComm40MN, lock2, SerialStatus::NoHeaderAnswer, pending},
+      {"models 0-1 broadcast: lock", K::SendCommGroup, lock1, SerialStatus::Done, pending},
+      {"model 2 broadcast: lock", K::SendCommGroup40PN, lock2, SerialStatus::Done, pending},
+      {"models 3-4 broadcast: lock", K::SendCommGroup40MN, lock2, SerialStatus::Done, groupLocked},
+      {"models 3-4 broadcast: unlock", K::SendCommGroup40MN, unlock2, SerialStatus::Done, unlocked},
+      {"models 3-4 broadcast: brightness", K::SendCommGroup40MN, bright, SerialStatus::Done, groupBright},
+      {"models 3-4 broadcast: main area", K::SendCommGroup40MN, kMainArea40MN, SerialStatus::Done, pending},
   };
   for (const Row& r : rows) {
-    SerialJob job = Job(r.kind, r.frame);
+    SerialJob job = TestSerialJob(r.kind, r.frame);
     job.lockValue = "4";
-    EXPECT_EQ(RecordEffectFor(job, r.code), r.effect)
-        << SerialKindName(r.kind) << " code " << static_cast<int>(r.code);
+    EXPECT_EQ(RecordEffectFor(job, r.code), r.effect) << r.name;
   }
 }
 

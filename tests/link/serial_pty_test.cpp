@@ -10,23 +10,20 @@
 
 #include "link/serial_session.h"
 #include "platform/gbk.h"
+#include "support/serial_jobs.h"
 #include "support/temp_program_folder.h"
+#include "support/test_frames.h"
 
 namespace {
 
 using K = SendWindowClass;
 using ms = std::chrono::milliseconds;
 
+// Screen 2 ("大厅", 128 × 32) on COM 7, with a screen of model 2 selected.
 SerialJob Job(K kind, Bytes frame, std::int32_t extra) {
-  SerialJob job;
-  job.window = kind;
+  SerialJob job = TestSerialJob(kind, std::move(frame), extra, 2);
   job.comPort = 7;
   job.baudRate = 28800;
-  job.address = 2;
-  job.screenIndex = 1;
-  job.extra = extra;
-  job.frame = std::move(frame);
-  job.caption = "发送主区域数据";
   job.screen = SerialScreenFacts{Utf8ToGbk("大厅"), 128, 32, 2, 0x11};
   job.selectedModel = 2;
   return job;
@@ -104,10 +101,7 @@ TEST_F(SerialPtyTest, BroadcastGoesOutWithMarkParityAndNeedsNoAnswer) {
 // once, as a driver's queue would; the session keeps to the line's pace, so a
 // stop in the middle ends at once and leaves the rest unsent.
 TEST_F(SerialPtyTest, AStopDuringTheDataEndsAtOnceAndSendsNoMore) {
-  Bytes frame(4000, 0x5A);
-  frame[0] = 2;
-  frame[1] = 0xC4;
-  frame.back() = 0xAA;
+  const Bytes frame = TestFrame(4000, {2, 0xC4});
   ScriptedCard card = ScriptedCard::Single(6, frame.size());
   card.headerAnswer = {{ms(1), {2}}};
   PtyCard ptyCard(pty, card);

@@ -10,7 +10,9 @@
 #include "editor/screen_document.h"
 #include "link/serial_request.h"
 #include "platform/gbk.h"
+#include "support/serial_jobs.h"
 #include "support/temp_program_folder.h"
+#include "support/test_frames.h"
 #include "tests/sim/serial_sim_line.h"
 
 namespace {
@@ -18,20 +20,14 @@ namespace {
 using K = SendWindowClass;
 using ms = std::chrono::milliseconds;
 
+// A main-area frame of `length` bytes to a 64 × 16 screen on COM 4.
 SerialJob Job(K kind, std::size_t length, std::int32_t address = 3) {
-  SerialJob job;
-  job.window = kind;
+  SerialJob job =
+      TestSerialJob(kind, TestFrame(length, {static_cast<std::uint8_t>(address), 0xC2}, 0x11), 1, address);
   job.comPort = 4;
   job.baudRate = 115200;
-  job.address = address;
-  job.screenIndex = address - 1;
-  job.extra = 1;
-  job.frame = Bytes(length, 0x11);
-  job.frame[0] = static_cast<std::uint8_t>(address);
-  job.frame[1] = 0xC2;
-  job.frame.back() = 0xAA;
-  job.caption = "发送主区域数据";
-  job.screen = SerialScreenFacts{Utf8ToGbk("门口"), 64, 16, 1, 0x21};
+  job.screen.width = 64;
+  job.screen.height = 16;
   return job;
 }
 

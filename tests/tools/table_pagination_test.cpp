@@ -76,7 +76,7 @@ TEST(TablePagination, PageOrderAndNumbers) {
   // Two column bands and three row bands.
   TableDocument doc = Grid(5, 7, 61, 15, 128, 32);
   for (int order : {1, 0}) {
-    doc.PageInfoBytes()[3] = static_cast<std::uint8_t>(order);
+    doc.PageInfoBytes()[TablePageField::PageOrder] = static_cast<std::uint8_t>(order);
     const TablePageLayout L = PaginateTable(doc);
     ASSERT_EQ(L.colBandEnds.size(), 2u);
     ASSERT_EQ(L.rowBandEnds.size(), 3u);
@@ -117,8 +117,8 @@ TEST(TablePagination, TitlesFixedCellsAndCarryRows) {
   TableDocument doc = Grid(5, 7, 40, 10, 128, 40);
   doc.SetColWidth(0, 20);
   doc.SetRowHeight(0, 12);
-  doc.PageInfoBytes()[5] = 1;  // title row
-  doc.PageInfoBytes()[6] = 1;  // title column
+  doc.PageInfoBytes()[TablePageField::PrintTitleRow] = 1;
+  doc.PageInfoBytes()[TablePageField::PrintTitleColumn] = 1;
   TablePageLayout L = PaginateTable(doc);
   const TablePageDrawInfo& p = L.pages[0];
   EXPECT_TRUE(p.regions[0].present);   // 1: corner
@@ -143,7 +143,7 @@ TEST(TablePagination, TitlesFixedCellsAndCarryRows) {
       IoError);
 
   TableDocument carry = Grid(3, 9, 40, 10, 128, 40);
-  carry.PageInfoBytes()[9] = 1;
+  carry.PageInfoBytes()[TablePageField::PrintCarryRows] = 1;
   carry.SetDefaultRowHeight(9);
   L = PaginateTable(carry);
   // First band: 40 - 10 = 30 (three rows); later bands: 40 - 20 = 20 (two).
@@ -164,9 +164,9 @@ TEST(TablePagination, DegenerateGeometryStillGivesPages) {
   EXPECT_GE(m[1], 0);
   EXPECT_LT(m[0] + m[2], 64);
   EXPECT_LT(m[1] + m[3], 16);
-  PutI32LE(doc.CommonBytes(), 42, 0);
+  PutI32LE(doc.CommonBytes(), TableCommonField::Zoom, 0);
   EXPECT_GE(TablePageCount(doc), 1);
-  PutI32LE(doc.CommonBytes(), 42, -50);
+  PutI32LE(doc.CommonBytes(), TableCommonField::Zoom, -50);
   EXPECT_GE(TablePageCount(doc), 1);
 
   TableDocument noData(1, 1, 64, 16);

@@ -81,7 +81,8 @@ TEST(RichTextLayoutTest, LineHeightsFollowTheSpacingRule) {
       {12, 4, 480, 32},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(RichTextLineHeight(c.points, c.rule, c.value), c.height) << c.points << "/" << c.rule;
+    EXPECT_EQ(RichTextLineHeight(c.points, c.rule, c.value), c.height)
+        << c.points << "/" << c.rule << "/" << c.value;
   EXPECT_EQ(RichTextFontPixels(12), 16);
   // Values beyond any line are still heights, not overflows.
   EXPECT_GT(RichTextLineHeight(INT_MAX, 5, INT_MAX), 65535);

@@ -12,23 +12,16 @@
 #include "editor/work_files.h"
 #include "link/area_senders.h"
 #include "link/transport_table.h"
+#include "support/test_frames.h"
+#include "support/ui/process_until.h"
 #include "tests/link/fake_coordinator.h"
 #include "tests/link/ui/recording_link_view.h"
 #include "tests/sim/serial_sim_line.h"
 #include "tests/sim/tcp_card.h"
-#include "support/ui/process_until.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-Bytes PageFile(std::uint8_t code, int pages) {
-  Bytes f{1, code, 0, 2, static_cast<std::uint8_t>(pages)};
-  for (int p = 0; p < pages; ++p) f.insert(f.end(), {1, 0, 3, 5});
-  for (int p = 0; p < pages; ++p) f.insert(f.end(), {0xAA, 0x55, 0xAA, 0xAA, 0x55, 0x00, 0xFF, 0xAA});
-  f.push_back(0xAA);
-  return f;
-}
 
 class QtLinkCoordinatorTest : public SenderTest {
  protected:
@@ -56,7 +49,7 @@ class QtLinkCoordinatorTest : public SenderTest {
 };
 
 TEST_F(QtLinkCoordinatorTest, SerialEventsArriveAsQueuedCalls) {
-  const Bytes file = PageFile(MainAreaCode(2), 2);
+  const Bytes file = PageFile(1, MainAreaCode(2), 2);
   WriteFile("Ping1.imf", file);
   Configure(0, 2, kCommRS232);
   Rec(0).SetHasMainArea(1);
@@ -78,7 +71,7 @@ TEST_F(QtLinkCoordinatorTest, SerialEventsArriveAsQueuedCalls) {
 }
 
 TEST_F(QtLinkCoordinatorTest, TcpExchangeRunsOnTheSocketNotifiers) {
-  const Bytes file = PageFile(MainAreaCode(2), 2);
+  const Bytes file = PageFile(1, MainAreaCode(2), 2);
   WriteFile("Ping1.imf", file);
   Configure(0, 2, kCommNetwork);
   Rec(0).SetHasMainArea(1);
@@ -100,7 +93,7 @@ TEST_F(QtLinkCoordinatorTest, TcpExchangeRunsOnTheSocketNotifiers) {
 }
 
 TEST_F(QtLinkCoordinatorTest, ClosingWhileAModelFourThreadRunsStopsItAndReportsNothing) {
-  const Bytes file = PageFile(MainAreaCode(4), 2);
+  const Bytes file = PageFile(1, MainAreaCode(4), 2);
   WriteFile("Ping1.imf", file);
   TcpCard card(Model4CardScript(6 + file.size(), {}));  // takes everything, never answers
   Configure(0, 4, kCommNetwork);

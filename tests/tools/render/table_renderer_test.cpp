@@ -128,7 +128,7 @@ TEST(TableRenderer, GridLinesFrameAndFirstPageOffset) {
   ExpectPixels(Draw(doc, 3), {{10, 0, kRed}, {1, 5, kRed}, {10, 1, kBlack}, {10, 11, kRed}, {62, 5, kRed}});
 
   // Without grid lines nothing but the black page and the cells.
-  doc.PageInfoBytes()[4] = 0;
+  doc.PageInfoBytes()[TablePageField::PrintGridLines] = 0;
   const QImage bare = Draw(doc, 1);
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 128; ++x) ASSERT_EQ(bare.pixel(x, y), kBlack) << Picture(bare);
@@ -287,7 +287,7 @@ TEST_F(TableRendererFiles, ConversionRendersSavedTablePages) {
 
 TEST(TableRenderer, TitleTooLargeIsReported) {
   TableDocument doc = BandedTable();
-  doc.PageInfoBytes()[6] = 1;
+  doc.PageInfoBytes()[TablePageField::PrintTitleColumn] = 1;
   doc.SetColWidth(0, 200);
   QImage image(128, 32, QImage::Format_RGB32);
   QPainter painter(&image);
@@ -311,10 +311,10 @@ TEST(TableRenderer, OutlandishStoredValuesDrawSafely) {
   TableCell& b = doc.Cell(4, 5);
   b.SetMerge(1, 1, 4, 6);  // a block that holds the whole table
   b.SetBorders(true, true, true, true);
-  PutI32LE(b.record, 44, 0x7FFFFFFF);  // border width
+  b.SetI32(TableCellField::BorderWidth, 0x7FFFFFFF);
   b.foreText = "y";
   b.SetFontSize(-7);
-  PutI32LE(doc.CommonBytes(), 42, 0);  // zoom
+  PutI32LE(doc.CommonBytes(), TableCommonField::Zoom, 0);
   const TableDocument saved = TableDocument::Parse(doc.Serialize());
   for (std::int32_t lineWidth : {0, 3, 0x7FFFFFFF}) {
     TableDocument d = saved;
