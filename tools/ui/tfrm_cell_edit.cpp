@@ -495,22 +495,24 @@ void TFrm_CellEdit::PasteClipboard() {
 }
 
 void TFrm_CellEdit::SpinButton1Click(int step) {
-  int v = IntOf(Edt_Height, Document().RowHeight(std::max(Selection().top, 0)));
-  if (step > 0) v = std::min(v + 1, static_cast<int>(kTableMaxExtent));
-  if (step < 0 && v > 10) --v;
-  Edt_Height->setText(QString::number(v));
-  const TableRange s = Selection();
-  for (int r = s.top; r <= s.bottom; ++r) Document().SetRowHeight(r, v);
-  SyncGrid();
+  StepExtent(Edt_Height, step, false);
 }
 
 void TFrm_CellEdit::SpinButton2Click(int step) {
-  int v = IntOf(Edt_Width, Document().ColWidth(std::max(Selection().left, 0)));
+  StepExtent(Edt_Width, step, true);
+}
+
+// The size arrows: up adds 1, down takes 1 while above 10; the value then
+// goes to every selected column (row), also when it did not change.
+void TFrm_CellEdit::StepExtent(QLineEdit* edit, int step, bool cols) {
+  TableDocument& doc = Document();
+  const TableRange s = Selection();
+  int v = IntOf(edit, cols ? doc.ColWidth(s.left) : doc.RowHeight(s.top));
   if (step > 0) v = std::min(v + 1, static_cast<int>(kTableMaxExtent));
   if (step < 0 && v > 10) --v;
-  Edt_Width->setText(QString::number(v));
-  const TableRange s = Selection();
-  for (int c = s.left; c <= s.right; ++c) Document().SetColWidth(c, v);
+  edit->setText(QString::number(v));
+  for (int i = cols ? s.left : s.top; i <= (cols ? s.right : s.bottom); ++i)
+    cols ? doc.SetColWidth(i, v) : doc.SetRowHeight(i, v);
   SyncGrid();
 }
 
@@ -593,4 +595,14 @@ bool TFrm_CellEdit::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QDialog::eventFilter(watched, event);
+}
+
+void TFrm_CellEdit::keyPressEvent(QKeyEvent* event) {
+  // Escape ends a cell edit, never the window: the table is not saved on
+  // closing, and a stray key must not throw it away.
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }

@@ -15,6 +15,7 @@
 
 class QAction;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QTableView;
@@ -93,12 +94,14 @@ class TFrm_CellEdit : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void BuildControls();
   void ApplyToSelection(const std::function<void(TableCell&)>& change);
   void ShowPreviewPage();
   void UpdatePreviewButtons();
+  void StepExtent(QLineEdit* edit, int step, bool cols);
 
   mutable TableRenderer renderer_;  // its geometry getters are not const
   int screenNumber_;

@@ -110,6 +110,9 @@ TEST_F(TableEditorWindow, NewTableIsFittedAndEveryControlIsNamed) {
     }
   }
 
+  e.SetPageGeometry(256, 128, {4, 0, 6, 0}, 1);
+  EXPECT_EQ(e.Edt_Width->text(), "60");  // (256 - 4 - 6 - 5) div 4
+
   // A 16-row area opens with one data row.
   TFrm_CellEdit low(1, 256, 256, 16);
   EXPECT_EQ(low.GridModel->rowCount(), 2);
@@ -128,6 +131,10 @@ TEST_F(TableEditorWindow, TypingPastingAndFormattingWriteTheCells) {
   QApplication::sendEvent(editor, &enter);
   QApplication::processEvents();  // the delegate commits on a queued call
   EXPECT_EQ(e.Document().Cell(1, 1).foreText, "xy");
+  // Escape in the grid keeps the window (and the unsaved table) open.
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(e.EasyGrid1, &escape);
+  EXPECT_TRUE(e.isVisible());
 
   QGuiApplication::clipboard()->setText("a\tb\r\nc\td");
   Select(e, 2, 2);
