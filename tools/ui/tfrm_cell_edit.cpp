@@ -138,18 +138,20 @@ void TFrm_CellEdit::BuildControls() {
 
   ToolBar4 = new QToolBar(this);
   ToolBar4->setObjectName(QStringLiteral("ToolBar4"));
-  ColorComb_backdropColor = new TColorComboBox(ToolBar4);
-  ToolBar4->addWidget(Caption(ToolBar4, QStringLiteral(" 背景"), ColorComb_backdropColor));
-  ColorComb_backdropColor->setObjectName(QStringLiteral("ColorComb_backdropColor"));
-  ColorComb_backdropColor->setToolTip(QStringLiteral("背景颜色"));
-  ColorComb_backdropColor->setAccessibleName(QStringLiteral("背景颜色"));
-  ToolBar4->addWidget(ColorComb_backdropColor);
-  ColorComb_FontColor = new TColorComboBox(ToolBar4);
-  ToolBar4->addWidget(Caption(ToolBar4, QStringLiteral(" 文字"), ColorComb_FontColor));
-  ColorComb_FontColor->setObjectName(QStringLiteral("ColorComb_FontColor"));
-  ColorComb_FontColor->setToolTip(QStringLiteral("文字颜色"));
-  ColorComb_FontColor->setAccessibleName(QStringLiteral("文字颜色"));
-  ToolBar4->addWidget(ColorComb_FontColor);
+  // A colour list with its caption before it and its hint as its name.
+  auto colourList = [this](const char* name, const QString& caption, const QString& hint) {
+    auto* list = new TColorComboBox(ToolBar4);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setToolTip(hint);
+    list->setAccessibleName(hint);
+    ToolBar4->addWidget(Caption(ToolBar4, caption, list));
+    ToolBar4->addWidget(list);
+    return list;
+  };
+  ColorComb_backdropColor =
+      colourList("ColorComb_backdropColor", QStringLiteral(" 背景"), QStringLiteral("背景颜色"));
+  ColorComb_FontColor =
+      colourList("ColorComb_FontColor", QStringLiteral(" 文字"), QStringLiteral("文字颜色"));
   Comb_FontName = new QComboBox(ToolBar4);
   Comb_FontName->setObjectName(QStringLiteral("Comb_FontName"));
   Comb_FontName->setAccessibleName(QStringLiteral("字体"));
@@ -174,29 +176,27 @@ void TFrm_CellEdit::BuildControls() {
   Comb_FontSize->setInsertPolicy(QComboBox::NoInsert);
   ToolBar4->addWidget(Comb_FontSize);
 
-  auto sizeEdit = [this](const char* name, const QString& caption) {
+  // A size edit with its caption and its two arrows; the arrows' objects
+  // are named after the spin button they were, with Up and Down.
+  auto sizeEdit = [this](const char* name, const char* spin, const QString& caption, QToolButton*& up,
+                         QToolButton*& down) {
     auto* e = new QLineEdit(QStringLiteral("20"), ToolBar4);
     e->setObjectName(QString::fromLatin1(name));
     e->setToolTip(caption);
     e->setAccessibleName(caption);
     e->setValidator(new QIntValidator(1, kTableMaxExtent, e));
     e->setMaximumWidth(48);
+    ToolBar4->addWidget(Caption(ToolBar4, caption, e));
+    ToolBar4->addWidget(e);
+    up = Arrow(ToolBar4, (std::string(spin) + "Up").c_str(), Qt::UpArrow, caption + QStringLiteral("加一"));
+    down = Arrow(ToolBar4, (std::string(spin) + "Down").c_str(), Qt::DownArrow,
+                 caption + QStringLiteral("减一"));
+    ToolBar4->addWidget(up);
+    ToolBar4->addWidget(down);
     return e;
   };
-  Edt_Height = sizeEdit("Edt_Height", QStringLiteral("行高"));
-  ToolBar4->addWidget(Caption(ToolBar4, QStringLiteral("行高"), Edt_Height));
-  ToolBar4->addWidget(Edt_Height);
-  SpinButton1Up = Arrow(ToolBar4, "SpinButton1Up", Qt::UpArrow, QStringLiteral("行高加一"));
-  SpinButton1Down = Arrow(ToolBar4, "SpinButton1Down", Qt::DownArrow, QStringLiteral("行高减一"));
-  ToolBar4->addWidget(SpinButton1Up);
-  ToolBar4->addWidget(SpinButton1Down);
-  Edt_Width = sizeEdit("Edt_Width", QStringLiteral("列宽"));
-  ToolBar4->addWidget(Caption(ToolBar4, QStringLiteral("列宽"), Edt_Width));
-  ToolBar4->addWidget(Edt_Width);
-  SpinButton2Up = Arrow(ToolBar4, "SpinButton2Up", Qt::UpArrow, QStringLiteral("列宽加一"));
-  SpinButton2Down = Arrow(ToolBar4, "SpinButton2Down", Qt::DownArrow, QStringLiteral("列宽减一"));
-  ToolBar4->addWidget(SpinButton2Up);
-  ToolBar4->addWidget(SpinButton2Down);
+  Edt_Height = sizeEdit("Edt_Height", "SpinButton1", QStringLiteral("行高"), SpinButton1Up, SpinButton1Down);
+  Edt_Width = sizeEdit("Edt_Width", "SpinButton2", QStringLiteral("列宽"), SpinButton2Up, SpinButton2Down);
 
   for (QToolBar* bar : {ToolBar1, ToolBar2, ToolBar3, ToolBar4}) {
     bar->setFloatable(false);
