@@ -334,3 +334,30 @@ TEST_F(TableEditorWindow, PropertiesDialogAppliesOnlyCheckedValues) {
   e.ToolButton3Click();
   EXPECT_EQ(e.Document().ColCount(), 4);
 }
+
+TEST_F(TableEditorWindow, PreviewUsesTheMarginsAndTheMainAreaPagesDoNot) {
+  TFrm_CellEdit e(1, 256, 256, 128);
+  e.SetPageGeometry(256, 128, {4, 1, 6, 1}, 1);
+  for (int c = 1; c <= 4; ++c) e.Document().Cell(c, 1).foreText = "8";
+  const auto path = Dir() / "m.bls";
+  SaveTableDocument(e.Document(), path);
+  Trigger(e, e.ToolButton1);
+  const QImage preview = e.PreviewImage();
+  Trigger(e, e.ToolButton1);
+
+  TableRenderer conversion(256, 256, 128);
+  conversion.SetPageGeometry(256, 128, {0, 0, 256, 128}, 1);
+  conversion.LoadTableFile(path);
+  ASSERT_EQ(conversion.GetPageCount(), 1);
+  QImage converted(256, 128, QImage::Format_RGB32), drawn(256, 128, QImage::Format_RGB32);
+  converted.fill(Qt::black);
+  conversion.DrawPage(converted, QRect(0, 0, 256, 128), 1);
+  // The editor's own drawing for the conversion counts with zero margins.
+  ASSERT_EQ(e.GetPageCount(), 1);
+  drawn.fill(Qt::black);
+  QPainter p(&drawn);
+  e.DrawPage(p, QRect(0, 0, 256, 128), 1);
+  p.end();
+  EXPECT_EQ(drawn, converted);
+  EXPECT_NE(preview, converted);
+}
