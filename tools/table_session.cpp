@@ -5,8 +5,10 @@
 #include "tools/table_pagination.h"
 
 TableSession::TableSession(std::int32_t screenWidth, std::int32_t areaWidth, std::int32_t areaHeight)
-    : doc_(areaHeight > 0 ? (screenWidth - 1) / 61 + 1 : 5, areaHeight > 0 ? (areaHeight - 1) / 21 + 1 : 7,
-           areaWidth, areaHeight),
+    // At least one data column and row beside the titles: an area of 21
+    // rows or fewer (or a narrow screen) still gets a table to type in.
+    : doc_(areaHeight > 0 ? std::max((screenWidth - 1) / 61 + 1, 2) : 5,
+           areaHeight > 0 ? std::max((areaHeight - 1) / 21 + 1, 2) : 7, areaWidth, areaHeight),
       colourModel_(0) {
   doc_.SetRowHeight(0, 20);
   doc_.SetColWidth(0, 20);

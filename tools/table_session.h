@@ -14,8 +14,8 @@ class TableSession {
  public:
   // A new table for a main area of `areaWidth` × `areaHeight` on a screen
   // `screenWidth` wide: a title column and row, and about one data column per
-  // 61 pixels of screen width and one data row per 21 pixels of area height,
-  // fitted to the page with zero margins and colour model 1.
+  // 61 pixels of screen width and one data row per 21 pixels of area height
+  // (at least one of each), fitted to the page with zero margins and colour model 1.
   TableSession(std::int32_t screenWidth = 256, std::int32_t areaWidth = 256, std::int32_t areaHeight = 128);
 
   TableDocument& Document() { return doc_; }

@@ -36,6 +36,7 @@
 #include "platform/work_folder.h"
 #include "settings/ui/tfrm_preset.h"
 #include "tools/ui/tabout_box.h"
+#include "tools/ui/tfrm_cell_edit.h"
 
 namespace {
 
@@ -817,13 +818,28 @@ void TFrm_Main::WMHotKey() {
   });
 }
 
+// The table editor, made anew for each opening and fitted to the current
+// screen's main area; its tables reach the area when a saved .bls is added.
+void TFrm_Main::N_ExcelClick() {
+  ToolButton6Click();
+}
+void TFrm_Main::ToolButton6Click() {
+  GuardCommand([this] {
+    ConfirmSaveImageEdits();
+    if (!doc_.HasCurrentSlot()) return;
+    const TScreenRecord& s = doc_.Screen(doc_.CurrentScreenIndex);
+    TFrm_CellEdit editor(ScreenNumber(doc_.CurrentScreenIndex), s.Width(), s.MainWidth(), s.MainHeight(),
+                         this);
+    editor.SetPageGeometry(s.MainWidth(), s.MainHeight(), {0, 0, 0, 0}, s.ColourMode());
+    editor.exec();
+  });
+}
+
 // Commands carried out by other parts of the program. Until those parts are
 // in place these handlers do nothing.
 void TFrm_Main::N23Click() {}             // backup of screen parameters
 void TFrm_Main::N24Click() {}             // import of screen parameters
 void TFrm_Main::N_LightClick() {}         // brightness dialog
-void TFrm_Main::N_ExcelClick() {}         // table editor
-void TFrm_Main::ToolButton6Click() {}     // table editor
 void TFrm_Main::ToolButton1Click() {}     // FPGA program download dialog
 void TFrm_Main::Timer6Timer() {
   // A failing record rewrite is shown once, not every 700 ms.

@@ -1,0 +1,363 @@
+// The table editor window, its properties dialog and the colour lists, driven
+// as a user drives them.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "support/temp_program_folder.h"
+#include "support/ui/user_input.h"
+#include "tools/render/table_renderer.h"
+#include "tools/ui/table_grid_model.h"
+#include "tools/ui/tcolor_combo_box.h"
+#include "tools/ui/tfrm_cell_edit.h"
+#include "tools/ui/tfrm_para.h"
+
+namespace {
+
+QString AccessibleName(QObject* o) {
+  QAccessibleInterface* i = QAccessible::queryAccessibleInterface(o);
+  if (!i) return {};
+  // A list box reads out its value as its name on this platform; its caption
+  // comes through the label it is labelled by.
+  if (qobject_cast<QComboBox*>(o)) {
+    for (const auto& [label, relation] : i->relations(QAccessible::Label))
+      if (label) return label->text(QAccessible::Name);
+    return {};
+  }
+  return i->text(QAccessible::Name);
+}
+
+QStringList Items(const QComboBox& c) {
+  QStringList l;
+  for (int i = 0; i < c.count(); ++i) l << c.itemText(i);
+  return l;
+}
+
+class TableEditorWindow : public TempProgramFolderTest {
+ protected:
+  void Select(TFrm_CellEdit& e, int row, int col, int bottom = -1, int right = -1) {
+    e.EasyGrid1->setCurrentIndex(e.GridModel->index(row, col));
+    if (bottom >= 0) {
+      e.EasyGrid1->selectionModel()->select(
+          QItemSelection(e.GridModel->index(row, col), e.GridModel->index(bottom, right)),
+          QItemSelectionModel::ClearAndSelect);
+    }
+  }
+  static void Trigger(TFrm_CellEdit& e, QAction* a) {
+    ASSERT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    a->trigger();
+  }
+};
+
+}  // namespace
+
+TEST(ColorComboBox, ItemsFollowTheColourModelWithoutUserSignals) {
+  TColorComboBox box;
+  int user = 0;
+  QObject::connect(&box, &QComboBox::activated, [&user] { ++user; });
+  EXPECT_EQ(Items(box), (QStringList{"黑色", "红色"}));
+  box.setCurrentIndex(1);
+  box.SetColorModel(2);
+  EXPECT_EQ(Items(box), (QStringList{"黑色", "红色", "绿色", "黄色"}));
+  box.setCurrentIndex(3);
+  box.SetColorModel(2);  // the same model: nothing changes
+  EXPECT_EQ(box.count(), 4);
+  EXPECT_EQ(box.currentIndex(), 3);
+  box.SetColorModel(1);
+  EXPECT_EQ(Items(box), (QStringList{"黑色", "红色"}));
+  EXPECT_EQ(user, 0);
+
+  // The closed box shows the swatch of its item, inset from the field.
+  box.setCurrentIndex(1);
+  box.resize(120, 24);
+  const QImage shot = box.grab().toImage();
+  EXPECT_EQ(QColor(shot.pixel(shot.width() / 3, shot.height() / 2)), QColor(255, 0, 0));
+  EXPECT_EQ(TColorComboBox::SwatchColour("绿色"), QColor(0, 255, 0));
+  EXPECT_EQ(TColorComboBox::SwatchColour("other"), QColor(0, 0, 0));
+}
+
+TEST_F(TableEditorWindow, NewTableIsFittedAndEveryControlIsNamed) {
+  TFrm_CellEdit e(1, 256, 256, 128);
+  EXPECT_EQ(e.GridModel->columnCount(), 5);
+  EXPECT_EQ(e.GridModel->rowCount(), 7);
+  EXPECT_EQ(e.Edt_Width->text(), "62");
+  EXPECT_EQ(e.Edt_Height->text(), "20");
+  EXPECT_EQ(e.GridModel->index(0, 1).data().toString(), "A");
+  EXPECT_EQ(e.GridModel->index(2, 0).data().toString(), "2");
+  EXPECT_FALSE(e.GridModel->flags(e.GridModel->index(0, 1)) & Qt::ItemIsEditable);
+  EXPECT_EQ(e.ColorComb_backdropColor->currentIndex(), 0);
+  EXPECT_EQ(e.ColorComb_FontColor->currentIndex(), 1);
+  EXPECT_EQ(AccessibleName(&e), "表格");
+  EXPECT_EQ(AccessibleName(e.ToolBar1->widgetForAction(e.ToolBtnPrior)), "上一页");
+  EXPECT_EQ(AccessibleName(e.ToolBar1->widgetForAction(e.ToolBtnNext)), "下一页");
+  EXPECT_EQ(AccessibleName(e.ColorComb_FontColor), " 文字");
+  EXPECT_EQ(AccessibleName(e.Comb_FontSize), "字号");
+  for (QWidget* w : e.findChildren<QWidget*>()) {
+    if (qobject_cast<QToolButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) ||
+        qobject_cast<QTableView*>(w)) {
+      if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parent())) continue;
+      if (w->objectName() == "qt_toolbar_ext_button") continue;
+      EXPECT_FALSE(AccessibleName(w).isEmpty()) << w->objectName().toStdString();
+    }
+  }
+
+  e.SetPageGeometry(256, 128, {4, 0, 6, 0}, 1);
+  EXPECT_EQ(e.Edt_Width->text(), "60");  // (256 - 4 - 6 - 5) div 4
+
+  // A 16-row area opens with one data row.
+  TFrm_CellEdit low(1, 256, 256, 16);
+  EXPECT_EQ(low.GridModel->rowCount(), 2);
+  EXPECT_EQ(low.Edt_Height->text(), "14");
+}
+
+TEST_F(TableEditorWindow, TypingPastingAndFormattingWriteTheCells) {
+  TFrm_CellEdit e(1, 256, 256, 128);
+  e.show();
+  Select(e, 1, 1);
+  Type(e.EasyGrid1, "x");
+  QWidget* editor = e.EasyGrid1->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  Type(editor, "y");
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(editor, &enter);
+  QApplication::processEvents();  // the delegate commits on a queued call
+  EXPECT_EQ(e.Document().Cell(1, 1).foreText, "xy");
+  // Escape in the grid keeps the window (and the unsaved table) open.
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(e.EasyGrid1, &escape);
+  EXPECT_TRUE(e.isVisible());
+
+  QGuiApplication::clipboard()->setText("a\tb\r\nc\td");
+  Select(e, 2, 2);
+  QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+  QApplication::sendEvent(e.EasyGrid1, &paste);
+  EXPECT_EQ(e.Document().Cell(2, 2).foreText, "a");
+  EXPECT_EQ(e.Document().Cell(3, 2).foreText, "b");
+  EXPECT_EQ(e.Document().Cell(2, 3).foreText, "c");
+  EXPECT_EQ(e.Document().Cell(3, 3).foreText, "d");
+
+  Select(e, 2, 2, 3, 3);
+  Trigger(e, e.ToolButtonBold);
+  Trigger(e, e.TBAlgain);
+  ASSERT_TRUE(Choose(e.ColorComb_FontColor, "黑色"));
+  ASSERT_TRUE(Choose(e.ColorComb_backdropColor, "红色"));
+  e.Comb_FontSize->setCurrentText("1x");
+  e.Comb_FontSizeChange();
+  for (int c = 2; c <= 3; ++c) {
+    for (int r = 2; r <= 3; ++r) {
+      const TableCell& cell = e.Document().Cell(c, r);
+      EXPECT_EQ(cell.FontStyle(), 1);
+      EXPECT_EQ(cell.Alignment(), taLeft);
+      EXPECT_EQ(cell.FontColor(), kTableBlack);
+      EXPECT_EQ(cell.Background(), kTableRed);
+      EXPECT_EQ(cell.FontSize(), 12);
+    }
+  }
+  EXPECT_EQ(e.Comb_FontSize->currentText(), "12");
+  // The cell's settings show when it is selected.
+  Select(e, 1, 1);
+  EXPECT_FALSE(e.ToolButtonBold->isChecked());
+  EXPECT_EQ(e.ColorComb_FontColor->currentIndex(), 1);
+  Select(e, 3, 3);
+  EXPECT_TRUE(e.ToolButtonBold->isChecked());
+  EXPECT_TRUE(e.TBAlgain->isChecked());
+  EXPECT_EQ(e.ColorComb_backdropColor->currentIndex(), 1);
+
+  // Row height arrows: down stops at 10 but still applies it.
+  Select(e, 1, 1, 2, 1);
+  e.Edt_Height->setText("10");
+  e.SpinButton1Down->click();
+  EXPECT_EQ(e.Edt_Height->text(), "10");
+  EXPECT_EQ(e.Document().RowHeight(1), 10);
+  EXPECT_EQ(e.Document().RowHeight(2), 10);
+  e.SpinButton2Up->click();
+  EXPECT_EQ(e.Document().ColWidth(1), 63);
+
+  // Merging shows as a span; deleting asks first.
+  Select(e, 1, 1, 1, 2);
+  Trigger(e, e.TBMerger);
+  EXPECT_EQ(e.EasyGrid1->columnSpan(1, 1), 2);
+  prompter_.Answer(MsgAnswer::Cancel);
+  Select(e, 1, 3);
+  Trigger(e, e.ToolButton26);
+  EXPECT_EQ(e.Document().ColCount(), 5);
+  prompter_.Answer(MsgAnswer::Ok);
+  Trigger(e, e.ToolButton26);
+  EXPECT_EQ(e.Document().ColCount(), 4);
+  EXPECT_EQ(e.Document().ColWidth(1), 84);  // refitted: (256 - 4) div 3
+  ASSERT_GE(prompter_.Messages().size(), 2u);
+  EXPECT_EQ(prompter_.Messages()[0].text, "你确定要删除一列数据");
+}
+
+TEST_F(TableEditorWindow, SaveNamesTheFileAndOpensItAgainUnchanged) {
+  TFrm_CellEdit e(3, 256, 256, 128);
+  e.Document().Cell(1, 1).foreText = "T";
+  prompter_.ChooseFile((Dir() / "Documents" / "table").string());
+  std::filesystem::create_directories(Dir() / "Documents");
+  Trigger(e, e.TBSave);
+  ASSERT_EQ(prompter_.Dialogs().size(), 1u);
+  EXPECT_EQ(prompter_.Dialogs()[0].fileName, "表格3-1.bls");
+  EXPECT_EQ(prompter_.Dialogs()[0].filters, (std::vector<std::string>{"Dravik Cell(*.bls)"}));
+  ASSERT_TRUE(FileExists("Documents/table.bls"));
+
+  TFrm_CellEdit f(3, 256, 256, 128);
+  prompter_.ChooseFile((Dir() / "Documents" / "table.bls").string());
+  Trigger(f, f.TBOpen);
+  EXPECT_EQ(f.GridModel->index(1, 1).data().toString(), "T");
+  prompter_.ChooseFile((Dir() / "Documents" / "Again.BLS").string());
+  Trigger(f, f.TBSave);
+  EXPECT_EQ(ReadFile("Documents/Again.BLS"), ReadFile("Documents/table.bls"));
+
+  // A file that is no table is refused with the box; the grid keeps its table.
+  WriteFile("Documents/bad.bls", std::string("not a table"));
+  prompter_.ChooseFile((Dir() / "Documents" / "bad.bls").string());
+  prompter_.Clear();
+  Trigger(f, f.TBOpen);
+  ASSERT_EQ(prompter_.Messages().size(), 1u);
+  EXPECT_NE(prompter_.Messages()[0].text.find("该文件不是一个合法的报表文件。"), std::string::npos);
+  EXPECT_EQ(f.GridModel->index(1, 1).data().toString(), "T");
+}
+
+TEST_F(TableEditorWindow, PreviewPagesStayInRangeAndMatchTheConversion) {
+  TFrm_CellEdit e(1, 128, 128, 32);
+  // Six data columns of 61 pixels: three column bands on a 128-wide page.
+  Select(e, 1, 2);
+  e.TBColRowClick(1);
+  e.TBColRowClick(1);
+  e.TBColRowClick(1);
+  e.TBColRowClick(1);
+  ASSERT_EQ(e.Document().ColCount(), 7);
+  Select(e, 1, 1, 1, 6);
+  e.Edt_Width->setText("60");
+  e.SpinButton2Click(1);
+  for (int c = 1; c <= 6; ++c) e.Document().Cell(c, 1).foreText = std::string(1, static_cast<char>('0' + c));
+  const auto path = Dir() / "p.bls";
+  SaveTableDocument(e.Document(), path);
+
+  Trigger(e, e.ToolButton1);
+  EXPECT_TRUE(e.Panel1->isVisibleTo(&e));
+  EXPECT_FALSE(e.ToolBar2->isEnabled());
+  EXPECT_EQ(AccessibleName(e.StatusPanels[0]), "共3页");
+  EXPECT_EQ(AccessibleName(e.StatusPanels[1]), "第1页");
+  EXPECT_FALSE(e.ToolBtnPrior->isEnabled());
+  EXPECT_TRUE(e.ToolBtnNext->isEnabled());
+
+  // The conversion's pages of the saved table, drawn as the main area does.
+  TableRenderer conversion(128, 128, 32);
+  conversion.SetPageGeometry(128, 32, {0, 0, 128, 32}, 1);
+  conversion.LoadTableFile(path);
+  ASSERT_EQ(conversion.GetPageCount(), 3);
+  auto converted = [&](int page) {
+    QImage img(128, 32, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    conversion.DrawPage(img, QRect(0, 0, 128, 32), page);
+    return img;
+  };
+  EXPECT_EQ(e.PreviewImage(), converted(1));
+  Trigger(e, e.ToolBtnNext);
+  EXPECT_EQ(e.PreviewImage(), converted(2));
+  Trigger(e, e.ToolBtnNext);
+  EXPECT_EQ(e.PreviewImage(), converted(3));
+  EXPECT_NE(converted(2), converted(3));
+  EXPECT_EQ(AccessibleName(e.StatusPanels[1]), "第3页");
+  EXPECT_FALSE(e.ToolBtnNext->isEnabled());
+  e.ToolBtnNextClick();  // from the last page: stays there
+  EXPECT_EQ(e.PreviewPage(), 3);
+  EXPECT_TRUE(e.ToolBtnPrior->isEnabled());
+  Trigger(e, e.ToolBtnPrior);
+  EXPECT_EQ(e.PreviewPage(), 2);
+
+  Trigger(e, e.ToolButton1);
+  EXPECT_FALSE(e.PreviewOn());
+  EXPECT_FALSE(e.ToolBtnPrior->isEnabled());
+  EXPECT_FALSE(e.ToolBtnNext->isEnabled());
+  EXPECT_TRUE(e.StatusPanels[0]->text().isEmpty());
+  EXPECT_TRUE(e.ToolBar2->isEnabled());
+}
+
+TEST_F(TableEditorWindow, PropertiesDialogAppliesOnlyCheckedValues) {
+  TFrm_CellEdit e(1, 256, 256, 128);
+  e.SetPageGeometry(256, 128, {0, 0, 0, 0}, 2);
+  bool shown = false;
+  WhenOpen<TFrmPara>([&](TFrmPara* d) {
+    shown = true;
+    EXPECT_EQ(d->Edit2->text(), "6");
+    EXPECT_EQ(d->Edit4->text(), "4");
+    EXPECT_EQ(d->ColorComboBox1->count(), 4);
+    EXPECT_EQ(AccessibleName(d->Edit2), "行数");
+    EXPECT_EQ(AccessibleName(d->Button1), "确定");
+
+    // An emptied count applies nothing and keeps the dialog open.
+    const Bytes before = e.Document().Serialize();
+    d->Edit2->clear();
+    d->Button1->click();
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(e.Document().Serialize(), before);
+    ASSERT_EQ(prompter_.Messages().size(), 1u);
+
+    d->Edit2->setText("0");
+    d->DownArrows[0]->click();
+    EXPECT_EQ(d->Edit2->text(), "0");  // the down arrow at 0 leaves 0
+    d->Edit2->setText("7");
+    d->UpArrows[0]->click();
+    d->Edit4->setText("3");
+    for (int i = 0; i < 3; ++i) d->UpArrows[4]->click();  // left margin 1 → 4
+    for (int i = 0; i < 5; ++i) d->UpArrows[5]->click();  // right margin 1 → 6
+    ASSERT_TRUE(Choose(d->ColorComboBox1, "绿色"));
+    d->Button1->click();
+  });
+  e.ToolButton3Click();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(e.Document().RowCount(), 9);
+  EXPECT_EQ(e.Document().ColCount(), 4);
+  EXPECT_EQ(e.Document().ColWidth(1), (256 - 4 - 6 - 4) / 3);
+  EXPECT_EQ(e.Document().RowHeight(8), 17);  // new rows keep the default height
+  EXPECT_EQ(e.Document().ClientLineColor(), kTableGreen);
+  EXPECT_EQ((e.Margins()), (std::array<std::int32_t, 4>{4, 1, 6, 1}));
+  EXPECT_EQ(e.ColorComb_FontColor->count(), 4);  // green and yellow stay
+
+  // The margins are kept for the next showing; Cancel changes nothing.
+  WhenOpen<TFrmPara>([&](TFrmPara* d) {
+    EXPECT_EQ(d->Edit6->text(), "4");
+    d->Edit4->setText("9");
+    d->Button2->click();
+  });
+  e.ToolButton3Click();
+  EXPECT_EQ(e.Document().ColCount(), 4);
+}
+
+TEST_F(TableEditorWindow, PreviewUsesTheMarginsAndTheMainAreaPagesDoNot) {
+  TFrm_CellEdit e(1, 256, 256, 128);
+  e.SetPageGeometry(256, 128, {4, 1, 6, 1}, 1);
+  for (int c = 1; c <= 4; ++c) e.Document().Cell(c, 1).foreText = "8";
+  const auto path = Dir() / "m.bls";
+  SaveTableDocument(e.Document(), path);
+  Trigger(e, e.ToolButton1);
+  const QImage preview = e.PreviewImage();
+  Trigger(e, e.ToolButton1);
+
+  TableRenderer conversion(256, 256, 128);
+  conversion.SetPageGeometry(256, 128, {0, 0, 256, 128}, 1);
+  conversion.LoadTableFile(path);
+  ASSERT_EQ(conversion.GetPageCount(), 1);
+  QImage converted(256, 128, QImage::Format_RGB32), drawn(256, 128, QImage::Format_RGB32);
+  converted.fill(Qt::black);
+  conversion.DrawPage(converted, QRect(0, 0, 256, 128), 1);
+  // The editor's own drawing for the conversion counts with zero margins.
+  ASSERT_EQ(e.GetPageCount(), 1);
+  drawn.fill(Qt::black);
+  QPainter p(&drawn);
+  e.DrawPage(p, QRect(0, 0, 256, 128), 1);
+  p.end();
+  EXPECT_EQ(drawn, converted);
+  EXPECT_NE(preview, converted);
+}
