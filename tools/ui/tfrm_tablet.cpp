@@ -60,7 +60,7 @@ const char kListStyle[] =
 RtfCharFormat RtfFormatOf(const QTextCharFormat& f) {
   RtfCharFormat r;
   const QStringList families = f.fontFamilies().toStringList();
-  const QString face = families.isEmpty() ? f.fontFamily() : families.first();
+  const QString face = families.isEmpty() ? QString() : families.first();
   r.face = face.isEmpty() ? std::string("宋体") : ToUtf8(face);
   r.charset = f.hasProperty(kCharsetProperty) ? f.intProperty(kCharsetProperty) : 134;
   const double pt = f.fontPointSize();
@@ -344,7 +344,11 @@ void TFrm_Tablet::BuildControls() {
     b->setObjectName(QString::fromLatin1(name));
     b->setAccessibleName(QString::fromLatin1(name));
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (QAction* a : actions) b->addAction(a);
+    for (QAction* a : actions) {
+      b->addAction(a);
+      // A tool button drops the caption's "..."; the reader hears it whole.
+      if (QWidget* w = b->widgetForAction(a)) w->setAccessibleName(a->text());
+    }
     layout->addWidget(b);
     return b;
   };
@@ -374,6 +378,8 @@ void TFrm_Tablet::BuildControls() {
   ComboBox2->setAccessibleName(QStringLiteral("字号"));
   ComboBox2->setEditable(true);
   ComboBox2->setInsertPolicy(QComboBox::NoInsert);
+  // A typed size stays as typed: "3" is not completed to "36".
+  ComboBox2->setCompleter(nullptr);
   for (const char* s : {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"})
     ComboBox2->addItem(QString::fromLatin1(s));
   ComboBox2->lineEdit()->setAccessibleName(QStringLiteral("字号"));
@@ -775,7 +781,8 @@ bool TFrm_Tablet::eventFilter(QObject* o, QEvent* e) {
 }
 
 std::string TFrm_Tablet::DocumentsFolder() const {
-  return (ProgramFolder().Dir() / WorkFiles::kDocumentsFolder).string();
+  // The dialogs start there, so it is made when it is missing.
+  return ProgramFolder().EnsureFolder(WorkFiles::kDocumentsFolder).string();
 }
 
 std::string TFrm_Tablet::AskSaveName(const std::string& title, const QString& suggested) {

@@ -21,6 +21,7 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QScrollArea;
+class QTextCharFormat;
 class QTextEdit;
 class QToolBar;
 class QToolButton;

@@ -20,16 +20,20 @@ namespace {
 
 struct Lit {
   int red = 0, green = 0;
+  int lastRedRow = -1, firstGreenRow = -1;
 };
 
-// Lit LEDs of rows [top, bottom) of a page picture.
-Lit Count(const QImage& page, int top, int bottom) {
+// Lit red and green LEDs of a page picture, and the rows they reach.
+Lit Count(const QImage& page) {
   Lit n;
-  for (int y = top; y < bottom; ++y)
+  for (int y = 0; y < page.height(); ++y)
     for (int x = 0; x < page.width(); ++x) {
       const QColor c = page.pixelColor(x, y);
-      if (c.red() >= 0x80 && c.green() < 0x80) ++n.red;
-      if (c.green() >= 0x80 && c.red() < 0x80) ++n.green;
+      if (c.red() >= 0x80 && c.green() < 0x80) ++n.red, n.lastRedRow = y;
+      if (c.green() >= 0x80 && c.red() < 0x80) {
+        ++n.green;
+        if (n.firstGreenRow < 0) n.firstGreenRow = y;
+      }
     }
   return n;
 }
@@ -75,13 +79,13 @@ TEST_F(MainWindowTest, TwoColouredLinesWrittenInThePadShowOnThePagesInTheirColou
   QImage page;
   ASSERT_EQ(DecodeImfPageImage(doc.CurrentScreen(), "Ping1.imf", 1, page).status, ImfReadStatus::Read);
   ASSERT_EQ(page.size(), QSize(128, 32));
-  // 12-point text at three quarters of a line: the first line lies in the
-  // top half, the second below it.
-  const Lit top = Count(page, 0, 12), bottom = Count(page, 12, 32);
-  EXPECT_GT(top.red, 20);
-  EXPECT_EQ(top.green, 0);
-  EXPECT_GT(bottom.green, 20);
-  EXPECT_EQ(bottom.red, 0);
+  // The first line in red above the second in green; nothing yellow.
+  const Lit lit = Count(page);
+  EXPECT_GT(lit.red, 40);
+  EXPECT_GT(lit.green, 40);
+  EXPECT_LT(lit.lastRedRow, lit.firstGreenRow);
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) ASSERT_NE(page.pixelColor(x, y), QColor(255, 255, 0)) << x << "," << y;
 }
 
 }  // namespace
