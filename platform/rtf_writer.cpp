@@ -176,7 +176,8 @@ class Writer {
         break;
       case 5:
         // Twentieths of a line as twips of a 12-point line, the reader's measure.
-        if (value > 0) out += "\\sl" + std::to_string(std::min(value, kMaxSpacingTwips / 12) * 12) + "\\slmult1";
+        if (value > 0)
+          out += "\\sl" + std::to_string(std::min(value, kMaxSpacingTwips / 12) * 12) + "\\slmult1";
         break;
       default: break;
     }

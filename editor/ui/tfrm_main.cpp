@@ -799,7 +799,8 @@ void TFrm_Main::N9Click() {
     Frm_Tablet->setAttribute(Qt::WA_DeleteOnClose);
     connect(Frm_Tablet, &QObject::destroyed, this, [this] { Frm_Tablet = nullptr; });
     Frm_Tablet->SetToolBarColour(ToolBar1->palette().color(QPalette::Window));
-    Frm_Tablet->TabletTitle = QString::number(doc_.CurrentScreenIndex + 1) + QStringLiteral("+") + FromGbk(screen.Name());
+    Frm_Tablet->TabletTitle =
+        QString::number(doc_.CurrentScreenIndex + 1) + QStringLiteral("+") + FromGbk(screen.Name());
     const PadGeometry g = WritingPadGeometry(screen);
     Frm_Tablet->PlaceEditor(g.editorWidth, g.editorHeight, g.boxClientWidth, g.boxClientHeight);
     Frm_Tablet->FitFormToEditor();

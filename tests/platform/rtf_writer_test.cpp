@@ -38,12 +38,12 @@ constexpr RtfColour kBlack{false, 0, 0, 0};
 // property the page layout uses survives the trip unchanged.
 TEST(RtfWriterTest, WhatIsWrittenReadsBackAsTheSameDocument) {
   RtfDocument doc;
-  doc.paragraphs.push_back(Para(
-      RtfAlign::Left, 5, 15,
-      {{Format("宋体", 134, 24, kRed), Utf8ToGbk("红色的中文")},
-       {Format("宋体", 134, 24, kYellow, true), Utf8ToGbk("黄粗")},
-       {Format("DejaVu Sans", 0, 36, kGreen, false, true), Utf8ToGbk("green italic 中")},
-       {Format("黑体", 134, 16, kBlack, false, false, true), Utf8ToGbk("下划线 {x} \\ y\tz")}}));
+  doc.paragraphs.push_back(
+      Para(RtfAlign::Left, 5, 15,
+           {{Format("宋体", 134, 24, kRed), Utf8ToGbk("红色的中文")},
+            {Format("宋体", 134, 24, kYellow, true), Utf8ToGbk("黄粗")},
+            {Format("DejaVu Sans", 0, 36, kGreen, false, true), Utf8ToGbk("green italic 中")},
+            {Format("黑体", 134, 16, kBlack, false, false, true), Utf8ToGbk("下划线 {x} \\ y\tz")}}));
   doc.paragraphs.push_back(Para(RtfAlign::Centre, 5, 17, {{Format("宋体", 134, 144, kRed), "72"}}));
   doc.paragraphs.push_back(Para(RtfAlign::Right, 5, 255, {{Format("宋体", 134, 24, {}), "auto"}}));
   RtfParagraph empty = Para(RtfAlign::Justify, 3, 300, {});
@@ -74,7 +74,8 @@ TEST(RtfWriterTest, WhatIsWrittenReadsBackAsTheSameDocument) {
 TEST(RtfWriterTest, RoundMultiplesOfALineReadBackAsTheirOwnRules) {
   const struct {
     int rule, value, wantRule, wantValue;
-  } rows[] = {{5, 20, 0, 0}, {5, 30, 1, 0}, {5, 40, 2, 0}, {1, 0, 1, 0}, {2, 0, 2, 0}, {0, 0, 0, 0}, {5, 16, 5, 16}};
+  } rows[] = {{5, 20, 0, 0}, {5, 30, 1, 0}, {5, 40, 2, 0}, {1, 0, 1, 0},
+              {2, 0, 2, 0},  {0, 0, 0, 0},  {5, 16, 5, 16}};
   for (const auto& row : rows) {
     RtfDocument doc;
     doc.paragraphs.push_back(Para(RtfAlign::Left, row.rule, row.value, {{RtfCharFormat{}, "x"}}));

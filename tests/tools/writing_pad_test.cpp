@@ -10,7 +10,7 @@ TEST(WritingPadTest, TheFormWidthFollowsTheEditorInThreeBands) {
   const struct {
     int areaWidth, formWidth;
     bool centre;
-  } rows[] = {{64, 352, true},  {313, 352, true}, {314, 355, true}, {320, 361, true},
+  } rows[] = {{64, 352, true},  {313, 352, true},  {314, 355, true},  {320, 361, true},
               {766, 807, true}, {767, 804, false}, {1024, 804, false}};
   for (const auto& row : rows) {
     const int editor = row.areaWidth + 25;

@@ -81,8 +81,9 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   Comments->setFlat(true);
   Comments->setAutoDefault(false);
   Comments->setCursor(Qt::PointingHandCursor);
-  Comments->setStyleSheet(QStringLiteral("QPushButton { color: blue; text-decoration: underline; border: none; "
-                                         "text-align: left; }"));
+  Comments->setStyleSheet(
+      QStringLiteral("QPushButton { color: blue; text-decoration: underline; border: none; "
+                     "text-align: left; }"));
   Comments->setGeometry(12, 100, 300, 22);
   connect(Comments, &QPushButton::clicked, this, &TAboutBox::CommentsClick);
 

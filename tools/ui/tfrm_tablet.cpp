@@ -181,7 +181,8 @@ class PadFindDialog : public QDialog {
     add(QStringLiteral("查找下一个"), [this, pad] { pad->FindNext(FindEdit->text()); })->setDefault(true);
     if (replace) {
       add(QStringLiteral("替换"), [this, pad] { pad->ReplaceNext(FindEdit->text(), ReplaceEdit->text()); });
-      add(QStringLiteral("全部替换"), [this, pad] { pad->ReplaceAll(FindEdit->text(), ReplaceEdit->text()); });
+      add(QStringLiteral("全部替换"),
+          [this, pad] { pad->ReplaceAll(FindEdit->text(), ReplaceEdit->text()); });
     }
     add(QStringLiteral("取消"), [this] { close(); });
     layout->addLayout(buttons);
@@ -294,7 +295,8 @@ void TFrm_Tablet::BuildActions() {
   EditDelete1 = act("EditDelete1", QStringLiteral("删除"), QKeySequence(Qt::Key_Delete));
   RichEditBold1 = act("RichEditBold1", QStringLiteral("粗体"), QKeySequence(Qt::CTRL | Qt::Key_B));
   RichEditItalic1 = act("RichEditItalic1", QStringLiteral("斜体"), QKeySequence(Qt::CTRL | Qt::Key_I));
-  RichEditUnderline1 = act("RichEditUnderline1", QStringLiteral("下划线"), QKeySequence(Qt::CTRL | Qt::Key_U));
+  RichEditUnderline1 =
+      act("RichEditUnderline1", QStringLiteral("下划线"), QKeySequence(Qt::CTRL | Qt::Key_U));
   RichEditStrikeOut1 = act("RichEditStrikeOut1", QStringLiteral("删除线"));
   RichEditBullets1 = act("RichEditBullets1", QStringLiteral("项目编号"));
   RichEditAlignLeft1 = act("RichEditAlignLeft1", QStringLiteral("左对齐"));
@@ -305,8 +307,8 @@ void TFrm_Tablet::BuildActions() {
   SearchReplace1 = act("SearchReplace1", QStringLiteral("替换"));
   SearchFindFirst1 = act("SearchFindFirst1", QStringLiteral("查找第一个"));
   FileSaveAs1 = act("FileSaveAs1", QStringLiteral("另存为"));
-  for (QAction* a : {RichEditBold1, RichEditItalic1, RichEditUnderline1, RichEditStrikeOut1, RichEditAlignLeft1,
-                     RichEditAlignRight1, RichEditAlignCenter1})
+  for (QAction* a : {RichEditBold1, RichEditItalic1, RichEditUnderline1, RichEditStrikeOut1,
+                     RichEditAlignLeft1, RichEditAlignRight1, RichEditAlignCenter1})
     a->setCheckable(true);
   RichEditBullets1->setVisible(false);
 }
@@ -352,11 +354,11 @@ void TFrm_Tablet::BuildControls() {
     layout->addWidget(b);
     return b;
   };
-  ToolActionBar3 = bar("ToolActionBar3",
-                       {FileOpen1, Action1, EditCut1, EditCopy1, EditPaste1, EditSelectAll1, EditUndo1, EditDelete1});
-  ToolActionBar1 = bar("ToolActionBar1", {RichEditBold1, RichEditItalic1, RichEditUnderline1, RichEditStrikeOut1,
-                                          RichEditBullets1, RichEditAlignLeft1, RichEditAlignRight1,
-                                          RichEditAlignCenter1});
+  ToolActionBar3 = bar("ToolActionBar3", {FileOpen1, Action1, EditCut1, EditCopy1, EditPaste1, EditSelectAll1,
+                                          EditUndo1, EditDelete1});
+  ToolActionBar1 = bar("ToolActionBar1",
+                       {RichEditBold1, RichEditItalic1, RichEditUnderline1, RichEditStrikeOut1,
+                        RichEditBullets1, RichEditAlignLeft1, RichEditAlignRight1, RichEditAlignCenter1});
   ToolActionBar2 = bar("ToolActionBar2", {SearchFind1, SearchFindNext1, SearchReplace1, SearchFindFirst1});
 
   Panel2 = new QWidget(this);
@@ -380,7 +382,8 @@ void TFrm_Tablet::BuildControls() {
   ComboBox2->setInsertPolicy(QComboBox::NoInsert);
   // A typed size stays as typed: "3" is not completed to "36".
   ComboBox2->setCompleter(nullptr);
-  for (const char* s : {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"})
+  for (const char* s :
+       {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"})
     ComboBox2->addItem(QString::fromLatin1(s));
   ComboBox2->lineEdit()->setAccessibleName(QStringLiteral("字号"));
   ComboBox2->lineEdit()->installEventFilter(this);
@@ -450,16 +453,19 @@ void TFrm_Tablet::BuildControls() {
     connect(a, &QAction::triggered, this, [f] { GuardCommand(f); });
   };
   // Editing.
-  for (QAction* a : {EditCut1, N_Cut, P_Cut}) guarded(a, [this] {
+  for (QAction* a : {EditCut1, N_Cut, P_Cut})
+    guarded(a, [this] {
       RichEdit1->cut();
       SetPasteItems();
     });
-  for (QAction* a : {EditCopy1, N_Copy, P_Copy}) guarded(a, [this] {
+  for (QAction* a : {EditCopy1, N_Copy, P_Copy})
+    guarded(a, [this] {
       RichEdit1->copy();
       SetPasteItems();
     });
   for (QAction* a : {EditPaste1, N_Paste, P_Paste}) guarded(a, [this] { RichEdit1->paste(); });
-  for (QAction* a : {EditSelectAll1, N_SelectAll, P_SelectAll}) guarded(a, [this] { RichEdit1->selectAll(); });
+  for (QAction* a : {EditSelectAll1, N_SelectAll, P_SelectAll})
+    guarded(a, [this] { RichEdit1->selectAll(); });
   for (QAction* a : {EditDelete1, N_Delete, P_Delete})
     guarded(a, [this] { RichEdit1->textCursor().removeSelectedText(); });
   guarded(EditUndo1, [this] { RichEdit1->undo(); });
@@ -664,9 +670,10 @@ void TFrm_Tablet::RichEdit1SelectionChange() {
     ComboBox3->setCurrentIndex(-1);
   } else if (!f.colour.automatic) {
     const QColor col(f.colour.red, f.colour.green, f.colour.blue);
-    const int i = col == kRed ? 0 : col == kYellow ? ComboBox3->findText(QStringLiteral("黄"))
-                                : col == kGreen    ? ComboBox3->findText(QStringLiteral("绿"))
-                                                   : -2;
+    const int i = col == kRed      ? 0
+                  : col == kYellow ? ComboBox3->findText(QStringLiteral("黄"))
+                  : col == kGreen  ? ComboBox3->findText(QStringLiteral("绿"))
+                                   : -2;
     if (i != -2) ComboBox3->setCurrentIndex(i);
   }
   const bool selected = c.hasSelection();
@@ -701,7 +708,8 @@ void TFrm_Tablet::ScrollCaretIntoView(int mode) {
     h->setValue(mode == 1 ? 0 : at.x());
   QScrollBar* v = ScrollBox1->verticalScrollBar();
   const int bottom = at.y() + caret.height();
-  if (bottom > v->value() + ScrollBox1->viewport()->height()) v->setValue(bottom - ScrollBox1->viewport()->height());
+  if (bottom > v->value() + ScrollBox1->viewport()->height())
+    v->setValue(bottom - ScrollBox1->viewport()->height());
 }
 
 void TFrm_Tablet::StepLineSpacing(int delta) {
@@ -752,10 +760,9 @@ bool TFrm_Tablet::eventFilter(QObject* o, QEvent* e) {
       const bool control = t.isEmpty() || k->key() == Qt::Key_Left || k->key() == Qt::Key_Right ||
                            k->key() == Qt::Key_Delete || k->key() == Qt::Key_Tab;
       if (!control) {
-        const char32_t key = k->key() == Qt::Key_Backspace ? 8
-                             : (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
-                                 ? 13
-                                 : t.at(0).unicode();
+        const char32_t key = k->key() == Qt::Key_Backspace                               ? 8
+                             : (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) ? 13
+                                                                                         : t.at(0).unicode();
         if (!PadAcceptsKey(key)) {
           if (o == ComboBox2->lineEdit()) {
             ComboBox2->setEditText(QStringLiteral("12"));
@@ -821,7 +828,8 @@ QString TFrm_Tablet::OpenChosen(const std::string& chosen) {
 void TFrm_Tablet::LoadDocument(const QString& fileName) {
   const fs::path p(ToUtf8(fileName));
   const Bytes data = WorkFolder(p.parent_path()).ReadAll(p.filename().string());
-  const RtfDocument doc = ReadRichText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+  const RtfDocument doc =
+      ReadRichText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
   RtfToPad(doc, *RichEdit1->document());
   SetDocumentName(fileName);
   RichEdit1->setFocus();
@@ -919,7 +927,8 @@ bool TFrm_Tablet::ConfirmSaveChanges() {
       const std::string chosen = AskSaveName("保存", TabletSaveName);
       if (chosen.empty()) return false;
       WriteDocument(FromUtf8(chosen));
-      if (FromUtf8(chosen).contains(QStringLiteral("文档-") + QString::number(TabletDocNumber))) ++TabletDocNumber;
+      if (FromUtf8(chosen).contains(QStringLiteral("文档-") + QString::number(TabletDocNumber)))
+        ++TabletDocNumber;
     } else {
       WriteDocument(TabletSaveName);
     }

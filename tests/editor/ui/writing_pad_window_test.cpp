@@ -85,7 +85,8 @@ TEST_F(MainWindowTest, TwoColouredLinesWrittenInThePadShowOnThePagesInTheirColou
   EXPECT_GT(lit.green, 40);
   EXPECT_LT(lit.lastRedRow, lit.firstGreenRow);
   for (int y = 0; y < page.height(); ++y)
-    for (int x = 0; x < page.width(); ++x) ASSERT_NE(page.pixelColor(x, y), QColor(255, 255, 0)) << x << "," << y;
+    for (int x = 0; x < page.width(); ++x)
+      ASSERT_NE(page.pixelColor(x, y), QColor(255, 255, 0)) << x << "," << y;
 }
 
 }  // namespace

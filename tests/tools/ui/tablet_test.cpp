@@ -242,9 +242,10 @@ TEST_F(TabletTest, FindAndReplaceWorkOnTheText) {
 TEST_F(TabletTest, AWordImportAsksBeforeReplacingAnExistingRtf) {
   TFrm_Tablet& pad = Open();
   const auto script = Dir() / "fake-office";
-  WriteFile("fake-office",
-            std::string("#!/bin/sh\nwhile [ $# -gt 1 ]; do if [ \"$1\" = --outdir ]; then out=$2; fi; shift; done\n"
-                        "b=$(basename \"$1\"); printf '{\\\\rtf1 converted\\\\par}' > \"$out/${b%.*}.rtf\"\n"));
+  WriteFile(
+      "fake-office",
+      std::string("#!/bin/sh\nwhile [ $# -gt 1 ]; do if [ \"$1\" = --outdir ]; then out=$2; fi; shift; done\n"
+                  "b=$(basename \"$1\"); printf '{\\\\rtf1 converted\\\\par}' > \"$out/${b%.*}.rtf\"\n"));
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   pad.SetWordConverter(WordConverter(script.string()));
   WriteFile("Documents/w.doc", std::string("doc"));
