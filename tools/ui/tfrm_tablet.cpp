@@ -150,25 +150,22 @@ class PadFindDialog : public QDialog {
     setWindowTitle(replace ? QStringLiteral("替换") : QStringLiteral("查找"));
     setObjectName(replace ? QStringLiteral("ReplaceDialog1") : QStringLiteral("FindDialog1"));
     auto* layout = new QVBoxLayout(this);
-    auto* findRow = new QHBoxLayout;
-    auto* findLabel = new QLabel(QStringLiteral("查找内容"), this);
-    FindEdit = new QLineEdit(this);
-    FindEdit->setObjectName(QStringLiteral("FindText"));
-    FindEdit->setAccessibleName(findLabel->text());
-    findLabel->setBuddy(FindEdit);
-    findRow->addWidget(findLabel);
-    findRow->addWidget(FindEdit);
-    layout->addLayout(findRow);
-    auto* replaceRow = new QHBoxLayout;
-    auto* replaceLabel = new QLabel(QStringLiteral("替换为"), this);
-    ReplaceEdit = new QLineEdit(this);
-    ReplaceEdit->setObjectName(QStringLiteral("ReplaceText"));
-    ReplaceEdit->setAccessibleName(replaceLabel->text());
-    replaceRow->addWidget(replaceLabel);
-    replaceRow->addWidget(ReplaceEdit);
-    layout->addLayout(replaceRow);
-    replaceLabel->setVisible(replace);
-    ReplaceEdit->setVisible(replace);
+    auto row = [&](const QString& caption, const char* name, bool shown) {
+      auto* line = new QHBoxLayout;
+      auto* label = new QLabel(caption, this);
+      auto* edit = new QLineEdit(this);
+      edit->setObjectName(QString::fromLatin1(name));
+      edit->setAccessibleName(caption);
+      label->setBuddy(edit);
+      line->addWidget(label);
+      line->addWidget(edit);
+      layout->addLayout(line);
+      label->setVisible(shown);
+      edit->setVisible(shown);
+      return edit;
+    };
+    FindEdit = row(QStringLiteral("查找内容"), "FindText", true);
+    ReplaceEdit = row(QStringLiteral("替换为"), "ReplaceText", replace);
     auto* buttons = new QHBoxLayout;
     auto add = [&](const QString& caption, auto f) {
       auto* b = new QPushButton(caption, this);
@@ -893,10 +890,16 @@ void TFrm_Tablet::ExitClick() {
   close();
 }
 
+namespace {
+MsgAnswer AskSaveChanges() {
+  return CurrentPrompter().Message("存盘信息", "是否保存对文档的修改？", MsgIcon::Question,
+                                   MsgButtons::YesNoCancel);
+}
+}  // namespace
+
 bool TFrm_Tablet::FormCloseQuery() {
   if (!RichEdit1->document()->isModified()) return true;
-  const MsgAnswer a = CurrentPrompter().Message("存盘信息", "是否保存对文档的修改？", MsgIcon::Question,
-                                                MsgButtons::YesNoCancel);
+  const MsgAnswer a = AskSaveChanges();
   if (a == MsgAnswer::Cancel) return false;
   if (a == MsgAnswer::Yes) {
     const std::string chosen = AskSaveName("保存", TabletSaveName);
@@ -919,8 +922,7 @@ void TFrm_Tablet::reject() {
 
 bool TFrm_Tablet::ConfirmSaveChanges() {
   if (!RichEdit1->document()->isModified()) return true;
-  const MsgAnswer a = CurrentPrompter().Message("存盘信息", "是否保存对文档的修改？", MsgIcon::Question,
-                                                MsgButtons::YesNoCancel);
+  const MsgAnswer a = AskSaveChanges();
   if (a == MsgAnswer::Cancel) return false;
   if (a == MsgAnswer::Yes) {
     if (TabletUntitled) {
