@@ -797,7 +797,14 @@ std::string TFrm_Tablet::AskSaveName(const std::string& title, const QString& su
   r.filters = {"RTF格式(*.rtf)"};
   std::string chosen = CurrentPrompter().SaveFile(r);
   // The default extension.
-  if (!chosen.empty() && fs::path(chosen).extension().empty()) chosen += ".rtf";
+  if (!chosen.empty() && fs::path(chosen).extension().empty()) {
+    chosen += ".rtf";
+    // The dialog asked about the name as typed, not about this one.
+    std::error_code ec;
+    if (fs::exists(chosen, ec) &&
+        !CurrentPrompter().ConfirmOkCancel("提示", "文件 \"" + chosen + "\" 已存在，是否覆盖？"))
+      return {};
+  }
   return chosen;
 }
 

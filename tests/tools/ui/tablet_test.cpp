@@ -165,6 +165,15 @@ TEST_F(TabletTest, SaveAsWritesOnlyTheChosenFile) {
   EXPECT_EQ(pad.DocumentName.toStdString(), (Dir() / "b.rtf").string());
   pad.N_Save->trigger();  // now to the new name, without a dialog
   EXPECT_EQ(prompter_.Dialogs().size(), 2u);
+
+  // A name typed without its extension is asked about again when the .rtf
+  // exists: the dialog asked about the name as typed.
+  Type(pad.RichEdit1, QStringLiteral("!"));
+  prompter_.ChooseFile((Dir() / "a").string());
+  prompter_.Answer(MsgAnswer::Cancel);
+  pad.N_SaveAs->trigger();
+  EXPECT_EQ(Saved("a.rtf"), "{\\rtf1 old\\par}");
+  EXPECT_NE(prompter_.Messages().back().text.find("已存在"), std::string::npos);
 }
 
 // What the pad saves, the main-area conversion reads with every property.
