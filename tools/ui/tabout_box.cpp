@@ -24,11 +24,10 @@ QPixmap Logo() {
   {
     QPainter t(&text);
     QFont f;
-    f.setPixelSize(11);
-    f.setBold(true);
+    f.setPixelSize(9);
     t.setFont(f);
     t.setPen(Qt::white);
-    t.drawText(text.rect(), Qt::AlignCenter, QStringLiteral("TESSA"));
+    t.drawText(text.rect(), Qt::AlignCenter, QStringLiteral("TESSAVIEW"));
   }
   // Each lit pixel of the small text becomes one red LED of the sign.
   for (int y = 0; y < text.height(); ++y)

@@ -433,7 +433,8 @@ void TFrm_Tablet::BuildControls() {
   RichEdit1->setPalette(pal);
   RichEdit1->document()->setDocumentMargin(1);
   ScrollBox1->setWidget(ScrollContent);
-  layout->addWidget(ScrollBox1, 1);
+  layout->addWidget(ScrollBox1, 0, Qt::AlignLeft | Qt::AlignTop);
+  layout->addStretch(1);
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
