@@ -755,8 +755,11 @@ bool TFrm_Tablet::eventFilter(QObject* o, QEvent* e) {
     auto* k = static_cast<QKeyEvent*>(e);
     if (o == ComboBox2->lineEdit() || o == Edt_LineSpace) {
       const QString t = k->text();
-      const bool control = t.isEmpty() || k->key() == Qt::Key_Left || k->key() == Qt::Key_Right ||
-                           k->key() == Qt::Key_Delete || k->key() == Qt::Key_Tab;
+      // Keys that type nothing (arrows, Tab, Escape, shortcuts) pass; only
+      // typed characters are checked.
+      const bool typing = k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Return ||
+                          k->key() == Qt::Key_Enter || (!t.isEmpty() && t.at(0).isPrint());
+      const bool control = !typing || (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
       if (!control) {
         const char32_t key = k->key() == Qt::Key_Backspace                               ? 8
                              : (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) ? 13
