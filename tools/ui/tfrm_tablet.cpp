@@ -515,7 +515,8 @@ void TFrm_Tablet::BuildControls() {
   guarded(N_Open, [this] { OpenClick(); });
   guarded(FileOpen1, [this] { FileOpen1Accept(); });
   for (QAction* a : {N_Save, Action1}) guarded(a, [this] { SaveClick(); });
-  for (QAction* a : {N_SaveAs, FileSaveAs1}) guarded(a, [this] { SaveAsClick(); });
+  guarded(N_SaveAs, [this] { SaveAsClick(QString::fromStdString(PadSaveName(screenIndex_))); });
+  guarded(FileSaveAs1, [this] { SaveAsClick(QStringLiteral("文档-1")); });
   guarded(N_Exit, [this] { ExitClick(); });
 
   connect(RichEdit1, &QTextEdit::selectionChanged, this, [this] { RichEdit1SelectionChange(); });
@@ -883,13 +884,13 @@ void TFrm_Tablet::SaveClick() {
     WriteDocument(DocumentName);
     RichEdit1->document()->setModified(false);
   } else {
-    SaveAsClick();
+    SaveAsClick(QString::fromStdString(PadSaveName(screenIndex_)));
   }
 }
 
-bool TFrm_Tablet::SaveAsClick() {
+bool TFrm_Tablet::SaveAsClick(const QString& suggested) {
   // Only the chosen file is written: the document's old file stays as it was.
-  const std::string chosen = AskSaveName("另存为", QString::fromStdString(PadSaveName(screenIndex_)));
+  const std::string chosen = AskSaveName("另存为", suggested);
   if (chosen.empty()) return false;
   WriteDocument(FromUtf8(chosen));
   SetDocumentName(FromUtf8(chosen));

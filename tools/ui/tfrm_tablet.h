@@ -123,7 +123,9 @@ class TFrm_Tablet : public QDialog {
   void OpenClick();
   void FileOpen1Accept();
   void SaveClick();
-  bool SaveAsClick();
+  // Writes the document to a chosen file only; `suggested` is the dialog's
+  // first name.
+  bool SaveAsClick(const QString& suggested);
   void ExitClick();
   bool FormCloseQuery();
   void NewWithConfirmation();

@@ -161,6 +161,7 @@ TEST_F(TabletTest, SaveAsWritesOnlyTheChosenFile) {
   prompter_.ChooseFile((Dir() / "b").string());
   pad.FileSaveAs1->trigger();
   EXPECT_EQ(Saved("a.rtf"), "{\\rtf1 old\\par}");
+  EXPECT_EQ(prompter_.Dialogs().back().fileName, "文档-1");
   EXPECT_EQ(GbkToUtf8(ReadRtf(Saved("b.rtf")).paragraphs.at(0).runs.at(0).text), "oldnew ");
   EXPECT_EQ(pad.DocumentName.toStdString(), (Dir() / "b.rtf").string());
   pad.N_Save->trigger();  // now to the new name, without a dialog
