@@ -37,6 +37,7 @@
 #include "settings/ui/tfrm_preset.h"
 #include "tools/ui/tabout_box.h"
 #include "tools/ui/tfrm_cell_edit.h"
+#include "tools/ui/tfrm_tablet.h"
 
 namespace {
 
@@ -796,7 +797,17 @@ void TFrm_Main::N_TimeONOFFClick() {
 void TFrm_Main::N9Click() {
   GuardCommand([this] {
     ConfirmSaveImageEdits();
-    // The writing pad opens here, sized by WritingPadGeometry, once it exists.
+    const TScreenRecord& screen = doc_.CurrentScreen();
+    Frm_Tablet = new TFrm_Tablet(doc_.CurrentScreenIndex, screen.ColourMode(), this);
+    Frm_Tablet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(Frm_Tablet, &QObject::destroyed, this, [this] { Frm_Tablet = nullptr; });
+    Frm_Tablet->SetToolBarColour(ToolBar1->palette().color(QPalette::Window));
+    Frm_Tablet->TabletTitle =
+        QString::number(doc_.CurrentScreenIndex + 1) + QStringLiteral("+") + FromGbk(screen.Name());
+    const PadGeometry g = WritingPadGeometry(screen);
+    Frm_Tablet->PlaceEditor(g.editorWidth, g.editorHeight, g.boxClientWidth, g.boxClientHeight);
+    Frm_Tablet->FitFormToEditor();
+    Frm_Tablet->exec();
   });
 }
 

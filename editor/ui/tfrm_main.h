@@ -57,6 +57,7 @@ class QCheckBox;
 class QGroupBox;
 class QTextEdit;
 class TAboutBox;
+class TFrm_Tablet;
 
 inline constexpr char kMainWindowTitle[] = "Tessaview图文编辑系统";
 inline constexpr int kMainClientWidth = 798, kMainClientHeight = 528;
@@ -223,6 +224,7 @@ class TFrm_Main : public QMainWindow, public LinkView {
   TimeAreaLabels* TimeAreas = nullptr;
 
   TAboutBox* AboutBox = nullptr;
+  TFrm_Tablet* Frm_Tablet = nullptr;
 
  public slots:
   // Menu, tool bar and button handlers.

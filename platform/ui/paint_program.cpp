@@ -18,3 +18,11 @@ QString StartPaintProgram(const DetachedStarter& start) {
   }
   return {};
 }
+
+bool StartDetachedWithArguments(const QString& program, const QStringList& arguments) {
+  return QProcess::startDetached(program, arguments);
+}
+
+bool OpenWebAddress(const QString& address, const DetachedRunner& start) {
+  return start(QStringLiteral("xdg-open"), QStringList{address});
+}

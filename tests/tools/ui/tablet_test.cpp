@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "platform/gbk.h"
+#include "platform/render/qt_text.h"
+#include "platform/rtf_reader.h"
+#include "support/temp_program_folder.h"
+#include "support/ui/user_input.h"
+#include "tools/ui/tabout_box.h"
+#include "tools/ui/tfrm_tablet.h"
+
+namespace {
+
+QString AccessibleText(QObject* o, QAccessible::Text t = QAccessible::Name) {
+  QAccessibleInterface* i = QAccessible::queryAccessibleInterface(o);
+  return i ? i->text(t) : QString();
+}
+
+void PressKey(QWidget* w, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
+}
+
+class TabletTest : public TempProgramFolderTest {
+ protected:
+  void TearDown() override {
+    pad_.reset();
+    TempProgramFolderTest::TearDown();
+  }
+  TFrm_Tablet& Open(int colourMode = 2, int areaWidth = 64, int areaHeight = 16) {
+    pad_ = std::make_unique<TFrm_Tablet>(0, colourMode);
+    pad_->PlaceEditor(areaWidth + 25, areaHeight + 7, std::min(areaWidth + 25, 792), areaHeight + 7);
+    pad_->FitFormToEditor();
+    pad_->show();
+    QApplication::processEvents();
+    return *pad_;
+  }
+  std::string Saved(const std::string& name) const {
+    const Bytes b = ReadFile(name);
+    return std::string(b.begin(), b.end());
+  }
+  std::unique_ptr<TFrm_Tablet> pad_;
+};
+
+TEST_F(TabletTest, ANewPadIsUntitledRedTwelvePointAtThreeQuartersOfALine) {
+  TFrm_Tablet& pad = Open();
+  EXPECT_EQ(pad.windowTitle(), QStringLiteral("未命名 - 写字板"));
+  EXPECT_EQ(AccessibleText(&pad), QStringLiteral("未命名 - 写字板"));
+  EXPECT_EQ(pad.TabletSaveName, QStringLiteral("Ping1-1.rtf"));
+  EXPECT_EQ(pad.ComboBox1->currentText(), QStringLiteral("宋体"));
+  EXPECT_EQ(pad.ComboBox2->currentText(), QStringLiteral("12"));
+  EXPECT_EQ(AccessibleText(pad.Edt_LineSpace, QAccessible::Value), QStringLiteral("0.75"));
+  EXPECT_EQ(AccessibleText(pad.Edt_LineSpace), QStringLiteral("行间距"));
+  EXPECT_EQ(pad.RichEdit1->textCursor().blockFormat().lineHeight(), 75);
+  EXPECT_FALSE(pad.RichEdit1->document()->isModified());
+  EXPECT_EQ(pad.width(), 352) << "a 64-pixel area";
+  EXPECT_EQ(pad.RichEdit1->width(), 89);
+  EXPECT_EQ(AccessibleText(pad.ToolActionBar3->widgetForAction(pad.FileOpen1)), QStringLiteral("打开"));
+  EXPECT_EQ(AccessibleText(pad.ToolActionBar1->widgetForAction(pad.RichEditBold1)), QStringLiteral("粗体"));
+  EXPECT_EQ(AccessibleText(pad.ToolActionBar2->widgetForAction(pad.SearchFind1)), QStringLiteral("查找..."));
+}
+
+// The colour list offers what the sign can show.
+TEST_F(TabletTest, AOneColourSignOffersOnlyRedAndTurnsAnOpenedDocumentRed) {
+  TFrm_Tablet& pad = Open(1);
+  ASSERT_EQ(pad.ComboBox3->count(), 1);
+  EXPECT_EQ(pad.ComboBox3->itemText(0), QStringLiteral("红"));
+  WriteFile("Documents/g.rtf", std::string("{\\rtf1{\\colortbl ;\\red0\\green255\\blue0;}\\cf1 green\\par}"));
+  prompter_.ChooseFile((Dir() / "Documents" / "g.rtf").string());
+  pad.FileOpen1->trigger();
+  EXPECT_EQ(pad.RichEdit1->toPlainText(), QStringLiteral("green"));
+  QTextCursor c(pad.RichEdit1->document());
+  c.setPosition(2);
+  EXPECT_EQ(c.charFormat().foreground().color(), QColor(255, 0, 0));
+  EXPECT_TRUE(pad.RichEdit1->document()->isModified());
+
+  TFrm_Tablet& three = Open(2);
+  EXPECT_EQ(three.ComboBox3->count(), 3);
+}
+
+TEST_F(TabletTest, TheSpinButtonsStepTheSpacingAndTheSizeListTakesOnlyDigits) {
+  TFrm_Tablet& pad = Open();
+  pad.SpinBtn_Down->click();
+  EXPECT_EQ(pad.Edt_LineSpace->text(), QStringLiteral("0.75"));
+  pad.SpinBtn_Up->click();
+  pad.SpinBtn_Up->click();
+  EXPECT_EQ(pad.Edt_LineSpace->text(), QStringLiteral("0.85"));
+  EXPECT_EQ(pad.RichEdit1->textCursor().blockFormat().lineHeight(), 85);
+  for (int i = 0; i < 300; ++i) pad.SpinBtn_Up->click();
+  EXPECT_EQ(pad.Edt_LineSpace->text(), QStringLiteral("12.75"));
+  EXPECT_EQ(PadToRtf(*pad.RichEdit1->document()).paragraphs.at(0).lineValue, 255);
+
+  pad.ComboBox2->lineEdit()->selectAll();
+  Type(pad.ComboBox2->lineEdit(), QStringLiteral("3"));
+  EXPECT_EQ(pad.ComboBox2->currentText(), QStringLiteral("3"));
+  Type(pad.ComboBox2->lineEdit(), QStringLiteral("x"));
+  EXPECT_EQ(pad.ComboBox2->currentText(), QStringLiteral("12"));
+}
+
+// Closing a changed document asks; only Yes with a chosen name writes.
+TEST_F(TabletTest, ClosingAChangedDocumentAsksAndKeepsThePadOpenUnlessAnswered) {
+  TFrm_Tablet& pad = Open();
+  Type(pad.RichEdit1, QStringLiteral("abc"));
+  ASSERT_TRUE(pad.RichEdit1->document()->isModified());
+
+  prompter_.Answer(MsgAnswer::Cancel);
+  pad.close();
+  EXPECT_TRUE(pad.isVisible()) << "Cancel";
+  EXPECT_EQ(pad.RichEdit1->toPlainText(), QStringLiteral("abc"));
+  ASSERT_EQ(prompter_.Messages().size(), 1u);
+  EXPECT_EQ(prompter_.Messages()[0].title, "存盘信息");
+  EXPECT_EQ(prompter_.Messages()[0].text, "是否保存对文档的修改？");
+  EXPECT_EQ(prompter_.Messages()[0].buttons, MsgButtons::YesNoCancel);
+
+  prompter_.Answer(MsgAnswer::Yes);
+  prompter_.ChooseFile("");  // the save dialog cancelled
+  pad.close();
+  EXPECT_TRUE(pad.isVisible()) << "Yes, then the dialog cancelled";
+  ASSERT_EQ(prompter_.Dialogs().size(), 1u);
+  EXPECT_EQ(prompter_.Dialogs()[0].title, "保存");
+  EXPECT_EQ(prompter_.Dialogs()[0].fileName, "Ping1-1.rtf");
+
+  prompter_.Answer(MsgAnswer::No);
+  pad.close();
+  EXPECT_FALSE(pad.isVisible()) << "No";
+  EXPECT_FALSE(FileExists("Documents/Ping1-1.rtf"));
+
+  TFrm_Tablet& again = Open();
+  Type(again.RichEdit1, QStringLiteral("xyz"));
+  prompter_.Answer(MsgAnswer::Yes);
+  prompter_.ChooseFile((Dir() / "Ping1-1.rtf").string());
+  again.close();
+  EXPECT_FALSE(again.isVisible()) << "Yes, saved";
+  EXPECT_EQ(GbkToUtf8(ReadRtf(Saved("Ping1-1.rtf")).paragraphs.at(0).runs.at(0).text), "xyz");
+}
+
+// "另存为" writes the chosen file only: the open document's file keeps what
+// it held until the user saves it.
+TEST_F(TabletTest, SaveAsWritesOnlyTheChosenFile) {
+  TFrm_Tablet& pad = Open();
+  WriteFile("a.rtf", std::string("{\\rtf1 old\\par}"));
+  pad.LoadDocument(QString::fromStdString((Dir() / "a.rtf").string()));
+  EXPECT_EQ(pad.windowTitle(), QStringLiteral("a.rtf - 写字板"));
+  Type(pad.RichEdit1, QStringLiteral("new "));
+  prompter_.ChooseFile("");
+  pad.N_SaveAs->trigger();
+  EXPECT_EQ(Saved("a.rtf"), "{\\rtf1 old\\par}") << "cancelled";
+  prompter_.ChooseFile((Dir() / "b").string());
+  pad.FileSaveAs1->trigger();
+  EXPECT_EQ(Saved("a.rtf"), "{\\rtf1 old\\par}");
+  EXPECT_EQ(prompter_.Dialogs().back().fileName, "文档-1");
+  EXPECT_EQ(GbkToUtf8(ReadRtf(Saved("b.rtf")).paragraphs.at(0).runs.at(0).text), "oldnew ");
+  EXPECT_EQ(pad.DocumentName.toStdString(), (Dir() / "b.rtf").string());
+  pad.N_Save->trigger();  // now to the new name, without a dialog
+  EXPECT_EQ(prompter_.Dialogs().size(), 2u);
+
+  // A name typed without its extension is asked about again when the .rtf
+  // exists: the dialog asked about the name as typed.
+  Type(pad.RichEdit1, QStringLiteral("!"));
+  prompter_.ChooseFile((Dir() / "a").string());
+  prompter_.Answer(MsgAnswer::Cancel);
+  pad.N_SaveAs->trigger();
+  EXPECT_EQ(Saved("a.rtf"), "{\\rtf1 old\\par}");
+  EXPECT_NE(prompter_.Messages().back().text.find("已存在"), std::string::npos);
+}
+
+// What the pad saves, the main-area conversion reads with every property.
+TEST_F(TabletTest, TheSavedFileCarriesFacesSizesColoursStylesAlignmentAndSpacing) {
+  TFrm_Tablet& pad = Open(2, 320, 64);
+  Type(pad.RichEdit1, QStringLiteral("红字"));
+  ASSERT_TRUE(Choose(pad.ComboBox3, QStringLiteral("绿")));
+  pad.RichEditBold1->trigger();
+  Type(pad.RichEdit1, QStringLiteral("Gb"));
+  PressKey(pad.RichEdit1, Qt::Key_Return);
+  pad.RichEditAlignCenter1->trigger();
+  pad.SpinBtn_Up->click();
+  ASSERT_TRUE(Choose(pad.ComboBox3, QStringLiteral("黄")));
+  pad.RichEditBold1->trigger();
+  pad.RichEditItalic1->trigger();
+  pad.RichEditUnderline1->trigger();
+  pad.ComboBox2->setEditText(QStringLiteral("24"));
+  emit pad.ComboBox2->activated(pad.ComboBox2->currentIndex());
+  Type(pad.RichEdit1, QStringLiteral("黄y"));
+  prompter_.ChooseFile((Dir() / "Documents" / "Ping1-1.rtf").string());
+  pad.Action1->trigger();
+  EXPECT_FALSE(pad.RichEdit1->document()->isModified());
+
+  const RtfDocument doc = ReadRtf(Saved("Documents/Ping1-1.rtf"));
+  ASSERT_EQ(doc.paragraphs.size(), 3u);
+  const RtfParagraph& p0 = doc.paragraphs[0];
+  EXPECT_EQ(p0.align, RtfAlign::Left);
+  EXPECT_EQ(p0.lineRule, 5);
+  EXPECT_EQ(p0.lineValue, 15);
+  ASSERT_EQ(p0.runs.size(), 2u);
+  EXPECT_EQ(GbkToUtf8(p0.runs[0].text), "红字");
+  EXPECT_EQ(p0.runs[0].format.face, "宋体");
+  EXPECT_EQ(p0.runs[0].format.halfPoints, 24);
+  EXPECT_EQ(p0.runs[0].format.colour, (RtfColour{false, 255, 0, 0}));
+  EXPECT_FALSE(p0.runs[0].format.bold);
+  EXPECT_EQ(p0.runs[1].format.colour, (RtfColour{false, 0, 255, 0}));
+  EXPECT_TRUE(p0.runs[1].format.bold);
+  const RtfParagraph& p1 = doc.paragraphs[1];
+  EXPECT_EQ(p1.align, RtfAlign::Centre);
+  EXPECT_EQ(p1.lineValue, 16);
+  ASSERT_EQ(p1.runs.size(), 1u);
+  EXPECT_EQ(GbkToUtf8(p1.runs[0].text), "黄y");
+  EXPECT_EQ(p1.runs[0].format.colour, (RtfColour{false, 255, 255, 0}));
+  EXPECT_EQ(p1.runs[0].format.halfPoints, 48);
+  EXPECT_FALSE(p1.runs[0].format.bold);
+  EXPECT_TRUE(p1.runs[0].format.italic);
+  EXPECT_TRUE(p1.runs[0].format.underline);
+
+  // And the pad opens it back as it was.
+  TFrm_Tablet& again = Open();
+  again.LoadDocument(QString::fromStdString((Dir() / "Documents" / "Ping1-1.rtf").string()));
+  EXPECT_EQ(again.RichEdit1->toPlainText(), QStringLiteral("红字Gb\n黄y"));
+  EXPECT_EQ(again.RichEdit1->document()->blockCount(), 2);
+  EXPECT_EQ(PadToRtf(*again.RichEdit1->document()).paragraphs.size(), 2u);
+}
+
+TEST_F(TabletTest, FindAndReplaceWorkOnTheText) {
+  TFrm_Tablet& pad = Open();
+  Type(pad.RichEdit1, QStringLiteral("ab ab ab"));
+  EXPECT_TRUE(pad.FindFirst(QStringLiteral("ab")));
+  EXPECT_EQ(pad.RichEdit1->textCursor().selectionStart(), 0);
+  EXPECT_TRUE(pad.FindNext(QStringLiteral("ab")));
+  EXPECT_EQ(pad.RichEdit1->textCursor().selectionStart(), 3);
+  EXPECT_TRUE(pad.ReplaceNext(QStringLiteral("ab"), QStringLiteral("X")));
+  EXPECT_EQ(pad.RichEdit1->toPlainText(), QStringLiteral("ab X ab"));
+  EXPECT_EQ(pad.ReplaceAll(QStringLiteral("ab"), QStringLiteral("Y")), 2);
+  EXPECT_EQ(pad.RichEdit1->toPlainText(), QStringLiteral("Y X Y"));
+  prompter_.Clear();
+  EXPECT_FALSE(pad.FindFirst(QStringLiteral("zz")));
+  ASSERT_EQ(prompter_.Messages().size(), 1u);
+  EXPECT_EQ(prompter_.Messages()[0].text, "找不到\"zz\"");
+}
+
+// A Word document whose .rtf exists is converted over it only after a yes.
+TEST_F(TabletTest, AWordImportAsksBeforeReplacingAnExistingRtf) {
+  TFrm_Tablet& pad = Open();
+  const auto script = Dir() / "fake-office";
+  WriteFile(
+      "fake-office",
+      std::string("#!/bin/sh\nwhile [ $# -gt 1 ]; do if [ \"$1\" = --outdir ]; then out=$2; fi; shift; done\n"
+                  "b=$(basename \"$1\"); printf '{\\\\rtf1 converted\\\\par}' > \"$out/${b%.*}.rtf\"\n"));
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  pad.SetWordConverter(WordConverter(script.string()));
+  WriteFile("Documents/w.doc", std::string("doc"));
+  WriteFile("Documents/w.rtf", std::string("{\\rtf1 mine\\par}"));
+
+  prompter_.ChooseFile((Dir() / "Documents" / "w.doc").string());
+  prompter_.Answer(MsgAnswer::Cancel);
+  pad.N_Open->trigger();
+  EXPECT_EQ(Saved("Documents/w.rtf"), "{\\rtf1 mine\\par}");
+  EXPECT_TRUE(pad.RichEdit1->toPlainText().isEmpty());
+  EXPECT_EQ(pad.DocumentName, TFrm_Tablet::kUntitled);
+
+  prompter_.ChooseFile((Dir() / "Documents" / "w.doc").string());
+  prompter_.Answer(MsgAnswer::Ok);
+  pad.N_Open->trigger();
+  EXPECT_EQ(pad.RichEdit1->toPlainText(), QStringLiteral("converted"));
+  EXPECT_EQ(pad.windowTitle(), QStringLiteral("w.rtf - 写字板"));
+}
+
+class AboutBoxTest : public ::testing::Test {};
+
+TEST_F(AboutBoxTest, EnterClosesItAndTheAddressOpensEachTimeItIsClicked) {
+  TAboutBox box;
+  QStringList started;
+  box.SetRunner([&](const QString& program, const QStringList& args) {
+    started << program + QLatin1Char(' ') + args.join(QLatin1Char(','));
+    return true;
+  });
+  box.show();
+  QApplication::processEvents();
+  EXPECT_EQ(box.windowTitle(), QStringLiteral("关于Tessaview"));
+  EXPECT_EQ(box.size(), QSize(336, 198));
+  EXPECT_EQ(AccessibleText(box.Version), QStringLiteral("Version  4.91(06.06.29)"));
+  EXPECT_EQ(AccessibleText(box.Label1), QStringLiteral("图文编辑系统"));
+  EXPECT_EQ(AccessibleText(box.Comments), TAboutBox::kWebAddress);
+  EXPECT_EQ(box.Comments->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_FALSE(box.ProgramIcon->pixmap().isNull());
+
+  box.Comments->click();
+  box.Comments->click();
+  ASSERT_EQ(started.size(), 2);
+  EXPECT_EQ(started[0], QStringLiteral("xdg-open ") + TAboutBox::kWebAddress);
+  EXPECT_TRUE(box.isVisible());
+
+  box.Comments->setFocus();
+  PressKey(&box, Qt::Key_Return);
+  EXPECT_FALSE(box.isVisible());
+  EXPECT_EQ(box.result(), QDialog::Accepted);
+  EXPECT_EQ(started.size(), 2) << "Enter is the default button's";
+}
+
+}  // namespace
