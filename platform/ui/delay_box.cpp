@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
+#include <QKeyEvent>
 
 #include "platform/net_delay.h"
 #include "platform/render/qt_text.h"
@@ -20,13 +20,19 @@ void ShowRate(QComboBox* box, QLabel* rate) {
   if (const auto text = DelayRateText(ToUtf8(box->currentText()))) rate->setText(FromUtf8(*text));
 }
 
-class ExitWatch final : public QObject {
+class KeysAndExit final : public QObject {
  public:
-  ExitWatch(QComboBox* box, std::function<void(const std::string&)> notANumber)
+  KeysAndExit(QComboBox* box, std::function<void(const std::string&)> notANumber)
       : QObject(box), box_(box), notANumber_(std::move(notANumber)) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      // The key filter: a typed character that may not stand in a delay
+      // goes nowhere.
+      const QString typed = static_cast<QKeyEvent*>(event)->text();
+      if (!typed.isEmpty() && typed.at(0).isPrint() && !DelayKeyPasses(typed.at(0).unicode())) return true;
+    }
     if (event->type() == QEvent::FocusOut) {
       const std::string text = ToUtf8(box_->currentText());
       if (const auto clamped = DelayTextOnExit(text))
@@ -50,11 +56,11 @@ void BindDelayBox(QComboBox* box, QLabel* rate, std::function<void(const std::st
   box->clear();
   for (const char* item : kDelayItems) box->addItem(QString::fromLatin1(item));
   box->setEditText(QString::fromLatin1(kDelayDefaultText));
-  // The key filter: digits and "." only.
-  box->lineEdit()->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), box));
   rate->setText(FromUtf8(kDelayRateDefault));
   QObject::connect(box, &QComboBox::editTextChanged, rate, [box, rate] { ShowRate(box, rate); });
-  box->lineEdit()->installEventFilter(new ExitWatch(box, std::move(notANumber)));
+  // The box hands its keys and focus changes to its edit itself, past any
+  // filter on the edit: the box is where they are seen.
+  box->installEventFilter(new KeysAndExit(box, std::move(notANumber)));
 }
 
 std::optional<int> DelayOfBox(const QComboBox* box) {
