@@ -7,7 +7,7 @@
 #include <string_view>
 
 // The items of the box, and the text it starts with.
-inline constexpr const char* kDelayItems[] = {"5",  "10", "15",  "30",  "45",  "50",
+inline constexpr const char* kDelayItems[] = {"5",  "10", "15", "30",  "45",  "50",
                                               "65", "80", "90", "100", "150", "200"};
 inline constexpr char kDelayDefaultText[] = "50";
 inline constexpr char kDelayRateDefault[] = "通讯速率：28KB/S";

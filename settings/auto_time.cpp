@@ -23,7 +23,8 @@ bool In(char c, char lo, char hi) {
 
 bool CheckTimeText(std::string_view t, const TScreenTable& table, std::int32_t last, std::int32_t current,
                    Prompter& prompter) {
-  if (t.size() < 5 || !In(t[0], '0', '2') || !In(t[1], '0', '9') || !In(t[3], '0', '5') || !In(t[4], '0', '9'))
+  if (t.size() < 5 || !In(t[0], '0', '2') || !In(t[1], '0', '9') || !In(t[3], '0', '5') ||
+      !In(t[4], '0', '9'))
     return false;
   // The shape holds: what is left is 20:00 to 29:59 beyond a day, and
   // anything behind the minutes or in place of the colon.
@@ -46,8 +47,8 @@ bool CheckTimeText(std::string_view t, const TScreenTable& table, std::int32_t l
 bool CheckRange(std::string_view text, int lo, int hi, Prompter& prompter) {
   const auto v = WholeNumber(text);
   if (v && *v >= lo && *v <= hi) return true;
-  prompter.Message("", "请输入" + std::to_string(lo) + "到" + std::to_string(hi) + "之间的数字", MsgIcon::None,
-                   MsgButtons::Ok);
+  prompter.Message("", "请输入" + std::to_string(lo) + "到" + std::to_string(hi) + "之间的数字",
+                   MsgIcon::None, MsgButtons::Ok);
   return false;
 }
 

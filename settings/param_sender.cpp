@@ -55,10 +55,9 @@ std::string ParamLoadResultText(int n, const std::string& nameUtf8, bool succeed
 std::optional<Bytes> ReAddressFrame(int screenIndex, std::string_view newAddress, int newPort) {
   const auto address = ParseDottedQuad(newAddress);
   if (!address || !PortInRange(newPort)) return std::nullopt;
-  const std::array<std::uint8_t, 4> ip{static_cast<std::uint8_t>(*address >> 24),
-                                       static_cast<std::uint8_t>(*address >> 16),
-                                       static_cast<std::uint8_t>(*address >> 8),
-                                       static_cast<std::uint8_t>(*address)};
+  const std::array<std::uint8_t, 4> ip{
+      static_cast<std::uint8_t>(*address >> 24), static_cast<std::uint8_t>(*address >> 16),
+      static_cast<std::uint8_t>(*address >> 8), static_cast<std::uint8_t>(*address)};
   return SetNetAddressFrame(ScreenNumber(screenIndex), ip, newPort);
 }
 

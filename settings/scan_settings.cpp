@@ -1,21 +1,11 @@
 #include "settings/scan_settings.h"
 
+#include <algorithm>
+
 #include "editor/screen_table.h"
 #include "platform/ini_file.h"
+#include "platform/ip_text.h"
 #include "platform/work_folder.h"
-
-namespace {
-std::optional<int> SmallNumber(std::string_view t) {
-  if (t.empty() || t.size() > 3) return std::nullopt;
-  int v = 0;
-  for (char c : t) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + (c - '0');
-  }
-  if (v > 255) return std::nullopt;
-  return v;
-}
-}  // namespace
 
 std::vector<std::string> DataFlowList(const IniFile& ini, int mode) {
   if (mode < 0 || mode >= static_cast<int>(kScanModes.size())) return {};
@@ -38,7 +28,8 @@ std::vector<std::string> SplitScanItem(std::string_view text) {
   std::size_t from = 0;
   for (;;) {
     const auto dot = text.find('.', from);
-    parts.emplace_back(text.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from));
+    parts.emplace_back(
+        text.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from));
     if (dot == std::string_view::npos) break;
     from = dot + 1;
   }
@@ -48,7 +39,8 @@ std::vector<std::string> SplitScanItem(std::string_view text) {
 std::optional<ScanKey> ScanKeyOf(std::string_view text) {
   const auto parts = SplitScanItem(text);
   if (parts.size() < 2) return std::nullopt;
-  const auto mode = SmallNumber(parts[0]), pattern = SmallNumber(parts[1]);
+  // Both numbers travel to the card as one byte each.
+  const auto mode = OctetValue(parts[0]), pattern = OctetValue(parts[1]);
   if (!mode || !pattern) return std::nullopt;
   return ScanKey{*mode, *pattern};
 }
@@ -64,8 +56,9 @@ int FindPatternItem(int scanMode, int pattern, const std::vector<std::string>& i
 std::string ScanPictureName(const WorkFolder& folder, int mode, int position) {
   const std::string folderName = std::string(kScanPictureFolder) + "/";
   if (mode >= 0 && mode < static_cast<int>(kScanModes.size())) {
-    const std::string name = folderName + std::to_string(kScanModes[static_cast<std::size_t>(mode)].picturePrefix) +
-                             "-" + std::to_string(position) + ".bmp";
+    const std::string name = folderName +
+                             std::to_string(kScanModes[static_cast<std::size_t>(mode)].picturePrefix) + "-" +
+                             std::to_string(position) + ".bmp";
     if (folder.Exists(name)) return name;
   }
   return folderName + "None.bmp";
@@ -79,7 +72,8 @@ ScanView ShowScanSettings(TScreenRecord& record, const WorkFolder& folder) {
   v.chosen = FindPatternItem(record.ScanMode(), record.DataFlowPattern(), v.items);
   if (v.chosen < 0 && !v.items.empty()) {
     v.chosen = 0;
-    if (const auto key = ScanKeyOf(v.items[0])) record.SetDataFlowPattern(static_cast<std::uint8_t>(key->pattern));
+    if (const auto key = ScanKeyOf(v.items[0]))
+      record.SetDataFlowPattern(static_cast<std::uint8_t>(key->pattern));
   }
   v.picture = ScanPictureName(folder, v.mode, v.chosen + 1);
   return v;

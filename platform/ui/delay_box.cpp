@@ -1,9 +1,9 @@
 #include "platform/ui/delay_box.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QKeyEvent>
 
 #include "platform/net_delay.h"
 #include "platform/render/qt_text.h"

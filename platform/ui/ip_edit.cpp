@@ -42,8 +42,8 @@ TIPEdit::Layout TIPEdit::FieldLayout() const {
 void TIPEdit::ArrangeFields() {
   const Layout l = FieldLayout();
   for (int k = 0; k < 4; ++k)
-    fields_[static_cast<std::size_t>(k)]->setGeometry(l.left + k * (l.fieldWidth + l.gap), l.top, l.fieldWidth,
-                                                      height() - 2);
+    fields_[static_cast<std::size_t>(k)]->setGeometry(l.left + k * (l.fieldWidth + l.gap), l.top,
+                                                      l.fieldWidth, height() - 2);
 }
 
 void TIPEdit::resizeEvent(QResizeEvent* event) {
@@ -95,7 +95,8 @@ QString TIPEdit::IPString() const {
 void TIPEdit::SetIPString(const QString& text) {
   const auto octets = ParseIPString(text.toStdString());
   if (!octets) return;
-  for (int k = 0; k < 4; ++k) fields_[static_cast<std::size_t>(k)]->SetValue((*octets)[static_cast<std::size_t>(k)]);
+  for (int k = 0; k < 4; ++k)
+    fields_[static_cast<std::size_t>(k)]->SetValue((*octets)[static_cast<std::size_t>(k)]);
 }
 
 IPOctets TIPEdit::Octets() const {
@@ -149,5 +150,6 @@ void TIPEdit::FocusPrevField(bool selectAll) {
 void TIPEdit::SetCaption(const QString& caption) {
   setAccessibleName(caption);
   for (int k = 0; k < 4; ++k)
-    fields_[static_cast<std::size_t>(k)]->setAccessibleName(caption + QLatin1Char(' ') + QString::number(k + 1));
+    fields_[static_cast<std::size_t>(k)]->setAccessibleName(caption + QLatin1Char(' ') +
+                                                            QString::number(k + 1));
 }

@@ -24,10 +24,10 @@
 #include "editor/text_helpers.h"
 #include "editor/work_files.h"
 #include "platform/command_guard.h"
+#include "platform/gbk.h"
 #include "platform/net_delay.h"
 #include "platform/prompter.h"
 #include "platform/render/qt_text.h"
-#include "platform/gbk.h"
 #include "platform/serial_port.h"
 #include "platform/ui/delay_box.h"
 #include "platform/ui/ip_edit.h"
@@ -452,11 +452,11 @@ void TFrm_Preset::ApplySendType(int position) {
 
 void TFrm_Preset::Render(const PresetView& v) {
   if (!v.known) return;
-  const QList<QWidget*> inputs{Comb_ConTrType, Comb_SendMode,  Comb_SendType, CombCOMM,    CombBaud,
-                               Edt_Port,       IPEdit,         Edt_Name,      SpEd_Width,  SpEd_High,
-                               Comb_Px,        Comb_MkStyle,   Combo_DataFlow, Comb_RAM,   Comb_Freqy,
-                               Comb_DataOff,   ListV_Page,     IPEdit_Old,    IPEdit_New,  Edt_OldPort,
-                               Edt_NewPort,    Comb_Scan,      Check_AutoRevT, Edt_Hour,   Edt_Minute};
+  const QList<QWidget*> inputs{Comb_ConTrType, Comb_SendMode, Comb_SendType,  CombCOMM,   CombBaud,
+                               Edt_Port,       IPEdit,        Edt_Name,       SpEd_Width, SpEd_High,
+                               Comb_Px,        Comb_MkStyle,  Combo_DataFlow, Comb_RAM,   Comb_Freqy,
+                               Comb_DataOff,   ListV_Page,    IPEdit_Old,     IPEdit_New, Edt_OldPort,
+                               Edt_NewPort,    Comb_Scan,     Check_AutoRevT, Edt_Hour,   Edt_Minute};
   std::vector<std::unique_ptr<QSignalBlocker>> blockers;
   for (QWidget* w : inputs) blockers.push_back(std::make_unique<QSignalBlocker>(w));
 
@@ -625,8 +625,8 @@ void TFrm_Preset::BuildNetworkTab() {
   BindDelayBox(edt_ReIPDelay, Lbl_Baud2, [this](const std::string& text) {
     prompter_.Message("", text, MsgIcon::Error, MsgButtons::Ok);
   });
-  RzLabel5 = Caption(
-      "    该设置方法常用于在知道原IP地址、端口地址前提下\n\n的TCP/IP方式进行IP地址重新设定。", t);
+  RzLabel5 =
+      Caption("    该设置方法常用于在知道原IP地址、端口地址前提下\n\n的TCP/IP方式进行IP地址重新设定。", t);
   RzLabel5->setObjectName("RzLabel5");
   RzLabel5->setStyleSheet("color: blue");
   RzButton1 = Named(new QPushButton(FromUtf8("设置"), t), "RzButton1", FromUtf8("设置"));
@@ -670,7 +670,8 @@ void TFrm_Preset::BuildScanTab() {
   Comb_Scan = Named(new QComboBox(RzGroupBox2), "Comb_Scan", FromUtf8("数据流向"));
   auto* flow = new QHBoxLayout(RzGroupBox2);
   flow->addWidget(Comb_Scan);
-  RzLabel6 = Caption("注意：数据流向都是从灯板背面来看的，数据流向请参考相对\n\n      应的数据流向示意图。", t);
+  RzLabel6 =
+      Caption("注意：数据流向都是从灯板背面来看的，数据流向请参考相对\n\n      应的数据流向示意图。", t);
   RzLabel6->setObjectName("RzLabel6");
   RzLabel6->setStyleSheet("color: blue");
   auto* v = new QVBoxLayout(t);
@@ -685,8 +686,9 @@ void TFrm_Preset::ConnectTabs() {
   connect(BitBtn3, &QPushButton::clicked, this, &TFrm_Preset::BitBtn3Click);
   connect(Btn_Connect, &QPushButton::clicked, this, &TFrm_Preset::Btn_ConnectClick);
   connect(RzButton1, &QPushButton::clicked, this, &TFrm_Preset::RzButton1Click);
-  connect(IPEdit_Old, &TIPEdit::OnChange, this,
-          [this] { Apply({PresetControl::IPAddress, 0, ToUtf8(IPEdit_Old->IPString())}); });
+  connect(IPEdit_Old, &TIPEdit::OnChange, this, [this] {
+    Apply({PresetControl::IPAddress, 0, ToUtf8(IPEdit_Old->IPString())});
+  });
   connect(Edt_OldPort, &QSpinBox::valueChanged, this, [this](int v) { Apply({PresetControl::Port, v, {}}); });
   for (int m = 0; m < static_cast<int>(kScanModes.size()); ++m) {
     connect(ScanRadio(m), &QRadioButton::clicked, this, [this, m] {
@@ -730,8 +732,9 @@ void TFrm_Preset::RenderScan(const ScanView& scan) {
 }
 
 void TFrm_Preset::SetTimeControlsEnabled(bool enabled) {
-  for (QWidget* w : std::initializer_list<QWidget*>{Edt_Hour, Edt_Minute, SpinBtn_HourUp, SpinBtn_HourDown,
-                                                    SpinBtn_MinuteUp, SpinBtn_MinuteDown, Lbl_Hour, Lbl_Minute})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{Edt_Hour, Edt_Minute, SpinBtn_HourUp, SpinBtn_HourDown,
+                                       SpinBtn_MinuteUp, SpinBtn_MinuteDown, Lbl_Hour, Lbl_Minute})
     w->setEnabled(enabled);
 }
 
@@ -751,8 +754,8 @@ void TFrm_Preset::RenderAutoTime(const PresetView& v) {
 void TFrm_Preset::ApplyAutoTime() {
   GuardCommand([&] {
     if (::ApplyAutoTimeCheck(screens_.table, screens_.lastIndex, screens_.currentIndex,
-                             Check_AutoRevT->isChecked(), ToUtf8(Edt_Hour->text()), ToUtf8(Edt_Minute->text()),
-                             prompter_))
+                             Check_AutoRevT->isChecked(), ToUtf8(Edt_Hour->text()),
+                             ToUtf8(Edt_Minute->text()), prompter_))
       ShowScreenParams(screens_.currentIndex);
   });
 }
@@ -811,9 +814,9 @@ void TFrm_Preset::RzButton1Click() {
   GuardCommand([&] {
     SendContext ctx = hooks_.sendContext();
     const int delayBefore = hooks_.ipDelay ? *hooks_.ipDelay : ctx.ipDelay;
-    const ReAddressRefusal refused =
-        SendReAddress(ctx, Current(), screens_.currentIndex, ToUtf8(IPEdit_Old->IPString()), Edt_OldPort->value(),
-                      ToUtf8(IPEdit_New->IPString()), Edt_NewPort->value(), delayBefore);
+    const ReAddressRefusal refused = SendReAddress(
+        ctx, Current(), screens_.currentIndex, ToUtf8(IPEdit_Old->IPString()), Edt_OldPort->value(),
+        ToUtf8(IPEdit_New->IPString()), Edt_NewPort->value(), delayBefore);
     if (refused != ReAddressRefusal::None) return;
     const auto delay = DelayOfBox(edt_ReIPDelay);
     if (!delay) {

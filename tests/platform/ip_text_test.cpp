@@ -1,8 +1,9 @@
 // Dotted addresses as the IP-address edit takes them, and the send delay
 // rules both programs share.
+#include "platform/ip_text.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/ip_text.h"
 #include "platform/net_delay.h"
 
 namespace {
@@ -12,10 +13,17 @@ TEST(IPString, AssignedAddressesParseAsTheControlTakesThem) {
     const char* text;
     const char* result;  // nullptr: no field changes
   } cases[] = {
-      {"192.168.0.175", "192.168.0.175"}, {"10", nullptr},           {"1.2.3", nullptr},
-      {"1..3.4", "1.255.3.4"},            {"1.2.3.4abc", "1.2.3.255"}, {"1.2.3.4.5", "1.2.3.4"},
-      {"300.1.1.1", "255.1.1.1"},         {"", nullptr},             {"...", "255.255.255.255"},
-      {"-1.2.3.4", "255.2.3.4"},          {" 1.2.3.4", "255.2.3.4"},
+      {"192.168.0.175", "192.168.0.175"},
+      {"10", nullptr},
+      {"1.2.3", nullptr},
+      {"1..3.4", "1.255.3.4"},
+      {"1.2.3.4abc", "1.2.3.255"},
+      {"1.2.3.4.5", "1.2.3.4"},
+      {"300.1.1.1", "255.1.1.1"},
+      {"", nullptr},
+      {"...", "255.255.255.255"},
+      {"-1.2.3.4", "255.2.3.4"},
+      {" 1.2.3.4", "255.2.3.4"},
   };
   for (const Case& c : cases) {
     const auto got = ParseIPString(c.text);
@@ -32,10 +40,17 @@ TEST(SendDelay, RateLabelKeyFilterAndExitRule) {
   struct Rate {
     const char* text;
     const char* label;  // nullptr: the label keeps its caption
-  } rates[] = {{"5", "通讯速率：285KB/S"}, {"10", "通讯速率：142KB/S"}, {"50", "通讯速率：28KB/S"},
-               {"100", "通讯速率：14KB/S"}, {"200", "通讯速率：7KB/S"},  {" 50 ", "通讯速率：28KB/S"},
-               {"0", nullptr},               {"00", nullptr},           {"5.", nullptr},
-               {"", nullptr},                {"-5", nullptr}};
+  } rates[] = {{"5", "通讯速率：285KB/S"},
+               {"10", "通讯速率：142KB/S"},
+               {"50", "通讯速率：28KB/S"},
+               {"100", "通讯速率：14KB/S"},
+               {"200", "通讯速率：7KB/S"},
+               {" 50 ", "通讯速率：28KB/S"},
+               {"0", nullptr},
+               {"00", nullptr},
+               {"5.", nullptr},
+               {"", nullptr},
+               {"-5", nullptr}};
   for (const Rate& r : rates) {
     const auto got = DelayRateText(r.text);
     if (r.label)

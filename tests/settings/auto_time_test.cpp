@@ -1,8 +1,9 @@
 // The daily clock-set time: which texts may be stored and what the user is
 // told.
+#include "settings/auto_time.h"
+
 #include <gtest/gtest.h>
 
-#include "settings/auto_time.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -18,9 +19,9 @@ TEST_F(AutoTimeTest, CheckTimeTextShapeValidityAndDuplicates) {
     bool ok;
     const char* message;  // nullptr: none
   } cases[] = {
-      {"07:30", true, nullptr},      {"23:59", true, nullptr},          {"8:30", false, nullptr},
-      {"07:60", false, nullptr},     {"3a:00", false, nullptr},         {"", false, nullptr},
-      {"24:00", false, kInvalidTime}, {"29:59", false, kInvalidTime},    {"07.30", false, kInvalidTime},
+      {"07:30", true, nullptr},        {"23:59", true, nullptr},       {"8:30", false, nullptr},
+      {"07:60", false, nullptr},       {"3a:00", false, nullptr},      {"", false, nullptr},
+      {"24:00", false, kInvalidTime},  {"29:59", false, kInvalidTime}, {"07.30", false, kInvalidTime},
       {"07:300", false, kInvalidTime},
   };
   for (const Case& c : cases) {

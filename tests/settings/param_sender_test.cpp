@@ -1,16 +1,19 @@
 // The dialog's send of SetPIng<N> and its re-addressing command, against a
 // link that records what it is asked.
+#include "settings/param_sender.h"
+
 #include <gtest/gtest.h>
 
 #include "link/fake_coordinator.h"
 #include "platform/ini_file.h"
-#include "settings/param_sender.h"
 
 namespace {
 
 class ParamSenderTest : public SenderTest {
  protected:
-  Bytes ParamFile(int n) const { return {static_cast<std::uint8_t>(n), 0xC1, 8, 1, 0, 0, 0x80, 1, 4, 1, 0xFF, 0xAA}; }
+  Bytes ParamFile(int n) const {
+    return {static_cast<std::uint8_t>(n), 0xC1, 8, 1, 0, 0, 0x80, 1, 4, 1, 0xFF, 0xAA};
+  }
 };
 
 TEST_F(ParamSenderTest, TheTransportFollowsTheModelAndTheLine) {

@@ -1,12 +1,13 @@
 // Scan modes and data-flow patterns: the list of DataFlyTo.ini, the key of
 // an entry, the picture, and what the record stores.
+#include "settings/scan_settings.h"
+
 #include <gtest/gtest.h>
 
 #include "editor/screen_table.h"
 #include "platform/gbk.h"
 #include "platform/ini_file.h"
 #include "platform/work_folder.h"
-#include "settings/scan_settings.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -15,10 +16,11 @@ class ScanSettingsTest : public TempProgramFolderTest {
  protected:
   void SetUp() override {
     TempProgramFolderTest::SetUp();
-    WriteFile("DataFlyTo.ini", Utf8ToGbk("[SixTeen]\r\nFlyToCount=2\r\n1=0.1 上下并行\r\n2=0.2 折返\r\n"
-                                         "[Four]\r\nFlyToCount=3\r\n1=2.1 直行\r\n2=2.5 折返\r\n3=2.10 八列\r\n"
-                                         "[Two]\r\nFlyToCount=3\r\n1=3.1 a\r\n2=3.2 b\r\n3=3.3 c\r\n"
-                                         "[Satic]\r\nFlyToCount=0\r\n"));
+    WriteFile("DataFlyTo.ini",
+              Utf8ToGbk("[SixTeen]\r\nFlyToCount=2\r\n1=0.1 上下并行\r\n2=0.2 折返\r\n"
+                        "[Four]\r\nFlyToCount=3\r\n1=2.1 直行\r\n2=2.5 折返\r\n3=2.10 八列\r\n"
+                        "[Two]\r\nFlyToCount=3\r\n1=3.1 a\r\n2=3.2 b\r\n3=3.3 c\r\n"
+                        "[Satic]\r\nFlyToCount=0\r\n"));
     for (const char* name : {"16-1.bmp", "4-1.bmp", "4-3.bmp", "2-3.bmp", "None.bmp"})
       WriteFile(std::string("Bmp Units/") + name, std::string("BM"));
     r.SetModel(4);

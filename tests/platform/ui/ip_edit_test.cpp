@@ -1,4 +1,6 @@
 // The IP-address edit as a user types into it, and the delay box.
+#include "platform/ui/ip_edit.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,7 +12,6 @@
 
 #include "platform/render/qt_text.h"
 #include "platform/ui/delay_box.h"
-#include "platform/ui/ip_edit.h"
 #include "platform/ui/ip_field_edit.h"
 
 namespace {
