@@ -5,15 +5,18 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
 #include <filesystem>
 
 #include "editor/screen_table.h"
 #include "platform/render/qt_text.h"
+#include "platform/ui/ip_edit.h"
 #include "platform/work_folder.h"
 #include "settings/ui/tfrm_preset.h"
 #include "support/temp_program_folder.h"
@@ -109,6 +112,28 @@ TEST_F(PresetTabsTest, TheClockSetTimeIsStoredUniqueAndEmptiedWhenOff) {
   EXPECT_EQ(table_[0].AutoTimeCheck(), "");
   EXPECT_EQ(d.Edt_Hour->text(), "00");
   EXPECT_FALSE(d.Edt_Minute->isEnabled());
+}
+
+TEST_F(PresetTabsTest, AModel4NetworkScreenKeepsItsAddressOnTheNetworkTab) {
+  table_[0].SetModel(4);
+  table_[0].SetCommType(kCommNetwork);
+  table_[0].SetIPAddress("192.168.0.175");
+  table_[0].SetPort(1026);
+  SaveScreenSetup(last_, current_, table_);
+  std::int32_t delay = 80;
+  PresetHooks hooks = Hooks();
+  hooks.ipDelay = &delay;
+  TFrm_Preset d(nullptr, {table_, last_, current_}, ProgramFolder(), prompter_, hooks);
+  EXPECT_TRUE(d.RzPageControl1->isTabVisible(d.RzPageControl1->indexOf(d.TabShet_IP)));
+  EXPECT_FALSE(d.GrpBox_IP->isVisibleTo(&d));
+  EXPECT_EQ(d.IPEdit_New->IPString(), "192.168.0.175");
+  EXPECT_EQ(d.edt_ReIPDelay->currentText(), "80");
+  EXPECT_EQ(Heard(d.Lbl_Baud2), "通讯速率：17KB/S");
+  TypeAddress(d.IPEdit_Old, "10.0.0.9");
+  EXPECT_EQ(table_[0].IPAddress(), "10.0.0.9");
+  EXPECT_EQ(d.IPEdit_New->IPString(), "10.0.0.9") << "both show the stored address";
+  d.Edt_OldPort->setValue(1500);
+  EXPECT_EQ(table_[0].Port(), 1500);
 }
 
 }  // namespace
