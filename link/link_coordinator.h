@@ -52,10 +52,10 @@ class LinkView {
   // routines (UpdateMainSendControls, ...), in order. A control of a dialog
   // ("Frm_Preset.BitBtn3") is skipped when the dialog is not open.
   virtual void ApplySendControls(const ControlSteps& steps) = 0;
-  // A model-4 card took its new address. When the screen-parameter dialog is
-  // open it shows `ipAddress` and `port` as the card's old address and port
-  // and the call returns true; the record then takes them. False when the
-  // dialog is closed: the record keeps its address.
+  // A model-4 card took its new address. True: the record of the screen it
+  // was sent for takes `ipAddress` and `port` (the main window always says
+  // so, since the card now answers only there, and an open screen-parameter
+  // dialog shows them afterwards). False: the record keeps its address.
   virtual bool ShowNewCardAddress(const std::string& ipAddress, int port) = 0;
 };
 

@@ -269,6 +269,10 @@ PresetView DescribeScreenParams(const TScreenRecord& r, int index, const PresetC
   v.widthMax = info->maxWidth;
   v.heightMax = info->maxHeight;
   v.name = r.Name();
+  v.model4Address = v.model == 4 && r.CommType() == kCommNetwork;
+  v.autoTimeEnabled = v.model >= 2;
+  v.autoTimeShown = v.model != 1;
+  v.autoTime = DescribeAutoTime(r);
   return v;
 }
 
@@ -313,7 +317,12 @@ PresetView ShowScreenParams(TScreenTable& table, std::int32_t lastIndex, std::in
   const PresetContext context{lastIndex + 1};
   TScreenRecord& record = table[static_cast<std::size_t>(index)];
   record = NormaliseScreenRecord(record, context);
-  const PresetView view = DescribeScreenParams(record, index, context);
+  // The scan tab may give the record its list's first pattern; the file
+  // written below carries what the tab shows.
+  ScanView scan;
+  if (record.Model() == 4) scan = ShowScanSettings(record, folder);
+  PresetView view = DescribeScreenParams(record, index, context);
+  view.scan = std::move(scan);
   if (!RewriteParameterFile(folder, index, record))
     prompter.Message(kNoticeTitle, kParameterFileMissing, MsgIcon::Warning, MsgButtons::Ok);
   SaveScreenSetup(lastIndex, currentIndex, table);

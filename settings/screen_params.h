@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "editor/screen_table.h"
+#include "settings/auto_time.h"
 #include "settings/model_table.h"
+#include "settings/scan_settings.h"
 
 class WorkFolder;
 class Prompter;
@@ -80,6 +82,14 @@ struct PresetView {
   bool refreshRed = false;
   std::int32_t width = 0, height = 0, widthMax = kWidthMax, heightMax = 512;
   std::string name;
+  // The network tab of model 4 shows the address and port as the card's old
+  // and new ones alike.
+  bool model4Address = false;
+  // The bottom row: models 2 to 4 edit the time; model 0 only shows whether
+  // one is set; model 1 leaves the row as it was.
+  bool autoTimeEnabled = false, autoTimeShown = true;
+  AutoTimeView autoTime;
+  ScanView scan;  // model 4, filled by ShowScreenParams
 };
 PresetView DescribeScreenParams(const TScreenRecord& record, int index, const PresetContext& context);
 

@@ -8,6 +8,7 @@
 #include "editor/ui/tfrm_main.h"
 #include "link/ui/qt_link_coordinator.h"
 #include "platform/render/qt_text.h"
+#include "settings/ui/tfrm_preset.h"
 
 namespace {
 
@@ -129,9 +130,12 @@ void TFrm_Main::ApplyHeldEnables() {
 }
 
 bool TFrm_Main::ShowNewCardAddress(const std::string&, int) {
-  // The screen-parameter dialog that would show the card's new address does
-  // not exist in this window yet: the record keeps its address.
-  return false;
+  // The card answers at its new address from now on, so its record follows
+  // whether or not the screen-parameter dialog is still open; an open one
+  // shows the record again once it holds the new address.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<TFrm_Preset*>(w)) dialog->ShowNewCardAddress();
+  return true;
 }
 
 void TFrm_Main::TransferEnded(const TransferResult&) {

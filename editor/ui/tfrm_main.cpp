@@ -782,6 +782,16 @@ void TFrm_Main::N7Click() {
       BuildScreenTree(doc_.LastScreenIndex, doc_.CurrentScreenIndex, NodeKind::Screen, label,
                       doc_.ScreenTable);
     };
+    // The dialog sends through this window's link; its transfers end here
+    // like the window's own, and change no area flag.
+    hooks.sendContext = [this] {
+      AreaChangeFlags unused;
+      SendContext ctx = MakeSendContext(unused);
+      ctx.flags = nullptr;
+      return ctx;
+    };
+    hooks.connectScreen = [this](const TScreenRecord& record) { ConnectScreen(record); };
+    hooks.ipDelay = &doc_.IPDelay;
     OpenScreenParams(this, ScreenListRefs{doc_.ScreenTable, doc_.LastScreenIndex, doc_.CurrentScreenIndex},
                      ProgramFolder(), CurrentPrompter(), hooks);
   });

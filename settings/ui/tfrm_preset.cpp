@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -19,10 +21,19 @@
 #include <algorithm>
 #include <memory>
 
+#include "editor/text_helpers.h"
+#include "editor/work_files.h"
 #include "platform/command_guard.h"
+#include "platform/gbk.h"
+#include "platform/net_delay.h"
 #include "platform/prompter.h"
 #include "platform/render/qt_text.h"
 #include "platform/serial_port.h"
+#include "platform/ui/delay_box.h"
+#include "platform/ui/ip_edit.h"
+#include "platform/ui/ip_field_edit.h"
+#include "platform/work_folder.h"
+#include "settings/param_sender.h"
 #include "settings/ui/tpassword_dlg.h"
 
 namespace {
@@ -113,22 +124,35 @@ void TFrm_Preset::BuildControls() {
   Lbl_Minute = Caption("分", this);
   Lbl_Minute->setObjectName("Lbl_Minute");
   Edt_Minute = Named(new QLineEdit("00", this), "Edt_Minute", Lbl_Minute->text());
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{Check_AutoRevT, Edt_Hour, Lbl_Hour, Edt_Minute, Lbl_Minute})
-    w->setEnabled(false);
+  auto spin = [this](const char* name, const char* caption, Qt::ArrowType arrow) {
+    auto* b = Named(new QToolButton(this), name, FromUtf8(caption));
+    b->setArrowType(arrow);
+    b->setFixedSize(16, 10);
+    b->setAutoRepeat(true);
+    return b;
+  };
+  SpinBtn_HourUp = spin("SpinBtn_HourUp", "时 增加", Qt::UpArrow);
+  SpinBtn_HourDown = spin("SpinBtn_HourDown", "时 减少", Qt::DownArrow);
+  SpinBtn_MinuteUp = spin("SpinBtn_MinuteUp", "分 增加", Qt::UpArrow);
+  SpinBtn_MinuteDown = spin("SpinBtn_MinuteDown", "分 减少", Qt::DownArrow);
+  Check_AutoRevT->setEnabled(false);
+  SetTimeControlsEnabled(false);
   for (QLineEdit* e : {Edt_Hour, Edt_Minute}) {
     e->setMaxLength(2);
     e->setFixedWidth(28);
+    e->setFocusPolicy(Qt::ClickFocus);  // not in the tab order
+    // The key filter: digits and "." only.
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), e));
     e->setStyleSheet("QLineEdit { background: black; color: aqua; }");
   }
   Lbl_State = Figure("Lbl_State", "参数加载结果", this);
   Btn_Connect = Named(new QPushButton(FromUtf8("连接"), this), "Btn_Connect", FromUtf8("连接"));
   BitBtn3 = Named(new QPushButton(FromUtf8("加载"), this), "BitBtn3", FromUtf8("加载"));
   BitBtn2 = Named(new QPushButton(FromUtf8("关闭"), this), "BitBtn2", FromUtf8("关闭"));
-  // Sending the parameters and connecting are not part of this window yet:
-  // a button that did nothing would look like a send that worked.
-  BitBtn3->setEnabled(false);
-  Btn_Connect->setEnabled(false);
+  // Without the main window's link there is nothing to send through: a
+  // button that did nothing would look like a send that worked.
+  BitBtn3->setEnabled(static_cast<bool>(hooks_.sendContext));
+  Btn_Connect->setEnabled(static_cast<bool>(hooks_.connectScreen));
 
   RzPageControl1 = Named(new QTabWidget(this), "RzPageControl1", FromUtf8("屏参"));
   TabSheet1 = new QWidget;
@@ -189,11 +213,11 @@ void TFrm_Preset::BuildControls() {
   Lbl_Port = Caption("屏幕端口", GrpBox_IP);
   Edt_Port = SpinEdit("Edt_Port", Lbl_Port, GrpBox_IP, 1024, 2048, 1);
   Lbl_IP = Caption("IP地址", GrpBox_IP);
-  IPEdit = Named(new QLineEdit("192.168.0.175", GrpBox_IP), "IPEdit", Lbl_IP->text());
-  IPEdit->setValidator(new QRegularExpressionValidator(
-      QRegularExpression(R"(^((25[0-5]|2[0-4]\d|1\d\d|[1-9]?\d)\.){3}(25[0-5]|2[0-4]\d|1\d\d|[1-9]?\d)$)"),
-      IPEdit));
-  Lbl_IP->setBuddy(IPEdit);
+  IPEdit = new TIPEdit(GrpBox_IP);
+  IPEdit->setObjectName("IPEdit");
+  IPEdit->SetCaption(Lbl_IP->text());
+  IPEdit->SetIPString("192.168.0.175");
+  Lbl_IP->setBuddy(IPEdit->Field(0));
   auto* gi = new QGridLayout(GrpBox_IP);
   gi->addWidget(Lbl_Port, 0, 0);
   gi->addWidget(Edt_Port, 0, 1);
@@ -275,14 +299,25 @@ void TFrm_Preset::BuildControls() {
   top->addWidget(RzPageControl1, 1);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(Check_AutoRevT);
+  auto pair = [](QToolButton* up, QToolButton* down) {
+    auto* v = new QVBoxLayout;
+    v->setSpacing(0);
+    v->addWidget(up);
+    v->addWidget(down);
+    return v;
+  };
   bottom->addWidget(Edt_Hour);
+  bottom->addLayout(pair(SpinBtn_HourUp, SpinBtn_HourDown));
   bottom->addWidget(Lbl_Hour);
   bottom->addWidget(Edt_Minute);
+  bottom->addLayout(pair(SpinBtn_MinuteUp, SpinBtn_MinuteDown));
   bottom->addWidget(Lbl_Minute);
   bottom->addWidget(Lbl_State, 1);
   bottom->addWidget(Btn_Connect);
   bottom->addWidget(BitBtn3);
   bottom->addWidget(BitBtn2);
+  BuildNetworkTab();
+  BuildScanTab();
   auto* all = new QVBoxLayout(this);
   all->addLayout(top, 1);
   all->addLayout(bottom);
@@ -315,9 +350,12 @@ void TFrm_Preset::ConnectControls() {
   connect(SpEd_Width, &QSpinBox::valueChanged, this, [this](int v) { Apply({PresetControl::Width, v, {}}); });
   connect(SpEd_High, &QSpinBox::valueChanged, this, [this](int v) { Apply({PresetControl::Height, v, {}}); });
   connect(Edt_Port, &QSpinBox::valueChanged, this, [this](int v) { Apply({PresetControl::Port, v, {}}); });
-  connect(IPEdit, &QLineEdit::textEdited, this, [this] {
-    if (IPEdit->hasAcceptableInput()) Apply({PresetControl::IPAddress, 0, ToUtf8(IPEdit->text())});
+  connect(IPEdit, &TIPEdit::OnChange, this, [this] {
+    // A model-4 screen keeps its address on the network tab.
+    const TIPEdit* from = Current().Model() == 4 ? IPEdit_Old : IPEdit;
+    Apply({PresetControl::IPAddress, 0, ToUtf8(from->IPString())});
   });
+  ConnectTabs();
   connect(Edt_Name, &QLineEdit::textEdited, this, [this](const QString& text) {
     Apply({PresetControl::Name, 0, ToGbk(text)});
   });
@@ -332,6 +370,7 @@ PresetContext TFrm_Preset::Context() const {
 }
 
 void TFrm_Preset::FormCreate() {
+  if (hooks_.ipDelay) edt_ReIPDelay->setEditText(QString::number(*hooks_.ipDelay));
   const auto ports = hooks_.serialPorts ? hooks_.serialPorts() : ListComPorts();
   {
     const QSignalBlocker block(CombCOMM);
@@ -416,7 +455,8 @@ void TFrm_Preset::Render(const PresetView& v) {
   const QList<QWidget*> inputs{Comb_ConTrType, Comb_SendMode, Comb_SendType,  CombCOMM,   CombBaud,
                                Edt_Port,       IPEdit,        Edt_Name,       SpEd_Width, SpEd_High,
                                Comb_Px,        Comb_MkStyle,  Combo_DataFlow, Comb_RAM,   Comb_Freqy,
-                               Comb_DataOff,   ListV_Page};
+                               Comb_DataOff,   ListV_Page,    IPEdit_Old,     IPEdit_New, Edt_OldPort,
+                               Edt_NewPort,    Comb_Scan,     Check_AutoRevT, Edt_Hour,   Edt_Minute};
   std::vector<std::unique_ptr<QSignalBlocker>> blockers;
   for (QWidget* w : inputs) blockers.push_back(std::make_unique<QSignalBlocker>(w));
 
@@ -451,9 +491,15 @@ void TFrm_Preset::Render(const PresetView& v) {
     w->setEnabled(v.networkEnabled);
   Btn_Connect->setVisible(v.connectVisible);
   if (v.showAddressOnFirstTab) {
-    IPEdit->setText(FromUtf8(v.ipAddress));
+    IPEdit->SetIPString(FromUtf8(v.ipAddress));
     Edt_Port->setValue(v.port);
   }
+  if (v.model4Address) {
+    for (TIPEdit* e : {IPEdit_Old, IPEdit_New}) e->SetIPString(FromUtf8(v.ipAddress));
+    for (QSpinBox* e : {Edt_OldPort, Edt_NewPort}) e->setValue(v.port);
+  }
+  RenderScan(v.scan);
+  RenderAutoTime(v);
   const QString port = FromUtf8(v.comPortText);
   const int portIndex = CombCOMM->findText(port);
   if (portIndex >= 0)
@@ -541,4 +587,250 @@ void OpenScreenParams(QWidget* owner, ScreenListRefs screens, const WorkFolder& 
     dialog.exec();
   });
   prompt.exec();
+}
+
+// --- Network tab, scan tab, the dialog's sends and the clock-set time ---
+
+void TFrm_Preset::BuildNetworkTab() {
+  QWidget* t = TabShet_IP;
+  t->setStyleSheet(
+      "QComboBox, QSpinBox, TIPEdit, TIPEdit QLineEdit { background: black; color: aqua; }"
+      "QComboBox QAbstractItemView { background: black; color: aqua; }");
+  auto ipEdit = [t](const char* name, QLabel* label) {
+    auto* e = new TIPEdit(t);
+    e->setObjectName(name);
+    e->SetCaption(label->text());
+    label->setBuddy(e->Field(0));
+    return e;
+  };
+  auto portEdit = [t](const char* name, QLabel* label) {
+    auto* e = Named(new QSpinBox(t), name, label->text());
+    e->setRange(1, 65535);
+    e->setValue(1026);
+    label->setBuddy(e);
+    return e;
+  };
+  auto* lOld = Caption("远程原IP", t);
+  IPEdit_Old = ipEdit("IPEdit_Old", lOld);
+  auto* lOldPort = Caption("原端口", t);
+  Edt_OldPort = portEdit("Edt_OldPort", lOldPort);
+  auto* lNew = Caption("远程新IP", t);
+  IPEdit_New = ipEdit("IPEdit_New", lNew);
+  auto* lNewPort = Caption("新端口", t);
+  Edt_NewPort = portEdit("Edt_NewPort", lNewPort);
+  auto* lDelay = Caption("发送延时", t);
+  edt_ReIPDelay = Combo("edt_ReIPDelay", lDelay, t);
+  auto* lMs = Caption("ms", t);
+  Lbl_Baud2 = Figure("Lbl_Baud2", "通讯速率", t);
+  BindDelayBox(edt_ReIPDelay, Lbl_Baud2, [this](const std::string& text) {
+    prompter_.Message("", text, MsgIcon::Error, MsgButtons::Ok);
+  });
+  RzLabel5 =
+      Caption("    该设置方法常用于在知道原IP地址、端口地址前提下\n\n的TCP/IP方式进行IP地址重新设定。", t);
+  RzLabel5->setObjectName("RzLabel5");
+  RzLabel5->setStyleSheet("color: blue");
+  RzButton1 = Named(new QPushButton(FromUtf8("设置"), t), "RzButton1", FromUtf8("设置"));
+  RzButton1->setEnabled(static_cast<bool>(hooks_.sendContext));
+  auto* g = new QGridLayout(t);
+  g->addWidget(lOld, 0, 0);
+  g->addWidget(IPEdit_Old, 0, 1);
+  g->addWidget(lOldPort, 0, 2);
+  g->addWidget(Edt_OldPort, 0, 3);
+  g->addWidget(lNew, 1, 0);
+  g->addWidget(IPEdit_New, 1, 1);
+  g->addWidget(lNewPort, 1, 2);
+  g->addWidget(Edt_NewPort, 1, 3);
+  g->addWidget(lDelay, 2, 0);
+  auto* delay = new QHBoxLayout;
+  delay->addWidget(edt_ReIPDelay);
+  delay->addWidget(lMs);
+  g->addLayout(delay, 2, 1);
+  g->addWidget(Lbl_Baud2, 2, 2, 1, 2);
+  g->addWidget(RzLabel5, 3, 0, 1, 4);
+  g->addWidget(RzButton1, 4, 3);
+  g->setRowStretch(5, 1);
+}
+
+void TFrm_Preset::BuildScanTab() {
+  QWidget* t = TabSht_Scan;
+  Img_Scan = Figure("Img_Scan", "数据流向示意图", t);
+  Img_Scan->setFixedSize(324, 130);
+  Img_Scan->setScaledContents(true);
+  RzGroupBox1 = Named(new QGroupBox(FromUtf8("扫描方式"), t), "RzGroupBox1", FromUtf8("扫描方式"));
+  auto* radios = new QHBoxLayout(RzGroupBox1);
+  QRadioButton** radioSlots[] = {&RadScan_Sixteen, &RadScan_Eight, &RadScan_Four, &RadScan_Two, &RadScan_One};
+  const char* names[] = {"RadScan_Sixteen", "RadScan_Eight", "RadScan_Four", "RadScan_Two", "RadScan_One"};
+  for (std::size_t m = 0; m < kScanModes.size(); ++m) {
+    const QString caption = FromUtf8(kScanModes[m].radio);
+    *radioSlots[m] = Named(new QRadioButton(caption, RzGroupBox1), names[m], caption);
+    radios->addWidget(*radioSlots[m]);
+  }
+  RadScan_Sixteen->setChecked(true);
+  RzGroupBox2 = Named(new QGroupBox(FromUtf8("数据流向"), t), "RzGroupBox2", FromUtf8("数据流向"));
+  Comb_Scan = Named(new QComboBox(RzGroupBox2), "Comb_Scan", FromUtf8("数据流向"));
+  auto* flow = new QHBoxLayout(RzGroupBox2);
+  flow->addWidget(Comb_Scan);
+  RzLabel6 =
+      Caption("注意：数据流向都是从灯板背面来看的，数据流向请参考相对\n\n      应的数据流向示意图。", t);
+  RzLabel6->setObjectName("RzLabel6");
+  RzLabel6->setStyleSheet("color: blue");
+  auto* v = new QVBoxLayout(t);
+  v->addWidget(Img_Scan, 0, Qt::AlignHCenter);
+  v->addWidget(RzGroupBox1);
+  v->addWidget(RzGroupBox2);
+  v->addWidget(RzLabel6);
+  v->addStretch();
+}
+
+void TFrm_Preset::ConnectTabs() {
+  connect(BitBtn3, &QPushButton::clicked, this, &TFrm_Preset::BitBtn3Click);
+  connect(Btn_Connect, &QPushButton::clicked, this, &TFrm_Preset::Btn_ConnectClick);
+  connect(RzButton1, &QPushButton::clicked, this, &TFrm_Preset::RzButton1Click);
+  connect(IPEdit_Old, &TIPEdit::OnChange, this, [this] {
+    Apply({PresetControl::IPAddress, 0, ToUtf8(IPEdit_Old->IPString())});
+  });
+  connect(Edt_OldPort, &QSpinBox::valueChanged, this, [this](int v) { Apply({PresetControl::Port, v, {}}); });
+  for (int m = 0; m < static_cast<int>(kScanModes.size()); ++m) {
+    connect(ScanRadio(m), &QRadioButton::clicked, this, [this, m] {
+      GuardCommand([&] {
+        ApplyScanMode(Current(), folder_, m);
+        ShowScreenParams(screens_.currentIndex);
+      });
+    });
+  }
+  connect(Comb_Scan, &QComboBox::activated, this, [this](int position) {
+    GuardCommand([&] {
+      const ScanView shown = ShowScanSettings(Current(), folder_);
+      ApplyScanPattern(Current(), shown.items, position);
+      ShowScreenParams(screens_.currentIndex);
+    });
+  });
+  connect(Check_AutoRevT, &QCheckBox::clicked, this, &TFrm_Preset::Check_AutoRevTClick);
+  connect(Edt_Hour, &QLineEdit::textEdited, this, [this] { TimeEdited(Edt_Hour, 23); });
+  connect(Edt_Minute, &QLineEdit::textEdited, this, [this] { TimeEdited(Edt_Minute, 59); });
+  connect(SpinBtn_HourUp, &QToolButton::clicked, this, [this] { SpinTime(Edt_Hour, true, 23); });
+  connect(SpinBtn_HourDown, &QToolButton::clicked, this, [this] { SpinTime(Edt_Hour, false, 23); });
+  connect(SpinBtn_MinuteUp, &QToolButton::clicked, this, [this] { SpinTime(Edt_Minute, true, 59); });
+  connect(SpinBtn_MinuteDown, &QToolButton::clicked, this, [this] { SpinTime(Edt_Minute, false, 59); });
+}
+
+QRadioButton* TFrm_Preset::ScanRadio(int mode) const {
+  QRadioButton* const radios[] = {RadScan_Sixteen, RadScan_Eight, RadScan_Four, RadScan_Two, RadScan_One};
+  return mode >= 0 && mode < 5 ? radios[mode] : nullptr;
+}
+
+void TFrm_Preset::RenderScan(const ScanView& scan) {
+  if (scan.mode < 0) return;
+  const QSignalBlocker block(Comb_Scan);
+  ScanRadio(scan.mode)->setChecked(true);
+  Comb_Scan->clear();
+  for (const auto& item : scan.items) Comb_Scan->addItem(FromGbk(item));
+  Comb_Scan->setCurrentIndex(scan.chosen);
+  Img_Scan->setPixmap(QPixmap(QString::fromStdString(folder_.PathOf(scan.picture).string())));
+  // The picture's file is what a reader can be told of it.
+  Img_Scan->setAccessibleName(FromUtf8(scan.picture));
+}
+
+void TFrm_Preset::SetTimeControlsEnabled(bool enabled) {
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{Edt_Hour, Edt_Minute, SpinBtn_HourUp, SpinBtn_HourDown,
+                                       SpinBtn_MinuteUp, SpinBtn_MinuteDown, Lbl_Hour, Lbl_Minute})
+    w->setEnabled(enabled);
+}
+
+void TFrm_Preset::RenderAutoTime(const PresetView& v) {
+  if (!v.autoTimeShown) return;
+  Check_AutoRevT->setChecked(v.autoTime.on);
+  Check_AutoRevT->setEnabled(v.autoTimeEnabled);
+  if (!v.autoTimeEnabled) {
+    SetTimeControlsEnabled(false);
+    return;
+  }
+  SetTimeControlsEnabled(v.autoTime.on);
+  Edt_Hour->setText(FromUtf8(v.autoTime.hour));
+  Edt_Minute->setText(FromUtf8(v.autoTime.minute));
+}
+
+void TFrm_Preset::ApplyAutoTime() {
+  GuardCommand([&] {
+    if (::ApplyAutoTimeCheck(screens_.table, screens_.lastIndex, screens_.currentIndex,
+                             Check_AutoRevT->isChecked(), ToUtf8(Edt_Hour->text()),
+                             ToUtf8(Edt_Minute->text()), prompter_))
+      ShowScreenParams(screens_.currentIndex);
+  });
+}
+
+void TFrm_Preset::Check_AutoRevTClick() {
+  SetTimeControlsEnabled(Check_AutoRevT->isChecked());
+  ApplyAutoTime();
+}
+
+void TFrm_Preset::TimeEdited(QLineEdit* edit, int max) {
+  const std::string text(TrimBlanks(ToUtf8(edit->text())));
+  if (text.size() > 1 && !CheckRange(text, 0, max, prompter_)) {
+    edit->clear();
+    edit->setFocus();
+    return;
+  }
+  ApplyAutoTime();
+}
+
+void TFrm_Preset::SpinTime(QLineEdit* edit, bool up, int max) {
+  edit->setText(FromUtf8(SpinTimeText(ToUtf8(edit->text()), up, max)));
+  ApplyAutoTime();
+}
+
+void TFrm_Preset::BitBtn3Click() {
+  if (!hooks_.sendContext) return;
+  GuardCommand([&] {
+    const int index = screens_.currentIndex;
+    SendContext ctx = hooks_.sendContext();
+    // Only a serial send ends in this window's status label; the network
+    // results are the main window's to show.
+    const bool serial = Current().CommType() != kCommNetwork;
+    QPointer<TFrm_Preset> self(this);
+    ctx.notify = [self, serial, mainEnd = ctx.notify](const TransferResult& result) {
+      if (mainEnd) mainEnd(result);
+      if (self && serial) self->WMSendDone(result);
+    };
+    SendParamFile(ctx, WorkFiles::SetPIng(ScreenNumber(index)), Current(), index);
+  });
+}
+
+void TFrm_Preset::WMSendDone(const TransferResult& result) {
+  const int n = result.cardAddress;
+  const std::string name =
+      n >= 1 && n <= kScreenSlots ? GbkToUtf8(screens_.table[static_cast<std::size_t>(n - 1)].Name()) : "";
+  Lbl_State->setText(FromUtf8(ParamLoadResultText(n, name, result.result == TransferOutcome::Done)));
+  Lbl_State->repaint();
+}
+
+void TFrm_Preset::Btn_ConnectClick() {
+  if (hooks_.connectScreen) GuardCommand([&] { hooks_.connectScreen(Current()); });
+}
+
+void TFrm_Preset::RzButton1Click() {
+  if (!hooks_.sendContext) return;
+  GuardCommand([&] {
+    SendContext ctx = hooks_.sendContext();
+    const int delayBefore = hooks_.ipDelay ? *hooks_.ipDelay : ctx.ipDelay;
+    const ReAddressRefusal refused = SendReAddress(
+        ctx, Current(), screens_.currentIndex, ToUtf8(IPEdit_Old->IPString()), Edt_OldPort->value(),
+        ToUtf8(IPEdit_New->IPString()), Edt_NewPort->value(), delayBefore);
+    if (refused != ReAddressRefusal::None) return;
+    const auto delay = DelayOfBox(edt_ReIPDelay);
+    if (!delay) {
+      prompter_.Message("", NotAnIntegerText(ToUtf8(edt_ReIPDelay->currentText())), MsgIcon::Error,
+                        MsgButtons::Ok);
+      return;
+    }
+    WriteIPDelay(folder_, *delay);
+    if (hooks_.ipDelay) *hooks_.ipDelay = *delay;
+  });
+}
+
+void TFrm_Preset::ShowNewCardAddress() {
+  // Queued: the link stores the address in the record right after telling
+  // the window, and the dialog shows the record as it then is.
+  QTimer::singleShot(0, this, [this] { ShowScreenParams(screens_.currentIndex); });
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "link/area_senders.h"
 #include "settings/screen_list.h"
 #include "settings/screen_params.h"
 
@@ -19,6 +20,8 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QRadioButton;
+class TIPEdit;
 class QSpinBox;
 class QTabWidget;
 class QToolButton;
@@ -34,6 +37,14 @@ struct PresetHooks {
   std::function<void()> clearTimeAreas;
   // The serial ports offered, "COM<n>" (default: those of this system).
   std::function<std::vector<std::string>()> serialPorts;
+  // The main window's link: a SendContext for the dialog's sends (its
+  // notify is the main window's end of a transfer). Without it "加载" and
+  // "设置" stay off.
+  std::function<SendContext()> sendContext;
+  // "连接": the main window connects its client socket to the record.
+  std::function<void(const TScreenRecord&)> connectScreen;
+  // IPDelay, which "设置" stores.
+  std::int32_t* ipDelay = nullptr;
 };
 
 class TFrm_Preset : public QDialog {
@@ -54,6 +65,7 @@ class TFrm_Preset : public QDialog {
   QCheckBox* Check_AutoRevT;
   QLineEdit *Edt_Hour, *Edt_Minute;
   QLabel *Lbl_Hour, *Lbl_Minute, *Lbl_State;
+  QToolButton *SpinBtn_HourUp, *SpinBtn_HourDown, *SpinBtn_MinuteUp, *SpinBtn_MinuteDown;
   QPushButton *Btn_Connect, *BitBtn3, *BitBtn2;
   QTabWidget* RzPageControl1;
   QWidget *TabSheet1, *TabShet_IP, *TabSht_Scan;
@@ -61,7 +73,19 @@ class TFrm_Preset : public QDialog {
   QLabel *Label28, *Lbl_Bin1, *Lbl_Bin2, *Lbl_MaxConArea;
   QGroupBox* GrpBox_IP;
   QSpinBox* Edt_Port;
-  QLineEdit* IPEdit;
+  TIPEdit* IPEdit;
+  // Network tab (model 4).
+  TIPEdit *IPEdit_Old, *IPEdit_New;
+  QSpinBox *Edt_OldPort, *Edt_NewPort;
+  QComboBox* edt_ReIPDelay;
+  QLabel *Lbl_Baud2, *RzLabel5;
+  QPushButton* RzButton1;
+  // Scan tab (model 4).
+  QLabel* Img_Scan;
+  QGroupBox *RzGroupBox1, *RzGroupBox2;
+  QRadioButton *RadScan_Sixteen, *RadScan_Eight, *RadScan_Four, *RadScan_Two, *RadScan_One;
+  QComboBox* Comb_Scan;
+  QLabel* RzLabel6;
   QLineEdit* Edt_Name;
   QSpinBox *SpEd_Width, *SpEd_High;
   QComboBox *Comb_Px, *Comb_MkStyle, *Combo_DataFlow, *Comb_RAM, *Comb_Freqy, *Comb_DataOff;
@@ -75,6 +99,13 @@ class TFrm_Preset : public QDialog {
   void SpBtn_AddClick();
   void SpBtn_DecClick();
   void BitBtn2Click();
+  void BitBtn3Click();
+  void Btn_ConnectClick();
+  void RzButton1Click();
+  void Check_AutoRevTClick();
+  // A model-4 card took its new address: the record already holds it (the
+  // link stored it), so the dialog shows its screen again.
+  void ShowNewCardAddress();
 
  protected:
   void done(int result) override;
@@ -92,6 +123,18 @@ class TFrm_Preset : public QDialog {
   void ApplyBaudRate(int position);
   void ApplySendType(int position);
   void Render(const PresetView& view);
+  void RenderScan(const ScanView& scan);
+  void RenderAutoTime(const PresetView& view);
+  void BuildNetworkTab();
+  void BuildScanTab();
+  void ConnectTabs();
+  // The end of the dialog's own serial send: Lbl_State.
+  void WMSendDone(const TransferResult& result);
+  void ApplyAutoTime();
+  void TimeEdited(QLineEdit* edit, int max);
+  void SpinTime(QLineEdit* edit, bool up, int max);
+  void SetTimeControlsEnabled(bool enabled);
+  QRadioButton* ScanRadio(int mode) const;
   void RenameListLines();
   TScreenRecord& Current();
   PresetContext Context() const;

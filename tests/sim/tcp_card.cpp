@@ -28,15 +28,26 @@ std::uint16_t BoundPort(int fd) {
   return ntohs(sa.sin_port);
 }
 
-int BindLoopback() {
+int BindLoopback(std::uint16_t port = 0) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) throw std::runtime_error("socket");
-  const sockaddr_in sa = Loopback(0);
+  const sockaddr_in sa = Loopback(port);
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
     ::close(fd);
     throw std::runtime_error("bind");
   }
   return fd;
+}
+
+// The first port of lowest..highest that is free on loopback.
+int BindLoopbackIn(std::uint16_t lowest, std::uint16_t highest) {
+  for (unsigned p = lowest; p <= highest; ++p) {
+    try {
+      return BindLoopback(static_cast<std::uint16_t>(p));
+    } catch (const std::runtime_error&) {
+    }
+  }
+  throw std::runtime_error("no free port in range");
 }
 
 }  // namespace
@@ -64,8 +75,11 @@ TcpCardScript Model4CardScript(std::size_t total, Bytes reply, std::chrono::mill
   return s;
 }
 
-TcpCard::TcpCard(TcpCardScript script) : script_(std::move(script)) {
-  listen_ = BindLoopback();
+TcpCard::TcpCard(TcpCardScript script) : TcpCard(std::move(script), 0, 0) {}
+
+TcpCard::TcpCard(TcpCardScript script, std::uint16_t lowestPort, std::uint16_t highestPort)
+    : script_(std::move(script)) {
+  listen_ = lowestPort == 0 ? BindLoopback() : BindLoopbackIn(lowestPort, highestPort);
   if (::listen(listen_, 4) != 0) throw std::runtime_error("listen");
   port_ = BoundPort(listen_);
   wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

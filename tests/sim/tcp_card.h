@@ -54,6 +54,9 @@ class TcpCard {
   };
 
   explicit TcpCard(TcpCardScript script);
+  // On the first free port of lowestPort..highestPort (a screen of models 0
+  // to 3 keeps its port in 1024..2048).
+  TcpCard(TcpCardScript script, std::uint16_t lowestPort, std::uint16_t highestPort);
   ~TcpCard();
   TcpCard(const TcpCard&) = delete;
   TcpCard& operator=(const TcpCard&) = delete;

@@ -13,6 +13,7 @@
 #include "main_window_fixture.h"
 #include "platform/gbk.h"
 #include "platform/render/qt_text.h"
+#include "platform/ui/ip_edit.h"
 #include "settings/ui/tfrm_preset.h"
 #include "settings/ui/tpassword_dlg.h"
 #include "support/ui/user_input.h"
@@ -40,8 +41,7 @@ TEST_F(MainWindowTest, AUserAddsAndSetsUpAScreenThroughScreenParameters) {
       d->SpEd_Width->stepBy(2);  // 256 -> 288
       d->SpEd_High->stepBy(-4);  // 128 -> 64
       ASSERT_TRUE(Choose(d->Comb_SendMode, FromUtf8("网络传输")));
-      d->IPEdit->clear();
-      Type(d->IPEdit, "127.0.0.1");
+      TypeAddress(d->IPEdit, "127.0.0.1");
       d->Edt_Name->clear();
       Type(d->Edt_Name, FromUtf8("东门"));
       walked = true;

@@ -22,6 +22,7 @@
 #include "editor/work_files.h"
 #include "platform/gbk.h"
 #include "platform/render/qt_text.h"
+#include "platform/ui/ip_edit.h"
 #include "settings/ui/tfrm_preset.h"
 #include "settings/ui/tpassword_dlg.h"
 #include "support/temp_program_folder.h"
@@ -105,8 +106,7 @@ TEST_F(PresetDialogTest, UserAddsAScreenAndSetsItUp) {
       Pick(d->Comb_SendMode, FromUtf8("网络传输"));
       EXPECT_TRUE(d->IPEdit->isEnabled());
       EXPECT_TRUE(d->Btn_Connect->isVisibleTo(d));
-      d->IPEdit->clear();
-      Type(d->IPEdit, "192.168.1.20");
+      TypeAddress(d->IPEdit, "192.168.1.20");
       d->Edt_Port->stepBy(6);  // 1024 -> 1030
       d->Edt_Name->clear();
       Type(d->Edt_Name, FromUtf8("东门 "));

@@ -2,6 +2,9 @@
 
 #include <QKeyEvent>
 
+#include "platform/ui/ip_edit.h"
+#include "platform/ui/ip_field_edit.h"
+
 void Type(QWidget* w, const QString& text) {
   w->setFocus();
   for (QChar c : text) {
@@ -18,4 +21,12 @@ bool Choose(QComboBox* c, const QString& item) {
   c->setCurrentIndex(i);
   emit c->activated(i);
   return true;
+}
+
+void TypeAddress(TIPEdit* edit, const QString& address) {
+  const QStringList parts = address.split(QLatin1Char('.'));
+  for (int k = 0; k < 4 && k < parts.size(); ++k) {
+    edit->Field(k)->selectAll();
+    Type(edit->Field(k), parts[k]);
+  }
 }

@@ -12,6 +12,11 @@
 // One key press and release per character.
 void Type(QWidget* w, const QString& text);
 
+class TIPEdit;
+// Types an address into an IP-address edit field by field, each field's old
+// text selected first, as a user overtypes it.
+void TypeAddress(TIPEdit* edit, const QString& address);
+
 // Selects `item` and raises `activated`, as a click in the list does.
 // False when the list does not hold it.
 bool Choose(QComboBox* c, const QString& item);
