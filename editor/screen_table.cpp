@@ -113,7 +113,8 @@ void LoadScreenSetup(std::int32_t& maxIndex, std::int32_t& currentIndex, TScreen
                   name);
   }
   if (data->size() < kSysSetupHeaderSize + records * kScreenRecordSize) {
-    throw IoError("屏幕参数文件 " + name + " 已损坏: 文件太短, 应有 " + std::to_string(records) + " 个记录", name);
+    throw IoError("屏幕参数文件 " + name + " 已损坏: 文件太短, 应有 " + std::to_string(records) + " 个记录",
+                  name);
   }
   if (storedCurrent > storedMax) {
     throw IoError("屏幕参数文件 " + name + " 已损坏: 当前屏号超出范围", name);
@@ -144,6 +145,6 @@ void SaveScreenSetup(std::int32_t maxIndex, std::int32_t currentIndex, const TSc
 void RewriteScreenRecord(const TScreenTable& table, int index) {
   if (index < 0 || index >= kScreenSlots) throw IoError("屏号超出范围: " + std::to_string(index + 1));
   const auto& slot = table[static_cast<std::size_t>(index)];
-  ProgramFolder().PatchAt(kSysSetupName, kSysSetupHeaderSize + static_cast<std::uint64_t>(index) * kScreenRecordSize,
-                          slot.bytes);
+  ProgramFolder().PatchAt(
+      kSysSetupName, kSysSetupHeaderSize + static_cast<std::uint64_t>(index) * kScreenRecordSize, slot.bytes);
 }

@@ -12,23 +12,22 @@
 #include "platform/bytes.h"
 
 inline constexpr std::size_t kScreenRecordSize = 388;
-inline constexpr int kScreenSlots = 128;     // room in the screen table
-inline constexpr int kMaxScreens = 64;       // screens a user may create
+inline constexpr int kScreenSlots = 128;  // room in the screen table
+inline constexpr int kMaxScreens = 64;    // screens a user may create
 inline constexpr char kSysSetupName[] = "SysSetup";
 inline constexpr std::size_t kSysSetupHeaderSize = 4;
 
 // Field offsets of TScreenRecord.
 namespace ScreenField {
 inline constexpr std::size_t Model = 0, Name = 1, CommType = 257, ComPort = 258, BaudRate = 260,
-                             IPAddress = 264, Port = 280, OldIPAddress = 284, OldPort = 300,
-                             ColourMode = 304, ModuleStyle = 308, Width = 312, Height = 316,
-                             MainWidth = 320, MainHeight = 324, MemoryKB = 332, DividerCode = 336,
-                             DataFlow = 344, MaxPages = 348, LockedPage = 352, TimePage = 356,
-                             HasMainArea = 360, HasClock = 361, HasTemperature = 362,
-                             HasSubtitle = 363, LayoutCode = 364, Changed = 368,
+                             IPAddress = 264, Port = 280, OldIPAddress = 284, OldPort = 300, ColourMode = 304,
+                             ModuleStyle = 308, Width = 312, Height = 316, MainWidth = 320, MainHeight = 324,
+                             MemoryKB = 332, DividerCode = 336, DataFlow = 344, MaxPages = 348,
+                             LockedPage = 352, TimePage = 356, HasMainArea = 360, HasClock = 361,
+                             HasTemperature = 362, HasSubtitle = 363, LayoutCode = 364, Changed = 368,
                              TimedPowerEnabled = 369, MainAreaSent = 370, AutoTimeCheck = 371,
-                             ReplyPending = 377, Brightness = 378, Reserved380 = 380,
-                             ScanMode = 384, DataFlowPattern = 385;
+                             ReplyPending = 377, Brightness = 378, Reserved380 = 380, ScanMode = 384,
+                             DataFlowPattern = 385;
 // Room of the text fields, not counting the length byte.
 inline constexpr std::size_t NameRoom = 255, IPAddressRoom = 15, AutoTimeCheckRoom = 5;
 }  // namespace ScreenField
@@ -145,7 +144,9 @@ void SaveScreenSetup(std::int32_t maxIndex, std::int32_t currentIndex, const TSc
 void RewriteScreenRecord(const TScreenTable& table, int index);
 
 // Screen number N (card address, work-file suffix) of a 0-based index.
-inline int ScreenNumber(int index) { return index + 1; }
+inline int ScreenNumber(int index) {
+  return index + 1;
+}
 // True when the index names a screen of a table whose last index is
 // `lastIndex` (a screen deleted while a transfer of it ran no longer is one).
 inline bool IsStoredScreen(std::int32_t index, std::int32_t lastIndex) {

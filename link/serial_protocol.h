@@ -70,8 +70,8 @@ Bytes BuildSerialHeader(const SerialJob& job);
 std::int64_t PagesBytes(const SerialJob& job);
 std::int64_t PagesK(const SerialJob& job);
 
-int HeaderWaitMs(const SerialJob& job);   // single-card classes
-int FinalWaitMs(SendWindowClass kind);    // single-card classes
+int HeaderWaitMs(const SerialJob& job);  // single-card classes
+int FinalWaitMs(SendWindowClass kind);   // single-card classes
 int BroadcastPauseMs(const SerialJob& job);
 inline constexpr int kPauseBeforeDataMs = 5;
 inline constexpr int kPauseAfterFinalMs = 200;

@@ -15,9 +15,9 @@ inline std::uint16_t GetU16LE(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
 }
 inline std::int32_t GetI32LE(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-                                   (static_cast<std::uint32_t>(b[at + 2]) << 16) |
-                                   (static_cast<std::uint32_t>(b[at + 3]) << 24));
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
+      (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24));
 }
 inline void PutU16LE(std::span<std::uint8_t> b, std::size_t at, std::uint16_t v) {
   b[at] = static_cast<std::uint8_t>(v);
@@ -35,5 +35,9 @@ inline void PutU16BE(std::span<std::uint8_t> b, std::size_t at, std::uint16_t v)
   b[at + 1] = static_cast<std::uint8_t>(v);
 }
 
-inline Bytes BytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
-inline std::string StringOf(std::span<const std::uint8_t> b) { return std::string(b.begin(), b.end()); }
+inline Bytes BytesOf(std::string_view s) {
+  return Bytes(s.begin(), s.end());
+}
+inline std::string StringOf(std::span<const std::uint8_t> b) {
+  return std::string(b.begin(), b.end());
+}

@@ -24,5 +24,9 @@ Prompter* g_current = nullptr;
 
 }  // namespace
 
-Prompter& CurrentPrompter() { return g_current ? *g_current : g_cautious; }
-void SetPrompter(Prompter* p) { g_current = p; }
+Prompter& CurrentPrompter() {
+  return g_current ? *g_current : g_cautious;
+}
+void SetPrompter(Prompter* p) {
+  g_current = p;
+}

@@ -12,9 +12,9 @@ enum class MsgAnswer { Ok, Cancel, Yes, No, Retry };
 
 struct FileDialogRequest {
   std::string title;
-  std::string folder;               // start folder; empty: the program folder
-  std::string fileName;             // suggested name
-  std::vector<std::string> filters; // "描述 (*.rtf *.txt)"
+  std::string folder;                // start folder; empty: the program folder
+  std::string fileName;              // suggested name
+  std::vector<std::string> filters;  // "描述 (*.rtf *.txt)"
   int filterIndex = 0;
 };
 

@@ -16,9 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-std::string ErrnoText(int err) { return std::strerror(err); }
+std::string ErrnoText(int err) {
+  return std::strerror(err);
+}
 
 // The components of a relative work-file name; both separators are accepted
 // because stored names may carry the old platform's backslash.
@@ -179,12 +183,14 @@ void WorkFolder::WriteWhole(std::string_view name, std::span<const std::uint8_t>
     throw IoError("文件夹 " + target.parent_path().string() + " 不存在", target.string());
   }
   std::random_device rd;
-  const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".tmp" + std::to_string(rd()));
+  const fs::path temp =
+      target.parent_path() / ("." + target.filename().string() + ".tmp" + std::to_string(rd()));
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) throw IoError("无法创建文件 " + target.string() + ": " + ErrnoText(errno), target.string());
   try {
     WriteFd(fd, data.data(), data.size(), target);
-    if (::fsync(fd) != 0) throw IoError("写文件 " + target.string() + " 失败: " + ErrnoText(errno), target.string());
+    if (::fsync(fd) != 0)
+      throw IoError("写文件 " + target.string() + " 失败: " + ErrnoText(errno), target.string());
   } catch (...) {
     ::close(fd);
     ::unlink(temp.c_str());
@@ -202,10 +208,12 @@ void WorkFolder::WriteWhole(std::string_view name, std::span<const std::uint8_t>
 }
 
 void WorkFolder::WriteWhole(std::string_view name, std::string_view data) const {
-  WriteWhole(name, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+  WriteWhole(name,
+             std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
 }
 
-void WorkFolder::PatchAt(std::string_view name, std::uint64_t offset, std::span<const std::uint8_t> data) const {
+void WorkFolder::PatchAt(std::string_view name, std::uint64_t offset,
+                         std::span<const std::uint8_t> data) const {
   const fs::path path = PathOf(name);
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) throw IoError("无法打开文件 " + path.string() + ": " + ErrnoText(errno), path.string());
@@ -225,7 +233,8 @@ void WorkFolder::PatchAt(std::string_view name, std::uint64_t offset, std::span<
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) throw IoError("写文件 " + path.string() + " 失败: " + ErrnoText(errno), path.string());
+  if (::close(fd) != 0)
+    throw IoError("写文件 " + path.string() + " 失败: " + ErrnoText(errno), path.string());
 }
 
 void WorkFolder::Erase(std::string_view name) const {
@@ -256,6 +265,12 @@ WorkFolder& Global() {
 }
 }  // namespace
 
-WorkFolder& ProgramFolder() { return Global(); }
-void SetProgramFolder(const fs::path& dir) { Global() = WorkFolder(dir); }
-void SetExeDir() { Global() = WorkFolder::OfExecutable(); }
+WorkFolder& ProgramFolder() {
+  return Global();
+}
+void SetProgramFolder(const fs::path& dir) {
+  Global() = WorkFolder(dir);
+}
+void SetExeDir() {
+  Global() = WorkFolder::OfExecutable();
+}

@@ -1,7 +1,6 @@
 #include "tools/glyph_matrix.h"
 
 #include "editor/page_codec.h"
-
 #include "platform/work_folder.h"
 
 namespace {

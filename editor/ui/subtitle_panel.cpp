@@ -1,9 +1,8 @@
 #include "editor/ui/subtitle_panel.h"
 
-#include <QFocusEvent>
-
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,8 @@
 #include "platform/render/led_font.h"
 
-void InstallLedFontSubstitutes() { QFont::insertSubstitution(kSongTiFamily, kSongTiSubstitute); }
+void InstallLedFontSubstitutes() {
+  QFont::insertSubstitution(kSongTiFamily, kSongTiSubstitute);
+}
 
 QFont LedFont(const QString& family, int points, bool bold, bool italic, bool underline) {
   QFont font(family == kSongTiFamily ? kSongTiSubstitute : family);

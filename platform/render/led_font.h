@@ -12,6 +12,9 @@ inline const QString kSongTiSubstitute = QStringLiteral("AR PL UMing CN");
 // exists).
 void InstallLedFontSubstitutes();
 // A font of the given family at `points` (96 dpi pixel size), no antialiasing.
-QFont LedFont(const QString& family, int points, bool bold = false, bool italic = false, bool underline = false);
+QFont LedFont(const QString& family, int points, bool bold = false, bool italic = false,
+              bool underline = false);
 // Pixel size of a point size at 96 dpi: 12 pt gives 16 px.
-inline int PointsToPixels(int points) { return (points * 96 + 36) / 72; }
+inline int PointsToPixels(int points) {
+  return (points * 96 + 36) / 72;
+}

@@ -17,7 +17,8 @@ QString Filters(const FileDialogRequest& r) {
 }
 
 QString StartPath(const FileDialogRequest& r) {
-  QString dir = r.folder.empty() ? QString::fromStdString(ProgramFolder().Dir().string()) : FromUtf8(r.folder);
+  QString dir =
+      r.folder.empty() ? QString::fromStdString(ProgramFolder().Dir().string()) : FromUtf8(r.folder);
   if (!r.fileName.empty()) dir += QLatin1Char('/') + FromUtf8(r.fileName);
   return dir;
 }
@@ -31,7 +32,8 @@ QString SelectedFilter(const FileDialogRequest& r) {
 
 }  // namespace
 
-MsgAnswer QtPrompter::Message(const std::string& title, const std::string& text, MsgIcon icon, MsgButtons buttons) {
+MsgAnswer QtPrompter::Message(const std::string& title, const std::string& text, MsgIcon icon,
+                              MsgButtons buttons) {
   QMessageBox box(QApplication::activeWindow());
   box.setWindowTitle(FromUtf8(title));
   box.setText(FromUtf8(text));
@@ -57,7 +59,9 @@ MsgAnswer QtPrompter::Message(const std::string& title, const std::string& text,
     case QMessageBox::Yes: return MsgAnswer::Yes;
     case QMessageBox::No: return MsgAnswer::No;
     case QMessageBox::Retry: return MsgAnswer::Retry;
-    default: return buttons == MsgButtons::Ok ? MsgAnswer::Ok : (buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Cancel);
+    default:
+      return buttons == MsgButtons::Ok ? MsgAnswer::Ok
+                                       : (buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Cancel);
   }
 }
 
@@ -70,8 +74,8 @@ std::string QtPrompter::OpenFile(const FileDialogRequest& r) {
 std::vector<std::string> QtPrompter::OpenFiles(const FileDialogRequest& r) {
   QString selected = SelectedFilter(r);
   std::vector<std::string> out;
-  for (const auto& f : QFileDialog::getOpenFileNames(QApplication::activeWindow(), FromUtf8(r.title), StartPath(r),
-                                                     Filters(r), &selected)) {
+  for (const auto& f : QFileDialog::getOpenFileNames(QApplication::activeWindow(), FromUtf8(r.title),
+                                                     StartPath(r), Filters(r), &selected)) {
     out.push_back(ToUtf8(f));
   }
   return out;
@@ -84,5 +88,6 @@ std::string QtPrompter::SaveFile(const FileDialogRequest& r) {
 }
 
 std::string QtPrompter::ChooseFolder(const std::string& title, const std::string& start) {
-  return ToUtf8(QFileDialog::getExistingDirectory(QApplication::activeWindow(), FromUtf8(title), FromUtf8(start)));
+  return ToUtf8(
+      QFileDialog::getExistingDirectory(QApplication::activeWindow(), FromUtf8(title), FromUtf8(start)));
 }

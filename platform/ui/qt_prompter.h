@@ -5,7 +5,8 @@
 
 class QtPrompter final : public Prompter {
  public:
-  MsgAnswer Message(const std::string& title, const std::string& text, MsgIcon icon, MsgButtons buttons) override;
+  MsgAnswer Message(const std::string& title, const std::string& text, MsgIcon icon,
+                    MsgButtons buttons) override;
   std::string OpenFile(const FileDialogRequest& request) override;
   std::vector<std::string> OpenFiles(const FileDialogRequest& request) override;
   std::string SaveFile(const FileDialogRequest& request) override;

@@ -43,7 +43,8 @@ TEST_F(ScreenTableTest, FirstStartWritesTheDefaultScreenAndItsFiles) {
   EXPECT_EQ(r.MaxPages(), 111);
   EXPECT_EQ(r.Brightness(), 15);
   EXPECT_EQ(r.TimedPowerEnabled(), 1);
-  EXPECT_EQ(ReadFile("SetPIng1"), (Bytes{0x01, 0xC1, 0x08, 0x01, 0x00, 0x00, 0x80, 0x01, 0x04, 0x01, 0xFF, 0xAA}));
+  EXPECT_EQ(ReadFile("SetPIng1"),
+            (Bytes{0x01, 0xC1, 0x08, 0x01, 0x00, 0x00, 0x80, 0x01, 0x04, 0x01, 0xFF, 0xAA}));
   const Bytes sys = ReadFile("SysSetup");
   ASSERT_EQ(sys.size(), 392u);
   EXPECT_EQ(Bytes(sys.begin(), sys.begin() + 4), (Bytes{0, 0, 0, 0}));
@@ -170,5 +171,6 @@ TEST(ScreenRecord, ParameterFrameFollowsTheModel) {
   r.SetHeight(96);
   r.SetColourMode(2);
   r.SetMemoryKB(2048);
-  EXPECT_EQ(ScreenParameterFrame(r), (Bytes{0x01, 0xC0, 0x08, 0x01, 0x40, 0x00, 0x60, 0x02, 0x04, 0x04, 0xFF, 0xAA}));
+  EXPECT_EQ(ScreenParameterFrame(r),
+            (Bytes{0x01, 0xC0, 0x08, 0x01, 0x40, 0x00, 0x60, 0x02, 0x04, 0x04, 0xFF, 0xAA}));
 }

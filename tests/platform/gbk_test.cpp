@@ -10,7 +10,9 @@ TEST(Gbk, RoundTripsChineseText) {
 }
 
 TEST(Gbk, UnmappableAndInvalidInputIsMarkedNotDropped) {
-  EXPECT_EQ(Utf8ToGbk("a\xF0\x9F\x98\x80" "b"), "a?b");  // an emoji has no GBK form
+  EXPECT_EQ(Utf8ToGbk("a\xF0\x9F\x98\x80"
+                      "b"),
+            "a?b");  // an emoji has no GBK form
   EXPECT_FALSE(FitsGbk("\xF0\x9F\x98\x80"));
   EXPECT_TRUE(FitsGbk("宋体"));
   EXPECT_EQ(GbkToUtf8(std::string("a\xCF", 2)), "a\xEF\xBF\xBD");  // cut lead byte
@@ -21,7 +23,8 @@ TEST(Gbk, CutNeverSplitsADoubleByteCharacter) {
   struct Case {
     std::size_t max, expected;
   };
-  for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 1}, Case{3, 3}, Case{4, 3}, Case{5, 5}, Case{6, 6}, Case{99, 6}}) {
+  for (const Case c :
+       {Case{0, 0}, Case{1, 1}, Case{2, 1}, Case{3, 3}, Case{4, 3}, Case{5, 5}, Case{6, 6}, Case{99, 6}}) {
     EXPECT_EQ(GbkCutLength(gbk, c.max), c.expected) << "max " << c.max;
   }
   EXPECT_EQ(GbkCut(gbk, 4), Utf8ToGbk("a显"));

@@ -31,7 +31,9 @@ std::vector<std::string> ScriptedPrompter::OpenFiles(const FileDialogRequest& re
   return f;
 }
 
-std::string ScriptedPrompter::SaveFile(const FileDialogRequest& request) { return OpenFile(request); }
+std::string ScriptedPrompter::SaveFile(const FileDialogRequest& request) {
+  return OpenFile(request);
+}
 
 std::string ScriptedPrompter::ChooseFolder(const std::string& title, const std::string&) {
   return OpenFile(FileDialogRequest{title, {}, {}, {}, 0});

@@ -22,7 +22,9 @@ void TempProgramFolderTest::SetUp() {
   SetPrompter(&prompter_);
 }
 
-void TempProgramFolderTest::TearDown() { SetPrompter(nullptr); }
+void TempProgramFolderTest::TearDown() {
+  SetPrompter(nullptr);
+}
 
 void TempProgramFolderTest::WriteFile(const std::string& name, const Bytes& data) const {
   const fs::path p = dir_.Path() / name;
@@ -40,4 +42,6 @@ Bytes TempProgramFolderTest::ReadFile(const std::string& name) const {
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-bool TempProgramFolderTest::FileExists(const std::string& name) const { return fs::exists(dir_.Path() / name); }
+bool TempProgramFolderTest::FileExists(const std::string& name) const {
+  return fs::exists(dir_.Path() / name);
+}

@@ -1,10 +1,10 @@
 #include "tools/glyph_matrix.h"
-#include "editor/page_codec.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "editor/page_codec.h"
 #include "support/temp_program_folder.h"
 
 namespace {

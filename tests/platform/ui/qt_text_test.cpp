@@ -1,3 +1,5 @@
+#include "platform/render/qt_text.h"
+
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
@@ -5,7 +7,6 @@
 #include <QPainter>
 
 #include "platform/render/led_font.h"
-#include "platform/render/qt_text.h"
 
 TEST(QtText, GbkMeetsQStringInOnePlace) {
   const std::string gbk("\xCF\xD4\xCA\xBE\xC6\xC1", 6);
