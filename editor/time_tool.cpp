@@ -17,7 +17,8 @@ ClockStyleLists ClockStyleItems(const LocalDateTime& now) {
   ClockStyleLists l;
   l.day = {yyyy + "年" + mm + "月" + dd + "日", yyyy + "-" + mm + "-" + dd};
   l.week = {std::string("星期") + kChinese[wd], kEnglish[wd]};
-  l.hour = {hh + "时" + nn + "分" + ss + "秒", hh + ":" + nn + ":" + ss, hh + "点" + nn + "分", hh + ":" + nn};
+  l.hour = {hh + "时" + nn + "分" + ss + "秒", hh + ":" + nn + ":" + ss, hh + "点" + nn + "分",
+            hh + ":" + nn};
   return l;
 }
 
@@ -68,8 +69,8 @@ std::vector<std::string> TimeColourItems(int colourMode) {
 }
 
 void SetCountUnit(TTimeAreaRecord& a, CountUnit unit) {
-  for (TimeFormatByte b : {kSecondFormat, kMinuteFormat, kHourFormat, kDayFormat, kMonthFormat, kWeekFormat,
-                           kYearFormat})
+  for (TimeFormatByte b :
+       {kSecondFormat, kMinuteFormat, kHourFormat, kDayFormat, kMonthFormat, kWeekFormat, kYearFormat})
     a.SetFormat(b, 0);
   switch (unit) {
     case CountUnit::Second: a.SetFormat(kSecondFormat, 1); break;

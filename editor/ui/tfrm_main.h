@@ -9,10 +9,10 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSet>
 #include <QStatusBar>
-#include <QPointer>
 #include <QTimer>
 #include <QToolBar>
 #include <cstdint>

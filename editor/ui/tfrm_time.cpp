@@ -52,6 +52,17 @@ QSpinBox* PositionEdit(const char* name, const char* caption, int step) {
   return e;
 }
 
+// The group "坐标位置" of a tab: X and Y of the selected area.
+QGroupBox* PlaceGroup(QSpinBox* x, QSpinBox* y) {
+  auto* place = new QGroupBox(QStringLiteral("坐标位置"));
+  auto* pg = new QGridLayout(place);
+  pg->addWidget(Caption("X:", x), 0, 0);
+  pg->addWidget(x, 0, 1);
+  pg->addWidget(Caption("Y:", y), 1, 0);
+  pg->addWidget(y, 1, 1);
+  return place;
+}
+
 QComboBox* ColourList(const char* name) {
   auto* c = Named(new QComboBox, name, QStringLiteral("颜色"));
   c->setStyleSheet(QStringLiteral("QComboBox { background: black; color: aqua; }"));
@@ -64,8 +75,12 @@ void FillColours(QComboBox* c, int colourMode) {
   c->setCurrentIndex(0);
 }
 
-QDate DateOf(const LocalDateTime& t) { return QDate(t.year, t.month, t.day); }
-QTime TimeOf(const LocalDateTime& t) { return QTime(t.hour, t.minute, t.second); }
+QDate DateOf(const LocalDateTime& t) {
+  return QDate(t.year, t.month, t.day);
+}
+QTime TimeOf(const LocalDateTime& t) {
+  return QTime(t.hour, t.minute, t.second);
+}
 
 }  // namespace
 
@@ -113,16 +128,11 @@ QWidget* TFrm_Time::BuildClockTab() {
   Comb_TimeColor = ColourList("Comb_TimeColor");
   g->addWidget(Caption("颜色", Comb_TimeColor), 3, 0);
   g->addWidget(Comb_TimeColor, 3, 1);
-  auto* place = new QGroupBox(QStringLiteral("坐标位置"));
-  auto* pg = new QGridLayout(place);
   SpEdt_X = PositionEdit("SpEdt_X", "X:", 8);
   SpEdt_Y = PositionEdit("SpEdt_Y", "Y:", 1);
-  pg->addWidget(Caption("X:", SpEdt_X), 0, 0);
-  pg->addWidget(SpEdt_X, 0, 1);
-  pg->addWidget(Caption("Y:", SpEdt_Y), 1, 0);
-  pg->addWidget(SpEdt_Y, 1, 1);
-  g->addWidget(place, 4, 0, 1, 2);
-  connect(Comb_TimeColor, &QComboBox::activated, this, [this] { GuardCommand([&] { Comb_TimeColorChange(); }); });
+  g->addWidget(PlaceGroup(SpEdt_X, SpEdt_Y), 4, 0, 1, 2);
+  connect(Comb_TimeColor, &QComboBox::activated, this,
+          [this] { GuardCommand([&] { Comb_TimeColorChange(); }); });
   for (QSpinBox* e : {SpEdt_X, SpEdt_Y})
     connect(e, &QSpinBox::valueChanged, this, [this] { GuardCommand([&] { PositionChange(false); }); });
   return tab;
@@ -141,7 +151,8 @@ QWidget* TFrm_Time::BuildCountTab() {
   g->addWidget(Caption("目标时间", DateTime_Rockon2), 1, 0);
   g->addWidget(DateTime_Rockon2, 1, 1);
   BitBtn_Rockon = Named(new QPushButton(QStringLiteral("添加")), "BitBtn_Rockon", QStringLiteral("添加"));
-  BitBtn_DelRockon = Named(new QPushButton(QStringLiteral("删除")), "BitBtn_DelRockon", QStringLiteral("删除"));
+  BitBtn_DelRockon =
+      Named(new QPushButton(QStringLiteral("删除")), "BitBtn_DelRockon", QStringLiteral("删除"));
   for (QPushButton* b : {BitBtn_Rockon, BitBtn_DelRockon}) {
     b->setToolTip(QString::fromUtf8(kAddHint));
     b->setAccessibleDescription(QString::fromUtf8(kAddHint));
@@ -166,19 +177,15 @@ QWidget* TFrm_Time::BuildCountTab() {
   Comb_RockonColor = ColourList("Comb_RockonColor");
   g->addWidget(Caption("颜色", Comb_RockonColor), 4, 0);
   g->addWidget(Comb_RockonColor, 4, 1);
-  auto* place = new QGroupBox(QStringLiteral("坐标位置"));
-  auto* pg = new QGridLayout(place);
   SpEdt_X2 = PositionEdit("SpEdt_X2", "X:", 8);
   SpEdt_Y2 = PositionEdit("SpEdt_Y2", "Y:", 1);
-  pg->addWidget(Caption("X:", SpEdt_X2), 0, 0);
-  pg->addWidget(SpEdt_X2, 0, 1);
-  pg->addWidget(Caption("Y:", SpEdt_Y2), 1, 0);
-  pg->addWidget(SpEdt_Y2, 1, 1);
-  g->addWidget(place, 5, 0, 1, 2);
-  connect(BitBtn_Rockon, &QPushButton::clicked, this, [this] { GuardCommand([&] { BitBtn_RockonClick(); }); });
+  g->addWidget(PlaceGroup(SpEdt_X2, SpEdt_Y2), 5, 0, 1, 2);
+  connect(BitBtn_Rockon, &QPushButton::clicked, this,
+          [this] { GuardCommand([&] { BitBtn_RockonClick(); }); });
   connect(BitBtn_DelRockon, &QPushButton::clicked, this,
           [this] { GuardCommand([&] { BitBtn_DelRockonClick(); }); });
-  connect(DateTime_Rockon, &QDateEdit::dateChanged, this, [this] { GuardCommand([&] { DateTime_RockonChange(); }); });
+  connect(DateTime_Rockon, &QDateEdit::dateChanged, this,
+          [this] { GuardCommand([&] { DateTime_RockonChange(); }); });
   connect(DateTime_Rockon2, &QTimeEdit::timeChanged, this,
           [this] { GuardCommand([&] { DateTime_RockonChange(); }); });
   connect(Comb_RockonColor, &QComboBox::activated, this,
@@ -226,7 +233,9 @@ QWidget* TFrm_Time::BuildGlyphTab() {
   return tab;
 }
 
-int TFrm_Time::ScreenNumber() const { return main_.Document().CurrentScreenIndex + 1; }
+int TFrm_Time::ScreenNumber() const {
+  return main_.Document().CurrentScreenIndex + 1;
+}
 
 void TFrm_Time::FormCreate() {
   const ScreenDocument& doc = main_.Document();
@@ -254,11 +263,12 @@ void TFrm_Time::FormCreate() {
   FillColours(Comb_TimeColor, screen.ColourMode());
   FillColours(Comb_RockonColor, screen.ColourMode());
   const bool showDelay = screen.Model() == 4 && screen.CommType() == kCommNetwork;
-  for (QWidget* w : {static_cast<QWidget*>(Label9), static_cast<QWidget*>(edt_IPDelay),
-                     static_cast<QWidget*>(Label10)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(Label9), static_cast<QWidget*>(edt_IPDelay), static_cast<QWidget*>(Label10)})
     w->setVisible(showDelay);
   filling_ = false;
-  glyphDelay_ = std::make_shared<std::atomic<int>>(GlyphDelayFromText(ToUtf8(edt_IPDelay->currentText()), 100));
+  glyphDelay_ =
+      std::make_shared<std::atomic<int>>(GlyphDelayFromText(ToUtf8(edt_IPDelay->currentText()), 100));
   if (QtLinkCoordinator* link = main_.Link()) {
     // Rendered when the download starts, on this thread: the transfer
     // thread gets bytes and never the window.
@@ -341,7 +351,8 @@ void TFrm_Time::ShowTimeAreaSettings(int slot) {
   filling_ = true;
   if (r.IsCountTime()) {
     PageControl1->setCurrentWidget(TabSheet2);
-    Comb_RockonColor->setCurrentIndex(std::min(TimeAreaColourItem(r.Colour()), Comb_RockonColor->count() - 1));
+    Comb_RockonColor->setCurrentIndex(
+        std::min(TimeAreaColourItem(r.Colour()), Comb_RockonColor->count() - 1));
     if (const auto t = r.Moment()) {
       DateTime_Rockon->setDate(DateOf(*t));
       DateTime_Rockon2->setTime(TimeOf(*t));
@@ -487,8 +498,10 @@ void TFrm_Time::BitBtn_RockonClick() {
 void TFrm_Time::BitBtn_DelRockonClick() {
   // Only a selected count-time area goes; a selected clock stays.
   const int slot = CurrentOf(true);
-  if (slot) areas_.RemoveArea(slot);
-  else areas_.Rewrite();
+  if (slot)
+    areas_.RemoveArea(slot);
+  else
+    areas_.Rewrite();
   areas_.SelectTimeLabel(areas_.CurrentTimeArea());
 }
 
@@ -540,4 +553,6 @@ void TFrm_Time::Button1Click() {
                       main_.Document().Screen(index), index);
 }
 
-void TFrm_Time::BitBtn_SendClick() { main_.N27Click(); }
+void TFrm_Time::BitBtn_SendClick() {
+  main_.N27Click();
+}

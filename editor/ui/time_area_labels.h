@@ -57,7 +57,6 @@ class TimeAreaLabels : public QObject {
   void areaSelected(int slot);
 
  public:
-
   const TimeAreaSlots& Slots() const { return slots_; }
   TTimeLabel* Label(int slot) const { return TimeAreaSlots::IsSlot(slot) ? labels_[Pos(slot)] : nullptr; }
   int CurrentTimeArea() const { return current_; }

@@ -1,8 +1,8 @@
 // The choices of the clock and count-time tool window: the style lists from
 // a fixed "now", the format bytes each style stands for, the colour lists.
-#include <gtest/gtest.h>
-
 #include "editor/time_tool.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

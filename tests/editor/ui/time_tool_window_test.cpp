@@ -37,10 +37,10 @@ std::string Heard(QWidget* w) {
 
 TScreenRecord TimeScreen(int model, std::uint8_t commType, int colourMode) {
   TScreenRecord r = NamedScreen("屏1", model);
-  r.SetWidth(128);
-  r.SetMainWidth(128);
-  r.SetHeight(64);
-  r.SetMainHeight(64);
+  r.SetWidth(32);
+  r.SetMainWidth(32);
+  r.SetHeight(16);
+  r.SetMainHeight(16);
   r.SetColourMode(colourMode);
   r.SetCommType(commType);
   r.SetComPort(1);
@@ -51,12 +51,13 @@ TScreenRecord TimeScreen(int model, std::uint8_t commType, int colourMode) {
 
 class TimeToolWindowTest : public MainWindowTest {
  protected:
-  // Screen 1 with two pages, page 2 its time page.
+  // Screen 1 (32 x 16) with two pages, page 2 its time page.
   TFrm_Main& OpenWith(const TScreenRecord& r) {
     WriteSysSetup({r}, 0);
     Bytes f{1, MainAreaCommand(r.Model()), 0, 2, 2};
     for (int p = 0; p < 2; ++p) f.insert(f.end(), {1, static_cast<std::uint8_t>(p == 1 ? 1 : 0), 3, 5});
-    f.insert(f.end(), 2 * 64 * 4, 0x55);
+    const std::size_t plane = 32 * 16 / 8;
+    f.insert(f.end(), 2 * plane * (r.ColourMode() == 1 ? 1 : 2), 0x55);
     f.push_back(0xAA);
     WriteFile("Ping1.imf", f);
     WriteFile("ping1.lis", std::string("D:\\a.rtf\r\n\tPage1\r\n\tTimePage2\r\n"));
@@ -90,7 +91,7 @@ TEST_F(TimeToolWindowTest, TheTimePageOpensTheWindowWhereACountTimeAreaIsAdded) 
   TFrm_Time& t = OpenTool(w);
   EXPECT_TRUE(t.isVisible());
   EXPECT_EQ(ToUtf8(t.windowTitle()), "时钟计时设置");
-  EXPECT_FALSE(t.edt_IPDelay->isVisible()) << "the delay is for model-4 network screens";
+  EXPECT_TRUE(t.edt_IPDelay->isHidden()) << "the delay is for model-4 network screens";
   // Every control is heard by its caption.
   for (QWidget* c : t.findChildren<QWidget*>()) {
     if (qobject_cast<QCheckBox*>(c) || qobject_cast<QComboBox*>(c) || qobject_cast<QAbstractSpinBox*>(c) ||
@@ -134,6 +135,7 @@ TEST_F(TimeToolWindowTest, TheTimePageOpensTheWindowWhereACountTimeAreaIsAdded) 
   ASSERT_NE(w.TimeAreas->Label(1), nullptr);
   EXPECT_EQ(Heard(w.TimeAreas->Label(1)), "1周");
   EXPECT_TRUE(again.Radio_Hour->isChecked()) << "a new window starts from its defaults";
+  EXPECT_TRUE(prompter_.Messages().empty());
 }
 
 TEST_F(TimeToolWindowTest, CaptionAndModeCountWholeUnitsEitherWay) {
@@ -152,7 +154,8 @@ TEST_F(TimeToolWindowTest, CaptionAndModeCountWholeUnitsEitherWay) {
   const Bytes f = ReadFile("SignTime1");
   EXPECT_EQ(f[31 + 8], 1) << "counting up";
   // 2026-03-01 06:37:30, a Sunday: BCD fields, weekday 7, century 20.
-  EXPECT_EQ(Bytes(f.begin() + 31 + 31, f.begin() + 31 + 39), (Bytes{0x30, 0x37, 0x06, 0x01, 0x03, 0x07, 0x26, 20}));
+  EXPECT_EQ(Bytes(f.begin() + 31 + 31, f.begin() + 31 + 39),
+            (Bytes{0x30, 0x37, 0x06, 0x01, 0x03, 0x07, 0x26, 20}));
 }
 
 TEST_F(TimeToolWindowTest, EightAreasAtMostAndARemovalRecounts) {
@@ -161,7 +164,8 @@ TEST_F(TimeToolWindowTest, EightAreasAtMostAndARemovalRecounts) {
   // A count-time area in a slot that once held something starts from zeros.
   for (int i = 0; i < 8; ++i) t.BitBtn_Rockon->click();
   EXPECT_EQ(StoredCount(), 8);
-  EXPECT_TRUE(prompter_.Messages().empty());
+  for (const auto& m : prompter_.Messages()) ADD_FAILURE() << m.title << ": " << m.text;
+  prompter_.Clear();
   t.BitBtn_Rockon->click();
   ASSERT_EQ(prompter_.Messages().size(), 1u);
   EXPECT_EQ(prompter_.Messages()[0].title, "提醒");
@@ -229,7 +233,7 @@ TEST_F(TimeToolWindowTest, AGlyphDownloadReachesAModel4CardAndNamesItsFont) {
   r.SetPort(card.Port());
   TFrm_Main& w = OpenWith(r);
   TFrm_Time& t = OpenTool(w);
-  EXPECT_TRUE(t.edt_IPDelay->isVisible());
+  EXPECT_FALSE(t.edt_IPDelay->isHidden());
   EXPECT_EQ(ToUtf8(t.Comb_Font->currentText()), "宋体") << "the stored name, not its substitute's";
   t.edt_IPDelay->setCurrentText(QStringLiteral("0"));
   t.Button1->click();
