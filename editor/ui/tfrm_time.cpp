@@ -7,10 +7,12 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -63,8 +65,30 @@ QGroupBox* PlaceGroup(QSpinBox* x, QSpinBox* y) {
   return place;
 }
 
+// Each colour item shows its swatch before its name.
+class ColourSwatchDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    static const QColor kSwatch[] = {QColor(0xFF0000), QColor(0x00FF00), QColor(0xFFFF00)};
+    QStyleOptionViewItem o = option;
+    initStyleOption(&o, index);
+    const QRect r = option.rect;
+    p->save();
+    p->fillRect(r,
+                option.state & QStyle::State_Selected ? option.palette.highlight() : option.palette.base());
+    p->setPen(Qt::black);
+    p->setBrush(kSwatch[std::clamp(index.row(), 0, 2)]);
+    p->drawRect(QRect(QPoint(r.left() + 2, r.top() + 2), QPoint(r.left() + 38, r.bottom() - 2)));
+    p->setPen(option.palette.color(QPalette::Text));
+    p->drawText(QRect(r.left() + 42, r.top() + 1, r.width() - 42, r.height() - 1), Qt::AlignVCenter, o.text);
+    p->restore();
+  }
+};
+
 QComboBox* ColourList(const char* name) {
   auto* c = Named(new QComboBox, name, QStringLiteral("颜色"));
+  c->setItemDelegate(new ColourSwatchDelegate(c));
   c->setStyleSheet(QStringLiteral("QComboBox { background: black; color: aqua; }"));
   return c;
 }

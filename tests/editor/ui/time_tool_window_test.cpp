@@ -4,13 +4,16 @@
 // 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyleOptionViewItem>
 #include <QTimeEdit>
 #include <QTreeWidget>
 
@@ -99,6 +102,17 @@ TEST_F(TimeToolWindowTest, TheTimePageOpensTheWindowWhereACountTimeAreaIsAdded) 
       EXPECT_FALSE(Heard(c).empty()) << ToUtf8(c->objectName());
   }
   EXPECT_EQ(Heard(t.BitBtn_Rockon), "添加");
+  // The colour items draw their swatch: "绿" a green one.
+  ASSERT_EQ(t.Comb_RockonColor->count(), 3);
+  QImage item(80, 16, QImage::Format_RGB32);
+  {
+    QPainter p(&item);
+    QStyleOptionViewItem o;
+    o.rect = item.rect();
+    o.palette = t.Comb_RockonColor->palette();
+    t.Comb_RockonColor->itemDelegate()->paint(&p, o, t.Comb_RockonColor->model()->index(1, 0));
+  }
+  EXPECT_EQ(item.pixelColor(20, 8), QColor(0x00FF00));
   EXPECT_EQ(Heard(t.DateTime_Rockon), "目标日期");
 
   // Ten days ahead, counted in days, green, at 16, 8.
