@@ -55,8 +55,8 @@ TScreenRecord TimeScreen(int model, std::uint8_t commType, int colourMode) {
 class TimeToolWindowTest : public MainWindowTest {
  protected:
   // Screen 1 (32 x 16) with two pages, page 2 its time page.
-  TFrm_Main& OpenWith(const TScreenRecord& r) {
-    WriteSysSetup({r}, 0);
+  TFrm_Main& OpenWith(const TScreenRecord& r, int screens = 1) {
+    WriteSysSetup(std::vector<TScreenRecord>(static_cast<std::size_t>(screens), r), 0);
     Bytes f{1, MainAreaCommand(r.Model()), 0, 2, 2};
     for (int p = 0; p < 2; ++p) f.insert(f.end(), {1, static_cast<std::uint8_t>(p == 1 ? 1 : 0), 3, 5});
     const std::size_t plane = 32 * 16 / 8;
@@ -228,6 +228,14 @@ TEST_F(TimeToolWindowTest, TheDateBoxCheckedTwiceMakesOneAreaAndUncheckingRemove
   EXPECT_EQ(hour.Format(kHourFormat), 0x21);
   EXPECT_EQ(hour.Format(kSecondFormat), 0);
 
+  // The arrows move X by 8 within its range; the area follows the editor.
+  t.SpEdt_X->setValue(0);
+  t.SpEdt_X->stepDown();
+  EXPECT_EQ(t.SpEdt_X->value(), 0);
+  t.SpEdt_X->stepUp();
+  EXPECT_EQ(t.SpEdt_X->value(), 8);
+  EXPECT_EQ(GetI32LE(ReadFile("SignTime1"), 31 + 40 + 12), 8) << "the time area, slot 2, moved";
+
   // Unchecking the date box twice: the date area goes once, the count never
   // runs below what the slots hold.
   t.CheckBox_Day->click();
@@ -266,6 +274,20 @@ TEST_F(TimeToolWindowTest, AGlyphDownloadReachesAModel4CardAndNamesItsFont) {
   EXPECT_EQ(std::string(f.begin() + 4, f.begin() + 4 + 4), name);
   EXPECT_EQ(GetI32LE(f, 27), 12);
   EXPECT_EQ(f[31], 0xAA);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TimeToolWindowTest, AnotherScreenClosesTheWindow) {
+  TFrm_Main& w = OpenWith(TimeScreen(2, kCommRS232, 2), 2);
+  OpenTool(w).BitBtn_Rockon->click();
+  ASSERT_NE(w.TimeAreas->Label(1), nullptr);
+  Click(ScreenNode(1));
+  QApplication::processEvents();
+  EXPECT_FALSE(w.Frm_Time) << "the window edits the screen it was opened for";
+  EXPECT_EQ(w.TimeAreas->Label(1), nullptr);
 }
 
 }  // namespace
