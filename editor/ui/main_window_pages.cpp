@@ -14,6 +14,7 @@
 #include "editor/ui/screen_groups.h"
 #include "editor/ui/screen_work_area.h"
 #include "editor/ui/tfrm_main.h"
+#include "editor/ui/tfrm_time.h"
 #include "editor/ui/time_area_labels.h"
 #include "editor/work_files.h"
 #include "platform/command_guard.h"
@@ -79,16 +80,26 @@ void TFrm_Main::ConnectMainPanel() {
       p, &MainAreaPanel::busyChanged, this, [this](bool busy) { setEnabled(!busy); }, direct);
   connect(p, &MainAreaPanel::pageSelectionApplied, this, &TFrm_Main::ApplyPageSelection, direct);
   connect(p, &MainAreaPanel::showPageRequested, this, &TFrm_Main::ShowPage, direct);
-  // The time page shows its areas' labels; any other page frees them. The
-  // clock and count-time tool window opens here once it exists.
+  // The time page opens the clock and count-time tool window and shows its
+  // areas' labels; any other page closes the window and frees them. Each
+  // visit gets a new window that starts from its defaults.
   connect(
       p, &MainAreaPanel::timeToolRequested, this,
       [this](int page) {
         if (!TimeAreas) return;
-        if (page > 0)
+        if (page > 0) {
+          if (!Frm_Time) {
+            Frm_Time = new TFrm_Time(*this, this);
+            Frm_Time->setAttribute(Qt::WA_DeleteOnClose);
+          }
           LoadSignTime(ScreenNumber(doc_.CurrentScreenIndex), page);
-        else
+          Frm_Time->ShowFont();
+          Frm_Time->show();
+        } else {
+          if (Frm_Time) Frm_Time->close();
+          Frm_Time = nullptr;
           TimeAreas->FreeLabels();
+        }
       },
       direct);
   connect(

@@ -91,6 +91,10 @@ void TFrm_Main::SendTimeTemperature(const std::string& clockFile, const std::str
       [&](SendContext& ctx, int) { ::SendTimeTemperature(ctx, clockFile, temperatureFile, index, record); });
 }
 
+void TFrm_Main::SendGlyphData(const std::string& fileName, const TScreenRecord& record, int index) {
+  RunSender([&](SendContext& ctx, int) { ::SendGlyphData(ctx, fileName, record, index); });
+}
+
 void TFrm_Main::ConnectScreen(const TScreenRecord& record) {
   if (link_) link_->Coordinator().ConnectScreen(record);
 }

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSet>
 #include <QStatusBar>
@@ -39,6 +40,7 @@ class SubtitlePreviewHook;
 struct PageSaveResult;
 class ClockBand;
 class TimeAreaLabels;
+class TFrm_Time;
 struct TimeAreaRequest;
 class MainAreaPanel;
 class QtLinkCoordinator;
@@ -133,6 +135,8 @@ class TFrm_Main : public QMainWindow, public LinkView {
   bool AddTimeArea(const TimeAreaRequest& request, const std::string& clockCaption);
   // The time labels of screen N from SignTime<N> (the time page is shown).
   void LoadSignTime(int screenNumber, int pageNumber);
+  // The glyph file of the clock tool window to the current screen.
+  void SendGlyphData(const std::string& fileName, const TScreenRecord& record, int index);
   void FillScreenGroupList(std::int32_t maxIndex, const TScreenTable& table);
   // The edit gate of the page image: true while a page node is selected.
   bool IsPageSelected();
@@ -222,6 +226,8 @@ class TFrm_Main : public QMainWindow, public LinkView {
   // time areas of the time page.
   ClockBand* TimeBand = nullptr;
   TimeAreaLabels* TimeAreas = nullptr;
+  // The clock and count-time tool window while the time page is shown.
+  QPointer<TFrm_Time> Frm_Time;
 
   TAboutBox* AboutBox = nullptr;
   TFrm_Tablet* Frm_Tablet = nullptr;

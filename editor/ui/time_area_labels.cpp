@@ -141,6 +141,40 @@ void TimeAreaLabels::Pressed(TTimeLabel* label, Qt::MouseButton button, QPoint p
   dragging_ = true;
   Paint(label, true);
   dragOrigin_ = pos;
+  emit areaSelected(slot);
+}
+
+void TimeAreaLabels::RemoveArea(int slot) {
+  if (!TimeAreaSlots::IsSlot(slot)) return;
+  delete labels_[Pos(slot)];
+  labels_[Pos(slot)] = nullptr;
+  slots_[slot] = {};
+  // The highest slot that still has a label is the one shown next.
+  for (int s = 1; s <= kTimeAreaSlotCount; ++s)
+    if (labels_[Pos(s)]) current_ = s;
+  Write();
+}
+
+void TimeAreaLabels::Relabel(int slot, const std::string& caption) {
+  TTimeLabel* label = Label(slot);
+  if (!label) return;
+  const TTimeAreaRecord& r = slots_[slot];
+  label->setText(FromUtf8(caption));
+  label->SetTimeMode(r.Mode());
+  const LabelSize size = SizeTimeLabel(Font.size, caption);
+  label->setGeometry(TimeLabelPos(r.X()), TimeLabelPos(r.Y()), size.width, size.height);
+  Paint(label, slot == current_);
+}
+
+void TimeAreaLabels::ApplyFont() {
+  for (int slot = 1; slot <= kTimeAreaSlotCount; ++slot) {
+    TTimeLabel* label = Label(slot);
+    if (!label) continue;
+    QFont f(FromGbk(Font.name));
+    f.setPointSize(Font.size > 0 ? Font.size : 12);
+    label->setFont(f);
+    Relabel(slot, ToUtf8(label->text()));
+  }
 }
 
 void TimeAreaLabels::Moved(TTimeLabel* label, QPoint pos) {

@@ -36,6 +36,27 @@ class TimeAreaLabels : public QObject {
   // Every label black, the one of `slot` white.
   void SelectTimeLabel(int slot);
 
+  // --- The tool window's edits of one slot ---
+  // The record to change in place; Rewrite() stores the change.
+  TTimeAreaRecord& Area(int slot) { return slots_[slot]; }
+  void SetCurrentTimeArea(int slot) { current_ = slot; }
+  // Frees the label, zeroes the record and rewrites SignTime<N>.
+  void RemoveArea(int slot);
+  // A new caption for the label of `slot`, sized by the glyph font; the
+  // label follows the record's place and colour.
+  void Relabel(int slot, const std::string& captionUtf8);
+  // Every label in the glyph font (Font), resized; no file is written.
+  void ApplyFont();
+  // SignTime<N> from the slots and Font; false after the warning.
+  bool Rewrite() { return Write(); }
+  int ScreenNumber() const { return screenNumber_; }
+  LocalDateTime Now() const { return clock_->LocalNow(); }
+
+ signals:
+  // A label was clicked with the left button: the tool window shows it.
+  void areaSelected(int slot);
+
+ public:
   const TimeAreaSlots& Slots() const { return slots_; }
   TTimeLabel* Label(int slot) const { return TimeAreaSlots::IsSlot(slot) ? labels_[Pos(slot)] : nullptr; }
   int CurrentTimeArea() const { return current_; }

@@ -1,0 +1,88 @@
+#pragma once
+// The clock and count-time tool window: places clock and count-time areas
+// on the current screen's time page and downloads the clock glyphs to the
+// card. The areas are the main window's eight slots (TimeAreaLabels); every
+// edit changes the current slot, its label, and rewrites SignTime<N>.
+#include <QWidget>
+#include <atomic>
+#include <memory>
+
+#include "editor/time_tool.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class QTimeEdit;
+class TFrm_Main;
+class TimeAreaLabels;
+
+class TFrm_Time : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TFrm_Time(TFrm_Main& main, QWidget* parent = nullptr);
+  ~TFrm_Time() override;
+
+  // The font block of SignTime<N> as loaded: shown in the glyph tab.
+  void ShowFont();
+  // Copies slot `slot` into the controls (the label was clicked or added).
+  void ShowTimeAreaSettings(int slot);
+
+  QTabWidget* PageControl1;
+  QWidget *TabSheet1, *TabSheet2, *TabSheet3;
+  // Clock tab.
+  QCheckBox *CheckBox_Day, *CheckBox_Week, *CheckBox_Hour;
+  QComboBox *ComboBox_Day, *ComboBox_Week, *ComboBox_Hour, *Comb_TimeColor;
+  QSpinBox *SpEdt_X, *SpEdt_Y;
+  // Count-time tab.
+  QDateEdit* DateTime_Rockon;
+  QTimeEdit* DateTime_Rockon2;
+  QPushButton *BitBtn_Rockon, *BitBtn_DelRockon;
+  QRadioButton *Radio_Second, *Radio_Minute, *Radio_Hour, *Radio_Day, *Radio_Week;
+  QComboBox* Comb_RockonColor;
+  QSpinBox *SpEdt_X2, *SpEdt_Y2;
+  // Glyph tab.
+  QComboBox *Comb_Font, *Comb_FontSize, *edt_IPDelay;
+  QPushButton* Button1;
+  QLabel *Label9, *Label10;
+  QPushButton* BitBtn_Send;
+
+  void CheckBoxClick(ClockPart part);
+  void ComboBoxPartChange(ClockPart part);
+  void Comb_TimeColorChange();
+  void Comb_RockonColorChange();
+  void PositionChange(bool countTime);
+  void BitBtn_RockonClick();
+  void BitBtn_DelRockonClick();
+  void DateTime_RockonChange();
+  void RadioUnitClick();
+  void Comb_FontClick();
+  void Comb_FontSizeClick();
+  void Button1Click();
+  void BitBtn_SendClick();
+
+ private:
+  void FormCreate();
+  QWidget* BuildClockTab();
+  QWidget* BuildCountTab();
+  QWidget* BuildGlyphTab();
+  int ScreenNumber() const;
+  QCheckBox* BoxOf(ClockPart part) const;
+  QComboBox* ListOf(ClockPart part) const;
+  CountUnit ChosenUnit() const;
+  LocalDateTime Target() const;
+  // The current slot when it has a label of the wanted kind, else 0.
+  int CurrentOf(bool countTime) const;
+  int FreeSlot() const;
+  bool RefuseWhenFull();
+  void StoreFont();
+
+  TFrm_Main& main_;
+  TimeAreaLabels& areas_;
+  bool filling_ = false;  // the program fills controls: no handler runs
+  std::shared_ptr<std::atomic<int>> glyphDelay_;
+};

@@ -1,0 +1,293 @@
+// The clock and count-time tool window over the main window: it opens with
+// the time page and closes with any other page, its edits land in the slots
+// and in SignTime<N>, and its glyph download reaches a model-4 card on
+// 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStyleOptionViewItem>
+#include <QTimeEdit>
+#include <QTreeWidget>
+
+#include "editor/time_areas.h"
+#include "editor/ui/tfrm_time.h"
+#include "editor/ui/time_area_labels.h"
+#include "editor/ui/time_label.h"
+#include "link/command_frame.h"
+#include "main_window_fixture.h"
+#include "platform/gbk.h"
+#include "platform/render/qt_text.h"
+#include "support/ui/process_until.h"
+#include "tests/sim/tcp_card.h"
+#include "tools/render/glyph_render.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Heard(QWidget* w) {
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+  return a ? ToUtf8(a->text(QAccessible::Name)) : std::string();
+}
+
+TScreenRecord TimeScreen(int model, std::uint8_t commType, int colourMode) {
+  TScreenRecord r = NamedScreen("屏1", model);
+  r.SetWidth(32);
+  r.SetMainWidth(32);
+  r.SetHeight(16);
+  r.SetMainHeight(16);
+  r.SetColourMode(colourMode);
+  r.SetCommType(commType);
+  r.SetComPort(1);
+  r.SetHasMainArea(1);
+  r.SetTimePage(2);
+  return r;
+}
+
+class TimeToolWindowTest : public MainWindowTest {
+ protected:
+  // Screen 1 (32 x 16) with two pages, page 2 its time page.
+  TFrm_Main& OpenWith(const TScreenRecord& r, int screens = 1) {
+    WriteSysSetup(std::vector<TScreenRecord>(static_cast<std::size_t>(screens), r), 0);
+    Bytes f{1, MainAreaCommand(r.Model()), 0, 2, 2};
+    for (int p = 0; p < 2; ++p) f.insert(f.end(), {1, static_cast<std::uint8_t>(p == 1 ? 1 : 0), 3, 5});
+    const std::size_t plane = 32 * 16 / 8;
+    f.insert(f.end(), 2 * plane * (r.ColourMode() == 1 ? 1 : 2), 0x55);
+    f.push_back(0xAA);
+    WriteFile("Ping1.imf", f);
+    WriteFile("ping1.lis", std::string("D:\\a.rtf\r\n\tPage1\r\n\tTimePage2\r\n"));
+    TFrm_Main& w = Open();
+    clock_.SetLocalNow(LocalDateTime::Of(2026, 3, 1, 9, 7, 30));  // a Sunday
+    w.SetClock(clock_);
+    Click(ScreenNode(0)->child(0));
+    return w;
+  }
+  void SelectPage(TFrm_Main& w, int k) {
+    w.TrVew_File->setCurrentItem(w.TrVew_File->topLevelItem(0)->child(k - 1));
+  }
+  TFrm_Time& OpenTool(TFrm_Main& w) {
+    SelectPage(w, 2);
+    EXPECT_TRUE(w.Frm_Time);
+    return *w.Frm_Time;
+  }
+  void SetTarget(TFrm_Time& t, const LocalDateTime& at) {
+    t.DateTime_Rockon->setDate(QDate(at.year, at.month, at.day));
+    t.DateTime_Rockon2->setTime(QTime(at.hour, at.minute, at.second));
+  }
+  int StoredCount() const { return ReadFile("SignTime1").at(2); }
+
+  VirtualClock clock_;
+};
+
+TEST_F(TimeToolWindowTest, TheTimePageOpensTheWindowWhereACountTimeAreaIsAdded) {
+  TFrm_Main& w = OpenWith(TimeScreen(2, kCommRS232, 2));
+  SelectPage(w, 1);
+  EXPECT_FALSE(w.Frm_Time) << "an ordinary page has no tool window";
+  TFrm_Time& t = OpenTool(w);
+  EXPECT_TRUE(t.isVisible());
+  EXPECT_EQ(ToUtf8(t.windowTitle()), "时钟计时设置");
+  EXPECT_TRUE(t.edt_IPDelay->isHidden()) << "the delay is for model-4 network screens";
+  // Every control is heard by its caption.
+  for (QWidget* c : t.findChildren<QWidget*>()) {
+    if (qobject_cast<QCheckBox*>(c) || qobject_cast<QComboBox*>(c) || qobject_cast<QAbstractSpinBox*>(c) ||
+        qobject_cast<QAbstractButton*>(c))
+      EXPECT_FALSE(Heard(c).empty()) << ToUtf8(c->objectName());
+  }
+  EXPECT_EQ(Heard(t.BitBtn_Rockon), "添加");
+  // The colour items draw their swatch: "绿" a green one.
+  ASSERT_EQ(t.Comb_RockonColor->count(), 3);
+  QImage item(80, 16, QImage::Format_RGB32);
+  {
+    QPainter p(&item);
+    QStyleOptionViewItem o;
+    o.rect = item.rect();
+    o.palette = t.Comb_RockonColor->palette();
+    t.Comb_RockonColor->itemDelegate()->paint(&p, o, t.Comb_RockonColor->model()->index(1, 0));
+  }
+  EXPECT_EQ(item.pixelColor(20, 8), QColor(0x00FF00));
+  EXPECT_EQ(Heard(t.DateTime_Rockon), "目标日期");
+
+  // Ten days ahead, counted in days, green, at 16, 8.
+  SetTarget(t, LocalDateTime::Of(2026, 3, 11, 9, 7, 30));
+  t.Radio_Day->click();
+  t.Comb_RockonColor->setCurrentIndex(1);
+  t.SpEdt_X2->setValue(16);
+  t.SpEdt_Y2->setValue(8);
+  t.BitBtn_Rockon->click();
+  TTimeLabel* label = w.TimeAreas->Label(1);
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(Heard(label), "10天");
+  Bytes f = ReadFile("SignTime1");
+  ASSERT_EQ(f.size(), 72u);
+  EXPECT_EQ(f[2], 1);
+  EXPECT_EQ(f[31 + 8], 2) << "count-down";
+  EXPECT_EQ(GetI32LE(f, 31 + 12), 16);
+  EXPECT_EQ(GetI32LE(f, 31 + 20), 2) << "green";
+  EXPECT_EQ(f[31 + kDayFormat], 1);
+
+  // A unit change is what the card counts in, not only what the label says.
+  t.Radio_Week->click();
+  EXPECT_EQ(Heard(label), "1周");
+  f = ReadFile("SignTime1");
+  EXPECT_EQ(f[31 + kDayFormat], 0);
+  EXPECT_EQ(f[31 + kWeekFormat], 1);
+
+  // Another page: the window closes and the labels go; the area stays stored.
+  SelectPage(w, 1);
+  QApplication::processEvents();
+  EXPECT_FALSE(w.Frm_Time);
+  EXPECT_EQ(w.TimeAreas->Label(1), nullptr);
+  TFrm_Time& again = OpenTool(w);
+  ASSERT_NE(w.TimeAreas->Label(1), nullptr);
+  EXPECT_EQ(Heard(w.TimeAreas->Label(1)), "1周");
+  EXPECT_TRUE(again.Radio_Hour->isChecked()) << "a new window starts from its defaults";
+  EXPECT_TRUE(prompter_.Messages().empty());
+}
+
+TEST_F(TimeToolWindowTest, CaptionAndModeCountWholeUnitsEitherWay) {
+  TFrm_Main& w = OpenWith(TimeScreen(2, kCommRS232, 2));
+  TFrm_Time& t = OpenTool(w);
+  // One and a half days ahead in days: 1 天, counting down.
+  SetTarget(t, LocalDateTime::Of(2026, 3, 2, 21, 7, 30));
+  t.Radio_Day->click();
+  t.BitBtn_Rockon->click();
+  EXPECT_EQ(Heard(w.TimeAreas->Label(1)), "1天");
+  EXPECT_EQ(w.TimeAreas->Slots()[1].Mode(), 2);
+  // The target moved two and a half hours into the past, in hours: 2 小时, up.
+  t.Radio_Hour->click();
+  SetTarget(t, LocalDateTime::Of(2026, 3, 1, 6, 37, 30));
+  EXPECT_EQ(Heard(w.TimeAreas->Label(1)), "2小时");
+  const Bytes f = ReadFile("SignTime1");
+  EXPECT_EQ(f[31 + 8], 1) << "counting up";
+  // 2026-03-01 06:37:30, a Sunday: BCD fields, weekday 7, century 20.
+  EXPECT_EQ(Bytes(f.begin() + 31 + 31, f.begin() + 31 + 39),
+            (Bytes{0x30, 0x37, 0x06, 0x01, 0x03, 0x07, 0x26, 20}));
+}
+
+TEST_F(TimeToolWindowTest, EightAreasAtMostAndARemovalRecounts) {
+  TFrm_Main& w = OpenWith(TimeScreen(2, kCommRS232, 2));
+  TFrm_Time& t = OpenTool(w);
+  // A count-time area in a slot that once held something starts from zeros.
+  for (int i = 0; i < 8; ++i) t.BitBtn_Rockon->click();
+  EXPECT_EQ(StoredCount(), 8);
+  for (const auto& m : prompter_.Messages()) ADD_FAILURE() << m.title << ": " << m.text;
+  prompter_.Clear();
+  t.BitBtn_Rockon->click();
+  ASSERT_EQ(prompter_.Messages().size(), 1u);
+  EXPECT_EQ(prompter_.Messages()[0].title, "提醒");
+  EXPECT_EQ(prompter_.Messages()[0].text, "最多只能添加8段时钟计时区域！");
+  EXPECT_EQ(StoredCount(), 8);
+  // The date box is refused too, and left unchecked.
+  t.CheckBox_Day->click();
+  EXPECT_EQ(prompter_.Messages().size(), 2u);
+  EXPECT_FALSE(t.CheckBox_Day->isChecked());
+  EXPECT_EQ(StoredCount(), 8);
+
+  // The selected count-time area goes; the file is rewritten from the slots.
+  w.TimeAreas->SetCurrentTimeArea(3);
+  t.BitBtn_DelRockon->click();
+  EXPECT_EQ(w.TimeAreas->Label(3), nullptr);
+  EXPECT_EQ(StoredCount(), 7);
+  EXPECT_EQ(ReadFile("SignTime1").size(), 32u + 40u * 7u);
+  t.BitBtn_Rockon->click();
+  EXPECT_NE(w.TimeAreas->Label(3), nullptr) << "the freed slot is used again";
+  EXPECT_EQ(StoredCount(), 8);
+}
+
+TEST_F(TimeToolWindowTest, TheDateBoxCheckedTwiceMakesOneAreaAndUncheckingRemovesIt) {
+  TFrm_Main& w = OpenWith(TimeScreen(2, kCommRS232, 1));
+  TFrm_Time& t = OpenTool(w);
+  EXPECT_EQ(t.Comb_TimeColor->count(), 1) << "a single-colour screen offers red only";
+  EXPECT_EQ(ToUtf8(t.ComboBox_Day->itemText(0)), "2026年03月01日");
+  t.CheckBox_Day->click();
+  ASSERT_NE(w.TimeAreas->Label(1), nullptr);
+  EXPECT_EQ(Heard(w.TimeAreas->Label(1)), "2026年03月01日");
+  // Checked again, as showing the area's settings does: still one area.
+  t.CheckBox_Day->setChecked(true);
+  t.CheckBoxClick(ClockPart::Day);
+  EXPECT_EQ(w.TimeAreas->TimeAreaCount(), 1);
+  EXPECT_EQ(w.TimeAreas->Label(2), nullptr);
+  const Bytes f = ReadFile("SignTime1");
+  EXPECT_EQ(f[2], 1);
+  EXPECT_EQ(f[31 + kYearFormat], 0x11);
+
+  // The time style "09:07" in a second area: hour and minute 0x21, no seconds.
+  t.CheckBox_Hour->click();
+  t.ComboBox_Hour->setCurrentIndex(3);
+  emit t.ComboBox_Hour->activated(3);
+  EXPECT_EQ(Heard(w.TimeAreas->Label(2)), "09:07");
+  const TTimeAreaRecord& hour = w.TimeAreas->Slots()[2];
+  EXPECT_EQ(hour.Format(kHourFormat), 0x21);
+  EXPECT_EQ(hour.Format(kSecondFormat), 0);
+
+  // The arrows move X by 8 within its range; the area follows the editor.
+  t.SpEdt_X->setValue(0);
+  t.SpEdt_X->stepDown();
+  EXPECT_EQ(t.SpEdt_X->value(), 0);
+  t.SpEdt_X->stepUp();
+  EXPECT_EQ(t.SpEdt_X->value(), 8);
+  EXPECT_EQ(GetI32LE(ReadFile("SignTime1"), 31 + 40 + 12), 8) << "the time area, slot 2, moved";
+
+  // Unchecking the date box twice: the date area goes once, the count never
+  // runs below what the slots hold.
+  t.CheckBox_Day->click();
+  t.CheckBox_Day->setChecked(false);
+  t.CheckBoxClick(ClockPart::Day);
+  EXPECT_EQ(w.TimeAreas->Label(1), nullptr);
+  EXPECT_EQ(StoredCount(), 1);
+  EXPECT_NE(w.TimeAreas->Label(2), nullptr);
+}
+
+TEST_F(TimeToolWindowTest, AGlyphDownloadReachesAModel4CardAndNamesItsFont) {
+  const Bytes cells = BuildGlyphCells(QStringLiteral("宋体"), 12);
+  ASSERT_EQ(cells.size(), 1348u);
+  TcpCard card(Model4CardScript(6 + 3 + cells.size(), LoopbackAddressReply()));
+  TScreenRecord r = TimeScreen(4, kCommNetwork, 2);
+  r.SetIPAddress("127.0.0.1");
+  r.SetPort(card.Port());
+  TFrm_Main& w = OpenWith(r);
+  TFrm_Time& t = OpenTool(w);
+  EXPECT_FALSE(t.edt_IPDelay->isHidden());
+  EXPECT_EQ(ToUtf8(t.Comb_Font->currentText()), "宋体") << "the stored name, not its substitute's";
+  t.edt_IPDelay->setCurrentText(QStringLiteral("0"));
+  t.Button1->click();
+  ASSERT_TRUE(ProcessUntil([&] { return ToUtf8(w.StatusText(2)) == "向1-屏1发送字模数据成功。"; }))
+      << ToUtf8(w.StatusText(2));
+  Bytes expected{1, 1, 0xD5, 0x2A, 0x08, 0x10, 1, 0xD5, 0x2A};
+  expected.insert(expected.end(), cells.begin(), cells.end());
+  EXPECT_EQ(card.Received(), expected);
+  EXPECT_EQ(ReadFile("Code-12"), cells);
+  // No areas, and still the font block of the download.
+  const Bytes f = ReadFile("SignTime1");
+  ASSERT_EQ(f.size(), 32u);
+  EXPECT_EQ(f[2], 0);
+  const std::string name = Utf8ToGbk("宋体");
+  EXPECT_EQ(f[3], name.size());
+  EXPECT_EQ(std::string(f.begin() + 4, f.begin() + 4 + 4), name);
+  EXPECT_EQ(GetI32LE(f, 27), 12);
+  EXPECT_EQ(f[31], 0xAA);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TimeToolWindowTest, AnotherScreenClosesTheWindow) {
+  TFrm_Main& w = OpenWith(TimeScreen(2, kCommRS232, 2), 2);
+  OpenTool(w).BitBtn_Rockon->click();
+  ASSERT_NE(w.TimeAreas->Label(1), nullptr);
+  Click(ScreenNode(1));
+  QApplication::processEvents();
+  EXPECT_FALSE(w.Frm_Time) << "the window edits the screen it was opened for";
+  EXPECT_EQ(w.TimeAreas->Label(1), nullptr);
+}
+
+}  // namespace
