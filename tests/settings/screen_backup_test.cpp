@@ -26,17 +26,6 @@ Bytes Params(int n, std::uint8_t tag) {
   return Bytes{1, 0xC1, 8, static_cast<std::uint8_t>(n), tag, 0xFF, 0xAA};
 }
 
-void Put(const fs::path& p, const Bytes& data) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary)
-      .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
-
-Bytes Get(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 class ScreenBackupTest : public TempProgramFolderTest {
  public:  // the case table's makers use the fixture
   // The program folder with `screens` screens, each with its area files.
@@ -54,8 +43,8 @@ class ScreenBackupTest : public TempProgramFolderTest {
   // A backup folder holding `screens` screens (SysSetup tagged 0x22).
   fs::path BackupWith(int screens) {
     const fs::path b = backup_.Path() / "saved";
-    Put(b / "SysSetup", SysSetupOf(screens, 0x22));
-    for (int n = 1; n <= screens; ++n) Put(b / ("SetPing" + std::to_string(n)), Params(n, 0x22));
+    WriteFileAt(b / "SysSetup", SysSetupOf(screens, 0x22));
+    for (int n = 1; n <= screens; ++n) WriteFileAt(b / ("SetPing" + std::to_string(n)), Params(n, 0x22));
     return b;
   }
   std::vector<std::string> Texts() const {
@@ -66,7 +55,8 @@ class ScreenBackupTest : public TempProgramFolderTest {
   // Every file of the program folder with its bytes.
   std::map<std::string, Bytes> Snapshot() const {
     std::map<std::string, Bytes> files;
-    for (const auto& e : fs::directory_iterator(Dir())) files[e.path().filename().string()] = Get(e.path());
+    for (const auto& e : fs::directory_iterator(Dir()))
+      files[e.path().filename().string()] = ReadFileAt(e.path());
     return files;
   }
 
@@ -78,9 +68,10 @@ TEST_F(ScreenBackupTest, BackupOfThreeScreensCreatesTheFolderAndCopiesEveryFile)
   const fs::path target = backup_.Path() / "new" / "folder";
   prompter_.ChooseFile(target.string());
   EXPECT_TRUE(BackupScreenParams(ProgramFolder(), 2, prompter_));
-  EXPECT_EQ(Get(target / "SysSetup"), ReadFile("SysSetup"));
+  EXPECT_EQ(ReadFileAt(target / "SysSetup"), ReadFile("SysSetup"));
   for (int n = 1; n <= 3; ++n) {
-    EXPECT_EQ(Get(target / ("SetPing" + std::to_string(n))), ReadFile("SetPIng" + std::to_string(n))) << n;
+    EXPECT_EQ(ReadFileAt(target / ("SetPing" + std::to_string(n))), ReadFile("SetPIng" + std::to_string(n)))
+        << n;
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 4);
   ASSERT_EQ(prompter_.Messages().size(), 1u);
@@ -93,13 +84,13 @@ TEST_F(ScreenBackupTest, BackupStopsAtAMissingSetPingWithItsMessage) {
   ProgramWith(3);
   fs::remove(Dir() / "SetPIng2");
   const fs::path target = backup_.Path() / "b";
-  Put(target / "SetPing3", Bytes{9});  // an older backup's file stays as it was
+  WriteFileAt(target / "SetPing3", Bytes{9});  // an older backup's file stays as it was
   prompter_.ChooseFile(target.string());
   EXPECT_FALSE(BackupScreenParams(ProgramFolder(), 2, prompter_));
   EXPECT_TRUE(fs::exists(target / "SysSetup"));
   EXPECT_TRUE(fs::exists(target / "SetPing1"));
   EXPECT_FALSE(fs::exists(target / "SetPing2"));
-  EXPECT_EQ(Get(target / "SetPing3"), Bytes{9});
+  EXPECT_EQ(ReadFileAt(target / "SetPing3"), Bytes{9});
   EXPECT_EQ(Texts(), std::vector<std::string>{"备份文件SetPing2失败！"});
 }
 
@@ -109,7 +100,7 @@ TEST_F(ScreenBackupTest, BackupFailuresAreReportedAndCancelSaysNothing) {
   EXPECT_FALSE(BackupScreenParams(ProgramFolder(), 0, prompter_));
   EXPECT_TRUE(prompter_.Messages().empty());
   // A folder that cannot be made: a file stands where its parent should be.
-  Put(backup_.Path() / "plain", Bytes{1});
+  WriteFileAt(backup_.Path() / "plain", Bytes{1});
   const std::string blocked = (backup_.Path() / "plain" / "sub").string();
   prompter_.ChooseFile(blocked);
   EXPECT_FALSE(BackupScreenParams(ProgramFolder(), 0, prompter_));
@@ -175,7 +166,7 @@ TEST_F(ScreenBackupTest, ABadOrMissingBackupChangesNothing) {
       {"short SysSetup",
        [](ScreenBackupTest& t) {
          const fs::path b = t.BackupWith(2);
-         Put(b / "SysSetup", Bytes(100, 0));
+         WriteFileAt(b / "SysSetup", Bytes(100, 0));
          return b;
        },
        "导入文件\"SysSetup\"失败！"},
@@ -184,7 +175,7 @@ TEST_F(ScreenBackupTest, ABadOrMissingBackupChangesNothing) {
          const fs::path b = t.BackupWith(2);
          Bytes s = SysSetupOf(2, 0x22);
          PutU16LE(s, 0, 2);
-         Put(b / "SysSetup", s);
+         WriteFileAt(b / "SysSetup", s);
          return b;
        },
        "导入文件\"SysSetup\"失败！"},

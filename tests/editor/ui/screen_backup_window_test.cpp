@@ -14,6 +14,7 @@
 #include "main_window_fixture.h"
 #include "platform/ui/program_restart.h"
 #include "platform/ui/single_instance.h"
+#include "real_program_turn.h"
 #include "settings/screen_backup.h"
 
 namespace {
@@ -30,24 +31,13 @@ Bytes SysSetupBytes(const std::vector<TScreenRecord>& records) {
   return b;
 }
 
-void Put(const fs::path& p, const Bytes& data) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary)
-      .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
-
-Bytes Get(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // A backup of two screens, as a backup of another installation would be.
 fs::path MakeBackup(const fs::path& root, Bytes& sysSetup) {
   const fs::path b = root / "backup";
   sysSetup = SysSetupBytes({NamedScreen("新一"), NamedScreen("新二", 1)});
-  Put(b / "SysSetup", sysSetup);
-  Put(b / "SetPing1", ScreenParameterFrame(NamedScreen("新一")));
-  Put(b / "SetPing2", ScreenParameterFrame(NamedScreen("新二", 1)));
+  WriteFileAt(b / "SysSetup", sysSetup);
+  WriteFileAt(b / "SetPing1", ScreenParameterFrame(NamedScreen("新一")));
+  WriteFileAt(b / "SetPing2", ScreenParameterFrame(NamedScreen("新二", 1)));
   return b;
 }
 
@@ -63,7 +53,7 @@ TEST_F(ScreenBackupWindowTest, BackupCopiesTheScreensOfTheTableInMemory) {
   prompter_.ChooseFile((out.Path() / "b").string());
   w.N23->setVisible(true);
   w.N23->trigger();
-  EXPECT_EQ(Get(out.Path() / "b" / "SetPing2"), Bytes{2});
+  EXPECT_EQ(ReadFileAt(out.Path() / "b" / "SetPing2"), Bytes{2});
   ASSERT_FALSE(prompter_.Messages().empty());
   EXPECT_EQ(prompter_.Messages().back().text, "备份数据成功！");
   EXPECT_EQ(terminated_, 0);
@@ -117,13 +107,14 @@ qint64 LockHolder() {
 }
 
 TEST(ImportRestart, TheRealProgramStartsAgainWithTheImportedTable) {
+  const RealProgramTurn turn;
   if (TessaviewRunningForThisUser()) GTEST_SKIP() << "a Tessaview is running for this user";
   TempDir program, out, other;
   fs::copy_file(TV_TESSAVIEW, program.Path() / "tessaview");
   fs::copy_file(TV_TESSAVIEW, other.Path() / "tessaview");
-  Put(program.Path() / "SysSetup", SysSetupBytes({NamedScreen("旧")}));
-  Put(program.Path() / "SetPIng1", Bytes{1});
-  Put(program.Path() / "Title1.Txt", BytesOf("字幕"));
+  WriteFileAt(program.Path() / "SysSetup", SysSetupBytes({NamedScreen("旧")}));
+  WriteFileAt(program.Path() / "SetPIng1", Bytes{1});
+  WriteFileAt(program.Path() / "Title1.Txt", BytesOf("字幕"));
   Bytes imported;
   const fs::path from = MakeBackup(out.Path(), imported);
 
@@ -140,7 +131,7 @@ TEST(ImportRestart, TheRealProgramStartsAgainWithTheImportedTable) {
                {QString::fromStdString(program.Path().string()), QString::fromStdString(from.string())});
   ASSERT_TRUE(helper.waitForFinished(30000));
   const qint64 helperPid = helper.processId();
-  const Bytes text = Get(said);
+  const Bytes text = ReadFileAt(said);
   const std::string shown(text.begin(), text.end());
   EXPECT_EQ(helper.exitCode(), 0) << shown;
   EXPECT_NE(shown.find(kImportDone), std::string::npos) << shown;
@@ -166,7 +157,7 @@ TEST(ImportRestart, TheRealProgramStartsAgainWithTheImportedTable) {
   EXPECT_EQ(later.exitCode(), 0);
   EXPECT_FALSE(fs::exists(other.Path() / "SysSetup")) << "the later start opened no window";
   EXPECT_TRUE(fs::exists("/proc/" + std::to_string(pid))) << "the restarted program runs on";
-  EXPECT_EQ(Get(program.Path() / "SysSetup"), imported) << "nobody wrote the old table back";
+  EXPECT_EQ(ReadFileAt(program.Path() / "SysSetup"), imported) << "nobody wrote the old table back";
   EXPECT_FALSE(fs::exists(program.Path() / "Title1.Txt"));
 
   ::kill(static_cast<pid_t>(pid), SIGKILL);
