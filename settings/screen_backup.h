@@ -23,6 +23,10 @@ inline constexpr char kImportDone[] = "导入数据成功，系统设置变化�
 inline constexpr char kBackupIsProgramFolder[] = "备份目录不能是程序所在的目录！";
 inline constexpr char kImportIsProgramFolder[] = "导入目录不能是程序所在的目录！";
 
+// A transfer that ends during the import would write its old record into
+// the imported SysSetup, so the import waits for the transfer to end.
+inline constexpr char kImportWhileSending[] = "正在发送数据，请等发送结束后再导入屏参！";
+
 enum class ImportOutcome { Cancelled, Failed, Imported };
 
 // Where the folder dialog starts: the user's home folder, the place a

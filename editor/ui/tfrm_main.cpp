@@ -845,6 +845,10 @@ void TFrm_Main::N23Click() {
 void TFrm_Main::N24Click() {
   GuardCommand([this] {
     if (!CurrentPrompter().ConfirmOkCancel(kImportQuestionTitle, kImportQuestion)) return;
+    if (TransferRunning()) {
+      CurrentPrompter().Warn(kBackupTitle, kImportWhileSending);
+      return;
+    }
     if (ImportScreenParams(ProgramFolder(), CurrentPrompter()) != ImportOutcome::Imported) return;
     // The imported SysSetup stays as copied: the program ends without the
     // close handler's save of the old table and starts again.

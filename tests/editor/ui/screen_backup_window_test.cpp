@@ -79,9 +79,22 @@ TEST_F(ScreenBackupWindowTest, ImportAsksFirstThenEndsWithoutSavingTheOldTable) 
   EXPECT_TRUE(prompter_.Dialogs().empty());
   EXPECT_TRUE(FileExists("Ping1.imf"));
 
+  // While a transfer runs (its end would patch the old record into the new
+  // file) the import is refused.
+  bool sending = true;
+  w.SetTransferRunningQuery([&] { return sending; });
   prompter_.Clear();
   prompter_.Answer(MsgAnswer::Ok);
   prompter_.ChooseFile(from.string());
+  w.N24Click();
+  ASSERT_EQ(prompter_.Messages().size(), 2u);
+  EXPECT_EQ(prompter_.Messages()[1].text, kImportWhileSending);
+  EXPECT_TRUE(FileExists("Ping1.imf"));
+  EXPECT_EQ(terminated_, 0);
+
+  sending = false;
+  prompter_.Clear();
+  prompter_.Answer(MsgAnswer::Ok);
   w.N24Click();
   EXPECT_EQ(terminated_, 1);
   EXPECT_TRUE(RestartRequested());
