@@ -72,6 +72,27 @@ Bytes ScreenParameterFrame(const TScreenRecord& r) {
                0xAA};
 }
 
+std::int32_t CheckScreenSetup(const Bytes& data, const std::string& name) {
+  if (data.size() < kSysSetupHeaderSize) throw IoError("屏幕参数文件 " + name + " 已损坏: 文件太短", name);
+  // Both header fields are read into zeroed 32-bit numbers, so they are
+  // unsigned 16-bit values.
+  const std::int32_t storedMax = GetU16LE(data, 0);
+  const std::int32_t storedCurrent = GetU16LE(data, 2);
+  const std::size_t records = static_cast<std::size_t>(storedMax) + 1;
+  if (records > static_cast<std::size_t>(kScreenSlots)) {
+    throw IoError("屏幕参数文件 " + name + " 已损坏: 记录数 " + std::to_string(records) + " 超过 " +
+                      std::to_string(kScreenSlots),
+                  name);
+  }
+  if (data.size() < kSysSetupHeaderSize + records * kScreenRecordSize) {
+    throw IoError("屏幕参数文件 " + name + " 已损坏: 文件太短, 应有 " + std::to_string(records) + " 个记录", name);
+  }
+  if (storedCurrent > storedMax) {
+    throw IoError("屏幕参数文件 " + name + " 已损坏: 当前屏号超出范围", name);
+  }
+  return storedMax;
+}
+
 void LoadScreenSetup(std::int32_t& maxIndex, std::int32_t& currentIndex, TScreenTable& table) {
   const WorkFolder& folder = ProgramFolder();
   const auto data = folder.ReadIfExists(kSysSetupName);
@@ -101,24 +122,9 @@ void LoadScreenSetup(std::int32_t& maxIndex, std::int32_t& currentIndex, TScreen
   }
 
   const std::string name = folder.PathOf(kSysSetupName).string();
-  if (data->size() < kSysSetupHeaderSize) throw IoError("屏幕参数文件 " + name + " 已损坏: 文件太短", name);
-  // Both header fields are read into zeroed 32-bit numbers, so they are
-  // unsigned 16-bit values.
-  const std::int32_t storedMax = GetU16LE(*data, 0);
+  const std::int32_t storedMax = CheckScreenSetup(*data, name);
   const std::int32_t storedCurrent = GetU16LE(*data, 2);
   const std::size_t records = static_cast<std::size_t>(storedMax) + 1;
-  if (records > static_cast<std::size_t>(kScreenSlots)) {
-    throw IoError("屏幕参数文件 " + name + " 已损坏: 记录数 " + std::to_string(records) + " 超过 " +
-                      std::to_string(kScreenSlots),
-                  name);
-  }
-  if (data->size() < kSysSetupHeaderSize + records * kScreenRecordSize) {
-    throw IoError("屏幕参数文件 " + name + " 已损坏: 文件太短, 应有 " + std::to_string(records) + " 个记录",
-                  name);
-  }
-  if (storedCurrent > storedMax) {
-    throw IoError("屏幕参数文件 " + name + " 已损坏: 当前屏号超出范围", name);
-  }
   // Commit only now that the whole file was read: a half-loaded table would
   // be written over the user's file at the next close.
   for (std::size_t i = 0; i < records; ++i) {

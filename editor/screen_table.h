@@ -137,6 +137,10 @@ Bytes ScreenParameterFrame(const TScreenRecord& record);
 // its records is refused with IoError and leaves the table and both indexes
 // as they were: the load commits only after the whole file was read.
 void LoadScreenSetup(std::int32_t& maxIndex, std::int32_t& currentIndex, TScreenTable& table);
+// The checks LoadScreenSetup makes of SysSetup's bytes (`name` for the
+// message): throws IoError when they would be refused, else returns the
+// stored last index.
+std::int32_t CheckScreenSetup(const Bytes& data, const std::string& name);
 // Rewrites SysSetup whole (through a temporary file) from records 0..maxIndex.
 void SaveScreenSetup(std::int32_t maxIndex, std::int32_t currentIndex, const TScreenTable& table);
 // Rewrites one record of SysSetup in place from table[index]; a missing

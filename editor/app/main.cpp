@@ -5,6 +5,7 @@
 #include "platform/command_guard.h"
 #include "platform/render/led_font.h"
 #include "platform/ui/display_check.h"
+#include "platform/ui/program_restart.h"
 #include "platform/ui/qt_prompter.h"
 #include "platform/ui/single_instance.h"
 #include "platform/work_folder.h"
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // One instance: a later start tells the first and ends, showing nothing.
   SingleInstance instance(QString::fromUtf8(kMainWindowTitle));
-  if (instance.Claim() == SingleInstance::Role::Second) return 0;
+  if (!ClaimFirstInstance(instance, argc, argv)) return 0;
   // The first instance has no use for WM_SECONDINSTANCE: it is read and
   // dropped, and the window is not brought forward.
 
@@ -30,10 +31,16 @@ int main(int argc, char** argv) {
 
   // The one screen document of the run; the window and everything it starts
   // work on it.
-  ScreenDocument doc;
-  TFrm_Main window(doc);
-  window.show();
-  const int code = app.exec();
+  int code = 0;
+  {
+    ScreenDocument doc;
+    TFrm_Main window(doc);
+    window.show();
+    code = app.exec();
+  }
+  // The window is gone and wrote nothing more; an import's restart starts
+  // the program anew from the same file.
+  FinishRun(instance, QCoreApplication::applicationFilePath());
   SetPrompter(nullptr);
   return code;
 }

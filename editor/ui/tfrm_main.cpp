@@ -33,7 +33,9 @@
 #include "platform/render/led_font.h"
 #include "platform/render/qt_text.h"
 #include "platform/ui/hot_key.h"
+#include "platform/ui/program_restart.h"
 #include "platform/work_folder.h"
+#include "settings/screen_backup.h"
 #include "settings/ui/tfrm_preset.h"
 #include "tools/ui/tabout_box.h"
 #include "tools/ui/tfrm_cell_edit.h"
@@ -858,8 +860,24 @@ void TFrm_Main::ToolButton6Click() {
 
 // Commands carried out by other parts of the program. Until those parts are
 // in place these handlers do nothing.
-void TFrm_Main::N23Click() {}             // backup of screen parameters
-void TFrm_Main::N24Click() {}             // import of screen parameters
+void TFrm_Main::N23Click() {
+  GuardCommand([this] { BackupScreenParams(ProgramFolder(), doc_.LastScreenIndex, CurrentPrompter()); });
+}
+void TFrm_Main::N24Click() {
+  GuardCommand([this] {
+    if (!CurrentPrompter().ConfirmOkCancel(kImportQuestionTitle, kImportQuestion)) return;
+    if (TransferRunning()) {
+      CurrentPrompter().Warn(kBackupTitle, kImportWhileSending);
+      return;
+    }
+    if (ImportScreenParams(ProgramFolder(), CurrentPrompter()) != ImportOutcome::Imported) return;
+    // The imported SysSetup stays as copied: the program ends without the
+    // close handler's save of the old table and starts again.
+    closing_ = true;
+    RequestRestart();
+    terminate_();
+  });
+}
 void TFrm_Main::N_LightClick() {}         // brightness dialog
 void TFrm_Main::ToolButton1Click() {}     // FPGA program download dialog
 void TFrm_Main::Timer6Timer() {

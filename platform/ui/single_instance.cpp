@@ -36,16 +36,26 @@ SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(pa
 }
 
 SingleInstance::~SingleInstance() {
+  Release();
+}
+
+void SingleInstance::Release() {
   if (server_) server_->close();
+  server_.reset();
   if (lock_) lock_->unlock();
+  lock_.reset();
 }
 
 SingleInstance::Role SingleInstance::Claim(int timeoutMs) {
+  return ClaimAfterRestart(0, timeoutMs);
+}
+
+SingleInstance::Role SingleInstance::ClaimAfterRestart(int waitMs, int timeoutMs) {
   lock_ = std::make_unique<QLockFile>(lockPath_);
   // Staleness is decided by the owner's process alone: a running first
   // instance keeps its lock however long it runs.
   lock_->setStaleLockTime(0);
-  if (lock_->tryLock(0)) {
+  if (lock_->tryLock(waitMs)) {
     Listen();
     return Role::First;
   }

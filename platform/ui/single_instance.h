@@ -32,6 +32,13 @@ class SingleInstance : public QObject {
   // which case this start still ends: two programs would fight over the work
   // files).
   Role Claim(int timeoutMs = 3000);
+  // The claim of a restarted program: the instance that started it is still
+  // ending and holds the lock, so wait up to `waitMs` for it to let go before
+  // counting as a later start.
+  Role ClaimAfterRestart(int waitMs, int timeoutMs = 3000);
+  // Lets go of the lock and the socket before the process ends, so a program
+  // started now becomes the first instance.
+  void Release();
 
   QString ServerName() const { return serverName_; }
   QString LockPath() const { return lockPath_; }

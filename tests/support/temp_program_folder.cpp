@@ -26,11 +26,19 @@ void TempProgramFolderTest::TearDown() {
   SetPrompter(nullptr);
 }
 
-void TempProgramFolderTest::WriteFile(const std::string& name, const Bytes& data) const {
-  const fs::path p = dir_.Path() / name;
+void WriteFileAt(const fs::path& p, const Bytes& data) {
   fs::create_directories(p.parent_path());
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+Bytes ReadFileAt(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void TempProgramFolderTest::WriteFile(const std::string& name, const Bytes& data) const {
+  WriteFileAt(dir_.Path() / name, data);
 }
 
 void TempProgramFolderTest::WriteFile(const std::string& name, const std::string& data) const {
@@ -38,8 +46,7 @@ void TempProgramFolderTest::WriteFile(const std::string& name, const std::string
 }
 
 Bytes TempProgramFolderTest::ReadFile(const std::string& name) const {
-  std::ifstream in(dir_.Path() / name, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return ReadFileAt(dir_.Path() / name);
 }
 
 bool TempProgramFolderTest::FileExists(const std::string& name) const {

@@ -23,6 +23,11 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Whole-file write and read of any path (folders made as needed), for files
+// outside the program folder such as a backup folder's.
+void WriteFileAt(const std::filesystem::path& path, const Bytes& data);
+Bytes ReadFileAt(const std::filesystem::path& path);
+
 class TempProgramFolderTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -14,6 +14,7 @@
 
 #include "editor/ui/tfrm_main.h"
 #include "platform/ui/single_instance.h"
+#include "real_program_turn.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -124,6 +125,7 @@ bool WaitForFile(const fs::path& p, int ms) {
 }
 
 TEST(TessaviewProgram, ASecondStartEndsWithoutAWindowAndACrashDoesNotBlockTheNext) {
+  const RealProgramTurn turn;
   {
     // A Tessaview of this user already running would be the first instance.
     QLockFile probe(SingleInstance(QString::fromUtf8(kMainWindowTitle)).LockPath());
