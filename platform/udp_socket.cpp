@@ -1,27 +1,19 @@
 #include "platform/udp_socket.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
-namespace {
+#include "platform/socket_address.h"
 
-sockaddr_in Ipv4(std::uint32_t address, std::uint16_t port) {
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(port);
-  sa.sin_addr.s_addr = htonl(address);
-  return sa;
+UdpSocket::~UdpSocket() {
+  Close();
 }
-
-}  // namespace
-
-UdpSocket::~UdpSocket() { Close(); }
 
 UdpSocket::UdpSocket(UdpSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
@@ -45,7 +37,7 @@ void UdpSocket::Close() {
 }
 
 int UdpSocket::Bind(std::uint32_t address, std::uint16_t port) {
-  const sockaddr_in sa = Ipv4(address, port);
+  const sockaddr_in sa = SocketAddress(address, port);
   return ::bind(fd_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0 ? 0 : errno;
 }
 
@@ -63,7 +55,7 @@ int UdpSocket::EnableBroadcast() {
 
 UdpSocket::SendResult UdpSocket::SendTo(std::span<const std::uint8_t> data, std::uint32_t address,
                                         std::uint16_t port) {
-  const sockaddr_in sa = Ipv4(address, port);
+  const sockaddr_in sa = SocketAddress(address, port);
   ssize_t sent;
   do {
     sent = ::sendto(fd_, data.data(), data.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&sa),

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -22,7 +23,9 @@ namespace {
 constexpr char kWarning[] = "如果局域网连接多个控制卡，严禁使用该种(UDP广播)方式设置IP地址。";
 constexpr char kInputStyle[] = "color: aqua; background-color: black; font-family: \"宋体\";";
 
-QLabel* Caption(const char* text, QWidget* parent) { return new QLabel(FromUtf8(text), parent); }
+QLabel* Caption(const char* text, QWidget* parent) {
+  return new QLabel(FromUtf8(text), parent);
+}
 
 TIPEdit* IPEdit(const char* name, QLabel* label, const char* address, QWidget* parent) {
   auto* e = new TIPEdit(parent);
@@ -71,6 +74,8 @@ TFrm_Main::TFrm_Main(Prompter& prompter, WorkFolder folder, QWidget* parent)
   Lbl_Baud1->setObjectName("Lbl_Baud1");
   Lbl_Baud1->setAccessibleDescription(FromUtf8("通讯速率"));
   BindDelayBox(edt_ReIPDelay, Lbl_Baud1, [this](const std::string& text) { Show(text); });
+  // An editable box reads out its text; its edit carries the caption.
+  edt_ReIPDelay->lineEdit()->setAccessibleName(Label7->text());
 
   RzLabel4 = Caption("    该设置方法常用于控制卡与计算机单机对连时的UDP\n\n方式的IP地址设定。", this);
   RzLabel4->setObjectName("RzLabel4");
@@ -106,9 +111,9 @@ void TFrm_Main::Show(const std::string& text) {
 void TFrm_Main::Btn_ReIPSetupClick() {
   if (prompter_.Message("警告", kWarning, MsgIcon::Warning, MsgButtons::OkCancel) != MsgAnswer::Ok) return;
   GuardCommand([&] {
-    const auto datagram =
-        BuildNetParamDatagram(ToUtf8(EdtPC_IP->IPString()), ToUtf8(EdtPC_YanMa->IPString()),
-                              ToUtf8(EdtPC_WangGuan->IPString()), static_cast<std::uint16_t>(EdtPC_Port->value()));
+    const auto datagram = BuildNetParamDatagram(ToUtf8(EdtPC_IP->IPString()), ToUtf8(EdtPC_YanMa->IPString()),
+                                                ToUtf8(EdtPC_WangGuan->IPString()),
+                                                static_cast<std::uint16_t>(EdtPC_Port->value()));
     // The edits always hold four octets; a datagram that could not be
     // built is not sent at all rather than sent wrong.
     if (datagram) SendNetParams(*datagram, route_, [this](const std::string& text) { Show(text); });

@@ -5,12 +5,12 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netpacket/packet.h>
-#include <net/route.h>
 #include <net/ethernet.h>
 #include <net/if.h>
+#include <net/route.h>
 #include <netinet/ip.h>
 #include <netinet/udp.h>
+#include <netpacket/packet.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -75,10 +75,12 @@ struct Receiver {
 TEST(SendNetParamsTest, SendsTheDatagramOnceAndTellsNothing) {
   Receiver r;
   Shown shown;
-  SendNetParams(Sample(), {0, kLoopback, r.socket.LocalPort()}, [&](const std::string& t) { shown.push_back(t); });
+  SendNetParams(Sample(), {0, kLoopback, r.socket.LocalPort()},
+                [&](const std::string& t) { shown.push_back(t); });
   EXPECT_TRUE(shown.empty());
   const auto got = r.Next();
-  EXPECT_EQ(got, std::vector<std::uint8_t>(Sample().begin(), Sample().end()));
+  const NetParamDatagram want = Sample();
+  EXPECT_EQ(got, std::vector<std::uint8_t>(want.begin(), want.end()));
   EXPECT_TRUE(r.Next(std::chrono::milliseconds(100)).empty());
 }
 
@@ -202,8 +204,9 @@ TEST(SendNetParamsTest, TheRealBroadcastLeavesPort9999ForPort9999) {
       const std::size_t size = static_cast<std::size_t>(n) - hl - sizeof uh;
       const NetParamDatagram want = Sample();
       char line[128];
-      std::snprintf(line, sizeof line, "%s %u>%u %zu %d", inet_ntoa(ih.ip_dst), ntohs(uh.source), ntohs(uh.dest),
-                    size, size == want.size() && std::memcmp(payload, want.data(), size) == 0);
+      std::snprintf(line, sizeof line, "%s %u>%u %zu %d", inet_ntoa(ih.ip_dst), ntohs(uh.source),
+                    ntohs(uh.dest), size,
+                    size == want.size() && std::memcmp(payload, want.data(), size) == 0);
       return line;
     }
     return "no UDP captured";

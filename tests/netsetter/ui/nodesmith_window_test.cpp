@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <memory>
@@ -27,7 +28,9 @@ namespace {
 constexpr std::uint32_t kLoopback = 0x7F000001;
 const std::string kWarning = "如果局域网连接多个控制卡，严禁使用该种(UDP广播)方式设置IP地址。";
 
-QString ReadOut(QObject* o) { return QAccessible::queryAccessibleInterface(o)->text(QAccessible::Name); }
+QString ReadOut(QObject* o) {
+  return QAccessible::queryAccessibleInterface(o)->text(QAccessible::Name);
+}
 
 class NodesmithWindowTest : public TempProgramFolderTest {
  protected:
@@ -139,9 +142,12 @@ TEST_F(NodesmithWindowTest, DefaultsAndEveryControlAreReadable) {
   EXPECT_EQ(window->EdtPC_Port->minimum(), 0);
   EXPECT_EQ(window->EdtPC_Port->maximum(), 65535);
   const std::pair<QObject*, const char*> controls[] = {
-      {window->EdtPC_IP, "远程IP"},       {window->EdtPC_WangGuan, "默认网关"},
-      {window->EdtPC_YanMa, "子网掩码"},  {window->EdtPC_Port, "远程端口"},
-      {window->edt_ReIPDelay, "发送延时"}, {window->Btn_ReIPSetup, "设置"},
+      {window->EdtPC_IP, "远程IP"},
+      {window->EdtPC_WangGuan, "默认网关"},
+      {window->EdtPC_YanMa, "子网掩码"},
+      {window->EdtPC_Port, "远程端口"},
+      {window->edt_ReIPDelay->lineEdit(), "发送延时"},
+      {window->Btn_ReIPSetup, "设置"},
       {window->Label8, "ms"},
   };
   for (const auto& [control, caption] : controls) EXPECT_EQ(ToUtf8(ReadOut(control)), caption);
