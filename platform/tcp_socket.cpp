@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/socket_address.h"
+
 std::optional<std::uint32_t> ParseDottedQuad(std::string_view text) {
   std::uint32_t address = 0;
   std::size_t at = 0;
@@ -38,18 +40,6 @@ std::string DottedQuadText(std::uint32_t address) {
   return std::to_string((address >> 24) & 0xFF) + "." + std::to_string((address >> 16) & 0xFF) + "." +
          std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
 }
-
-namespace {
-
-sockaddr_in SocketAddress(std::uint32_t address, std::uint16_t port) {
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(port);
-  sa.sin_addr.s_addr = htonl(address);
-  return sa;
-}
-
-}  // namespace
 
 TcpSocket::~TcpSocket() {
   Close();

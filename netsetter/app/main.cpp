@@ -4,6 +4,7 @@
 
 #include "netsetter/ui/nodesmith_window.h"
 #include "platform/command_guard.h"
+#include "platform/prompter.h"
 #include "platform/ui/display_check.h"
 #include "platform/ui/qt_prompter.h"
 #include "platform/work_folder.h"
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
   QtPrompter prompter;
   SetPrompter(&prompter);
   if (!GuardCommand([] { SetExeDir(); })) return 1;
-  nodesmith::TFrm_Main window;
+  nodesmith::TFrm_Main window(CurrentPrompter(), ProgramFolder());
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     window.move(screen->availableGeometry().center() - window.rect().center());
   }
