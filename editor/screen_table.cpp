@@ -85,7 +85,8 @@ std::int32_t CheckScreenSetup(const Bytes& data, const std::string& name) {
                   name);
   }
   if (data.size() < kSysSetupHeaderSize + records * kScreenRecordSize) {
-    throw IoError("屏幕参数文件 " + name + " 已损坏: 文件太短, 应有 " + std::to_string(records) + " 个记录", name);
+    throw IoError("屏幕参数文件 " + name + " 已损坏: 文件太短, 应有 " + std::to_string(records) + " 个记录",
+                  name);
   }
   if (storedCurrent > storedMax) {
     throw IoError("屏幕参数文件 " + name + " 已损坏: 当前屏号超出范围", name);

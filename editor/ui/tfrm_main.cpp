@@ -878,8 +878,8 @@ void TFrm_Main::N24Click() {
     terminate_();
   });
 }
-void TFrm_Main::N_LightClick() {}         // brightness dialog
-void TFrm_Main::ToolButton1Click() {}     // FPGA program download dialog
+void TFrm_Main::N_LightClick() {}      // brightness dialog
+void TFrm_Main::ToolButton1Click() {}  // FPGA program download dialog
 void TFrm_Main::Timer6Timer() {
   // A failing record rewrite is shown once, not every 700 ms.
   if (link_) timer6Guard_.Run([this] { link_->Link().Timer6Timer(); });
