@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 
 #include "editor/render/time_band_image.h"
+#include "editor/ui/new_controls.h"
 #include "editor/ui/screen_groups.h"
 #include "editor/work_files.h"
 #include "platform/io_error.h"
@@ -18,36 +19,6 @@ namespace {
 
 const QStringList kRedYellowGreen = {QStringLiteral("红"), QStringLiteral("黄"), QStringLiteral("绿")};
 const QStringList kRedGreenYellow = {QStringLiteral("红"), QStringLiteral("绿"), QStringLiteral("黄")};
-
-QRadioButton* NewRadio(QWidget* parent, const char* name, const QString& caption, bool checked = false) {
-  auto* b = new QRadioButton(caption, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setAccessibleName(caption);
-  b->setChecked(checked);
-  return b;
-}
-
-QComboBox* NewList(QWidget* parent, const char* name, const QString& accessible, const QStringList& items) {
-  auto* c = new QComboBox(parent);
-  c->setObjectName(QString::fromLatin1(name));
-  c->setAccessibleName(accessible);
-  c->addItems(items);
-  c->setCurrentIndex(0);
-  return c;
-}
-
-QCheckBox* NewCheck(QWidget* parent, const char* name, const QString& caption) {
-  auto* c = new QCheckBox(caption, parent);
-  c->setObjectName(QString::fromLatin1(name));
-  c->setAccessibleName(caption);
-  return c;
-}
-
-QLabel* NewLabel(QWidget* parent, const char* name, const QString& caption) {
-  auto* l = new QLabel(caption, parent);
-  l->setObjectName(QString::fromLatin1(name));
-  return l;
-}
 
 BandAlignment AlignmentOf(const QRadioButton* left, const QRadioButton* centre, const QRadioButton* right) {
   if (left->isChecked()) return BandAlignment::Left;
@@ -96,15 +67,15 @@ ClockBand::ClockBand(ScreenGroups* groups, QTimer* timer, Clock& clock, QObject*
   QGroupBox* timeE = groups->Grp_TimeE;
   Chk_Year = NewCheck(timeE, "Chk_Year", QStringLiteral("日期"));
   Chk_Week = NewCheck(timeE, "Chk_Week", QStringLiteral("星期"));
-  Comb_Year =
-      NewList(timeE, "Comb_Year", QStringLiteral("日期格式"),
-              {QStringLiteral("YYYY年MM月DD日"), QStringLiteral("YY年MM月DD日"), QStringLiteral("MM/DD/YYYY"),
-               QStringLiteral("YYYY/MM/DD"), QStringLiteral("YYYY-MM-DD"), QStringLiteral("YY.MM.DD")});
-  Comb_Week = NewList(timeE, "Comb_Week", QStringLiteral("星期格式"),
-                      {QStringLiteral("星期一"), QStringLiteral("Mon")});
-  Comb_Time = NewList(timeE, "Comb_Time", QStringLiteral("时间格式"),
-                      {QStringLiteral("HH时mm分ss秒"), QStringLiteral("HH时mm分"), QStringLiteral("HH:mm:ss"),
-                       QStringLiteral("HH:mm")});
+  Comb_Year = NewCombo(
+      timeE, "Comb_Year", QStringLiteral("日期格式"),
+      {QStringLiteral("YYYY年MM月DD日"), QStringLiteral("YY年MM月DD日"), QStringLiteral("MM/DD/YYYY"),
+       QStringLiteral("YYYY/MM/DD"), QStringLiteral("YYYY-MM-DD"), QStringLiteral("YY.MM.DD")});
+  Comb_Week = NewCombo(timeE, "Comb_Week", QStringLiteral("星期格式"),
+                       {QStringLiteral("星期一"), QStringLiteral("Mon")});
+  Comb_Time = NewCombo(timeE, "Comb_Time", QStringLiteral("时间格式"),
+                       {QStringLiteral("HH时mm分ss秒"), QStringLiteral("HH时mm分"),
+                        QStringLiteral("HH:mm:ss"), QStringLiteral("HH:mm")});
   // The card numbers model 4's colours red, green, yellow; the lists follow.
   for (QComboBox* c : {Comb_YearColor, Comb_WeekColor, Comb_TimeColor}) {
     const QSignalBlocker block(c);
@@ -135,9 +106,9 @@ ClockBand::ClockBand(ScreenGroups* groups, QTimer* timer, Clock& clock, QObject*
   auto* grid = new QGridLayout(holder);
   grid->setContentsMargins(0, 0, 0, 0);
   Lbl_Temper = NewLabel(holder, "Lbl_Temper", QStringLiteral("显示格式"));
-  Comb_TemperatureMode = NewList(holder, "Comb_TemperatureMode", QStringLiteral("显示格式"),
-                                 {QStringLiteral("摄氏(℃)"), QStringLiteral("华氏(℉)")});
-  Comb_Temperature = NewList(holder, "Comb_Temperature", QStringLiteral("温度颜色"), kRedYellowGreen);
+  Comb_TemperatureMode = NewCombo(holder, "Comb_TemperatureMode", QStringLiteral("显示格式"),
+                                  {QStringLiteral("摄氏(℃)"), QStringLiteral("华氏(℉)")});
+  Comb_Temperature = NewCombo(holder, "Comb_Temperature", QStringLiteral("温度颜色"), kRedYellowGreen);
   GrpBx_Temperature = new QGroupBox(QStringLiteral("对齐方式"), holder);
   GrpBx_Temperature->setObjectName(QStringLiteral("GrpBx_Temperature"));
   GrpBx_Temperature->setAccessibleName(GrpBx_Temperature->title());

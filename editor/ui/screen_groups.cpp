@@ -9,6 +9,7 @@
 #include "editor/screen_view.h"
 #include "editor/send_controls.h"
 #include "editor/ui/main_area_panel.h"
+#include "editor/ui/new_controls.h"
 #include "editor/ui/subtitle_panel.h"
 #include "platform/render/led_font.h"
 #include "platform/render/qt_text.h"
@@ -20,20 +21,6 @@ QGroupBox* NewGroup(QWidget* parent, const char* name) {
   g->setObjectName(QString::fromLatin1(name));
   g->hide();
   return g;
-}
-
-QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setAccessibleName(caption);
-  return b;
-}
-
-QComboBox* NewCombo(QWidget* parent, const char* name, const QString& accessible) {
-  auto* c = new QComboBox(parent);
-  c->setObjectName(QString::fromLatin1(name));
-  c->setAccessibleName(accessible);
-  return c;
 }
 
 QSpinBox* NewSpin(QWidget* parent, const char* name, const QString& accessible, int maximum) {

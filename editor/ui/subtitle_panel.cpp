@@ -19,6 +19,7 @@
 #include "editor/screen_table.h"
 #include "editor/subtitle.h"
 #include "editor/text_helpers.h"
+#include "editor/ui/new_controls.h"
 #include "editor/work_files.h"
 #include "platform/prompter.h"
 #include "platform/render/led_font.h"
@@ -38,27 +39,6 @@ class GbkLengthValidator final : public QValidator {
     return ToGbk(input).size() <= kSubtitleMaxBytes ? Acceptable : Invalid;
   }
 };
-
-QLabel* NewLabel(QWidget* parent, const char* name, const QString& text) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(QString::fromLatin1(name));
-  return l;
-}
-
-QComboBox* NewCombo(QWidget* parent, const char* name, const QString& accessible, const QStringList& items) {
-  auto* c = new QComboBox(parent);
-  c->setObjectName(QString::fromLatin1(name));
-  c->setAccessibleName(accessible);
-  c->addItems(items);
-  return c;
-}
-
-QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setAccessibleName(caption);
-  return b;
-}
 
 }  // namespace
 
