@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/ini_file.h"
 #include "platform/ip_text.h"
 #include "platform/udp_socket.h"
 #include "platform/work_folder.h"
@@ -58,12 +57,6 @@ void SendNetParams(const NetParamDatagram& datagram, const NetParamRoute& route,
   if (sent.error != 0) show("send fail");
   if (sent.error != 0 || sent.count != datagram.size()) show("Not Send all");
   socket.Close();
-}
-
-void WriteNodesmithDelay(const WorkFolder& folder, int delay) {
-  IniFile ini = IniFile::Load(folder, "Config.ini");
-  ini.WriteInteger("Main", "iIPDelay", delay);
-  ini.Save(folder, "Config.ini");
 }
 
 }  // namespace nodesmith

@@ -41,7 +41,4 @@ inline constexpr NetParamRoute kCardBroadcast{9999, 0xFFFFFFFFu, 9999};
 void SendNetParams(const NetParamDatagram& datagram, const NetParamRoute& route,
                    const std::function<void(const std::string&)>& show);
 
-// "iIPDelay" in section "Main" of Config.ini, in the program folder.
-void WriteNodesmithDelay(const WorkFolder& folder, int delay);
-
 }  // namespace nodesmith

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "platform/ini_file.h"
+#include "platform/work_folder.h"
+
 namespace {
 std::string_view Trim(std::string_view t) {
   while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
@@ -51,4 +54,10 @@ std::optional<std::string> DelayTextOnExit(std::string_view text) {
 
 std::string NotAnIntegerText(std::string_view text) {
   return "'" + std::string(text) + "' is not a valid integer value";
+}
+
+void WriteIPDelay(const WorkFolder& folder, int delay) {
+  IniFile ini = IniFile::Load(folder, "Config.ini");
+  ini.WriteInteger("Main", "iIPDelay", delay);
+  ini.Save(folder, "Config.ini");
 }

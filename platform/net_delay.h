@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+class WorkFolder;
+
 // The items of the box, and the text it starts with.
 inline constexpr const char* kDelayItems[] = {"5",  "10", "15", "30",  "45",  "50",
                                               "65", "80", "90", "100", "150", "200"};
@@ -33,3 +35,7 @@ std::optional<std::string> DelayTextOnExit(std::string_view text);
 
 // What the standard error box says of a text that is no integer.
 std::string NotAnIntegerText(std::string_view text);
+
+// Config.ini [Main] iIPDelay := delay, kept with the file's other lines; both
+// programs store the delay there.
+void WriteIPDelay(const WorkFolder& folder, int delay);

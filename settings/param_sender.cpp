@@ -4,7 +4,6 @@
 #include "link/command_frame.h"
 #include "link/net_send_thread.h"
 #include "link/transport_table.h"
-#include "platform/ini_file.h"
 #include "platform/prompter.h"
 #include "platform/tcp_socket.h"
 #include "platform/work_folder.h"
@@ -92,10 +91,4 @@ ReAddressRefusal SendReAddress(SendContext& ctx, TScreenRecord& record, int scre
   request.params = m4;
   StartTransfer(ctx, std::move(request));
   return ReAddressRefusal::None;
-}
-
-void WriteIPDelay(const WorkFolder& folder, int delay) {
-  IniFile ini = IniFile::Load(folder, "Config.ini");
-  ini.WriteInteger("Main", "iIPDelay", delay);
-  ini.Save(folder, "Config.ini");
 }

@@ -44,6 +44,3 @@ ReAddressRefusal SendReAddress(SendContext& ctx, TScreenRecord& record, int scre
 inline constexpr char kReAddressCaption[] = "重新IP配置请求命令";
 inline constexpr char kBadNewAddress[] = "新IP地址或新端口无效，未发送！";
 inline constexpr char kBadOldAddress[] = "原IP地址或原端口无效，未发送！";
-
-// Config.ini [Main] iIPDelay := delay, kept with the file's other lines.
-void WriteIPDelay(const WorkFolder& folder, int delay);

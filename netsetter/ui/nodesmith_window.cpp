@@ -124,7 +124,7 @@ void TFrm_Main::Btn_ReIPSetupClick() {
       Show(NotAnIntegerText(ToUtf8(edt_ReIPDelay->currentText())));
       return;
     }
-    WriteNodesmithDelay(folder_, *delayValue);
+    WriteIPDelay(folder_, *delayValue);
   });
 }
 

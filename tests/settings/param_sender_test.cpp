@@ -6,6 +6,7 @@
 
 #include "link/fake_coordinator.h"
 #include "platform/ini_file.h"
+#include "platform/net_delay.h"
 
 namespace {
 
