@@ -20,7 +20,7 @@
 #include "platform/work_folder.h"
 #include "support/gbk_samples.h"
 #include "support/temp_program_folder.h"
-#include "support/ui/key_typing.h"
+#include "support/ui/user_input.h"
 
 namespace {
 

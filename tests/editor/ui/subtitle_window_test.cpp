@@ -16,8 +16,8 @@
 #include "platform/render/qt_text.h"
 #include "platform/work_folder.h"
 #include "support/gbk_samples.h"
-#include "support/ui/key_typing.h"
 #include "support/ui/process_until.h"
+#include "support/ui/user_input.h"
 #include "tests/sim/serial_pty.h"
 
 namespace {
