@@ -35,7 +35,10 @@
 #include "platform/ui/hot_key.h"
 #include "platform/ui/program_restart.h"
 #include "platform/work_folder.h"
+#include "settings/fpga_image.h"
 #include "settings/screen_backup.h"
+#include "settings/ui/tfrm_fpga.h"
+#include "settings/ui/tfrm_light.h"
 #include "settings/ui/tfrm_preset.h"
 #include "tools/ui/tabout_box.h"
 #include "tools/ui/tfrm_cell_edit.h"
@@ -368,6 +371,7 @@ void TFrm_Main::FormCreate() {
   connect(hotKey_, &HotKey::Activated, this, &TFrm_Main::WMHotKey);
   hotKey_->Register();
   doc_.IPDelay = ReadIPDelay(ProgramFolder());
+  ToolButton1->setVisible(FpgaButtonShown(ProgramFolder()));
   // The timers that run from creation on.
   for (QTimer* t : {Timer3, Timer6, Timer7, Timer8}) t->start();
 }
@@ -776,6 +780,13 @@ void TFrm_Main::TolBtn_TCPClick() {
   });
 }
 
+SendContext TFrm_Main::DialogSendContext() {
+  AreaChangeFlags unused;
+  SendContext ctx = MakeSendContext(unused);
+  ctx.flags = nullptr;
+  return ctx;
+}
+
 void TFrm_Main::N7Click() {
   GuardCommand([this] {
     ConfirmSaveImageEdits();
@@ -786,12 +797,7 @@ void TFrm_Main::N7Click() {
     };
     // The dialog sends through this window's link; its transfers end here
     // like the window's own, and change no area flag.
-    hooks.sendContext = [this] {
-      AreaChangeFlags unused;
-      SendContext ctx = MakeSendContext(unused);
-      ctx.flags = nullptr;
-      return ctx;
-    };
+    hooks.sendContext = [this] { return DialogSendContext(); };
     hooks.connectScreen = [this](const TScreenRecord& record) { ConnectScreen(record); };
     hooks.ipDelay = &doc_.IPDelay;
     OpenScreenParams(this, ScreenListRefs{doc_.ScreenTable, doc_.LastScreenIndex, doc_.CurrentScreenIndex},
@@ -878,8 +884,26 @@ void TFrm_Main::N24Click() {
     terminate_();
   });
 }
-void TFrm_Main::N_LightClick() {}      // brightness dialog
-void TFrm_Main::ToolButton1Click() {}  // FPGA program download dialog
+void TFrm_Main::N_LightClick() {
+  GuardCommand([this] {
+    if (!TableLoadedOrTell() || !doc_.IsStoredScreen(doc_.CurrentScreenIndex)) return;
+    Frm_Light = new TFrm_Light(this, doc_.CurrentScreenIndex, ProgramFolder(), CurrentPrompter(),
+                               [this] { return DialogSendContext(); });
+    Frm_Light->setAttribute(Qt::WA_DeleteOnClose);
+    connect(Frm_Light, &QObject::destroyed, this, [this] { Frm_Light = nullptr; });
+    Frm_Light->exec();
+  });
+}
+void TFrm_Main::ToolButton1Click() {
+  GuardCommand([this] {
+    if (!TableLoadedOrTell() || !doc_.IsStoredScreen(doc_.CurrentScreenIndex)) return;
+    Frm_FPGA =
+        new TFrm_FPGA(this, doc_.CurrentScreenIndex, ProgramFolder(), [this] { return DialogSendContext(); });
+    Frm_FPGA->setAttribute(Qt::WA_DeleteOnClose);
+    connect(Frm_FPGA, &QObject::destroyed, this, [this] { Frm_FPGA = nullptr; });
+    Frm_FPGA->exec();
+  });
+}
 void TFrm_Main::Timer6Timer() {
   // A failing record rewrite is shown once, not every 700 ms.
   if (link_) timer6Guard_.Run([this] { link_->Link().Timer6Timer(); });
