@@ -104,6 +104,8 @@ void TFrm_Light::BuildControls() {
     ChkBox[g] = Named(new QCheckBox(caption, GrpBox_Auto), "ChkBox" + n, caption);
     DateTime[g] = Named(new QTimeEdit(GrpBox_Auto), "DateTime" + n, caption + FromUtf8("时间"));
     DateTime[g]->setDisplayFormat("HH:mm");
+    // The order is checked on a whole time, not on the half-typed hour.
+    DateTime[g]->setKeyboardTracking(false);
     DateTime[g]->setEnabled(false);
     TrackBox_Light_Time[g] = LevelBar("TrackBox_Light_Time" + n, caption + FromUtf8("亮度"), GrpBox_Auto);
     TrackBox_Light_Time[g]->setEnabled(false);
