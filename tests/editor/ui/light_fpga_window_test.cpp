@@ -139,10 +139,10 @@ TEST_F(LightFpgaWindowTest, ATimedScheduleGoesToASerialCard) {
   });
 }
 
-TEST_F(LightFpgaWindowTest, AManualLevelGoesToANetworkCardAndIntoItsRecord) {
+TEST_F(LightFpgaWindowTest, AScheduleGoesToANetworkCardAndTheLevelIntoItsRecord) {
   TScreenRecord r = Screen(3, kCommNetwork);
   r.SetIPAddress("127.0.0.1");
-  const Bytes frame{1, 0xC8, 0x0B, 0, 9, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xAA};
+  const Bytes frame{1, 0xC8, 0x0B, 1, 9, 0x00, 0x08, 0x0F, 0x30, 0x11, 0x0F, 0xFF, 0xFF, 0xFF, 0xAA};
   TcpCard card(HandshakeCardScript(6, {1}, frame.size(), {1}), 1024, 2048);
   r.SetPort(card.Port());
   WriteSysSetup({r}, 0);
@@ -153,10 +153,12 @@ TEST_F(LightFpgaWindowTest, AManualLevelGoesToANetworkCardAndIntoItsRecord) {
   InDialog<TFrm_Light>(w.TolBtn_Light, [&](TFrm_Light* d) {
     EXPECT_TRUE(d->RadBtn_Hand->isChecked());
     d->TrackBox_Light->setValue(9);
-    d->Btn_Light->click();
+    d->RadBtn_Auto->click();
+    d->ChkBox[2]->click();  // the first two groups as they come: 08:00 and 11:30 at 15
+    d->Btn_Auto->click();
     ASSERT_TRUE(ProcessUntil([&] { return Heard(Panel2()) == "向1-屏1调整亮度成功！"; })) << Heard(Panel2());
   });
-  Bytes sent{1, 1, 0xC8, 0x0B, 0, 9};
+  Bytes sent{1, 1, 0xC8, 0x0B, 1, 9};
   sent.insert(sent.end(), frame.begin(), frame.end());
   EXPECT_EQ(card.Received(), sent);
   EXPECT_EQ(doc.ScreenTable[0].Brightness(), 9);
