@@ -260,4 +260,34 @@ TEST_F(TimeOnOffDialogTest, TheSendChecksAndSendsWhatTheDialogShows) {
   EXPECT_TRUE(d->Btn_SendTimeONFF->isEnabled());
 }
 
+TEST_F(TimeOnOffDialogTest, LeavingAnIncompleteTimeIsRefusedExceptToCloseOrToItsOwnBox) {
+  auto d = Open();
+  ClickBox(d->Check_No1);
+  Type(d->MaskEdt_On1, "08");
+  d->Button2->setFocus(Qt::MouseFocusReason);
+  EXPECT_TRUE(prompter_.Messages().empty()) << "closing skips the checks";
+  EXPECT_EQ(ReadFile("TimeONOFF1.tme"), TmeImage({})) << "but saves";
+
+  Type(d->MaskEdt_On1, "");
+  d->Check_No2->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(prompter_.Messages().size(), 1u);
+  EXPECT_EQ(prompter_.Messages()[0].text, TimedPowerText::kInvalidInput);
+  EXPECT_EQ(prompter_.Messages()[0].title, TimedPowerText::kInvalidTitle);
+  QApplication::processEvents();
+  EXPECT_TRUE(d->MaskEdt_On1->hasFocus()) << "the focus comes back to the time";
+}
+
+TEST_F(TimeOnOffDialogTest, EveryControlReadsOutItsCaptionAndTheTextsAsShown) {
+  auto d = Open();
+  const std::pair<QWidget*, const char*> named[] = {
+      {d->Check_No1, "第1组"},         {d->Check_No3, "第3组"},       {d->MaskEdt_On1, "第1组开机"},
+      {d->MaskEdt_Off3, "第3组关机"},  {d->Btn_SendTimeONFF, "发送"}, {d->Button2, "关闭"},
+      {d->GroupBox1, "1-屏1定时设置"},
+  };
+  for (const auto& [w, name] : named) EXPECT_EQ(Heard(w), name) << name;
+  SetGroup(*d, d->Check_No1, d->MaskEdt_On1, d->MaskEdt_Off1, "0800", "0803");
+  EXPECT_EQ(Heard(d->Lbl_Warn), TimedPowerText::kGapWarning);
+  EXPECT_FALSE(d->Lbl_Warn->accessibleDescription().isEmpty());
+}
+
 }  // namespace
