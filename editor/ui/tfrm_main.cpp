@@ -30,6 +30,7 @@
 #include "editor/ui/send_controls_view.h"
 #include "link/ui/qt_link_coordinator.h"
 #include "platform/command_guard.h"
+#include "platform/gbk.h"
 #include "platform/render/led_font.h"
 #include "platform/render/qt_text.h"
 #include "platform/ui/hot_key.h"
@@ -40,6 +41,7 @@
 #include "settings/ui/tfrm_fpga.h"
 #include "settings/ui/tfrm_light.h"
 #include "settings/ui/tfrm_preset.h"
+#include "settings/ui/tfrm_time_onoff.h"
 #include "tools/ui/tabout_box.h"
 #include "tools/ui/tfrm_cell_edit.h"
 #include "tools/ui/tfrm_tablet.h"
@@ -808,7 +810,18 @@ void TFrm_Main::N7Click() {
 void TFrm_Main::N_TimeONOFFClick() {
   GuardCommand([this] {
     ConfirmSaveImageEdits();
-    // The timed power on/off dialog opens here once it exists.
+    if (!doc_.HasCurrentSlot()) return;
+    TimeOnOffHooks hooks;
+    // The dialog sends through this window's link; its transfers end here
+    // like the window's own, and change no area flag.
+    hooks.sendContext = [this] {
+      AreaChangeFlags unused;
+      SendContext ctx = MakeSendContext(unused);
+      ctx.flags = nullptr;
+      return ctx;
+    };
+    TFrm_TimeONOFF dialog(this, doc_.CurrentScreenIndex, GbkToUtf8(doc_.CurrentScreen().Name()), hooks);
+    dialog.exec();
   });
 }
 
