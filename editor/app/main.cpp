@@ -26,7 +26,13 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QString::fromUtf8(kMainWindowTitle));
   QtPrompter prompter;
   SetPrompter(&prompter);
-  if (!GuardCommand([] { SetExeDir(); })) return 1;
+  // A run killed while saving may have left a patch half done: it is undone
+  // before anything reads the folder.
+  if (!GuardCommand([] {
+        SetExeDir();
+        ProgramFolder().FinishInterruptedWrites();
+      }))
+    return 1;
   InstallLedFontSubstitutes();
 
   // The one screen document of the run; the window and everything it starts
