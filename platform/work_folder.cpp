@@ -183,7 +183,9 @@ void RollBack(const fs::path& undoPath) {
   const auto undo = WorkFolder(undoPath.parent_path()).ReadIfExists(file);
   const bool wellFormed = undo && undo->size() >= kUndoHeadSize &&
                           std::equal(std::begin(kUndoMagic), std::end(kUndoMagic), undo->begin()) &&
-                          GetU64LE(*undo, 24) == undo->size() - kUndoHeadSize;
+                          GetU64LE(*undo, 24) == undo->size() - kUndoHeadSize &&
+                          GetU64LE(*undo, 8) <= GetU64LE(*undo, 16) &&
+                          GetU64LE(*undo, 16) - GetU64LE(*undo, 8) >= GetU64LE(*undo, 24);
   const int fd = wellFormed ? ::open(target.c_str(), O_RDWR | O_CLOEXEC) : -1;
   if (fd >= 0) {
     struct stat st {};
@@ -202,6 +204,7 @@ void RollBack(const fs::path& undoPath) {
   }
   ::unlink(undoPath.c_str());
 }
+
 }  // namespace
 
 bool SameNameNoCase(std::string_view a, std::string_view b) {
