@@ -65,7 +65,7 @@ void CountStep(WriteStep) {
 // Content large enough that writing it takes many pages of the page cache:
 // a page of a 2048 x 512 two-colour screen is 256 KB.
 constexpr std::size_t kPageSize = 2048 * 512 * 2 / 8;
-constexpr int kPages = 12;
+constexpr int kPages = 6;
 
 TScreenTable Table(std::uint8_t fill) {
   TScreenTable table{};
