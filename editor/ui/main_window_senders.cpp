@@ -50,7 +50,6 @@ SendContext TFrm_Main::MakeSendContext(AreaChangeFlags& flags) {
   ctx.doc = &doc_;
   ctx.link = link_ ? &link_->Coordinator() : nullptr;
   ctx.broadcast = N_GroupFlag->isChecked();
-  ctx.ipDelay = doc_.IPDelay;
   ctx.flags = &flags;
   ctx.showStatus = [this](const std::string& text) { SetStatusText(2, FromUtf8(text)); };
   ctx.confirmSaveImageEdits = [this] { ConfirmSaveImageEdits(); };
