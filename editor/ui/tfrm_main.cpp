@@ -27,6 +27,7 @@
 #include "editor/ui/screen_placement.h"
 #include "editor/ui/screen_tree_panel.h"
 #include "editor/ui/screen_work_area.h"
+#include "editor/ui/send_commands.h"
 #include "editor/ui/send_controls_view.h"
 #include "link/ui/qt_link_coordinator.h"
 #include "platform/command_guard.h"
@@ -52,7 +53,8 @@ TFrm_Main::TFrm_Main(ScreenDocument& doc, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
-      doc_(doc) {
+      doc_(doc),
+      senders_(std::make_unique<SendCommands>(*this, doc)) {
   setObjectName(QStringLiteral("Frm_Main"));
   setWindowTitle(QString::fromUtf8(kMainWindowTitle));
   setAccessibleName(windowTitle());
@@ -363,7 +365,7 @@ void TFrm_Main::FormCreate() {
   // canvas's own; the time-area slot and subtitle mode start here.
   timeAreaSlot_ = 1;
   subtitleMode_ = 16;
-  changes_.ClearAll();
+  Changes().ClearAll();
   hotKey_ = new HotKey(this);
   connect(hotKey_, &HotKey::Activated, this, &TFrm_Main::WMHotKey);
   hotKey_->Register();
@@ -401,7 +403,7 @@ void TFrm_Main::FormShow() {
   ShowFirstPage(0);
   RefreshSendControls(0);
   SetImageModified(false);
-  changes_.ClearAll();
+  Changes().ClearAll();
 }
 
 bool TFrm_Main::AskToQuit() {
@@ -507,11 +509,11 @@ void TFrm_Main::TreV_PingClick() {
     // The question names the screen being left: the change flags are those
     // raised on that screen only.
     if (TScreenRecord* leaving = RecordAt(doc_.CurrentScreenIndex)) {
-      if (const auto prompt = DecideLeavePrompt(changes_, doc_.CurrentScreenIndex, *leaving)) {
+      if (const auto prompt = DecideLeavePrompt(Changes(), doc_.CurrentScreenIndex, *leaving)) {
         const int leavingIndex = doc_.CurrentScreenIndex;
         const bool send = CurrentPrompter().Message(kLeavePromptTitle, prompt->text, MsgIcon::Question,
                                                     MsgButtons::OkCancel) == MsgAnswer::Ok;
-        changes_.Clear(leavingIndex, prompt->area);
+        Changes().Clear(leavingIndex, prompt->area);
         if (send) {
           switch (prompt->area) {
             case ChangedArea::MainArea: TlBtn_MainClick(); break;
@@ -786,12 +788,7 @@ void TFrm_Main::N7Click() {
     };
     // The dialog sends through this window's link; its transfers end here
     // like the window's own, and change no area flag.
-    hooks.sendContext = [this] {
-      AreaChangeFlags unused;
-      SendContext ctx = MakeSendContext(unused);
-      ctx.flags = nullptr;
-      return ctx;
-    };
+    hooks.sendContext = [this] { return senders_->DialogContext(); };
     hooks.connectScreen = [this](const TScreenRecord& record) { ConnectScreen(record); };
     hooks.ipDelay = &doc_.IPDelay;
     OpenScreenParams(this, ScreenListRefs{doc_.ScreenTable, doc_.LastScreenIndex, doc_.CurrentScreenIndex},
@@ -883,13 +880,6 @@ void TFrm_Main::ToolButton1Click() {}  // FPGA program download dialog
 void TFrm_Main::Timer6Timer() {
   // A failing record rewrite is shown once, not every 700 ms.
   if (link_) timer6Guard_.Run([this] { link_->Link().Timer6Timer(); });
-}
-
-void TFrm_Main::SetAreaChanged(ChangedArea area, bool changed) {
-  if (changed)
-    changes_.Raise(doc_.CurrentScreenIndex, area);
-  else
-    changes_.Clear(doc_.CurrentScreenIndex, area);
 }
 
 void TFrm_Main::SetStatusText(int panel, const QString& text) {

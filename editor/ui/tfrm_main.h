@@ -46,6 +46,7 @@ class MainAreaPanel;
 class QtLinkCoordinator;
 class HotKey;
 class ScreenGroups;
+class SendCommands;
 class ScreenTreePanel;
 class ScreenWorkArea;
 class SubtitlePreviewView;
@@ -65,8 +66,8 @@ inline constexpr char kMainWindowTitle[] = "Tessaview图文编辑系统";
 inline constexpr int kMainClientWidth = 798, kMainClientHeight = 528;
 
 // The window is also what the link coordinator shows its transfers in
-// (main_window_link.cpp); the senders' glue is main_window_senders.cpp and
-// the page list's main_window_pages.cpp.
+// (main_window_link.cpp); the send commands are SendCommands
+// (send_commands.h) and the page list's main_window_pages.cpp.
 class TFrm_Main : public QMainWindow, public LinkView {
   Q_OBJECT
  public:
@@ -110,7 +111,7 @@ class TFrm_Main : public QMainWindow, public LinkView {
   void ConfirmSaveImageEdits();
   // The editing parts mark the current screen's areas as changed; the
   // senders clear the mark of the screen they sent.
-  ChangeFlags& Changes() { return changes_; }
+  ChangeFlags& Changes();
   // MainAreaChanged, SubtitleChanged, ClockChanged, TemperatureChanged of
   // the current screen.
   void SetAreaChanged(ChangedArea area, bool changed);
@@ -163,11 +164,9 @@ class TFrm_Main : public QMainWindow, public LinkView {
   PageSaveResult SaveEditedPage(const TScreenRecord& screen, int screenIndex, int page);
   void PreviewEffectStep(const TScreenRecord& screen, int effect);
   int EditedPage = 0;
-  // Runs a sender for the current screen (its index is the second argument)
-  // with the window's SendContext; the flags it clears are cleared for that
-  // screen.
-  void RunSender(const std::function<void(SendContext&, int)>& send);
-  SendContext MakeSendContext(AreaChangeFlags& flags);
+  // True once SysSetup was read: a table that never loaded describes no
+  // real screen to send to or to save.
+  bool TableLoaded() const { return tableLoaded_; }
   // The end of every transfer started by the window's senders.
   void TransferEnded(const TransferResult& result);
 
@@ -345,7 +344,6 @@ class TFrm_Main : public QMainWindow, public LinkView {
   std::function<void()> terminate_;
   DetachedStarter paintStarter_;
   HotKey* hotKey_ = nullptr;
-  ChangeFlags changes_;
   bool shown_ = false;
   bool closing_ = false;
   // SysSetup is written at close only once it was read: a table that never
@@ -354,13 +352,15 @@ class TFrm_Main : public QMainWindow, public LinkView {
   // Subtitle display mode (16: scrolling) and the selected time-area slot.
   int subtitleMode_ = 16;
   int timeAreaSlot_ = 1;
+  // The send commands with the change flags; before the canvas, whose
+  // edits raise a flag.
+  std::unique_ptr<SendCommands> senders_;
   // Before the widgets: the page image shows it and its edits mark the
   // main area as changed.
   PageCanvasModel canvas_{[this] { SetAreaChanged(ChangedArea::MainArea, true); }};
   std::unique_ptr<EffectPreviewDriver> previewDriver_;
   std::shared_ptr<SubtitlePreviewHook> subtitleTurns_;
   bool previewBusyCursor_ = false;
-  AutoClockSet autoClock_;
   // Send controls a tick or a give-back enabled while a transfer still ran.
   QSet<QString> heldEnables_;
   RepeatingGuard timer6Guard_;
