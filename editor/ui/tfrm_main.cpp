@@ -23,6 +23,7 @@
 #include "editor/ui/area_menu.h"
 #include "editor/ui/effect_preview_driver.h"
 #include "editor/ui/main_area_panel.h"
+#include "editor/ui/main_page_view.h"
 #include "editor/ui/screen_groups.h"
 #include "editor/ui/screen_placement.h"
 #include "editor/ui/screen_tree_panel.h"
@@ -54,7 +55,8 @@ TFrm_Main::TFrm_Main(ScreenDocument& doc, QWidget* parent)
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
       doc_(doc),
-      senders_(std::make_unique<SendCommands>(*this, doc)) {
+      senders_(std::make_unique<SendCommands>(*this, doc)),
+      pages_(std::make_unique<MainPageView>(*this, doc)) {
   setObjectName(QStringLiteral("Frm_Main"));
   setWindowTitle(QString::fromUtf8(kMainWindowTitle));
   setAccessibleName(windowTitle());
@@ -277,8 +279,7 @@ void TFrm_Main::BuildPanes() {
   // The main-area file tree panel goes into GrpPrimary in place of this tree.
   TrVew_File = Groups->TrVew_File;
   MainPanel = Groups->Panel;
-  ConnectMainPanel();
-  ConnectEffectControls();
+  pages_->Connect();
   ConnectSubtitlePanel();
   right->addWidget(Groups);
   layout->addLayout(right, 1);
@@ -481,7 +482,7 @@ void TFrm_Main::SelectScreenNode(QTreeWidgetItem* node, NodeKind kind, std::int3
   if (index != currentIndex) {
     // The canvas belongs to the screen shown: a later save must never write
     // into a page of the screen before.
-    EditedPage = 0;
+    pages_->ForgetEditedPage();
     SetImageModified(false);
   }
   currentIndex = index;

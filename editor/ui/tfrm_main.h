@@ -47,6 +47,7 @@ class QtLinkCoordinator;
 class HotKey;
 class ScreenGroups;
 class SendCommands;
+class MainPageView;
 class ScreenTreePanel;
 class ScreenWorkArea;
 class SubtitlePreviewView;
@@ -67,7 +68,7 @@ inline constexpr int kMainClientWidth = 798, kMainClientHeight = 528;
 
 // The window is also what the link coordinator shows its transfers in
 // (main_window_link.cpp); the send commands are SendCommands
-// (send_commands.h) and the page list's main_window_pages.cpp.
+// (send_commands.h) and the page view MainPageView (main_page_view.h).
 class TFrm_Main : public QMainWindow, public LinkView {
   Q_OBJECT
  public:
@@ -163,7 +164,8 @@ class TFrm_Main : public QMainWindow, public LinkView {
   // `page` of screen `screenIndex`'s Ping<N>.imf (editor/page_save.h).
   PageSaveResult SaveEditedPage(const TScreenRecord& screen, int screenIndex, int page);
   void PreviewEffectStep(const TScreenRecord& screen, int effect);
-  int EditedPage = 0;
+  // The page of the current screen that Img_Screen shows (0: none).
+  int EditedPage() const;
   // True once SysSetup was read: a table that never loaded describes no
   // real screen to send to or to save.
   bool TableLoaded() const { return tableLoaded_; }
@@ -316,9 +318,7 @@ class TFrm_Main : public QMainWindow, public LinkView {
   void BuildPanes();
   QAction* MenuItem(QMenu* menu, const char* name, const QString& caption);
   QAction* ToolButton(const char* name, const QString& caption, const QString& hint);
-  void ConnectMainPanel();
   void BuildClockParts();
-  void ConnectEffectControls();
   void BuildPageCanvas();
   void BuildPreview();
   void Decorate(Decoration d);
@@ -330,10 +330,6 @@ class TFrm_Main : public QMainWindow, public LinkView {
   void ConnectSubtitlePreview();
   void StartLink();
   void ApplyHeldEnables();
-  void ApplyStaticDisplayRule(int nodeCount);
-  void ApplyPageSelection(const MainSelectionView& view);
-  // The entry-effect value the list shows: 1 for "*静止显示", else its index.
-  int InModeEffect() const;
   // The record of a 0-based screen index, or nullptr outside the table.
   TScreenRecord* RecordAt(int index);
 
@@ -355,6 +351,9 @@ class TFrm_Main : public QMainWindow, public LinkView {
   // The send commands with the change flags; before the canvas, whose
   // edits raise a flag.
   std::unique_ptr<SendCommands> senders_;
+  // The page list's view of the main area: the page shown and the effect
+  // group.
+  std::unique_ptr<MainPageView> pages_;
   // Before the widgets: the page image shows it and its edits mark the
   // main area as changed.
   PageCanvasModel canvas_{[this] { SetAreaChanged(ChangedArea::MainArea, true); }};

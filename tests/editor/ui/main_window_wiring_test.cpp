@@ -127,7 +127,7 @@ TEST_F(MainWindowWiringTest, AddedRichTextShowsItsPagesAndBrowsingNeverRewritesE
   const Bytes before = ReadFile("Ping1.imf");
 
   w.TrVew_File->setCurrentItem(root->child(1));
-  EXPECT_EQ(w.EditedPage, 2);
+  EXPECT_EQ(w.EditedPage(), 2);
   EXPECT_EQ(w.Groups->SpEdt_RunSpeed->value(), 2);
   EXPECT_EQ(w.Groups->SpEdt_ShowTime->value(), 20);
   EXPECT_EQ(w.Groups->Comb_InMode->currentIndex(), 4);
@@ -159,10 +159,10 @@ TEST_F(MainWindowWiringTest, TheEditedPageBelongsToTheScreenShown) {
   Click(ScreenNode(0)->child(0));
   ASSERT_EQ(w.TrVew_File->topLevelItemCount(), 1);
   w.TrVew_File->setCurrentItem(w.TrVew_File->topLevelItem(0)->child(1));
-  ASSERT_EQ(w.EditedPage, 2);
+  ASSERT_EQ(w.EditedPage(), 2);
   // Screen 2 has no page data: nothing of screen 1's page may stay edited.
   Click(ScreenNode(1));
-  EXPECT_EQ(w.EditedPage, 0);
+  EXPECT_EQ(w.EditedPage(), 0);
 }
 
 class SerialSendTest : public MainWindowWiringTest {
