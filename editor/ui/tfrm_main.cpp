@@ -23,6 +23,7 @@
 #include "editor/ui/area_menu.h"
 #include "editor/ui/effect_preview_driver.h"
 #include "editor/ui/main_area_panel.h"
+#include "editor/ui/main_link_view.h"
 #include "editor/ui/main_page_view.h"
 #include "editor/ui/screen_groups.h"
 #include "editor/ui/screen_placement.h"

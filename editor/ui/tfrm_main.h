@@ -48,6 +48,7 @@ class HotKey;
 class ScreenGroups;
 class SendCommands;
 class MainPageView;
+class MainLinkView;
 class ScreenTreePanel;
 class ScreenWorkArea;
 class SubtitlePreviewView;
@@ -66,10 +67,10 @@ class TFrm_Tablet;
 inline constexpr char kMainWindowTitle[] = "Tessaview图文编辑系统";
 inline constexpr int kMainClientWidth = 798, kMainClientHeight = 528;
 
-// The window is also what the link coordinator shows its transfers in
-// (main_window_link.cpp); the send commands are SendCommands
+// The link coordinator shows its transfers in the window through
+// MainLinkView (main_link_view.h); the send commands are SendCommands
 // (send_commands.h) and the page view MainPageView (main_page_view.h).
-class TFrm_Main : public QMainWindow, public LinkView {
+class TFrm_Main : public QMainWindow {
   Q_OBJECT
  public:
   // `doc` is the program's screen document; it outlives the window.
@@ -172,15 +173,8 @@ class TFrm_Main : public QMainWindow, public LinkView {
   // The end of every transfer started by the window's senders.
   void TransferEnded(const TransferResult& result);
 
-  // --- LinkView ---
-  void ShowConnectionText(const std::string& text) override;
-  void ShowStatusText(const std::string& text) override;
-  void ShowProgress(std::size_t max, std::size_t position) override;
-  void SetProgressPosition(std::size_t position) override;
-  void HideProgress() override;
-  void SetLockCaption(const std::string& caption) override;
-  void ApplySendControls(const ControlSteps& steps) override;
-  bool ShowNewCardAddress(const std::string& ipAddress, int port) override;
+  // The caption of Btn_LockDivide, "锁定" or "解锁".
+  void SetLockCaption(const std::string& caption);
 
   // Status-bar panels 0 to 3.
   void SetStatusText(int panel, const QString& text);
@@ -329,7 +323,6 @@ class TFrm_Main : public QMainWindow, public LinkView {
   // The effect preview hands each main page's turn to the subtitle band.
   void ConnectSubtitlePreview();
   void StartLink();
-  void ApplyHeldEnables();
   // The record of a 0-based screen index, or nullptr outside the table.
   TScreenRecord* RecordAt(int index);
 
@@ -360,11 +353,11 @@ class TFrm_Main : public QMainWindow, public LinkView {
   std::unique_ptr<EffectPreviewDriver> previewDriver_;
   std::shared_ptr<SubtitlePreviewHook> subtitleTurns_;
   bool previewBusyCursor_ = false;
-  // Send controls a tick or a give-back enabled while a transfer still ran.
-  QSet<QString> heldEnables_;
   RepeatingGuard timer6Guard_;
   RepeatingGuard timer3Guard_;
   Clock* clock_ = &TheSystemClock();
+  // What the coordinator shows its transfers in; it outlives the coordinator.
+  std::unique_ptr<MainLinkView> linkView_;
   // Last: the coordinator goes before the widgets it shows its transfers in.
   std::unique_ptr<QtLinkCoordinator> link_;
 };
