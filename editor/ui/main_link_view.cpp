@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QProgressBar>
-#include <QPushButton>
 #include <utility>
 
 #include "editor/ui/screen_groups.h"
@@ -57,9 +56,7 @@ void MainLinkView::HideProgress() {
 }
 
 void MainLinkView::SetLockCaption(const std::string& caption) {
-  QPushButton* lock = window_.Groups->Btn_LockDivide;
-  lock->setText(FromUtf8(caption));
-  lock->setAccessibleName(lock->text());
+  window_.Groups->SetLockCaption(caption);
 }
 
 void MainLinkView::EnableNamed(const QString& name, bool enabled) {

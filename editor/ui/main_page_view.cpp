@@ -1,9 +1,7 @@
 #include "editor/ui/main_page_view.h"
 
-#include <QComboBox>
 #include <QProgressBar>
 #include <QRandomGenerator>
-#include <QSignalBlocker>
 
 #include "editor/effect_editors.h"
 #include "editor/main_area_conversion.h"
@@ -25,8 +23,6 @@
 
 namespace {
 
-const QString kStaticDisplay = QStringLiteral("*静止显示");
-
 // The effect editors show one box for any error of their write.
 template <class F>
 void GuardEffectWrite(F&& f) {
@@ -37,18 +33,6 @@ void GuardEffectWrite(F&& f) {
   }
 }
 
-// The edit's value within its range. A typed value beyond it is set back to
-// the maximum (no second change event) and the edit's text selected.
-int TakeClamped(QSpinBox* edit, ClampedValue (*clamp)(int)) {
-  const ClampedValue c = clamp(edit->value());
-  if (c.setBack) {
-    const QSignalBlocker block(edit);
-    edit->setValue(c.value);
-    edit->selectAll();
-  }
-  return c.value;
-}
-
 }  // namespace
 
 MainPageView::MainPageView(TFrm_Main& window, ScreenDocument& doc) : window_(window), doc_(doc) {}
@@ -56,13 +40,14 @@ MainPageView::MainPageView(TFrm_Main& window, ScreenDocument& doc) : window_(win
 void MainPageView::Connect() {
   TFrm_Main* w = &window_;
   MainAreaPanel* p = window_.MainPanel;
-  p->InModeEffect = [this] { return InModeEffect(); };
-  p->SpreadToFollowing = [this] { return window_.Groups->CheckBox1->isChecked(); };
+  p->InModeEffect = [this] { return window_.Groups->InModeEffect(); };
+  p->SpreadToFollowing = [this] { return window_.Groups->SpreadToFollowing(); };
   // Direct connections: each request is carried out before the panel's
   // command goes on.
   const auto direct = Qt::DirectConnection;
   connect(p, &MainAreaPanel::confirmSaveImageEditsRequested, w, &TFrm_Main::ConfirmSaveImageEdits, direct);
-  connect(p, &MainAreaPanel::staticDisplayRuleRequested, this, &MainPageView::ApplyStaticDisplayRule, direct);
+  connect(p, &MainAreaPanel::staticDisplayRuleRequested, window_.Groups,
+          &ScreenGroups::ApplyStaticDisplayRule, direct);
   connect(
       p, &MainAreaPanel::updateSendControlsRequested, this,
       [this] { window_.UpdateMainSendControls(doc_.CurrentScreenIndex); }, direct);
@@ -94,14 +79,10 @@ void MainPageView::Connect() {
       direct);
 
   ScreenGroups* g = window_.Groups;
-  // The edits take any three digits, so a typed value beyond the range
-  // reaches the change handler, which sets it back to the maximum.
-  g->SpEdt_RunSpeed->setMaximum(999);
-  g->SpEdt_ShowTime->setMaximum(999);
-  connect(g->Comb_InMode, &QComboBox::currentIndexChanged, w, &TFrm_Main::Comb_InModeChange);
-  connect(g->SpEdt_RunSpeed, &QSpinBox::valueChanged, w, &TFrm_Main::SpEdt_RunSpeedChange);
-  connect(g->SpEdt_ShowTime, &QSpinBox::valueChanged, w, &TFrm_Main::SpEdt_ShowTimeChange);
-  connect(g->CheckBox1, &QCheckBox::clicked, w, &TFrm_Main::CheckBox1Click);
+  connect(g, &ScreenGroups::inModeChanged, w, &TFrm_Main::Comb_InModeChange);
+  connect(g, &ScreenGroups::runSpeedChanged, w, &TFrm_Main::SpEdt_RunSpeedChange);
+  connect(g, &ScreenGroups::showTimeChanged, w, &TFrm_Main::SpEdt_ShowTimeChange);
+  connect(g, &ScreenGroups::spreadClicked, w, &TFrm_Main::CheckBox1Click);
 }
 
 void MainPageView::OpenOrCloseTimeTool(int page) {
@@ -124,34 +105,12 @@ void MainPageView::OpenOrCloseTimeTool(int page) {
   }
 }
 
-int MainPageView::InModeEffect() const {
-  const QComboBox* c = window_.Groups->Comb_InMode;
-  return StoredInEffect(ToUtf8(c->currentText().trimmed()), c->currentIndex());
-}
-
-void MainPageView::ApplyStaticDisplayRule(int nodeCount) {
-  QComboBox* c = window_.Groups->Comb_InMode;
-  // A rule of the list, not a choice of the user: no entry is written.
-  const QSignalBlocker block(c);
-  const int last = c->count() - 1;
-  const std::string lastItem = last >= 0 ? ToUtf8(c->itemText(last).trimmed()) : std::string();
-  switch (StaticDisplayRule(nodeCount, lastItem)) {
-    case StaticItemChange::Remove: c->removeItem(last); break;
-    case StaticItemChange::Append: c->addItem(kStaticDisplay); break;
-    case StaticItemChange::None: break;
-  }
-}
-
 void MainPageView::ApplyPageSelection(const MainSelectionView& v) {
   ScreenGroups* g = window_.Groups;
-  QPushButton* lock = g->Btn_LockDivide;
-  if (v.lockEnabled) lock->setEnabled(*v.lockEnabled && !window_.TransferRunning());
+  if (v.lockEnabled) g->SetLockEnabled(*v.lockEnabled && !window_.TransferRunning());
   if (!v.lockCaption.empty()) window_.SetLockCaption(v.lockCaption);
-  if (v.effectsEnabled) {
-    g->SpEdt_RunSpeed->setEnabled(*v.effectsEnabled);
-    g->SpEdt_ShowTime->setEnabled(*v.effectsEnabled);
-  }
-  if (v.inModeEnabled) g->Comb_InMode->setEnabled(*v.inModeEnabled);
+  if (v.effectsEnabled) g->SetEffectsEnabled(*v.effectsEnabled);
+  if (v.inModeEnabled) g->SetInModeEnabled(*v.inModeEnabled);
   window_.IsPageSelected();
 }
 
@@ -175,15 +134,7 @@ ImfPageRead MainPageView::DecodeImfPage(const TScreenRecord& screen, const std::
   doc_.CurrentStayTime = read.entry.stayTime;
   const EntryControls e = EntryControlsFor(read.entry, window_.MainPanel->NodeCount() == 2,
                                            QRandomGenerator::global()->generate());
-  // Showing a page is not an edit: no change handler may write its values
-  // back (with CheckBox1 checked that would overwrite every page behind it).
-  ScreenGroups* g = window_.Groups;
-  QComboBox* mode = g->Comb_InMode;
-  const QSignalBlocker b1(mode), b2(g->SpEdt_RunSpeed), b3(g->SpEdt_ShowTime);
-  const int staticItem = mode->findText(kStaticDisplay);
-  mode->setCurrentIndex(e.staticText && staticItem >= 0 ? staticItem : e.inModeIndex);
-  g->SpEdt_RunSpeed->setValue(e.runSpeed);
-  g->SpEdt_ShowTime->setValue(e.stayTime);
+  window_.Groups->ShowEntry(e);
   return read;
 }
 
@@ -220,7 +171,7 @@ void MainPageView::WritePageEffect(int inEffect, int outEffect, int runSpeed, in
     MainAreaState state{doc_.Screen(index), index, list, doc_.PageTable, doc_};
     const ImfPageEntry entry{static_cast<std::uint8_t>(inEffect), static_cast<std::uint8_t>(outEffect),
                              static_cast<std::uint8_t>(runSpeed), static_cast<std::uint8_t>(stayTime)};
-    WriteMainPageEntry(state, node, entry, window_.Groups->CheckBox1->isChecked());
+    WriteMainPageEntry(state, node, entry, window_.Groups->SpreadToFollowing());
     // An effect edit is a change of the main area, to be offered for
     // sending like any other.
     window_.SetAreaChanged(ChangedArea::MainArea, true);
@@ -230,7 +181,7 @@ void MainPageView::WritePageEffect(int inEffect, int outEffect, int runSpeed, in
 void MainPageView::InModeChanged() {
   GuardCommand([this] {
     window_.ConfirmSaveImageEdits();
-    doc_.CurrentInEffect = InModeEffect();
+    doc_.CurrentInEffect = window_.Groups->InModeEffect();
     doc_.CurrentOutEffect = 255;
     WritePageEffect(doc_.CurrentInEffect, 255, doc_.CurrentRunSpeed, doc_.CurrentStayTime);
   });
@@ -239,7 +190,7 @@ void MainPageView::InModeChanged() {
 void MainPageView::RunSpeedChanged() {
   GuardCommand([this] {
     window_.ConfirmSaveImageEdits();
-    doc_.CurrentRunSpeed = TakeClamped(window_.Groups->SpEdt_RunSpeed, ClampRunSpeed);
+    doc_.CurrentRunSpeed = window_.Groups->TakeRunSpeed();
     WritePageEffect(doc_.CurrentInEffect, doc_.CurrentOutEffect, doc_.CurrentRunSpeed, doc_.CurrentStayTime);
   });
 }
@@ -247,7 +198,7 @@ void MainPageView::RunSpeedChanged() {
 void MainPageView::ShowTimeChanged() {
   GuardCommand([this] {
     window_.ConfirmSaveImageEdits();
-    doc_.CurrentStayTime = TakeClamped(window_.Groups->SpEdt_ShowTime, ClampStayTime);
+    doc_.CurrentStayTime = window_.Groups->TakeStayTime();
     WritePageEffect(doc_.CurrentInEffect, doc_.CurrentOutEffect, doc_.CurrentRunSpeed, doc_.CurrentStayTime);
   });
 }

@@ -46,9 +46,6 @@ class MainPageView : public QObject {
   void SpreadClicked();
 
  private:
-  // The entry-effect value the list shows: 1 for "*静止显示", else its index.
-  int InModeEffect() const;
-  void ApplyStaticDisplayRule(int nodeCount);
   void ApplyPageSelection(const MainSelectionView& view);
   void OpenOrCloseTimeTool(int page);
 

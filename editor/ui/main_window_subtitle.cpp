@@ -16,7 +16,7 @@
 #include "platform/clock.h"
 
 void TFrm_Main::ConnectSubtitlePanel() {
-  SubtitlePanel* p = Groups->Title;
+  SubtitlePanel* p = Groups->Title();
   // Img_Title is made anew with some screens: both ask for the one of the
   // moment.
   auto strip = [this] { return WorkArea->TitleStrip(); };
@@ -46,8 +46,8 @@ void TFrm_Main::ConnectSubtitlePanel() {
 }
 
 void TFrm_Main::LoadTitleArea(int index) {
-  Groups->Title->LoadTitleArea(index);
-  subtitleMode_ = Groups->Title->DisplayMode();
+  Groups->Title()->LoadTitleArea(index);
+  subtitleMode_ = Groups->Title()->DisplayMode();
 }
 
 void TFrm_Main::Timer4Timer() {

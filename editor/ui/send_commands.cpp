@@ -4,7 +4,6 @@
 #include <QTreeWidget>
 
 #include "editor/ui/screen_groups.h"
-#include "editor/ui/subtitle_panel.h"
 #include "editor/ui/tfrm_main.h"
 #include "editor/work_files.h"
 #include "link/ui/qt_link_coordinator.h"
@@ -108,7 +107,7 @@ void SendCommands::Subtitle() {
   // The text as it stands now is converted first, so the card gets what
   // the panel shows, not a Title<N>.imf of an earlier edit.
   Run([this](SendContext& ctx, int index) {
-    window_.Groups->Title->BitBtn5Click();
+    window_.Groups->ConvertSubtitle();
     ::SendSubtitle(ctx, WorkFiles::TitleImf(ScreenNumber(index)), ctx.doc->Screen(index), index);
   });
 }
@@ -159,7 +158,7 @@ void SendCommands::LockDivide() {
   Run([this](SendContext& ctx, int index) {
     const QTreeWidgetItem* node = window_.TrVew_File->currentItem();
     const int page = node ? PageOfNodeText(ToUtf8(node->text(0))) : 0;
-    std::string caption = ToUtf8(window_.Groups->Btn_LockDivide->text());
+    std::string caption = window_.Groups->LockCaption();
     SendLockCommand(ctx, index, page, caption);
     window_.SetLockCaption(caption);
   });

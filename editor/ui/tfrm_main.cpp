@@ -278,8 +278,8 @@ void TFrm_Main::BuildPanes() {
   Groups->setObjectName(QStringLiteral("Pnl_Property"));
   Groups->setFixedHeight(150);
   // The main-area file tree panel goes into GrpPrimary in place of this tree.
-  TrVew_File = Groups->TrVew_File;
-  MainPanel = Groups->Panel;
+  MainPanel = Groups->Panel();
+  TrVew_File = MainPanel->TrVew_File;
   pages_->Connect();
   ConnectSubtitlePanel();
   right->addWidget(Groups);
@@ -293,14 +293,13 @@ void TFrm_Main::BuildPanes() {
           [this](const QPoint& p) { PopupMenu1->popup(p); });
   connect(TreV_Ping, &QTreeWidget::itemClicked, this, [this] { TreV_PingClick(); });
   connect(ScreenTree, &ScreenTreePanel::ArrowKeyReleased, this, &TFrm_Main::TreV_PingKeyUp);
-  connect(Groups->PopupMenu_Tree, &QMenu::aboutToShow, this, &TFrm_Main::PopupMenu_TreePopup);
+  connect(Groups, &ScreenGroups::fileMenuAboutToShow, this, &TFrm_Main::PopupMenu_TreePopup);
 
-  connect(Groups->BitBtn_Main, &QPushButton::clicked, this, &TFrm_Main::TlBtn_MainClick);
-  connect(Groups->Btn_LockDivide, &QPushButton::clicked, this, &TFrm_Main::Btn_LockDivideClick);
-  connect(Groups->BitBtn_Title, &QPushButton::clicked, this, &TFrm_Main::BitBtn_TitleClick);
-  connect(Groups->BitBtn_Time, &QPushButton::clicked, this, &TFrm_Main::N6Click);
-  connect(Groups->BitBtn_TimeE, &QPushButton::clicked, this, &TFrm_Main::N6Click);
-  connect(Groups->BlBtn_Temperature, &QPushButton::clicked, this, &TFrm_Main::N_TemperatureClick);
+  connect(Groups, &ScreenGroups::mainSendClicked, this, &TFrm_Main::TlBtn_MainClick);
+  connect(Groups, &ScreenGroups::lockClicked, this, &TFrm_Main::Btn_LockDivideClick);
+  connect(Groups, &ScreenGroups::titleSendClicked, this, &TFrm_Main::BitBtn_TitleClick);
+  connect(Groups, &ScreenGroups::clockSendClicked, this, &TFrm_Main::N6Click);
+  connect(Groups, &ScreenGroups::temperatureSendClicked, this, &TFrm_Main::N_TemperatureClick);
 }
 
 void TFrm_Main::BuildStatusBar() {
@@ -395,10 +394,7 @@ void TFrm_Main::FormShow() {
   ApplyScreenToView(doc_.ScreenTable[0], 0);
   ProgressB_State->hide();
   Groups->FillFontList(QFontDatabase::families());
-  for (QComboBox* c : {Groups->Comb_TitleColor, Groups->Comb_TimerColor, Groups->Comb_YearColor,
-                       Groups->Comb_WeekColor, Groups->Comb_TimeColor}) {
-    if (c->count() > 0) c->setCurrentIndex(0);
-  }
+  Groups->SelectFirstColours();
   LoadMainFileList(0);
   LoadTitleArea(0);
   LoadTimeTemperatureSettings(0);
@@ -479,7 +475,7 @@ void TFrm_Main::SelectScreenNode(QTreeWidgetItem* node, NodeKind kind, std::int3
   // tree, a preview command), pending page edits are settled first; after a
   // click's own call this finds nothing left.
   ConfirmSaveImageEdits();
-  Groups->Edt_Title->clear();
+  Groups->ClearSubtitleText();
   if (index != currentIndex) {
     // The canvas belongs to the screen shown: a later save must never write
     // into a page of the screen before.
@@ -556,10 +552,7 @@ void TFrm_Main::AreaMenuVisibility(const TScreenRecord& record) {
 }
 
 void TFrm_Main::PopupMenu_TreePopup() {
-  if (TrVew_File->topLevelItemCount() == 0) {
-    Groups->N28->setVisible(false);
-    Groups->N29->setVisible(false);
-  }
+  if (TrVew_File->topLevelItemCount() == 0) Groups->ShowTimePageItems(false);
 }
 
 void TFrm_Main::RunAreaCommand(AreaCommand command) {
@@ -588,7 +581,7 @@ void TFrm_Main::RunAreaCommand(AreaCommand command) {
       throw;
     }
     TrVew_File->clear();
-    if (command == AreaCommand::DelSubtitle) Groups->Edt_Title->clear();
+    if (command == AreaCommand::DelSubtitle) Groups->ClearSubtitleText();
     const QString screenText = FromUtf8(ScreenNodeText(index, doc_.Screen(index)));
     BuildScreenTree(doc_.LastScreenIndex, doc_.CurrentScreenIndex, info.selectAfter, screenText,
                     doc_.ScreenTable);
@@ -627,9 +620,7 @@ void TFrm_Main::ApplyScreenToView(const TScreenRecord& r, int index) {
     N_Temperature->setVisible(true);
     N_Reset->setVisible(true);
     UpdateLockButton(r);
-    Groups->N28->setVisible(v.timePageItemsVisible);
-    Groups->N29->setVisible(v.timePageItemsVisible);
-    if (v.timePageItemsVisible) Groups->N28->setEnabled(true);
+    Groups->ShowTimePageItems(v.timePageItemsVisible);
     N_Light->setVisible(v.lightVisible);
     TolBtn_Light->setVisible(v.lightVisible);
     SetStatusText(2, FromUtf8(v.statusPanel2));
@@ -637,9 +628,9 @@ void TFrm_Main::ApplyScreenToView(const TScreenRecord& r, int index) {
     N_GroupFlag->setChecked(false);
     N_GroupFlag->setVisible(false);
     ScreenTree->ShowGroupPanel(false, 0);
-    for (QAction* a : {N_Reset, Groups->N28, Groups->N29, N_Temperature, N_Light, TolBtn_Light})
-      a->setVisible(false);
-    Groups->Btn_LockDivide->setVisible(false);
+    for (QAction* a : {N_Reset, N_Temperature, N_Light, TolBtn_Light}) a->setVisible(false);
+    Groups->ShowTimePageItems(false);
+    Groups->SetLockVisible(false);
     SetStatusText(2, QString());
   }
   N_TimeONOFF->setEnabled(v.timeOnOffEnabled);
@@ -665,21 +656,16 @@ static SendControlsView ViewOf(TFrm_Main* w) {
   SendControlsView v;
   v.N8 = w->N8;
   v.TlBtn_Main = w->TlBtn_Main;
-  v.BitBtn_Main = w->Groups->BitBtn_Main;
   v.TolBtn_Preview = w->TolBtn_Preview;
   v.TolBtn_Modify = w->TolBtn_Modify;
   v.TlBtn_Save = w->TlBtn_Save;
   v.MN_Save = w->MN_Save;
-  v.Btn_LockDivide = w->Groups->Btn_LockDivide;
   v.N11 = w->N11;
   v.TlBtn_Title = w->TlBtn_Title;
-  v.BitBtn_Title = w->Groups->BitBtn_Title;
   v.N6 = w->N6;
   v.TlBtn_Time = w->TlBtn_Time;
-  v.BitBtn_Time = w->Groups->BitBtn_Time;
-  v.BitBtn_TimeE = w->Groups->BitBtn_TimeE;
   v.N_Temperature = w->N_Temperature;
-  v.BlBtn_Temperature = w->Groups->BlBtn_Temperature;
+  w->Groups->AddSendControls(v);
   return v;
 }
 
