@@ -101,7 +101,7 @@ class SubtitleTurns final : public SubtitlePreviewHook {
 
 void TFrm_Main::ConnectSubtitlePreview() {
   auto turns = std::make_shared<SubtitleTurns>(*TitlePreview, [this] { return MainPanel->ScreenIndex(); });
-  previewDriver_->Preview().SetSubtitleHook(turns.get());
+  PreviewDriver().Preview().SetSubtitleHook(turns.get());
   connect(TitlePreview, &SubtitlePreviewView::handedBack, this, [turns] { turns->HandedBack(); });
   subtitleTurns_ = std::move(turns);
 }

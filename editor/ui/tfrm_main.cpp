@@ -23,6 +23,7 @@
 #include "editor/ui/area_menu.h"
 #include "editor/ui/effect_preview_driver.h"
 #include "editor/ui/main_area_panel.h"
+#include "editor/ui/main_canvas_view.h"
 #include "editor/ui/main_link_view.h"
 #include "editor/ui/main_page_view.h"
 #include "editor/ui/screen_groups.h"
@@ -57,7 +58,8 @@ TFrm_Main::TFrm_Main(ScreenDocument& doc, QWidget* parent)
                               Qt::WindowCloseButtonHint),
       doc_(doc),
       senders_(std::make_unique<SendCommands>(*this, doc)),
-      pages_(std::make_unique<MainPageView>(*this, doc)) {
+      pages_(std::make_unique<MainPageView>(*this, doc)),
+      canvasView_(std::make_unique<MainCanvasView>(*this, doc)) {
   setObjectName(QStringLiteral("Frm_Main"));
   setWindowTitle(QString::fromUtf8(kMainWindowTitle));
   setAccessibleName(windowTitle());
@@ -73,8 +75,8 @@ TFrm_Main::TFrm_Main(ScreenDocument& doc, QWidget* parent)
   // The link shows its transfers in the status bar, so it comes after it.
   StartLink();
   BuildTimers();
-  BuildPageCanvas();
-  BuildPreview();
+  canvasView_->Connect();
+  ConnectSubtitlePreview();
   BuildClockParts();
   // The window is never resized, not even by its border. Its client area
   // is the part below the menu bar.
@@ -85,7 +87,7 @@ TFrm_Main::TFrm_Main(ScreenDocument& doc, QWidget* parent)
 TFrm_Main::~TFrm_Main() {
   // The coordinator stops its threads and drops what they posted before the
   // widgets it shows them in go; so does a running preview.
-  previewDriver_.reset();
+  canvasView_->StopPreview();
   link_.reset();
 }
 
@@ -272,7 +274,7 @@ void TFrm_Main::BuildPanes() {
   LstBox_PingGroup = ScreenTree->GroupList();
   layout->addWidget(ScreenTree);
   auto* right = new QVBoxLayout;
-  WorkArea = new ScreenWorkArea(canvas_, central);
+  WorkArea = new ScreenWorkArea(Canvas(), central);
   right->addWidget(WorkArea, 1);
   Groups = new ScreenGroups(doc_, central);
   Groups->setObjectName(QStringLiteral("Pnl_Property"));

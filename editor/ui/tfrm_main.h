@@ -49,6 +49,7 @@ class ScreenGroups;
 class SendCommands;
 class MainPageView;
 class MainLinkView;
+class MainCanvasView;
 class ScreenTreePanel;
 class ScreenWorkArea;
 class SubtitlePreviewView;
@@ -93,9 +94,9 @@ class TFrm_Main : public QMainWindow {
   QtLinkCoordinator* Link() const { return link_.get(); }
   ScreenDocument& Document() { return doc_; }
   // The page canvas behind Img_Screen and the effect preview
-  // (main_window_canvas.cpp).
-  PageCanvasModel& Canvas() { return canvas_; }
-  EffectPreviewDriver& PreviewDriver() { return *previewDriver_; }
+  // (main_canvas_view.h).
+  PageCanvasModel& Canvas();
+  EffectPreviewDriver& PreviewDriver();
 
   // --- The window's own operations ---
   void BuildScreenTree(std::int32_t& maxIndex, std::int32_t& currentIndex, NodeKind kind,
@@ -313,12 +314,6 @@ class TFrm_Main : public QMainWindow {
   QAction* MenuItem(QMenu* menu, const char* name, const QString& caption);
   QAction* ToolButton(const char* name, const QString& caption, const QString& hint);
   void BuildClockParts();
-  void BuildPageCanvas();
-  void BuildPreview();
-  void Decorate(Decoration d);
-  void CanvasChanged();
-  // The file-tree node with this text, blanks trimmed (TFrm_Main.FindTreeNode).
-  QTreeWidgetItem* FindTreeNode(QTreeWidget* tree, const QString& text) const;
   void ConnectSubtitlePanel();
   // The effect preview hands each main page's turn to the subtitle band.
   void ConnectSubtitlePreview();
@@ -347,12 +342,10 @@ class TFrm_Main : public QMainWindow {
   // The page list's view of the main area: the page shown and the effect
   // group.
   std::unique_ptr<MainPageView> pages_;
-  // Before the widgets: the page image shows it and its edits mark the
-  // main area as changed.
-  PageCanvasModel canvas_{[this] { SetAreaChanged(ChangedArea::MainArea, true); }};
-  std::unique_ptr<EffectPreviewDriver> previewDriver_;
+  // Before the widgets: the page canvas that the page image shows, and the
+  // effect preview that plays on it.
+  std::unique_ptr<MainCanvasView> canvasView_;
   std::shared_ptr<SubtitlePreviewHook> subtitleTurns_;
-  bool previewBusyCursor_ = false;
   RepeatingGuard timer6Guard_;
   RepeatingGuard timer3Guard_;
   Clock* clock_ = &TheSystemClock();
