@@ -166,7 +166,7 @@ TEST_F(PageEditingWindowTest, PendingEditsAreAskedForAndCancelRestoresThePage) {
 }
 
 TEST_F(PageEditingWindowTest, EffectEditsAreHeldToTheirRanges) {
-  TFrm_Main& w = OpenOnPage(2);
+  OpenOnPage(2);
   Control<QSpinBox>("SpEdt_ShowTime")->setValue(300);
   EXPECT_EQ(Control<QSpinBox>("SpEdt_ShowTime")->value(), 255);
   Control<QSpinBox>("SpEdt_RunSpeed")->setValue(200);
