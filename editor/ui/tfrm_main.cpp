@@ -26,6 +26,7 @@
 #include "editor/ui/main_canvas_view.h"
 #include "editor/ui/main_link_view.h"
 #include "editor/ui/main_page_view.h"
+#include "editor/ui/main_subtitle_view.h"
 #include "editor/ui/screen_groups.h"
 #include "editor/ui/screen_placement.h"
 #include "editor/ui/screen_tree_panel.h"
@@ -59,7 +60,8 @@ TFrm_Main::TFrm_Main(ScreenDocument& doc, QWidget* parent)
       doc_(doc),
       senders_(std::make_unique<SendCommands>(*this, doc)),
       pages_(std::make_unique<MainPageView>(*this, doc)),
-      canvasView_(std::make_unique<MainCanvasView>(*this, doc)) {
+      canvasView_(std::make_unique<MainCanvasView>(*this, doc)),
+      subtitle_(std::make_unique<MainSubtitleView>(*this, doc)) {
   setObjectName(QStringLiteral("Frm_Main"));
   setWindowTitle(QString::fromUtf8(kMainWindowTitle));
   setAccessibleName(windowTitle());
@@ -76,7 +78,7 @@ TFrm_Main::TFrm_Main(ScreenDocument& doc, QWidget* parent)
   StartLink();
   BuildTimers();
   canvasView_->Connect();
-  ConnectSubtitlePreview();
+  subtitle_->ConnectPreview();
   BuildClockParts();
   // The window is never resized, not even by its border. Its client area
   // is the part below the menu bar.
@@ -283,7 +285,7 @@ void TFrm_Main::BuildPanes() {
   MainPanel = Groups->Panel();
   TrVew_File = MainPanel->TrVew_File;
   pages_->Connect();
-  ConnectSubtitlePanel();
+  subtitle_->Connect();
   right->addWidget(Groups);
   layout->addLayout(right, 1);
   setCentralWidget(central);
@@ -367,7 +369,7 @@ void TFrm_Main::FormCreate() {
   // Canvas state (selection, outline colour, undo list) is the page
   // canvas's own; the time-area slot and subtitle mode start here.
   timeAreaSlot_ = 1;
-  subtitleMode_ = 16;
+  subtitle_->ResetMode();
   Changes().ClearAll();
   hotKey_ = new HotKey(this);
   connect(hotKey_, &HotKey::Activated, this, &TFrm_Main::WMHotKey);
@@ -385,7 +387,7 @@ void TFrm_Main::showEvent(QShowEvent* event) {
 }
 
 void TFrm_Main::FormShow() {
-  subtitleMode_ = 16;
+  subtitle_->ResetMode();
   BuildScreenTree(doc_.LastScreenIndex, doc_.CurrentScreenIndex, NodeKind::Screen, QString(),
                   doc_.ScreenTable);
   // Screen 1 at every start, whatever index SysSetup stored.

@@ -36,7 +36,6 @@
 
 class AreaMenu;
 class EffectPreviewDriver;
-class SubtitlePreviewHook;
 struct PageSaveResult;
 class ClockBand;
 class TimeAreaLabels;
@@ -50,6 +49,7 @@ class SendCommands;
 class MainPageView;
 class MainLinkView;
 class MainCanvasView;
+class MainSubtitleView;
 class ScreenTreePanel;
 class ScreenWorkArea;
 class SubtitlePreviewView;
@@ -314,9 +314,6 @@ class TFrm_Main : public QMainWindow {
   QAction* MenuItem(QMenu* menu, const char* name, const QString& caption);
   QAction* ToolButton(const char* name, const QString& caption, const QString& hint);
   void BuildClockParts();
-  void ConnectSubtitlePanel();
-  // The effect preview hands each main page's turn to the subtitle band.
-  void ConnectSubtitlePreview();
   void StartLink();
   // The record of a 0-based screen index, or nullptr outside the table.
   TScreenRecord* RecordAt(int index);
@@ -333,8 +330,7 @@ class TFrm_Main : public QMainWindow {
   // SysSetup is written at close only once it was read: a table that never
   // loaded (a damaged file) must not be written over the user's file.
   bool tableLoaded_ = false;
-  // Subtitle display mode (16: scrolling) and the selected time-area slot.
-  int subtitleMode_ = 16;
+  // The selected time-area slot.
   int timeAreaSlot_ = 1;
   // The send commands with the change flags; before the canvas, whose
   // edits raise a flag.
@@ -345,7 +341,8 @@ class TFrm_Main : public QMainWindow {
   // Before the widgets: the page canvas that the page image shows, and the
   // effect preview that plays on it.
   std::unique_ptr<MainCanvasView> canvasView_;
-  std::shared_ptr<SubtitlePreviewHook> subtitleTurns_;
+  // The subtitle panel's requests and the band's turns in the preview.
+  std::unique_ptr<MainSubtitleView> subtitle_;
   RepeatingGuard timer6Guard_;
   RepeatingGuard timer3Guard_;
   Clock* clock_ = &TheSystemClock();
