@@ -24,6 +24,7 @@
 #include "editor/ui/effect_preview_driver.h"
 #include "editor/ui/main_area_panel.h"
 #include "editor/ui/main_canvas_view.h"
+#include "editor/ui/main_clock_view.h"
 #include "editor/ui/main_link_view.h"
 #include "editor/ui/main_page_view.h"
 #include "editor/ui/main_subtitle_view.h"
@@ -61,7 +62,8 @@ TFrm_Main::TFrm_Main(ScreenDocument& doc, QWidget* parent)
       senders_(std::make_unique<SendCommands>(*this, doc)),
       pages_(std::make_unique<MainPageView>(*this, doc)),
       canvasView_(std::make_unique<MainCanvasView>(*this, doc)),
-      subtitle_(std::make_unique<MainSubtitleView>(*this, doc)) {
+      subtitle_(std::make_unique<MainSubtitleView>(*this, doc)),
+      clockView_(std::make_unique<MainClockView>(*this, doc)) {
   setObjectName(QStringLiteral("Frm_Main"));
   setWindowTitle(QString::fromUtf8(kMainWindowTitle));
   setAccessibleName(windowTitle());
@@ -79,7 +81,7 @@ TFrm_Main::TFrm_Main(ScreenDocument& doc, QWidget* parent)
   BuildTimers();
   canvasView_->Connect();
   subtitle_->ConnectPreview();
-  BuildClockParts();
+  clockView_->Build();
   // The window is never resized, not even by its border. Its client area
   // is the part below the menu bar.
   setFixedSize(kMainClientWidth, kMainClientHeight + menuBar()->sizeHint().height());

@@ -50,6 +50,7 @@ class MainPageView;
 class MainLinkView;
 class MainCanvasView;
 class MainSubtitleView;
+class MainClockView;
 class ScreenTreePanel;
 class ScreenWorkArea;
 class SubtitlePreviewView;
@@ -313,7 +314,6 @@ class TFrm_Main : public QMainWindow {
   void BuildPanes();
   QAction* MenuItem(QMenu* menu, const char* name, const QString& caption);
   QAction* ToolButton(const char* name, const QString& caption, const QString& hint);
-  void BuildClockParts();
   void StartLink();
   // The record of a 0-based screen index, or nullptr outside the table.
   TScreenRecord* RecordAt(int index);
@@ -344,8 +344,8 @@ class TFrm_Main : public QMainWindow {
   // The subtitle panel's requests and the band's turns in the preview.
   std::unique_ptr<MainSubtitleView> subtitle_;
   RepeatingGuard timer6Guard_;
-  RepeatingGuard timer3Guard_;
-  Clock* clock_ = &TheSystemClock();
+  // The clock the band and the time areas read, and Timer3's refresh.
+  std::unique_ptr<MainClockView> clockView_;
   // What the coordinator shows its transfers in; it outlives the coordinator.
   std::unique_ptr<MainLinkView> linkView_;
   // Last: the coordinator goes before the widgets it shows its transfers in.
