@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
-#include <QSet>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -28,7 +27,6 @@
 #include "editor/screen_document.h"
 #include "editor/screen_table.h"
 #include "editor/screen_tree_model.h"
-#include "link/auto_clock_set.h"
 #include "link/link_coordinator.h"
 #include "platform/clock.h"
 #include "platform/command_guard.h"
@@ -69,9 +67,12 @@ class TFrm_Tablet;
 inline constexpr char kMainWindowTitle[] = "Tessaview图文编辑系统";
 inline constexpr int kMainClientWidth = 798, kMainClientHeight = 528;
 
-// The link coordinator shows its transfers in the window through
-// MainLinkView (main_link_view.h); the send commands are SendCommands
-// (send_commands.h) and the page view MainPageView (main_page_view.h).
+// The window's areas are classes of their own, each owning its state: the
+// send commands with the change flags (SendCommands), the page list's view
+// (MainPageView), what the link shows of its transfers (MainLinkView), the
+// page image with the effect preview (MainCanvasView), the subtitle
+// (MainSubtitleView) and the clock band (MainClockView). The handlers keep
+// their names here and forward to them.
 class TFrm_Main : public QMainWindow {
   Q_OBJECT
  public:
