@@ -245,12 +245,15 @@ std::optional<SignTimeContent> ParseSignTime(std::span<const std::uint8_t> file)
   if (file.size() < kSignTimeHeadSize + TTimeAreaRecord::kSize * static_cast<std::size_t>(c.count))
     return std::nullopt;
   const std::size_t length = std::min<std::size_t>(file[3], kSignTimeFontRoom);
-  // The byte after the name stands in for what follows, so a name whose last
-  // byte starts a double-byte character loses that byte instead of keeping half
-  // a character.
-  std::string stored(file.begin() + 4, file.begin() + 4 + static_cast<std::ptrdiff_t>(length));
+  // Blanks and NULs are trimmed before the cut: a lead byte followed by a NUL
+  // is no character, and trimming after the cut would keep half of one. The
+  // byte after the name stands in for what follows, so a name whose last
+  // byte starts a double-byte character loses that byte.
+  std::string stored =
+      TrimBlanks(std::string(file.begin() + 4, file.begin() + 4 + static_cast<std::ptrdiff_t>(length)));
+  const std::size_t trimmed = stored.size();
   stored.push_back('\0');
-  c.font.name = std::string(TrimBlanks(GbkCut(stored, length)));
+  c.font.name = TrimBlanks(GbkCut(stored, trimmed));
   c.font.size = GetI32LE(file, 27);
   for (int k = 0; k < c.count; ++k) {
     TTimeAreaRecord r;

@@ -28,15 +28,21 @@ else
 fi
 
 logs="$build/fuzz-logs" artifacts="$build/fuzz-artifacts"
-rm -rf "$logs" "$build/fuzz-tmp"
-mkdir -p "$logs" "$artifacts" "$build/fuzz-tmp"
+# The readers' work files go to a memory file system where there is one:
+# the program flushes every whole-file write, which on a disk costs more
+# than the reader under test.
+tmp="$build/fuzz-tmp"
+[[ -d /dev/shm && -w /dev/shm ]] && tmp="$(mktemp -d /dev/shm/tv-fuzz.XXXXXX)"
+trap 'rm -rf "$tmp"' EXIT
+rm -rf "$logs"
+mkdir -p "$logs" "$artifacts" "$tmp"
 
 run_one() {
   local name="$1" work="$build/fuzz-work/$1" seeds="$root/fuzz/corpus/$1"
   mkdir -p "$work"
   [[ -d "$seeds" ]] || seeds=""
   # The first folder collects what the run finds; the seeds stay as committed.
-  if TMPDIR="$build/fuzz-tmp" ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
+  if TMPDIR="$tmp" ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
      "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=1024 \
        -timeout=10 -print_final_stats=1 -artifact_prefix="$artifacts/$name-" \
@@ -49,7 +55,7 @@ run_one() {
   fi
 }
 export -f run_one
-export build root seconds artifacts logs
+export build root seconds artifacts logs tmp
 
 set +e
 printf '%s\n' "${names[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} | tee "$logs/summary"

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/gbk.h"
 #include "support/temp_program_folder.h"
@@ -234,6 +236,17 @@ TEST(SignTimeFile, LongFontNamesAreCutAtACharacterBoundary) {
   std::copy(split.begin(), split.end(), f.begin() + 4);
   f[3] = 20;
   EXPECT_EQ(ParseSignTime(f)->font.name, "b" + name.substr(1, 18));
+}
+
+TEST(SignTimeFile, FuzzedNameEndingInALeadByteAndNulKeepsNoHalfCharacter) {
+  // Found by the fuzzer: the 4-byte name "宋", a lead byte, NUL.
+  std::ifstream in(std::string(TV_FIXTURE_DIR) + "/fuzz/sign_time_lead_byte_before_nul", std::ios::binary);
+  const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_EQ(file.size(), 112u);
+  const auto c = ParseSignTime(file);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->font.name, Utf8ToGbk("宋"));
+  EXPECT_EQ(ParseSignTime(BuildSignTimeFile(1, c->areas, c->font))->font.name, c->font.name);
 }
 
 TEST(SignTimeFile, ReadingChecksCountSizeAndSlots) {
