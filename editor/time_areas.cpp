@@ -249,11 +249,11 @@ std::optional<SignTimeContent> ParseSignTime(std::span<const std::uint8_t> file)
   // is no character, and trimming after the cut would keep half of one. The
   // byte after the name stands in for what follows, so a name whose last
   // byte starts a double-byte character loses that byte.
-  std::string stored =
-      TrimBlanks(std::string(file.begin() + 4, file.begin() + 4 + static_cast<std::ptrdiff_t>(length)));
+  std::string stored(
+      TrimBlanks(std::string(file.begin() + 4, file.begin() + 4 + static_cast<std::ptrdiff_t>(length))));
   const std::size_t trimmed = stored.size();
   stored.push_back('\0');
-  c.font.name = TrimBlanks(GbkCut(stored, trimmed));
+  c.font.name = std::string(TrimBlanks(GbkCut(stored, trimmed)));
   c.font.size = GetI32LE(file, 27);
   for (int k = 0; k < c.count; ++k) {
     TTimeAreaRecord r;
