@@ -238,15 +238,23 @@ TEST(SignTimeFile, LongFontNamesAreCutAtACharacterBoundary) {
   EXPECT_EQ(ParseSignTime(f)->font.name, "b" + name.substr(1, 18));
 }
 
-TEST(SignTimeFile, FuzzedNameEndingInALeadByteAndNulKeepsNoHalfCharacter) {
-  // Found by the fuzzer: the 4-byte name "宋", a lead byte, NUL.
-  std::ifstream in(std::string(TV_FIXTURE_DIR) + "/fuzz/sign_time_lead_byte_before_nul", std::ios::binary);
-  const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  ASSERT_EQ(file.size(), 112u);
-  const auto c = ParseSignTime(file);
-  ASSERT_TRUE(c);
-  EXPECT_EQ(c->font.name, Utf8ToGbk("宋"));
-  EXPECT_EQ(ParseSignTime(BuildSignTimeFile(1, c->areas, c->font))->font.name, c->font.name);
+TEST(SignTimeFile, FuzzedNamesWithLeadBytesBeforeNulsKeepNoHalfCharacter) {
+  // Found by the fuzzer. A lead byte followed by a NUL is no character;
+  // trimming the NUL must not leave the lead byte behind as half of one.
+  const std::pair<const char*, std::string> cases[] = {
+      {"sign_time_lead_byte_before_nul", Utf8ToGbk("宋")},  // "宋", a lead byte, NUL
+      {"sign_time_lead_bytes_paired_with_nuls", ""},       // lead, NULs, lead, NUL, 0x01
+  };
+  for (const auto& [fixture, name] : cases) {
+    SCOPED_TRACE(fixture);
+    std::ifstream in(std::string(TV_FIXTURE_DIR) + "/fuzz/" + fixture, std::ios::binary);
+    const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GE(file.size(), kSignTimeHeadSize);
+    const auto c = ParseSignTime(file);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->font.name, name);
+    EXPECT_EQ(ParseSignTime(BuildSignTimeFile(1, c->areas, c->font))->font.name, name);
+  }
 }
 
 TEST(SignTimeFile, ReadingChecksCountSizeAndSlots) {
