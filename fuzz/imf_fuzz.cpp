@@ -1,11 +1,13 @@
 // Ping<N>.imf and Title<N>.imf, the page-data files: taken apart whole for a
 // conversion, read page by page for the editor, their heads for the page
 // table and the subtitle panel, their entries patched in place, and every
-// page read drawn. The first byte picks the page format; the rest is the file.
+// page read drawn (as the editor and the page canvas draw them). The first byte picks the page format; the rest is the file.
 #include <vector>
 
 #include "editor/page_codec.h"
 #include "editor/page_file.h"
+#include "editor/page_save.h"
+#include "editor/screen_table.h"
 #include "editor/subtitle.h"
 #include "editor/work_files.h"
 #include "fuzz/fuzz_support.h"
@@ -51,6 +53,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     FUZZ_CHECK(whole || file.empty());
+  } catch (const IoError&) {
+    FUZZ_CHECK(!whole);
+  }
+  // The same pages as the canvas reads them, from a screen of this format.
+  TScreenRecord screen = DefaultScreenRecord();
+  screen.SetModel(static_cast<std::uint8_t>(format.model));
+  screen.SetColourMode(format.colourMode);
+  screen.SetModuleStyle(static_cast<std::uint8_t>(format.moduleStyle));
+  screen.SetDataFlow(format.dataFlow);
+  screen.SetMainWidth(format.width);
+  screen.SetMainHeight(format.height);
+  try {
+    for (int page = 1; page <= 2; ++page)
+      if (const auto picture = ReadPagePicture(folder, screen, 0, page)) FUZZ_CHECK(whole);
   } catch (const IoError&) {
     FUZZ_CHECK(!whole);
   }

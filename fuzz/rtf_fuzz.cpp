@@ -1,8 +1,9 @@
 // Rich text (the main area's and the subtitle's source files, and what the
 // Word conversion produces): the whole-document reader, and the paragraph
 // reader fed in pieces of the sizes the input's first bytes choose, which
-// must read the same document.
+// must get through it too; and the subtitle's text files.
 #include "editor/subtitle.h"
+#include "editor/work_files.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/rtf_reader.h"
 
@@ -37,5 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The subtitle takes the same files as text.
   (void)ImportSubtitleText(text, LooksLikeRtf(text) ? SubtitleSource::RichText : SubtitleSource::Text);
+  // And the subtitle panel reads its stored text, Title<N>.Txt.
+  PutFuzzFile(WorkFiles::TitleTxt(1), in.Rest());
+  FUZZ_CHECK(LoadTitleAreaFiles(FuzzFolder(), 1).text.size() <= kSubtitleMaxBytes);
   return 0;
 }
