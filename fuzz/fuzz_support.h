@@ -51,7 +51,7 @@ inline std::string_view TextOf(std::span<const std::uint8_t> bytes) {
 
 // Stops the run on a broken promise of a reader (the fuzzer reports it as a
 // crash with the input that caused it).
-#define FUZZ_CHECK(condition) \
-  do {                        \
+#define FUZZ_CHECK(condition)           \
+  do {                                  \
     if (!(condition)) __builtin_trap(); \
   } while (0)

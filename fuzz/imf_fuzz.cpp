@@ -1,7 +1,8 @@
 // Ping<N>.imf and Title<N>.imf, the page-data files: taken apart whole for a
 // conversion, read page by page for the editor, their heads for the page
 // table and the subtitle panel, their entries patched in place, and every
-// page read drawn (as the editor and the page canvas draw them). The first byte picks the page format; the rest is the file.
+// page read drawn (as the editor and the page canvas draw them). The first byte picks the page format; the
+// rest is the file.
 #include <vector>
 
 #include "editor/page_codec.h"

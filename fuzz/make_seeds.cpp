@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
   // Clock and temperature files of models 0, 2 and 4.
   const Bytes clock0 = BuildClockFile(0, Screen(0, 1), now, 0x13, 1);
   const Bytes clock2 = BuildClockFile(0, Screen(2, 2), now, 0x21, 2);
-  const Bytes clock4 = BuildModel4ClockPacket(0, Screen(4, 2), Model4ClockChoice{{true, 1, 1}, {true, 0, 2}, {true, 2, 0}}, now);
+  const Bytes clock4 = BuildModel4ClockPacket(
+      0, Screen(4, 2), Model4ClockChoice{{true, 1, 1}, {true, 0, 2}, {true, 2, 0}}, now);
   const Bytes temperature = BuildTemperatureFile(Screen(2, 2), 0, {1, 1, BandAlignment::Centre});
   Seed("set_time", "clock0", {0x00}, clock0);
   Seed("set_time", "clock2", {0x12}, clock2);
@@ -155,7 +156,8 @@ int main(int argc, char** argv) {
   doc.paragraphs[0].align = RtfAlign::Centre;
   Seed("rtf", "pad", {7}, WriteRtf(doc));
   Seed("rtf", "office", {16},
-       "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}{\\f1 Arial;}}"
+       "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}{\\f1 "
+       "Arial;}}"
        "{\\colortbl ;\\red255\\green0\\blue0;}{\\*\\generator x;}\\uc1\\pard\\qc\\sl360\\slmult1"
        "\\cf1\\f0\\fs24\\'d6\\'d0\\u25991?\\b\\i\\ul x\\ul0{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par"
        "{\\pict\\pngblip 89504e47}\\tab\\line end\\par}");

@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzBytes in(data, size);
   const std::uint8_t pick = in.Byte();
   const auto rest = in.Rest();
-  const std::optional<Bytes> file = (pick & 0x80) ? std::nullopt : std::optional<Bytes>(Bytes(rest.begin(), rest.end()));
+  const std::optional<Bytes> file =
+      (pick & 0x80) ? std::nullopt : std::optional<Bytes>(Bytes(rest.begin(), rest.end()));
 
   TScreenRecord rec = DefaultScreenRecord();
   rec.SetModel(pick % 5);

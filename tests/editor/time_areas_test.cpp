@@ -243,7 +243,7 @@ TEST(SignTimeFile, FuzzedNamesWithLeadBytesBeforeNulsKeepNoHalfCharacter) {
   // trimming the NUL must not leave the lead byte behind as half of one.
   const std::pair<const char*, std::string> cases[] = {
       {"sign_time_lead_byte_before_nul", Utf8ToGbk("宋")},  // "宋", a lead byte, NUL
-      {"sign_time_lead_bytes_paired_with_nuls", ""},       // lead, NULs, lead, NUL, 0x01
+      {"sign_time_lead_bytes_paired_with_nuls", ""},        // lead, NULs, lead, NUL, 0x01
   };
   for (const auto& [fixture, name] : cases) {
     SCOPED_TRACE(fixture);
