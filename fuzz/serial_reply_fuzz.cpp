@@ -9,6 +9,7 @@
 #include "fuzz/fuzz_support.h"
 #include "link/serial_procedure.h"
 #include "platform/io_error.h"
+#include "tests/support/inline_answer_wait.h"
 
 namespace {
 
@@ -32,29 +33,6 @@ class ReplayLine final : public SerialLine {
  private:
   FuzzBytes& answers_;
   VirtualClock& clock_;
-};
-
-// The reader thread's part, done while the sender waits.
-class Pump final : public AnswerWait {
- public:
-  Pump(SerialLine& line, Clock& clock, AnswerKey key) : line_(line), clock_(clock), key_(key) {}
-  void Reset() override { set_ = false; }
-  bool WaitFor(Clock::Duration timeout, std::stop_token stop) override {
-    const Clock::TimePoint deadline = clock_.Now() + timeout;
-    while (!set_) {
-      const Clock::Duration left = std::max(deadline - clock_.Now(), Clock::Duration(0));
-      const ReaderStep step = ReadAndMatch(line_, key_, left, stop);
-      if (step.io.count == 0) break;
-      set_ = step.accepted;
-    }
-    return set_;
-  }
-
- private:
-  SerialLine& line_;
-  Clock& clock_;
-  AnswerKey key_;
-  bool set_ = false;
 };
 
 }  // namespace
@@ -81,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   VirtualClock clock;
   ReplayLine line(in, clock);
-  Pump answers(line, clock, AnswerKey{job.window, job.address, job.extra});
+  InlineAnswerWait answers(line, clock, AnswerKey{job.window, job.address, job.extra});
   std::vector<SerialEvent> events;
   const SerialOutcome outcome =
       RunSerialSend(1, job, line, clock, answers, [&](SerialEvent e) { events.push_back(std::move(e)); }, {});
