@@ -162,6 +162,8 @@ int main(int argc, char** argv) {
        "\\cf1\\f0\\fs24\\'d6\\'d0\\u25991?\\b\\i\\ul x\\ul0{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par"
        "{\\pict\\pngblip 89504e47}\\tab\\line end\\par}");
   Seed("rtf", "plain", {3}, Utf8ToGbk("纯文本\r\n两行"));
+  // TimeONOFF<N>(.tme) and SetLight<N>.ini: their seeds go here, made by
+  // their writers, with time_on_off_fuzz.cpp and set_light_fuzz.cpp.
   std::cout << "seeds written to " << root << "\n";
   return 0;
 }
