@@ -11,11 +11,15 @@
 #include "editor/page_file.h"
 #include "editor/screen_table.h"
 #include "editor/time_areas.h"
+#include "editor/work_files.h"
 #include "fuzz/fuzz_support.h"
 #include "link/command_frame.h"
 #include "platform/gbk.h"
+#include "platform/ini_file.h"
 #include "platform/rtf_reader.h"
 #include "platform/rtf_writer.h"
+#include "settings/brightness.h"
+#include "settings/timed_power.h"
 #include "tools/table_file.h"
 
 namespace fs = std::filesystem;
@@ -162,8 +166,29 @@ int main(int argc, char** argv) {
        "\\cf1\\f0\\fs24\\'d6\\'d0\\u25991?\\b\\i\\ul x\\ul0{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par"
        "{\\pict\\pngblip 89504e47}\\tab\\line end\\par}");
   Seed("rtf", "plain", {3}, Utf8ToGbk("纯文本\r\n两行"));
-  // TimeONOFF<N>(.tme) and SetLight<N>.ini: their seeds go here, made by
-  // their writers, with time_on_off_fuzz.cpp and set_light_fuzz.cpp.
+  // Timed power: the settings file of two complete groups and a checked one
+  // without times, and the frame of the same groups (model 2 serial, model 4
+  // on the network).
+  PowerGroups power;
+  power[0] = {true, "08:00", "12:30"};
+  power[1] = {true, "13:00", "  :  "};
+  power[2] = {true, "18:05", "23:59"};
+  Seed("time_on_off", "tme", {0x02}, TmeImage(power));
+  Seed("time_on_off", "frame_serial", {0x02}, TimedPowerCommand(1, power));
+  Seed("time_on_off", "frame_net4", {0x14}, TimedPowerCommand(1, power));
+
+  // Brightness: the timed mode of screen 1 beside another screen's section.
+  LightSettings light;
+  light.mode = LightMode::Timed;
+  light.level = 9;
+  light.groups[1] = {false, {12, 5}, 3};
+  {
+    IniFile other = IniFile::FromText("");
+    other.WriteInteger("1", "iLightMode", 2);
+    other.Save(folder, WorkFiles::SetLight(1));
+  }
+  WriteLightSettings(folder, 0, light);
+  Seed("set_light", "timed", {0x00}, folder.ReadAll(WorkFiles::SetLight(1)));
   std::cout << "seeds written to " << root << "\n";
   return 0;
 }

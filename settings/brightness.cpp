@@ -1,5 +1,6 @@
 #include "settings/brightness.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -19,9 +20,11 @@ std::string Key(const char* stem, int g) {
   return stem + std::to_string(g + 1);
 }
 
-// A digit run of one or two characters, as a time field.
+// A digit run of one or two characters, as a time field. Digits only: a
+// sign would let "-7" through as an hour the card cannot take.
 std::optional<int> Field(std::string_view s) {
   if (s.empty() || s.size() > 2) return std::nullopt;
+  if (!std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
   int v = 0;
   const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "link/fake_coordinator.h"
 #include "platform/ini_file.h"
 #include "platform/work_folder.h"
@@ -71,6 +74,17 @@ TEST_F(LightIniTest, ValuesThatDoNotFitGiveTheirDefaults) {
   EXPECT_EQ(s.groups[1].level, 6);
   EXPECT_TRUE(s.groups[1].used);
   EXPECT_FALSE(s.groups[2].used);
+}
+
+TEST_F(LightIniTest, ASignedTimeFieldIsNotATime) {
+  // Found by fuzzing: "-7:00:00" read as hour -7 and went into the command.
+  std::ifstream in(std::string(TV_FIXTURE_DIR) + "/fuzz/set_light_negative_hour.ini", std::ios::binary);
+  WriteFile("SetLight1.ini", std::string(std::istreambuf_iterator<char>(in), {}));
+  const LightSettings s = ReadLightSettings(ProgramFolder(), 0);
+  EXPECT_EQ(s.groups[2].time, (LightTime{17, 0}));
+  EXPECT_EQ(s.groups[0].time, (LightTime{8, 0}));
+  for (const char* text : {"-7:00", "+7:00", "07:-5", "7:00:-1"})
+    EXPECT_EQ(ParseLightTime(text), std::nullopt) << text;
 }
 
 TEST(LightSchedule, TheChangedGroupIsKeptBetweenTheCheckedOthers) {
