@@ -21,6 +21,7 @@
 #include "editor/screen_table.h"
 #include "link/net_controls.h"
 #include "platform/bytes.h"
+#include "platform/port_errors.h"
 
 // Which success text and side effect the reply of an exchange triggers.
 namespace NetOpCode {
@@ -74,8 +75,10 @@ void ApplyNetRecordChange(ScreenDocument& doc, const NetRecordChange& change);
 // codes show one box, 10053 and 10054 two, and unknown codes (among them
 // 10060 time-out and 10061 refused) none.
 std::vector<std::string> SocketErrorMessages(int winSockCode);
-// The WinSock code of the kernel's errno, as the table above is keyed.
-int WinSockCodeOf(int error);
+// The WinSock code of a socket error's kind, as the table above is keyed;
+// kWinSockUnknown for kinds the table has no code for.
+inline constexpr int kWinSockUnknown = 10000;
+int WinSockCodeOf(SocketErrorKind kind);
 
 // The text panel 2 shows when the reply of `opCode` arrives for screen
 // number `n` named `name` (UTF-8) of `model`; empty when the code shows none.

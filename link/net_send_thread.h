@@ -138,10 +138,10 @@ void ApplyNetRecordEvent(ScreenDocument& doc, const NetEventBody& body);
 class NetStream {
  public:
   virtual ~NetStream() = default;
-  virtual int Create() = 0;  // 0 or errno
-  virtual int Connect(std::uint32_t address, std::uint16_t port, std::chrono::milliseconds timeout,
-                      std::stop_token stop) = 0;
-  virtual int Send(std::span<const std::uint8_t> data, std::stop_token stop) = 0;  // every byte
+  virtual SocketError Create() = 0;
+  virtual SocketError Connect(std::uint32_t address, std::uint16_t port, std::chrono::milliseconds timeout,
+                              std::stop_token stop) = 0;
+  virtual SocketError Send(std::span<const std::uint8_t> data, std::stop_token stop) = 0;  // every byte
   virtual TcpSocket::ReadResult Receive(std::span<std::uint8_t> into, std::chrono::milliseconds timeout,
                                         std::stop_token stop) = 0;
   virtual void Close() = 0;
@@ -188,6 +188,10 @@ bool ReplyMatches(const std::array<std::uint8_t, 4>& reply, std::string_view ipA
 // once (a clock's sleep of 0 still costs a trip through the timer, which adds
 // up over hundreds of chunks).
 bool Pause(NetThreadContext& ctx, Clock::Duration d);
+// The outcome of a step that failed with `error` (None: no socket error, such
+// as a reply that does not match): Stopped for a stop, else Failed after the
+// failure text.
+Outcome Failed(NetThreadContext& ctx, SocketErrorKind error = SocketErrorKind::None);
 // Hides the progress bar, closes the socket, pauses and posts the end step.
 void EndStep(NetThreadContext& ctx, Outcome outcome);
 }  // namespace net_send_detail

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -327,12 +328,14 @@ TEST_F(NetLinkTest, SocketErrorBoxes) {
 }
 
 TEST(NetLinkErrors, KernelErrorsMapToTheirWinSockCodes) {
-  EXPECT_EQ(WinSockCodeOf(ECONNRESET), 10054);
-  EXPECT_EQ(WinSockCodeOf(EPIPE), 10053);
-  EXPECT_EQ(WinSockCodeOf(ECONNREFUSED), 10061);
-  EXPECT_EQ(WinSockCodeOf(ETIMEDOUT), 10060);
-  EXPECT_EQ(WinSockCodeOf(ENETUNREACH), 10051);
-  EXPECT_TRUE(SocketErrorMessages(WinSockCodeOf(EHOSTUNREACH)).empty());
+  // Through the kind the socket layer makes of the kernel's errno.
+  const auto code = [](int errnoValue) { return WinSockCodeOf(MakeSocketError(errnoValue).kind); };
+  EXPECT_EQ(code(ECONNRESET), 10054);
+  EXPECT_EQ(code(EPIPE), 10053);
+  EXPECT_EQ(code(ECONNREFUSED), 10061);
+  EXPECT_EQ(code(ETIMEDOUT), 10060);
+  EXPECT_EQ(code(ENETUNREACH), 10051);
+  EXPECT_TRUE(SocketErrorMessages(code(EHOSTUNREACH)).empty());
 }
 
 // The same link over a real socket to a card on loopback, driven by a poll

@@ -19,12 +19,14 @@ using namespace std::chrono_literals;
 class RecordingStream final : public NetStream {
  public:
   explicit RecordingStream(std::vector<Bytes>& sent, std::mutex& mutex) : sent_(sent), mutex_(mutex) {}
-  int Create() override { return 0; }
-  int Connect(std::uint32_t, std::uint16_t, std::chrono::milliseconds, std::stop_token) override { return 0; }
-  int Send(std::span<const std::uint8_t> data, std::stop_token) override {
+  SocketError Create() override { return {}; }
+  SocketError Connect(std::uint32_t, std::uint16_t, std::chrono::milliseconds, std::stop_token) override {
+    return {};
+  }
+  SocketError Send(std::span<const std::uint8_t> data, std::stop_token) override {
     std::lock_guard lock(mutex_);
     sent_.emplace_back(data.begin(), data.end());
-    return 0;
+    return {};
   }
   TcpSocket::ReadResult Receive(std::span<std::uint8_t> into, std::chrono::milliseconds,
                                 std::stop_token) override {
