@@ -257,20 +257,3 @@ fs::path WorkFolder::EnsureFolder(std::string_view name) const {
   if (ec) throw IoError("无法创建文件夹 " + path.string() + ": " + ec.message(), path.string());
   return path;
 }
-
-namespace {
-WorkFolder& Global() {
-  static WorkFolder folder;
-  return folder;
-}
-}  // namespace
-
-WorkFolder& ProgramFolder() {
-  return Global();
-}
-void SetProgramFolder(const fs::path& dir) {
-  Global() = WorkFolder(dir);
-}
-void SetExeDir() {
-  Global() = WorkFolder::OfExecutable();
-}

@@ -18,6 +18,9 @@
 
 #include "platform/bytes.h"
 
+// The program folder is one of these, made in main (OfExecutable) and handed
+// by reference to everything that reads or writes work files; tests make
+// their own. It never changes once made, so threads may read it.
 class WorkFolder {
  public:
   WorkFolder() = default;
@@ -70,13 +73,6 @@ class WorkFolder {
  private:
   std::filesystem::path dir_;
 };
-
-// The process-wide program folder. `SetExeDir` makes it the executable's
-// folder; tests point it at their own temporary folder. It is set before the
-// first window opens and only read afterwards, so threads may read it.
-WorkFolder& ProgramFolder();
-void SetProgramFolder(const std::filesystem::path& dir);
-void SetExeDir();
 
 // ASCII-only case folding, as file names are compared; GBK bytes are kept.
 bool SameNameNoCase(std::string_view a, std::string_view b);

@@ -35,7 +35,7 @@ class SerialPtyTest : public TempProgramFolderTest {
   SerialEventQueue queue;
   void SetUp() override {
     TempProgramFolderTest::SetUp();
-    pty.LinkAsCom(7);
+    pty.LinkAsCom(folder_, 7);
   }
   SerialSendDone WaitDone() {
     auto done = queue.WaitFor([](const SerialEvent& e) { return std::holds_alternative<SerialSendDone>(e); },

@@ -184,7 +184,7 @@ QLabel* StatusPanel(TFrm_Main& w, int i) {
 TEST_F(SerialSendTest, MainAreaGoesOutAndTheControlsStayOffUntilTheCardAnswers) {
   const Bytes file = PageFile(2, 2);
   WriteScreenWithPages(SmallScreen(2, kCommRS232), file);
-  pty.LinkAsCom(1);
+  pty.LinkAsCom(folder_, 1);
   ScriptedCard card = ScriptedCard::Single(6, file.size());
   card.headerAnswer = {{1ms, {1}}};
   // The final answer comes after more than one 700 ms tick.
@@ -222,7 +222,7 @@ TEST_F(SerialSendTest, MainAreaGoesOutAndTheControlsStayOffUntilTheCardAnswers) 
 TEST_F(SerialSendTest, ACardThatDoesNotAnswerIsHeardInTheStatusBar) {
   const Bytes file = PageFile(2, 2);
   WriteScreenWithPages(SmallScreen(2, kCommRS232), file);
-  pty.LinkAsCom(1);
+  pty.LinkAsCom(folder_, 1);
   ScriptedCard card = ScriptedCard::Single(6, file.size());  // never answers
   PtyCard ptyCard(pty, card);
   TFrm_Main& w = Open();
@@ -288,7 +288,7 @@ TEST_F(SerialSendTest, TheAutomaticClockSetSendsAtTheStoredMinute) {
   const std::string now = LocalTimeHHmm();
   r.SetAutoTimeCheck(now);
   WriteScreenWithPages(r, PageFile(2, 1));
-  pty.LinkAsCom(1);
+  pty.LinkAsCom(folder_, 1);
   ScriptedCard card = ScriptedCard::Single(6, 1000);  // takes the frame, answers nothing
   PtyCard ptyCard(pty, card);
   TFrm_Main& w = Open();
@@ -325,7 +325,7 @@ TEST_F(SerialSendTest, LockingTheSelectedPageSwitchesTheButtonWhenTheCardAnswers
   TScreenRecord r = SmallScreen(2, kCommRS232);
   r.SetMainAreaSent(1);
   WriteScreenWithPages(r, PageFile(2, 2));
-  pty.LinkAsCom(1);
+  pty.LinkAsCom(folder_, 1);
   const Bytes frame = LockFrame(2, 1, 2);
   ScriptedCard card = ScriptedCard::Single(6, frame.size());
   card.headerAnswer = {{1ms, {1}}};

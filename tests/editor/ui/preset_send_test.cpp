@@ -83,7 +83,7 @@ class PresetSendTest : public MainWindowTest {
 TEST_F(PresetSendTest, ParametersGoToASerialCardAndTheDialogSaysSo) {
   WriteSysSetup({Screen(2, kCommRS232)}, 0);
   PtyPair pty;
-  pty.LinkAsCom(1);
+  pty.LinkAsCom(folder_, 1);
   TFrm_Main& w = Open();
   const Bytes file = ReadFile("SetPIng1");
   ASSERT_GE(file.size(), 12u);
