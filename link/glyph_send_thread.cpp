@@ -36,9 +36,10 @@ Outcome RunGlyphDownload(NetThreadContext& ctx) {
   ctx.Post(NetStatusText{"正在" + net_send_detail::SendLabel(job) + "......"});
 
   if (IsGlyphSendSize(job.glyph.size)) {
-    // A set that is not whole would leave the card with a broken font: no
-    // cell of it is sent.
-    if (job.glyph.cells.size() != kGlyphCellCount) return Failed(ctx);
+    // A set that is not whole would leave the card with a broken font, and
+    // one that cannot be stored would leave the glyph file unlike the card:
+    // no cell of either is sent.
+    if (job.glyph.cells.size() != kGlyphCellCount || !job.glyph.folder) return Failed(ctx);
     Bytes file;
     for (const Bytes& cell : job.glyph.cells) {
       if (!net_send_detail::Pause(ctx, GlyphPause(job))) return Outcome::Stopped;
@@ -48,7 +49,7 @@ Outcome RunGlyphDownload(NetThreadContext& ctx) {
     // The file holds exactly what the card got. Its write failing is shown,
     // and the card's answer is still awaited: the card has the cells.
     try {
-      ProgramFolder().WriteWhole(GlyphSendFileName(job.glyph.size), file);
+      job.glyph.folder->WriteWhole(GlyphSendFileName(job.glyph.size), file);
     } catch (const IoError& e) {
       ctx.Post(NetIoFailure{e.what(), e.Path()});
     }

@@ -78,12 +78,12 @@ ControlSteps AnsweredSteps() {
 
 }  // namespace
 
-void ApplyNetRecordChange(ScreenDocument& doc, const NetRecordChange& change) {
+void ApplyNetRecordChange(const WorkFolder& folder, ScreenDocument& doc, const NetRecordChange& change) {
   if (!doc.IsStoredScreen(change.ScreenIndex)) return;
   TScreenRecord& record = doc.Screen(change.ScreenIndex);
   if (change.LockedPage) record.SetLockedPage(*change.LockedPage);
   if (change.ReplyPending) record.SetReplyPending(*change.ReplyPending);
-  if (change.Rewrite) RewriteScreenRecord(doc.ScreenTable, change.ScreenIndex);
+  if (change.Rewrite) RewriteScreenRecord(folder, doc.ScreenTable, change.ScreenIndex);
 }
 
 std::vector<std::string> SocketErrorMessages(int code) {
@@ -295,6 +295,6 @@ void NetLink::ReplyArrived() {
 
 void NetLink::ClientSocketError(int& errorCode) {
   for (const std::string& message : SocketErrorMessages(errorCode))
-    CurrentPrompter().Message("系统提示", message, MsgIcon::Error, MsgButtons::Ok);
+    prompter_.Message("系统提示", message, MsgIcon::Error, MsgButtons::Ok);
   errorCode = 0;
 }

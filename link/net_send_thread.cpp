@@ -158,17 +158,17 @@ NetSendJob NetSendJobFor(std::int32_t index, const TScreenRecord& record, Bytes 
   return job;
 }
 
-void ApplyNetRecordEvent(ScreenDocument& doc, const NetEventBody& body) {
+void ApplyNetRecordEvent(const WorkFolder& folder, ScreenDocument& doc, const NetEventBody& body) {
   if (const auto* moved = std::get_if<NetReAddressed>(&body)) {
     if (!doc.IsStoredScreen(moved->screenIndex)) return;
     TScreenRecord& record = doc.Screen(moved->screenIndex);
     record.SetIPAddress(moved->ipAddress);
     record.SetPort(moved->port);
-    RewriteScreenRecord(doc.ScreenTable, moved->screenIndex);
+    RewriteScreenRecord(folder, doc.ScreenTable, moved->screenIndex);
   } else if (const auto* lock = std::get_if<NetLockChanged>(&body)) {
     if (!doc.IsStoredScreen(lock->screenIndex)) return;
     doc.Screen(lock->screenIndex).SetLockedPage(lock->lockedPage);
-    RewriteScreenRecord(doc.ScreenTable, lock->screenIndex);
+    RewriteScreenRecord(folder, doc.ScreenTable, lock->screenIndex);
   }
 }
 

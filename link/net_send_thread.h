@@ -34,6 +34,7 @@
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/tcp_socket.h"
+#include "platform/work_folder.h"
 
 inline constexpr int kDefaultIPDelay = 50;       // Config.ini [Main] iIPDelay when missing
 inline constexpr int kNetReplyTimeoutMs = 6000;  // what every sender passes
@@ -50,6 +51,9 @@ struct GlyphDownload {
   // UI stores a new value when the box holds a whole number (see
   // GlyphDelayFromText) and the thread reads it before each pause.
   std::shared_ptr<std::atomic<int>> delayMs = std::make_shared<std::atomic<int>>(kDefaultGlyphDelay);
+  // Required: the program folder the cells sent are stored in (Code-<size>);
+  // it outlives every transfer.
+  const WorkFolder* folder = nullptr;
 };
 // The pause a delay box's text gives: a whole number 0 or more; any other
 // text keeps `previous`, so the download never goes on with an undefined
@@ -131,7 +135,7 @@ using NetSendSink = std::function<void(NetSendEvent)>;
 // NetLockChanged change the document's screen table and rewrite the record
 // (IoError from the rewrite goes to the caller's guard); others change
 // nothing here.
-void ApplyNetRecordEvent(ScreenDocument& doc, const NetEventBody& body);
+void ApplyNetRecordEvent(const WorkFolder& folder, ScreenDocument& doc, const NetEventBody& body);
 
 // One connection of a transfer thread. The program uses TcpNetStream; tests
 // may record what a thread sends.

@@ -24,9 +24,14 @@ int main(int argc, char** argv) {
 
   QApplication::setApplicationName(QString::fromUtf8(kMainWindowTitle));
   QApplication::setApplicationDisplayName(QString::fromUtf8(kMainWindowTitle));
-  QtPrompter prompter;
-  SetPrompter(&prompter);
-  if (!GuardCommand([] { SetExeDir(); })) return 1;
+  // The program folder of the run; the window, the dialogs and the
+  // transfers all work in it.
+  WorkFolder folder;
+  {
+    QtPrompter early;
+    if (!GuardCommand(early, [&] { folder = WorkFolder::OfExecutable(); })) return 1;
+  }
+  QtPrompter prompter(folder.Dir());
   InstallLedFontSubstitutes();
 
   // The one screen document of the run; the window and everything it starts
@@ -34,13 +39,12 @@ int main(int argc, char** argv) {
   int code = 0;
   {
     ScreenDocument doc;
-    TFrm_Main window(doc);
+    TFrm_Main window(doc, folder, prompter);
     window.show();
     code = app.exec();
   }
   // The window is gone and wrote nothing more; an import's restart starts
   // the program anew from the same file.
   FinishRun(instance, QCoreApplication::applicationFilePath());
-  SetPrompter(nullptr);
   return code;
 }

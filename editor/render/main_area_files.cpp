@@ -9,14 +9,14 @@ AddReport AddMainAreaFile(MainAreaState& state, const std::string& pathUtf8, con
                           const ProgressFn& progress, const WordConverter& converter) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(std::filesystem::path(pathUtf8), ec)) {
-    CurrentPrompter().Warn("提示", "找不到文件\"" + pathUtf8 + "\"");
+    state.prompter.Warn("提示", "找不到文件\"" + pathUtf8 + "\"");
     return {};
   }
   std::string source = pathUtf8;
   int image = ImageOfFileText(pathUtf8);
   if (SourceKindOfPath(pathUtf8) == MainSourceKind::Word) {
     std::string rtf;
-    if (!ConvertDocToRtf(pathUtf8, rtf, converter)) return {};
+    if (!ConvertDocToRtf(state.prompter, pathUtf8, rtf, converter)) return {};
     source = rtf;
     image = kImageRichText;
   }

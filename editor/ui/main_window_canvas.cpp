@@ -133,27 +133,25 @@ ScreenLookup LookupIn(ScreenDocument& doc) {
 PageSaveResult TFrm_Main::SaveEditedPage(const TScreenRecord& screen, int screenIndex, int page) {
   canvas_.DropSelection(true);
   CanvasChanged();
-  return ::SaveEditedPage(ProgramFolder(), screen, screenIndex, page, canvas_.Page(), canvas_.Modified());
+  return ::SaveEditedPage(folder_, screen, screenIndex, page, canvas_.Page(), canvas_.Modified());
 }
 
 void TFrm_Main::TlBtn_SaveClick() {
-  GuardCommand([this] {
-    const PageSaveResult r = SaveCanvasEdits(canvas_, ProgramFolder(), LookupIn(doc_));
+  GuardCommand(prompter_, [this] {
+    const PageSaveResult r = SaveCanvasEdits(canvas_, folder_, LookupIn(doc_));
     const std::string why = SaveRefusalText(r);
-    if (!why.empty()) CurrentPrompter().Warn(kSaveRefusalTitle, why);
+    if (!why.empty()) prompter_.Warn(kSaveRefusalTitle, why);
   });
   CanvasChanged();
 }
 
 void TFrm_Main::ConfirmSaveImageEdits() {
   if (confirmSaveImageEdits_) confirmSaveImageEdits_();
-  ::ConfirmSaveImageEdits(canvas_, ProgramFolder(), LookupIn(doc_), CurrentPrompter(),
-                          [this](const CanvasPageRef& ref) {
-                            // The page as its file holds it, when it is the
-                            // one this screen's list shows.
-                            if (ref.page > 0 && ref.screenIndex == MainPanel->ScreenIndex())
-                              ShowPage(ref.page);
-                          });
+  ::ConfirmSaveImageEdits(canvas_, folder_, LookupIn(doc_), prompter_, [this](const CanvasPageRef& ref) {
+    // The page as its file holds it, when it is the
+    // one this screen's list shows.
+    if (ref.page > 0 && ref.screenIndex == MainPanel->ScreenIndex()) ShowPage(ref.page);
+  });
   CanvasChanged();
 }
 
@@ -180,8 +178,8 @@ void TFrm_Main::BuildPreview() {
   h.decodePage = [this](int page, PagePixels& into) -> std::optional<int> {
     const int index = MainPanel->ScreenIndex();
     QImage bitmap;
-    const ImfPageRead read =
-        DecodeImfPageImage(doc_.Screen(index), WorkFiles::PingImf(ScreenNumber(index)), page, bitmap);
+    const ImfPageRead read = DecodeImfPageImage(folder_, doc_.Screen(index),
+                                                WorkFiles::PingImf(ScreenNumber(index)), page, bitmap);
     if (read.status != ImfReadStatus::Read) return std::nullopt;
     into.Paste(FromImage(bitmap), 0, 0);
     return read.entry.inEffect;
@@ -212,12 +210,12 @@ void TFrm_Main::BuildPreview() {
     setPreviewControls(false);
     // The selected screen is shown as a click on it shows it, so the page
     // image holds a page of the file again, not an effect's last frame.
-    GuardCommand([this] {
+    GuardCommand(prompter_, [this] {
       if (QTreeWidgetItem* node = TreV_Ping->currentItem())
         SelectScreenNode(node, ScreenTreePanel::KindOf(node), doc_.CurrentScreenIndex, doc_.ScreenTable);
     });
   };
-  previewDriver_ = std::make_unique<EffectPreviewDriver>(std::move(h), TheSystemClock());
+  previewDriver_ = std::make_unique<EffectPreviewDriver>(std::move(h), prompter_, TheSystemClock());
   ConnectSubtitlePreview();
 }
 

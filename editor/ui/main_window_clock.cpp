@@ -10,11 +10,11 @@
 #include "platform/command_guard.h"
 
 void TFrm_Main::BuildClockParts() {
-  TimeBand = new ClockBand(Groups, Timer3, *clock_, this);
-  TimeAreas = new TimeAreaLabels(WorkArea, *clock_, this);
+  TimeBand = new ClockBand(Groups, Timer3, *clock_, folder_, prompter_, this);
+  TimeAreas = new TimeAreaLabels(WorkArea, *clock_, folder_, prompter_, this);
   // A user's change: its own command, so a file error shows its own box.
   connect(TimeBand, &ClockBand::refreshWanted, this,
-          [this] { GuardCommand([this] { UpdateTimeTemperaturePreview(); }); });
+          [this] { GuardCommand(prompter_, [this] { UpdateTimeTemperaturePreview(); }); });
   connect(TimeBand, &ClockBand::clockEdited, this, [this] { SetAreaChanged(ChangedArea::Clock, true); });
   connect(TimeBand, &ClockBand::temperatureEdited, this,
           [this] { SetAreaChanged(ChangedArea::Temperature, true); });

@@ -33,7 +33,7 @@ QObject* DialogOf(const QString& form) {
 }  // namespace
 
 void TFrm_Main::StartLink() {
-  link_ = std::make_unique<QtLinkCoordinator>(*this, doc_);
+  link_ = std::make_unique<QtLinkCoordinator>(*this, doc_, folder_, prompter_);
   SetTransferRunningQuery([this] { return link_ && link_->Coordinator().IsTransferRunning(); });
   // The glyph cells of a model-4 glyph download come from the clock tool
   // window, which the main window does not have yet; the download is only

@@ -28,11 +28,11 @@ const QString kStaticDisplay = QStringLiteral("*静止显示");
 
 // The effect editors show one box for any error of their write.
 template <class F>
-void GuardEffectWrite(F&& f) {
+void GuardEffectWrite(Prompter& prompter, F&& f) {
   try {
     f();
   } catch (const std::exception&) {
-    CurrentPrompter().Warn("提示", "请先加载主区域数据文件 ");
+    prompter.Warn("提示", "请先加载主区域数据文件 ");
   }
 }
 
@@ -89,7 +89,7 @@ void TFrm_Main::ConnectMainPanel() {
         if (!TimeAreas) return;
         if (page > 0) {
           if (!Frm_Time) {
-            Frm_Time = new TFrm_Time(*this, this);
+            Frm_Time = new TFrm_Time(*this, folder_, prompter_, this);
             Frm_Time->setAttribute(Qt::WA_DeleteOnClose);
           }
           LoadSignTime(ScreenNumber(doc_.CurrentScreenIndex), page);
@@ -159,7 +159,7 @@ void TFrm_Main::ShowFirstPage(int index) {
   const int n = ScreenNumber(index);
   const MainFileList& list = MainPanel->FileList();
   if (list.Empty() || list.files[0].pages.empty()) return;
-  if (!ProgramFolder().Exists(WorkFiles::PingImf(n))) return;
+  if (!folder_.Exists(WorkFiles::PingImf(n))) return;
   MainPanel->SelectPage(1);
   ShowPage(1);
 }
@@ -171,7 +171,7 @@ void TFrm_Main::EncodePage(const TScreenRecord& screen, const QImage& canvas, st
 
 ImfPageRead TFrm_Main::DecodeImfPage(const TScreenRecord& screen, const std::string& fileName, int page,
                                      QImage& bitmap) {
-  const ImfPageRead read = DecodeImfPageImage(screen, fileName, page, bitmap);
+  const ImfPageRead read = DecodeImfPageImage(folder_, screen, fileName, page, bitmap);
   if (read.status != ImfReadStatus::Read) return read;
   doc_.CurrentInEffect = read.entry.inEffect;
   doc_.CurrentOutEffect = read.entry.outEffect;
@@ -199,7 +199,7 @@ void TFrm_Main::ShowPage(int page) {
     EditedPage = 0;
     return;
   }
-  GuardCommand([&] {
+  GuardCommand(prompter_, [&] {
     const int index = MainPanel->ScreenIndex();
     const TScreenRecord& screen = doc_.Screen(index);
     QImage bitmap;
@@ -215,10 +215,10 @@ void TFrm_Main::ShowPage(int page) {
 void TFrm_Main::WritePageEffect(int inEffect, int outEffect, int runSpeed, int stayTime) {
   const MainNodeRef node = MainPanel->SelectedNode();
   if (!node.IsPage()) return;
-  GuardEffectWrite([&] {
+  GuardEffectWrite(prompter_, [&] {
     const int index = MainPanel->ScreenIndex();
     MainFileList list = MainPanel->FileList();
-    MainAreaState state{doc_.Screen(index), index, list, doc_.PageTable, doc_};
+    MainAreaState state{doc_.Screen(index), index, list, doc_.PageTable, doc_, folder_, prompter_};
     const ImfPageEntry entry{static_cast<std::uint8_t>(inEffect), static_cast<std::uint8_t>(outEffect),
                              static_cast<std::uint8_t>(runSpeed), static_cast<std::uint8_t>(stayTime)};
     WriteMainPageEntry(state, node, entry, Groups->CheckBox1->isChecked());
@@ -229,7 +229,7 @@ void TFrm_Main::WritePageEffect(int inEffect, int outEffect, int runSpeed, int s
 }
 
 void TFrm_Main::Comb_InModeChange() {
-  GuardCommand([this] {
+  GuardCommand(prompter_, [this] {
     ConfirmSaveImageEdits();
     doc_.CurrentInEffect = InModeEffect();
     doc_.CurrentOutEffect = 255;
@@ -238,7 +238,7 @@ void TFrm_Main::Comb_InModeChange() {
 }
 
 void TFrm_Main::SpEdt_RunSpeedChange() {
-  GuardCommand([this] {
+  GuardCommand(prompter_, [this] {
     ConfirmSaveImageEdits();
     doc_.CurrentRunSpeed = TakeClamped(Groups->SpEdt_RunSpeed, ClampRunSpeed);
     WritePageEffect(doc_.CurrentInEffect, doc_.CurrentOutEffect, doc_.CurrentRunSpeed, doc_.CurrentStayTime);
@@ -246,7 +246,7 @@ void TFrm_Main::SpEdt_RunSpeedChange() {
 }
 
 void TFrm_Main::SpEdt_ShowTimeChange() {
-  GuardCommand([this] {
+  GuardCommand(prompter_, [this] {
     ConfirmSaveImageEdits();
     doc_.CurrentStayTime = TakeClamped(Groups->SpEdt_ShowTime, ClampStayTime);
     WritePageEffect(doc_.CurrentInEffect, doc_.CurrentOutEffect, doc_.CurrentRunSpeed, doc_.CurrentStayTime);
@@ -254,7 +254,7 @@ void TFrm_Main::SpEdt_ShowTimeChange() {
 }
 
 void TFrm_Main::CheckBox1Click() {
-  GuardCommand([this] {
+  GuardCommand(prompter_, [this] {
     ConfirmSaveImageEdits();
     WritePageEffect(doc_.CurrentInEffect, doc_.CurrentOutEffect, doc_.CurrentRunSpeed, doc_.CurrentStayTime);
   });

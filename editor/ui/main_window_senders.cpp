@@ -48,6 +48,8 @@ void StoreFlags(ChangeFlags& changes, int index, const AreaChangeFlags& f) {
 SendContext TFrm_Main::MakeSendContext(AreaChangeFlags& flags) {
   SendContext ctx;
   ctx.doc = &doc_;
+  ctx.folder = &folder_;
+  ctx.prompter = &prompter_;
   ctx.link = link_ ? &link_->Coordinator() : nullptr;
   ctx.broadcast = N_GroupFlag->isChecked();
   ctx.ipDelay = doc_.IPDelay;
@@ -60,11 +62,11 @@ SendContext TFrm_Main::MakeSendContext(AreaChangeFlags& flags) {
 }
 
 void TFrm_Main::RunSender(const std::function<void(SendContext&, int)>& send) {
-  GuardCommand([&] {
+  GuardCommand(prompter_, [&] {
     if (!tableLoaded_) {
       // The error box of the failed load has said what is wrong; the table in
       // memory describes no real screen.
-      CurrentPrompter().Warn("提示", "屏幕参数文件 SysSetup 未能读入，无法发送！");
+      prompter_.Warn("提示", "屏幕参数文件 SysSetup 未能读入，无法发送！");
       return;
     }
     if (!doc_.IsStoredScreen(doc_.CurrentScreenIndex) || !link_) return;
@@ -123,10 +125,10 @@ void TFrm_Main::N27Click() {
     if (SendSignTime(ctx, rec, index)) return;  // the transfer tells its end
     // Nothing went out: say why instead of leaving the user to wait.
     const std::string name = WorkFiles::SignTime(ScreenNumber(index));
-    if (!ProgramFolder().Exists(name))
-      CurrentPrompter().Warn(SenderText::kTitle, SenderText::kFileNotFound + name);
+    if (!ctx.folder->Exists(name))
+      ctx.prompter->Warn(SenderText::kTitle, SenderText::kFileNotFound + name);
     else
-      CurrentPrompter().Warn(SenderText::kTitle, name + "内容有误，未发送！");
+      ctx.prompter->Warn(SenderText::kTitle, name + "内容有误，未发送！");
   });
 }
 
@@ -182,7 +184,7 @@ void TFrm_Main::Btn_LockDivideClick() {
 
 void TFrm_Main::Timer8Timer() {
   if (!link_ || !tableLoaded_) return;
-  GuardCommand([this] {
+  GuardCommand(prompter_, [this] {
     AreaChangeFlags flags = FlagsOf(changes_, doc_.CurrentScreenIndex);
     SendContext ctx = MakeSendContext(flags);
     // The automatic set sends no change flag and settles no page edit: it

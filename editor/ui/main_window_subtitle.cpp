@@ -21,7 +21,7 @@ void TFrm_Main::ConnectSubtitlePanel() {
   // moment.
   auto strip = [this] { return WorkArea->TitleStrip(); };
   p->SetTitleStripSource(strip);
-  TitlePreview = new SubtitlePreviewView(doc_, TheSystemClock(), this);
+  TitlePreview = new SubtitlePreviewView(doc_, TheSystemClock(), folder_, this);
   TitlePreview->SetTitleStripSource(strip);
 
   // Direct connections: each request is carried out before the panel's

@@ -41,7 +41,8 @@ QComboBox* NewColourCombo(QWidget* parent, const char* name, const QString& acce
 
 }  // namespace
 
-ScreenGroups::ScreenGroups(ScreenDocument& doc, QWidget* parent) : QWidget(parent) {
+ScreenGroups::ScreenGroups(ScreenDocument& doc, const WorkFolder& folder, Prompter& prompter, QWidget* parent)
+    : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
 
@@ -49,7 +50,7 @@ ScreenGroups::ScreenGroups(ScreenDocument& doc, QWidget* parent) : QWidget(paren
   {
     auto* g = new QHBoxLayout(GrpPrimary);
     // The main area's file tree with its buttons and context menu.
-    Panel = new MainAreaPanel(doc, GrpPrimary);
+    Panel = new MainAreaPanel(doc, folder, prompter, GrpPrimary);
     TrVew_File = Panel->TrVew_File;
     PopupMenu_Tree = Panel->PopupMenu_Tree;
     N28 = Panel->N28;
@@ -86,7 +87,7 @@ ScreenGroups::ScreenGroups(ScreenDocument& doc, QWidget* parent) : QWidget(paren
   {
     // The subtitle panel fills the group on its own; nothing else adds to it.
     auto* g = new QHBoxLayout(GrpDownTitle);
-    Title = new SubtitlePanel(doc, GrpDownTitle);
+    Title = new SubtitlePanel(doc, folder, prompter, GrpDownTitle);
     g->addWidget(Title);
     Edt_Title = Title->Edt_Title;
     Comb_Font = Title->Comb_Font;

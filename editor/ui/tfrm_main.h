@@ -32,7 +32,9 @@
 #include "link/link_coordinator.h"
 #include "platform/clock.h"
 #include "platform/command_guard.h"
+#include "platform/prompter.h"
 #include "platform/ui/paint_program.h"
+#include "platform/work_folder.h"
 
 class AreaMenu;
 class EffectPreviewDriver;
@@ -70,8 +72,10 @@ inline constexpr int kMainClientWidth = 798, kMainClientHeight = 528;
 class TFrm_Main : public QMainWindow, public LinkView {
   Q_OBJECT
  public:
-  // `doc` is the program's screen document; it outlives the window.
-  explicit TFrm_Main(ScreenDocument& doc, QWidget* parent = nullptr);
+  // `doc` is the program's screen document, `folder` its program folder and
+  // `prompter` what asks and tells; all three outlive the window, which
+  // hands the folder and the prompter to the dialogs it opens.
+  TFrm_Main(ScreenDocument& doc, const WorkFolder& folder, Prompter& prompter, QWidget* parent = nullptr);
   ~TFrm_Main() override;
 
   // --- Seams to the parts of the program built beside this window ---
@@ -339,6 +343,8 @@ class TFrm_Main : public QMainWindow, public LinkView {
   TScreenRecord* RecordAt(int index);
 
   ScreenDocument& doc_;
+  const WorkFolder& folder_;
+  Prompter& prompter_;
 
   std::function<bool()> transferRunning_;
   std::function<void()> confirmSaveImageEdits_;

@@ -148,7 +148,7 @@ class NetSendThreadTest : public TempProgramFolderTest {
     doc.ScreenTable[0] = Model4Screen("127.0.0.1");
     doc.ScreenTable[1] = Model4Screen("127.0.0.2");
     doc.LastScreenIndex = 1;
-    SaveScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
+    SaveScreenSetup(folder_, doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
     card_.replyPieces = {LoopbackAddressReply()};
   }
 
@@ -324,13 +324,13 @@ TEST_F(NetSendThreadTest, ReAddressingGoesToTheOldPortAndStoresWhatTheFrameCarri
   EXPECT_EQ(moved[0].ipAddress, "192.168.1.20");
   EXPECT_EQ(moved[0].port, 1030);
 
-  ApplyNetRecordEvent(doc, moved[0]);
+  ApplyNetRecordEvent(folder_, doc, moved[0]);
   EXPECT_EQ(doc.ScreenTable[0].IPAddress(), "192.168.1.20");
   EXPECT_EQ(doc.ScreenTable[0].Port(), 1030);
   EXPECT_EQ(doc.ScreenTable[1].IPAddress(), "127.0.0.2");
   TScreenTable stored{};
   std::int32_t last = 0, current = 0;
-  LoadScreenSetup(last, current, stored);
+  LoadScreenSetup(folder_, last, current, stored);
   EXPECT_EQ(stored[0].IPAddress(), "192.168.1.20");
   EXPECT_EQ(stored[0].Port(), 1030);
 }
@@ -341,7 +341,7 @@ TEST_F(NetSendThreadTest, ALockOfModelFourIsHandedOnWithItsPage) {
   const NetLockChanged lock = log_.All<NetLockChanged>()[0];
   EXPECT_TRUE(lock.locked);
   EXPECT_EQ(lock.lockedPage, 4);
-  ApplyNetRecordEvent(doc, lock);
+  ApplyNetRecordEvent(folder_, doc, lock);
   EXPECT_EQ(doc.ScreenTable[0].LockedPage(), 4);
 
   log_.events.clear();
@@ -491,6 +491,7 @@ class GlyphSendTest : public NetSendThreadTest {
     job.glyph.size = size;
     job.glyph.cells = SyntheticGlyphCells(size);
     job.glyph.delayMs->store(delayMs);
+    job.glyph.folder = &folder_;
     return job;
   }
 };
@@ -548,7 +549,7 @@ TEST_F(GlyphSendTest, OtherSizesWrongRepliesAndBrokenSets) {
   EXPECT_EQ(log_.Texts().back(), "向1-东门发送字模数据成功。");
 
   // A wrong address after every cell: failure, although the file is written.
-  ProgramFolder().Erase("Code-12");
+  folder_.Erase("Code-12");
   card_.sends.clear();
   card_.replyPieces = {{10, 0, 0, 9}};
   Run(GlyphJob(12));
@@ -557,7 +558,7 @@ TEST_F(GlyphSendTest, OtherSizesWrongRepliesAndBrokenSets) {
   EXPECT_EQ(log_.Texts().back(), "向1-东门发送字模数据失败。");
 
   // A set that is not whole is not sent.
-  ProgramFolder().Erase("Code-12");
+  folder_.Erase("Code-12");
   card_.sends.clear();
   card_.replyPieces = {LoopbackAddressReply()};
   NetSendJob broken = GlyphJob(12);
@@ -569,8 +570,10 @@ TEST_F(GlyphSendTest, OtherSizesWrongRepliesAndBrokenSets) {
 }
 
 TEST_F(GlyphSendTest, AFailedFileWriteIsReported) {
-  SetProgramFolder(Dir() / "gone");
-  Run(GlyphJob(12));
+  const WorkFolder gone(Dir() / "gone");
+  NetSendJob job = GlyphJob(12);
+  job.glyph.folder = &gone;
+  Run(job);
   ASSERT_EQ(log_.All<NetIoFailure>().size(), 1u);
   EXPECT_EQ(log_.Texts().back(), "向1-东门发送字模数据成功。");
   EXPECT_EQ(log_.All<NetTransferEnded>().size(), 1u);

@@ -34,7 +34,7 @@ class MainAreaSourcesTest : public TempProgramFolderTest {
     screens_.ScreenTable[0].SetMainHeight(h);
   }
   AddReport Add(const fs::path& path) {
-    MainAreaState s{screens_.ScreenTable[0], 0, list_, table_, screens_};
+    MainAreaState s{screens_.ScreenTable[0], 0, list_, table_, screens_, folder_, prompter_};
     const int image = ImageOfFileText(path.string());
     return ConvertMainAreaAdd(s, path.string(), image, EntryValues{},
                               RendererFor(image, path, screens_.ScreenTable[0]));
@@ -46,7 +46,7 @@ class MainAreaSourcesTest : public TempProgramFolderTest {
   // Page k of Ping1.imf drawn back into pixels.
   QImage Page(int k) {
     QImage image;
-    DecodeImfPageImage(screens_.ScreenTable[0], "Ping1.imf", k, image);
+    DecodeImfPageImage(folder_, screens_.ScreenTable[0], "Ping1.imf", k, image);
     return image;
   }
 
@@ -83,7 +83,7 @@ TEST_F(MainAreaSourcesTest, ALongFileStopsAtThePageLimitAndTheBarFollowsTheArea)
   rtf += "}";
   const fs::path path = Put("long.rtf", rtf);
   std::vector<int> shown;
-  MainAreaState s{screens_.ScreenTable[0], 0, list_, table_, screens_};
+  MainAreaState s{screens_.ScreenTable[0], 0, list_, table_, screens_, folder_, prompter_};
   const AddReport r =
       ConvertMainAreaAdd(s, path.string(), kImageRichText, EntryValues{},
                          RendererFor(kImageRichText, path, screens_.ScreenTable[0], [&](int done, int total) {
@@ -207,7 +207,7 @@ TEST_F(MainAreaSourcesTest, AWordDocumentBecomesPagesThroughItsRichText) {
   const fs::path docx = Dir() / "docs" / "report.docx";
   ASSERT_TRUE(fs::exists(docx));
 
-  MainAreaState s{screens_.ScreenTable[0], 0, list_, table_, screens_};
+  MainAreaState s{screens_.ScreenTable[0], 0, list_, table_, screens_, folder_, prompter_};
   const AddReport r = AddMainAreaFile(s, docx.string(), EntryValues{}, {}, converter);
   ASSERT_EQ(r.result, AddResult::Added) << (prompter_.Messages().empty() ? "" : prompter_.Messages()[0].text);
   EXPECT_EQ(r.pagesAdded, 1);

@@ -56,7 +56,7 @@ class GlyphDownloadTest : public SenderTest {};
 
 TEST_F(GlyphDownloadTest, TheCellsSentAndTheFileWrittenAreTheGeneratorsFile) {
   const QString font = QStringLiteral("宋体");
-  BuildFontMatrixFile(font, 12);
+  BuildFontMatrixFile(folder_, font, 12);
   const Bytes generated = ReadFile("Code-12");
   ASSERT_EQ(generated.size(), 1348u);
   // The sender needs a glyph file to choose the download; the download
@@ -72,7 +72,7 @@ TEST_F(GlyphDownloadTest, TheCellsSentAndTheFileWrittenAreTheGeneratorsFile) {
   ports.netTransport = &transport;
   ports.netStreams = [&] { return std::make_unique<RecordingStream>(sent, mutex); };
   ports.netTiming.endPause = 0ms;
-  LinkCoordinator coordinator(view, doc, ui.Poster(), std::move(ports));
+  LinkCoordinator coordinator(view, doc, folder_, prompter_, ui.Poster(), std::move(ports));
   coordinator.SetGlyphSource([&] {
     GlyphDownload download;
     download.size = 12;
