@@ -47,6 +47,10 @@ void CompleteSerialJob(SerialJob& job, const TScreenTable& table, int selectedMo
   job.selectedModel = selectedModel;
 }
 
+bool IsFpgaDownload(const SerialJob& job) {
+  return job.window == K::SendComm && job.address == BroadcastAddress && job.extra == 0xBB;
+}
+
 std::uint8_t FrameByte(std::span<const std::uint8_t> frame, std::size_t i) {
   return i < frame.size() ? frame[i] : std::uint8_t{0};
 }
@@ -150,7 +154,8 @@ SerialCommandClass ClassifySerialCommand(SendWindowClass kind, std::span<const s
 }
 
 std::string BuildStatusText(const SerialJob& job, SerialStatus code) {
-  const std::string n = std::to_string(job.address);
+  // Address 0x55 of the FPGA download is no screen: "85-..." would name one.
+  const std::string n = std::to_string(IsFpgaDownload(job) ? job.screenIndex + 1 : job.address);
   const std::string name = GbkToUtf8(job.screen.name);
   const std::string& cap = job.caption;
   const SerialCommandClass cls = ClassifySerialCommand(job.window, job.frame);
@@ -233,6 +238,9 @@ SerialRecordEffect RecordEffectFor(const SerialJob& job, SerialStatus code) {
   const SerialCommandClass cls = ClassifySerialCommand(job.window, job.frame);
   const bool failed = code == SerialStatus::NoHeaderAnswer || code == SerialStatus::NoFinalAnswer;
   if (code != SerialStatus::Done && !failed) return e;
+  // The record of slot 85 is no card's, and the download changes nothing of
+  // the screen whose line carried it.
+  if (IsFpgaDownload(job)) return e;
 
   if (IsBroadcastWindow(job.window)) {
     if (failed) return e;

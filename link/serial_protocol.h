@@ -58,6 +58,11 @@ struct SerialJob : SerialParams {
 // caller passes in.
 void CompleteSerialJob(SerialJob& job, const TScreenTable& table, int selectedModel);
 
+// The FPGA download: the model-0 window with Extra 0xBB, to every card of
+// the line at once (Address 0x55). No screen's record is the download's; its
+// texts name the screen whose line carries it (the job's screenIndex).
+bool IsFpgaDownload(const SerialJob& job);
+
 // Header, answers, waits ---------------------------------------------------
 
 // Byte i of the frame, 0x00 where the frame is shorter: the 4-byte reset

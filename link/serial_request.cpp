@@ -6,6 +6,7 @@ SerialJob SerialJobOf(const TransferRequest& request, const TScreenTable& table,
   job.frame = request.frame;
   job.caption = request.caption;
   CompleteSerialJob(job, table, selectedModel);
+  if (IsFpgaDownload(job)) job.screenIndex = request.screenIndex;
   if (job.screenIndex == request.screenIndex) job.screen = ScreenFactsOf(request.screen);
   return job;
 }

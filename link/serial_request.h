@@ -13,8 +13,9 @@
 
 // The job of a serial request. The screen facts come from the request's
 // record, or from the table slot of Address - 1 where the address is not the
-// request's screen (the FPGA download's 0x55 names slot 85); `selectedModel`
-// is the model of the screen selected in the main window.
+// request's screen; the FPGA download's 0x55 names no slot, and its job
+// keeps the request's screen. `selectedModel` is the model of the screen
+// selected in the main window.
 SerialJob SerialJobOf(const TransferRequest& request, const TScreenTable& table, int selectedModel);
 
 TransferResult TransferResultOf(const SerialSendDone& done);

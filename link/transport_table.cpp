@@ -10,7 +10,7 @@ constexpr ValueRule FB2 = FrameByte(2), FB3 = FrameByte(3), FB4 = FrameByte(4);
 constexpr NetHeaderRule kNo = kNoHeader, kShort = kShortHeader;
 
 // clang-format off
-constexpr std::array<TransportRow, 14> kTable{{
+constexpr std::array<TransportRow, 15> kTable{{
   // op, models, serialOnly,
   //   Extra: single m1, single m2-4, model 0, broadcast m1, broadcast m2-4,
   //   header m0, m1, m2-3, reply m0-1, m2-3, NetOpCode, intro, captions
@@ -70,6 +70,11 @@ constexpr std::array<TransportRow, 14> kTable{{
    kAbsent, Const(0), kAbsent, kAbsent, kAbsent,
    kNo, kNo, kNo, kAbsent, kAbsent, 0, kAbsent,
    "发送字模", "发送字模", nullptr},
+  // The intro of model 3 carries mode and manual level: [N, N, C8, 0B, mode, level].
+  {Brightness, 3, 4, false,
+   kAbsent, Const(11), kAbsent, kAbsent, Const(1),
+   kNo, kNo, LongHeader(FB4), kAbsent, N, 15, FB4,
+   "发送亮度调节", "发送亮度调节", "亮度调节命令"},
 }};
 // clang-format on
 

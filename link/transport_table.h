@@ -27,6 +27,7 @@ enum class SendOperation : std::uint8_t {
   GlyphData,
   SetCountTime,
   SetWordMode,
+  Brightness,
 };
 
 // One value of the table: absent (the operation does not use that path),

@@ -61,14 +61,17 @@ SendContext TFrm_Main::MakeSendContext(AreaChangeFlags& flags) {
   return ctx;
 }
 
+bool TFrm_Main::TableLoadedOrTell() {
+  if (tableLoaded_) return true;
+  // The error box of the failed load has said what is wrong; the table in
+  // memory describes no real screen.
+  prompter_.Warn("提示", "屏幕参数文件 SysSetup 未能读入，无法发送！");
+  return false;
+}
+
 void TFrm_Main::RunSender(const std::function<void(SendContext&, int)>& send) {
   GuardCommand(prompter_, [&] {
-    if (!tableLoaded_) {
-      // The error box of the failed load has said what is wrong; the table in
-      // memory describes no real screen.
-      prompter_.Warn("提示", "屏幕参数文件 SysSetup 未能读入，无法发送！");
-      return;
-    }
+    if (!TableLoadedOrTell()) return;
     if (!doc_.IsStoredScreen(doc_.CurrentScreenIndex) || !link_) return;
     ConfirmSaveImageEdits();
     const int index = doc_.CurrentScreenIndex;

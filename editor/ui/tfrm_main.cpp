@@ -30,13 +30,18 @@
 #include "editor/ui/send_controls_view.h"
 #include "link/ui/qt_link_coordinator.h"
 #include "platform/command_guard.h"
+#include "platform/gbk.h"
 #include "platform/render/led_font.h"
 #include "platform/render/qt_text.h"
 #include "platform/ui/hot_key.h"
 #include "platform/ui/program_restart.h"
 #include "platform/work_folder.h"
+#include "settings/fpga_image.h"
 #include "settings/screen_backup.h"
+#include "settings/ui/tfrm_fpga.h"
+#include "settings/ui/tfrm_light.h"
 #include "settings/ui/tfrm_preset.h"
+#include "settings/ui/tfrm_time_onoff.h"
 #include "tools/ui/tabout_box.h"
 #include "tools/ui/tfrm_cell_edit.h"
 #include "tools/ui/tfrm_tablet.h"
@@ -372,6 +377,7 @@ void TFrm_Main::FormCreate() {
   connect(hotKey_, &HotKey::Activated, this, &TFrm_Main::WMHotKey);
   hotKey_->Register();
   doc_.IPDelay = ReadIPDelay(folder_);
+  ToolButton1->setVisible(FpgaButtonShown(folder_));
   // The timers that run from creation on.
   for (QTimer* t : {Timer3, Timer6, Timer7, Timer8}) t->start();
 }
@@ -780,6 +786,13 @@ void TFrm_Main::TolBtn_TCPClick() {
   });
 }
 
+SendContext TFrm_Main::DialogSendContext() {
+  AreaChangeFlags unused;
+  SendContext ctx = MakeSendContext(unused);
+  ctx.flags = nullptr;
+  return ctx;
+}
+
 void TFrm_Main::N7Click() {
   GuardCommand(prompter_, [this] {
     ConfirmSaveImageEdits();
@@ -790,12 +803,7 @@ void TFrm_Main::N7Click() {
     };
     // The dialog sends through this window's link; its transfers end here
     // like the window's own, and change no area flag.
-    hooks.sendContext = [this] {
-      AreaChangeFlags unused;
-      SendContext ctx = MakeSendContext(unused);
-      ctx.flags = nullptr;
-      return ctx;
-    };
+    hooks.sendContext = [this] { return DialogSendContext(); };
     hooks.connectScreen = [this](const TScreenRecord& record) { ConnectScreen(record); };
     hooks.ipDelay = &doc_.IPDelay;
     OpenScreenParams(this, ScreenListRefs{doc_.ScreenTable, doc_.LastScreenIndex, doc_.CurrentScreenIndex},
@@ -806,7 +814,19 @@ void TFrm_Main::N7Click() {
 void TFrm_Main::N_TimeONOFFClick() {
   GuardCommand(prompter_, [this] {
     ConfirmSaveImageEdits();
-    // The timed power on/off dialog opens here once it exists.
+    if (!doc_.HasCurrentSlot()) return;
+    TimeOnOffHooks hooks;
+    // The dialog sends through this window's link; its transfers end here
+    // like the window's own, and change no area flag.
+    hooks.sendContext = [this] {
+      AreaChangeFlags unused;
+      SendContext ctx = MakeSendContext(unused);
+      ctx.flags = nullptr;
+      return ctx;
+    };
+    TFrm_TimeONOFF dialog(this, doc_.CurrentScreenIndex, GbkToUtf8(doc_.CurrentScreen().Name()), folder_,
+                          prompter_, hooks);
+    dialog.exec();
   });
 }
 
@@ -882,8 +902,26 @@ void TFrm_Main::N24Click() {
     terminate_();
   });
 }
-void TFrm_Main::N_LightClick() {}      // brightness dialog
-void TFrm_Main::ToolButton1Click() {}  // FPGA program download dialog
+void TFrm_Main::N_LightClick() {
+  GuardCommand(prompter_, [this] {
+    if (!TableLoadedOrTell() || !doc_.IsStoredScreen(doc_.CurrentScreenIndex)) return;
+    Frm_Light = new TFrm_Light(this, doc_.CurrentScreenIndex, folder_, prompter_,
+                               [this] { return DialogSendContext(); });
+    Frm_Light->setAttribute(Qt::WA_DeleteOnClose);
+    connect(Frm_Light, &QObject::destroyed, this, [this] { Frm_Light = nullptr; });
+    Frm_Light->exec();
+  });
+}
+void TFrm_Main::ToolButton1Click() {
+  GuardCommand(prompter_, [this] {
+    if (!TableLoadedOrTell() || !doc_.IsStoredScreen(doc_.CurrentScreenIndex)) return;
+    Frm_FPGA = new TFrm_FPGA(this, doc_.CurrentScreenIndex, folder_, prompter_,
+                             [this] { return DialogSendContext(); });
+    Frm_FPGA->setAttribute(Qt::WA_DeleteOnClose);
+    connect(Frm_FPGA, &QObject::destroyed, this, [this] { Frm_FPGA = nullptr; });
+    Frm_FPGA->exec();
+  });
+}
 void TFrm_Main::Timer6Timer() {
   // A failing record rewrite is shown once, not every 700 ms.
   if (link_) timer6Guard_.Run([this] { link_->Link().Timer6Timer(); });

@@ -62,6 +62,8 @@ class QGroupBox;
 class QTextEdit;
 class TAboutBox;
 class TFrm_Tablet;
+class TFrm_Light;
+class TFrm_FPGA;
 
 inline constexpr char kMainWindowTitle[] = "Tessaview图文编辑系统";
 inline constexpr int kMainClientWidth = 798, kMainClientHeight = 528;
@@ -172,6 +174,10 @@ class TFrm_Main : public QMainWindow, public LinkView {
   // screen.
   void RunSender(const std::function<void(SendContext&, int)>& send);
   SendContext MakeSendContext(AreaChangeFlags& flags);
+  // The context of a dialog's own sends: this window's link, no area flags.
+  SendContext DialogSendContext();
+  // False, and the user told, when SysSetup did not load: nothing may be sent.
+  bool TableLoadedOrTell();
   // The end of every transfer started by the window's senders.
   void TransferEnded(const TransferResult& result);
 
@@ -235,6 +241,8 @@ class TFrm_Main : public QMainWindow, public LinkView {
 
   TAboutBox* AboutBox = nullptr;
   TFrm_Tablet* Frm_Tablet = nullptr;
+  TFrm_Light* Frm_Light = nullptr;
+  TFrm_FPGA* Frm_FPGA = nullptr;
 
  public slots:
   // Menu, tool bar and button handlers.

@@ -67,6 +67,8 @@ const Row kRows[] = {
    {"-", "-", "-", "-"}, {X, X, X, X}, 0, X, "发送倒计时、安全天数设置命令", "", nullptr},
   {SendOperation::SetWordMode, {X, X, 0, 0, 0}, {X, X, 0, 0, 0}, false,
    {"-", "-", "-", "-"}, {X, X, X, X}, 0, X, "发送字模", "", nullptr},
+  {SendOperation::Brightness, {X, X, X, 11, 11}, {X, X, X, 1, 1}, true,
+   {"-", "-", "-", "20"}, {X, X, X, kN}, 15, 0x14, "发送亮度调节", "发送亮度调节", "亮度调节命令"},
 };
 // clang-format on
 

@@ -9,6 +9,7 @@
 
 #include "editor/screen_document.h"
 #include "editor/screen_table.h"
+#include "link/serial_request.h"
 #include "link/transport_table.h"
 #include "platform/gbk.h"
 #include "support/serial_jobs.h"
@@ -234,28 +235,32 @@ TEST(SerialStatusText, PerClassAndCommand) {
   }
 }
 
-TEST(SerialStatusText, BroadcastAddressNamesSlot85) {
-  SerialJob job = TestSerialJob(K::SendComm, {0x55, 0x02, 0xAA}, 0xBB, 0x55);
-  job.screen.name = "FPGA";
-  EXPECT_EQ(job.screenIndex, 84);
-  EXPECT_EQ(BuildStatusText(job, SerialStatus::Connecting), "正在连接85-FPGA...");
-}
-
-TEST(SerialStatusText, JobTakesSlot85ForTheBroadcastAddress) {
+// The FPGA download goes to address 0x55, which is no screen: its job keeps
+// the screen whose line carries it, names that one and changes no record.
+TEST(SerialStatusText, FpgaDownloadNamesTheScreenOfItsLineNotSlot85) {
   ScreenDocument doc;
   doc.ScreenTable[84].SetName("slot85");
-  doc.ScreenTable[84].SetWidth(512);
+  doc.ScreenTable[1].SetName(Utf8ToGbk("门口"));
   doc.ScreenTable[1].SetModel(4);
   doc.CurrentScreenIndex = 1;
-  SerialJob job;
-  job.window = K::SendComm;
-  job.address = 0x55;
-  job.extra = 0xBB;
-  CompleteSerialJob(job, doc.ScreenTable, doc.CurrentScreen().Model());
-  EXPECT_EQ(job.screenIndex, 84);
-  EXPECT_EQ(job.screen.width, 512);
+  TransferRequest request;
+  request.screenIndex = 1;
+  request.screen = doc.ScreenTable[1];
+  request.frame = {0x55, 0x02, 0x11, 0xAA};
+  request.caption = "下载FPGA程序";
+  SerialParams serial;
+  serial.address = BroadcastAddress;
+  serial.extra = 0xBB;
+  request.params = serial;
+  const SerialJob job = SerialJobOf(request, doc.ScreenTable, 4);
+  ASSERT_TRUE(IsFpgaDownload(job));
+  EXPECT_EQ(job.screenIndex, 1);
   EXPECT_EQ(job.selectedModel, 4);
-  EXPECT_EQ(BuildStatusText(job, SerialStatus::NoHeaderAnswer), "85-slot85没有应答，请重试！");
+  EXPECT_EQ(BuildStatusText(job, SerialStatus::Connecting), "正在连接2-门口...");
+  EXPECT_EQ(BuildStatusText(job, SerialStatus::Done), "向2-门口下载FPGA程序成功！");
+  EXPECT_EQ(BuildStatusText(job, SerialStatus::NoHeaderAnswer), "2-门口没有应答，请重试！");
+  for (SerialStatus code : {SerialStatus::Done, SerialStatus::NoHeaderAnswer, SerialStatus::NoFinalAnswer})
+    EXPECT_TRUE(RecordEffectFor(job, code).Empty());
 }
 
 TEST(SerialRecordEffects, PerClassCodeAndCommand) {
