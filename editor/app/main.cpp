@@ -37,14 +37,16 @@ int main(int argc, char** argv) {
   // The one screen document of the run; the window and everything it starts
   // work on it.
   int code = 0;
+  bool restart = false;
   {
     ScreenDocument doc;
     TFrm_Main window(doc, folder, prompter);
     window.show();
     code = app.exec();
+    restart = window.RestartRequested();
   }
   // The window is gone and wrote nothing more; an import's restart starts
   // the program anew from the same file.
-  FinishRun(instance, QCoreApplication::applicationFilePath());
+  FinishRun(instance, QCoreApplication::applicationFilePath(), restart);
   return code;
 }

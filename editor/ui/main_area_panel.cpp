@@ -61,14 +61,9 @@ RenderOutcome RenderTablePages(const std::filesystem::path& path, const TScreenR
 
 }  // namespace
 
-void InstallMainAreaTableRenderer() {
-  SetTablePageRenderer(RenderTablePages);
-}
-
 MainAreaPanel::MainAreaPanel(ScreenDocument& doc, const WorkFolder& folder, Prompter& prompter,
                              QWidget* parent)
     : QWidget(parent), doc_(doc), folder_(folder), prompter_(prompter) {
-  InstallMainAreaTableRenderer();
   TrVew_File = new QTreeWidget(this);
   TrVew_File->setObjectName(QStringLiteral("TrVew_File"));
   TrVew_File->setAccessibleName(QStringLiteral("主区域文件"));
@@ -226,12 +221,15 @@ void MainAreaPanel::SpedBtn_AddClick() {
     {
       WaitCursor wait;
       GuardCommand(prompter_, [&] {
-        report = AddMainAreaFile(state, path, EntryValues{}, [this](int done, int total) {
-          emit progressChanged(done, total, true);
-          // The window is disabled while it converts; it still repaints, so
-          // the bar moves and the window does not look hung. Input waits.
-          QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
+        report = AddMainAreaFile(
+            state, path, EntryValues{},
+            [this](int done, int total) {
+              emit progressChanged(done, total, true);
+              // The window is disabled while it converts; it still repaints, so
+              // the bar moves and the window does not look hung. Input waits.
+              QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            },
+            WordConverter(), RenderTablePages);
       });
     }
     // A file that was refused (missing, empty, unreadable) changed nothing:

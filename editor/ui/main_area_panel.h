@@ -21,10 +21,6 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// Lets the conversion draw table files (.bls) through the table renderer of
-// the content tools; the panel installs it when it is created.
-void InstallMainAreaTableRenderer();
-
 class MainAreaPanel : public QWidget {
   Q_OBJECT
 

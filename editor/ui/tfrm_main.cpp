@@ -898,7 +898,7 @@ void TFrm_Main::N24Click() {
     // The imported SysSetup stays as copied: the program ends without the
     // close handler's save of the old table and starts again.
     closing_ = true;
-    RequestRestart();
+    restartRequested_ = true;
     terminate_();
   });
 }

@@ -95,6 +95,9 @@ class TFrm_Main : public QMainWindow, public LinkView {
   // window is being built or destroyed).
   QtLinkCoordinator* Link() const { return link_.get(); }
   ScreenDocument& Document() { return doc_; }
+  // A command replaced the configuration on disk and ended the run: main
+  // starts the program anew once the window is gone.
+  bool RestartRequested() const { return restartRequested_; }
   // The page canvas behind Img_Screen and the effect preview
   // (main_window_canvas.cpp).
   PageCanvasModel& Canvas() { return canvas_; }
@@ -362,6 +365,7 @@ class TFrm_Main : public QMainWindow, public LinkView {
   ChangeFlags changes_;
   bool shown_ = false;
   bool closing_ = false;
+  bool restartRequested_ = false;
   // SysSetup is written at close only once it was read: a table that never
   // loaded (a damaged file) must not be written over the user's file.
   bool tableLoaded_ = false;

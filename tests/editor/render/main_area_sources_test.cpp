@@ -37,8 +37,9 @@ class MainAreaSourcesTest : public TempProgramFolderTest {
     MainAreaState s{screens_.ScreenTable[0], 0, list_, table_, screens_, folder_, prompter_};
     const int image = ImageOfFileText(path.string());
     return ConvertMainAreaAdd(s, path.string(), image, EntryValues{},
-                              RendererFor(image, path, screens_.ScreenTable[0]));
+                              RendererFor(image, path, screens_.ScreenTable[0], {}, tableRenderer_));
   }
+  TablePageRenderer tableRenderer_;
   fs::path Put(const std::string& name, const std::string& data) {
     WriteFile("docs/" + name, data);
     return Dir() / "docs" / name;
@@ -140,7 +141,7 @@ TEST_F(MainAreaSourcesTest, ABitmapOfAnySizeIsStretchedOntoOnePage) {
 TEST_F(MainAreaSourcesTest, TablePagesGoThroughTheInstalledRendererUpToThePageLimit) {
   screens_.ScreenTable[0].SetMaxPages(2);
   int drawn = 0;
-  SetTablePageRenderer([&](const fs::path&, const TScreenRecord& screen, MainAreaPageSink& sink) {
+  tableRenderer_ = [&](const fs::path&, const TScreenRecord& screen, MainAreaPageSink& sink) {
     EncodingPageTarget target(screen, sink);
     QImage page(screen.MainWidth(), screen.MainHeight(), QImage::Format_RGB32);
     for (int i = 0; i < 3 && !target.Full(); ++i, ++drawn) {
@@ -148,9 +149,8 @@ TEST_F(MainAreaSourcesTest, TablePagesGoThroughTheInstalledRendererUpToThePageLi
       target.Emit(page);
     }
     return RenderOutcome{};
-  });
+  };
   const AddReport r = Add(Put("t.bls", "table"));
-  SetTablePageRenderer(nullptr);
   EXPECT_EQ(drawn, 2);
   EXPECT_EQ(r.pagesAdded, 2);
   EXPECT_EQ(prompter_.Messages().back().text, "最多可编辑2页内容");

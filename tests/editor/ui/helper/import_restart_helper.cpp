@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   prompter.Answer(MsgAnswer::Ok);
   prompter.ChooseFile(argv[2]);
   int code = 0;
+  bool restart = false;
   {
     ScreenDocument doc;
     TFrm_Main window(doc, folder, prompter);
@@ -34,9 +35,10 @@ int main(int argc, char** argv) {
     // Should the import fail, end anyway instead of running forever.
     QTimer::singleShot(15000, &app, [] { QCoreApplication::exit(4); });
     code = app.exec();
+    restart = window.RestartRequested();
   }
   for (const auto& m : prompter.Messages()) std::printf("%s\n", m.text.c_str());
   std::fflush(stdout);
-  FinishRun(instance, QString::fromStdString((folder.Dir() / "tessaview").string()));
+  FinishRun(instance, QString::fromStdString((folder.Dir() / "tessaview").string()), restart);
   return code;
 }
