@@ -16,6 +16,7 @@
 #include <deque>
 
 #include "link/serial_procedure.h"
+#include "tests/support/inline_answer_wait.h"
 
 namespace {
 
@@ -75,29 +76,6 @@ class PacedCardLine final : public SerialLine {
   std::deque<std::int64_t> answers_;
 };
 
-// The reader thread's part, done in line while the procedure waits.
-class Pump final : public AnswerWait {
- public:
-  Pump(SerialLine& line, Clock& clock, AnswerKey key) : line_(line), clock_(clock), key_(key) {}
-  void Reset() override { set_ = false; }
-  bool WaitFor(Clock::Duration timeout, std::stop_token stop) override {
-    const auto deadline = clock_.Now() + timeout;
-    while (!set_) {
-      const ReaderStep step =
-          ReadAndMatch(line_, key_, std::max(deadline - clock_.Now(), Clock::Duration(0)), stop);
-      if (step.io.count == 0) break;
-      set_ = step.accepted;
-    }
-    return set_;
-  }
-
- private:
-  SerialLine& line_;
-  Clock& clock_;
-  AnswerKey key_;
-  bool set_ = false;
-};
-
 SerialJob MainAreaJob() {
   SerialJob job;
   job.window = SendWindowClass::SendComm40MN;
@@ -126,7 +104,7 @@ Figures RunOnce(const SerialJob& job) {
   VirtualClock clock;
   const std::size_t headerBytes = BuildSerialHeader(job).size();
   PacedCardLine line(clock, headerBytes, job.frame.size(), static_cast<std::uint8_t>(job.address));
-  Pump pump(line, clock, AnswerKey{job.window, job.address, job.extra});
+  InlineAnswerWait pump(line, clock, AnswerKey{job.window, job.address, job.extra});
   Figures f;
   const auto start = clock.Now();
   SerialEventSink sink = [&](SerialEvent e) {

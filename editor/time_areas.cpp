@@ -245,12 +245,21 @@ std::optional<SignTimeContent> ParseSignTime(std::span<const std::uint8_t> file)
   if (file.size() < kSignTimeHeadSize + TTimeAreaRecord::kSize * static_cast<std::size_t>(c.count))
     return std::nullopt;
   const std::size_t length = std::min<std::size_t>(file[3], kSignTimeFontRoom);
-  // The byte after the name stands in for what follows, so a name whose last
-  // byte starts a double-byte character loses that byte instead of keeping half
-  // a character.
-  std::string stored(file.begin() + 4, file.begin() + 4 + static_cast<std::ptrdiff_t>(length));
-  stored.push_back('\0');
-  c.font.name = std::string(TrimBlanks(GbkCut(stored, length)));
+  // Blanks (NULs among them) are trimmed and the name is cut so that it ends
+  // on a whole character; the byte after the name stands in for what
+  // follows, so a last byte that starts a double-byte character is dropped.
+  // Trimming can leave a new last lead byte (a lead byte paired with a NUL
+  // is no character), so both steps repeat until the name stays as it is.
+  std::string name(file.begin() + 4, file.begin() + 4 + static_cast<std::ptrdiff_t>(length));
+  for (;;) {
+    std::string trimmed(TrimBlanks(name));
+    const std::size_t whole = trimmed.size();
+    trimmed.push_back('\0');
+    std::string cut = GbkCut(trimmed, whole);
+    if (cut == name) break;
+    name = std::move(cut);
+  }
+  c.font.name = std::move(name);
   c.font.size = GetI32LE(file, 27);
   for (int k = 0; k < c.count; ++k) {
     TTimeAreaRecord r;

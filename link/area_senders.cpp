@@ -116,7 +116,7 @@ void SendMainArea(SendContext& ctx, const std::string& fileName, int screenIndex
   }
 
   auto request = MakeTransferRequest(SendOperation::MainArea, screenIndex, rec, ctx.broadcast,
-                                     std::move(frame), ctx.ipDelay);
+                                     std::move(frame), ctx.doc->IPDelay);
   if (!request) return;
   if (request->Via() == Transport::Serial) request->Serial().showProgress = true;
   if (!StartTransfer(ctx, std::move(*request))) return;
@@ -140,7 +140,7 @@ void SendClock(SendContext& ctx, const std::string& fileName, TScreenRecord rec,
     return;
   }
   auto request =
-      MakeTransferRequest(SendOperation::ClockArea, screenIndex, rec, ctx.broadcast, *file, ctx.ipDelay);
+      MakeTransferRequest(SendOperation::ClockArea, screenIndex, rec, ctx.broadcast, *file, ctx.doc->IPDelay);
   if (!request) return;
   if (request->Via() == Transport::Serial) request->Serial().showProgress = true;
   if (StartTransfer(ctx, std::move(*request))) ClearFlag(ctx, &AreaChangeFlags::ClockChanged);
@@ -156,7 +156,7 @@ void SendSubtitle(SendContext& ctx, const std::string& fileName, TScreenRecord r
     return;
   }
   auto request =
-      MakeTransferRequest(SendOperation::Subtitle, screenIndex, rec, ctx.broadcast, *file, ctx.ipDelay);
+      MakeTransferRequest(SendOperation::Subtitle, screenIndex, rec, ctx.broadcast, *file, ctx.doc->IPDelay);
   if (!request) return;
   if (request->Via() == Transport::Serial) request->Serial().showProgress = true;
   if (StartTransfer(ctx, std::move(*request))) ClearFlag(ctx, &AreaChangeFlags::SubtitleChanged);
@@ -203,7 +203,7 @@ void SendTemperature(SendContext& ctx, const std::string& fileName, TScreenRecor
     frame = *TemperatureOnlyFrame23(n, *file, Now(ctx), broadcastWindow);
   }
   auto request = MakeTransferRequest(SendOperation::Temperature, screenIndex, rec, ctx.broadcast,
-                                     std::move(frame), ctx.ipDelay);
+                                     std::move(frame), ctx.doc->IPDelay);
   if (!request) return;
   if (StartTransfer(ctx, std::move(*request), /*beginTransferAlready=*/true))
     ClearFlag(ctx, &AreaChangeFlags::TemperatureChanged);
@@ -230,7 +230,7 @@ void SendTimeTemperature(SendContext& ctx, const std::string& clockFile, const s
   auto frame = ClockTemperatureFrame(model, *c, *t);
   if (!frame) return;
   auto request = MakeTransferRequest(SendOperation::ClockTemperature, screenIndex, rec, ctx.broadcast,
-                                     std::move(*frame), ctx.ipDelay);
+                                     std::move(*frame), ctx.doc->IPDelay);
   if (!request) return;
   if (!StartTransfer(ctx, std::move(*request))) return;
   ClearFlag(ctx, &AreaChangeFlags::SubtitleChanged);

@@ -28,12 +28,13 @@ struct AreaChangeFlags {
 
 // What a sender needs of the main window. Every callback may be empty.
 struct SendContext {
-  ScreenDocument* doc = nullptr;       // required: the screens sent and the records a start changes
+  // Required: the screens sent, the records a start changes and IPDelay,
+  // the model-4 pause before each network chunk.
+  ScreenDocument* doc = nullptr;
   const WorkFolder* folder = nullptr;  // required: the program folder the frames are read from
   Prompter* prompter = nullptr;        // required: the senders' questions and refusals
   TransferCoordinator* link = nullptr;
   bool broadcast = false;  // the menu item "广播模式" is checked
-  int ipDelay = 0;         // IPDelay, the model-4 pause before each chunk
   AreaChangeFlags* flags = nullptr;
   std::function<void(const std::string&)> showStatus;  // status panel 2 (UTF-8)
   std::function<void()> confirmSaveImageEdits;         // resolve pending page-image edits first

@@ -31,7 +31,7 @@ void SendPowerCommand(SendContext& ctx, int value, int screenIndex, TScreenRecor
   ConfirmImageEdits(ctx);
   const int n = ScreenNumber(screenIndex);
   auto request = MakeTransferRequest(SendOperation::ForcePower, screenIndex, rec, ctx.broadcast,
-                                     ForcePowerFrame(n, value), ctx.ipDelay);
+                                     ForcePowerFrame(n, value), ctx.doc->IPDelay);
   if (!request) return;
   if (request->Via() == Transport::NetHandshake && !warned) {
     // Without timed power the card takes the short intro and answers with
@@ -45,7 +45,7 @@ void SendPowerCommand(SendContext& ctx, int value, int screenIndex, TScreenRecor
 bool SendClockSet(SendContext& ctx, TScreenRecord rec, int screenIndex) {
   const int n = ScreenNumber(screenIndex);
   auto request = MakeTransferRequest(SendOperation::ClockSet, screenIndex, rec, ctx.broadcast,
-                                     ClockSetFrame(rec, n, Now(ctx)), ctx.ipDelay);
+                                     ClockSetFrame(rec, n, Now(ctx)), ctx.doc->IPDelay);
   if (!request) return false;
   return StartTransfer(ctx, std::move(*request));
 }
@@ -72,8 +72,8 @@ void SendScreenParams(SendContext& ctx, const std::string& fileName, TScreenReco
     return;
   }
   // Never broadcast: every card has its own geometry.
-  auto request =
-      MakeTransferRequest(SendOperation::ScreenParams, screenIndex, rec, ctx.broadcast, *file, ctx.ipDelay);
+  auto request = MakeTransferRequest(SendOperation::ScreenParams, screenIndex, rec, ctx.broadcast, *file,
+                                     ctx.doc->IPDelay);
   if (!request) return;
   if (!StartTransfer(ctx, std::move(*request))) return;
   // The card forgets its lock with new parameters. Only SysSetup learns it
@@ -104,7 +104,7 @@ void SendLockCommand(SendContext& ctx, int screenIndex, int page, std::string& l
   Bytes frame = lock ? LockFrame(rec.Model(), n, page) : UnlockFrame(rec.Model(), n);
   ctx.link->BeginTransfer();
   auto request = MakeTransferRequest(SendOperation::LockUnlock, screenIndex, rec, ctx.broadcast,
-                                     std::move(frame), ctx.ipDelay);
+                                     std::move(frame), ctx.doc->IPDelay);
   if (!request) return;
   if (request->Via() == Transport::Serial) request->Serial().lockValue = std::to_string(page);
   request->effect = lock ? RecordEffect::LockPage : RecordEffect::UnlockPage;
@@ -128,8 +128,9 @@ void SendResetCommand(SendContext& ctx, int value, TScreenRecord rec, int screen
   if (rec.Model() == kModelM40) return;
   if (!AskOkCancel(ctx, SenderText::kResetWarning)) return;
   ConfirmImageEdits(ctx);
-  auto request = MakeTransferRequest(SendOperation::SystemReset, screenIndex, rec, ctx.broadcast,
-                                     SystemResetFrame(rec.Model(), ScreenNumber(screenIndex)), ctx.ipDelay);
+  auto request =
+      MakeTransferRequest(SendOperation::SystemReset, screenIndex, rec, ctx.broadcast,
+                          SystemResetFrame(rec.Model(), ScreenNumber(screenIndex)), ctx.doc->IPDelay);
   if (!request) return;
   StartTransfer(ctx, std::move(*request));
 }
@@ -157,8 +158,8 @@ std::optional<int> SendSignTime(SendContext& ctx, TScreenRecord rec, int screenI
   // A frame file that cannot be written is an error the command reports: the
   // card would otherwise keep its old areas with no word of it.
   ctx.folder->WriteWhole(WorkFiles::SendSignTime(n), frame);
-  auto request =
-      MakeTransferRequest(SendOperation::CountTime, screenIndex, rec, false, std::move(frame), ctx.ipDelay);
+  auto request = MakeTransferRequest(SendOperation::CountTime, screenIndex, rec, false, std::move(frame),
+                                     ctx.doc->IPDelay);
   if (request) StartTransfer(ctx, std::move(*request));
   return count;
 }
@@ -172,7 +173,7 @@ void SendGlyphData(SendContext& ctx, const std::string& fileName, TScreenRecord 
     return;
   }
   auto request = MakeTransferRequest(SendOperation::GlyphData, screenIndex, rec, false,
-                                     GlyphDataFrame(ScreenNumber(screenIndex), *file), ctx.ipDelay);
+                                     GlyphDataFrame(ScreenNumber(screenIndex), *file), ctx.doc->IPDelay);
   if (!request) return;
   StartTransfer(ctx, std::move(*request));
 }
@@ -186,7 +187,7 @@ void SendRawFrameFile(SendContext& ctx, RawFrameFile which, int index) {
     return;
   }
   auto request = MakeTransferRequest(countTime ? SendOperation::SetCountTime : SendOperation::SetWordMode,
-                                     index, ctx.doc->Screen(index), false, *file, ctx.ipDelay);
+                                     index, ctx.doc->Screen(index), false, *file, ctx.doc->IPDelay);
   if (!request) return;  // models 0-1 have no such command
   StartTransfer(ctx, std::move(*request));
 }

@@ -139,15 +139,18 @@ class Input {
       base_ += pos_;
       pos_ = 0;
     }
-    const std::size_t old = buf_.size();
-    buf_.resize(old + kChunk);
-    const std::size_t n = read_(buf_.data() + old, kChunk);
-    buf_.resize(old + n);
+    // Read into a buffer of its own and append what came: growing buf_ by a
+    // whole chunk before each read would clear 64 KB for every short read,
+    // which a stream that hands out a few bytes at a time makes quadratic.
+    if (!chunk_) chunk_ = std::make_unique_for_overwrite<char[]>(kChunk);
+    const std::size_t n = std::min(read_(chunk_.get(), kChunk), kChunk);
+    buf_.append(chunk_.get(), n);
     eof_ = n == 0;
     return n > 0;
   }
 
   RichTextReader::ReadFn read_;
+  std::unique_ptr<char[]> chunk_;
   std::string buf_;
   std::size_t pos_ = 0;
   std::uint64_t base_ = 0;

@@ -1,9 +1,11 @@
 #include "platform/work_folder.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -62,6 +64,145 @@ void WriteFd(int fd, const std::uint8_t* data, std::size_t size, const fs::path&
     data += n;
     size -= static_cast<std::size_t>(n);
   }
+}
+
+void WriteFdAt(int fd, std::span<const std::uint8_t> data, std::uint64_t offset, const fs::path& path) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw IoError("写文件 " + path.string() + " 失败: " + ErrnoText(errno), path.string());
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void ReadFdAt(int fd, std::span<std::uint8_t> out, std::uint64_t offset, const fs::path& path) {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw IoError("读文件 " + path.string() + " 失败: " + ErrnoText(errno), path.string());
+    if (n == 0) throw IoError("文件 " + path.string() + " 太短", path.string());
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void SyncFd(int fd, const fs::path& path) {
+  if (::fdatasync(fd) != 0)
+    throw IoError("写文件 " + path.string() + " 失败: " + ErrnoText(errno), path.string());
+}
+
+WriteStepHook g_stepHook = nullptr;
+
+void Step(WriteStep step) {
+  if (g_stepHook) g_stepHook(step);
+}
+
+// The undo file of a patch: magic, offset, the file's size before the patch,
+// the length, then the bytes the patch replaces (integers little-endian).
+constexpr std::uint8_t kUndoMagic[8] = {'T', 'V', 'U', 'N', 'D', 'O', '1', '\n'};
+constexpr std::size_t kUndoHeadSize = 32;
+constexpr std::string_view kUndoSuffix = ".undo";
+constexpr std::string_view kTempInfix = ".tmp";
+
+void PutU64LE(Bytes& b, std::size_t at, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+std::uint64_t GetU64LE(const Bytes& b, std::size_t at) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(b[at + i]) << (8 * i);
+  return v;
+}
+
+// Hidden names beside the target, which no case-blind lookup of a work file
+// can match: ".SysSetup.undo", ".SysSetup.tmp<pid>-<random>".
+fs::path UndoPathOf(const fs::path& target) {
+  return target.parent_path() / ("." + target.filename().string() + std::string(kUndoSuffix));
+}
+
+fs::path TempPathOf(const fs::path& target) {
+  std::random_device rd;
+  return target.parent_path() / ("." + target.filename().string() + std::string(kTempInfix) +
+                                 std::to_string(::getpid()) + "-" + std::to_string(rd()));
+}
+
+// The writer's pid in a temporary file's name; nullopt for any other name.
+std::optional<pid_t> TempWriterPid(std::string_view file) {
+  const auto at = file.rfind(kTempInfix);
+  if (at == std::string_view::npos || at < 2) return std::nullopt;
+  const std::string_view tail = file.substr(at + kTempInfix.size());
+  const auto dash = tail.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == tail.size()) return std::nullopt;
+  const auto digits = [](std::string_view t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(tail.substr(0, dash)) || !digits(tail.substr(dash + 1)) || dash > 9) return std::nullopt;
+  return static_cast<pid_t>(std::stol(std::string(tail.substr(0, dash))));
+}
+
+void RemoveUndo(const fs::path& target) {
+  ::unlink(UndoPathOf(target).c_str());
+}
+
+// Writes `target` whole through a temporary file in its folder.
+void WriteThroughTemp(const fs::path& target, std::span<const std::uint8_t> data) {
+  const fs::path temp = TempPathOf(target);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) throw IoError("无法创建文件 " + target.string() + ": " + ErrnoText(errno), target.string());
+  try {
+    WriteFd(fd, data.data(), data.size(), target);
+    Step(WriteStep::TempWritten);
+    if (::fsync(fd) != 0)
+      throw IoError("写文件 " + target.string() + " 失败: " + ErrnoText(errno), target.string());
+    Step(WriteStep::TempSynced);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw;
+  }
+  if (::close(fd) != 0) {
+    ::unlink(temp.c_str());
+    throw IoError("写文件 " + target.string() + " 失败: " + ErrnoText(errno), target.string());
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    throw IoError("无法替换文件 " + target.string() + ": " + ErrnoText(err), target.string());
+  }
+  Step(WriteStep::Renamed);
+}
+
+// Undoes the patch an undo file describes, when its file is still the one
+// patched (same size); an undo file of a file since replaced or removed is
+// only dropped.
+void RollBack(const fs::path& undoPath) {
+  const std::string file = undoPath.filename().string();
+  const fs::path target = undoPath.parent_path() / file.substr(1, file.size() - 1 - kUndoSuffix.size());
+  const auto undo = WorkFolder(undoPath.parent_path()).ReadIfExists(file);
+  const bool wellFormed = undo && undo->size() >= kUndoHeadSize &&
+                          std::equal(std::begin(kUndoMagic), std::end(kUndoMagic), undo->begin()) &&
+                          GetU64LE(*undo, 24) == undo->size() - kUndoHeadSize &&
+                          GetU64LE(*undo, 8) <= GetU64LE(*undo, 16) &&
+                          GetU64LE(*undo, 16) - GetU64LE(*undo, 8) >= GetU64LE(*undo, 24);
+  const int fd = wellFormed ? ::open(target.c_str(), O_RDWR | O_CLOEXEC) : -1;
+  if (fd >= 0) {
+    struct stat st {};
+    const bool same = ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == GetU64LE(*undo, 16);
+    try {
+      if (same) {
+        WriteFdAt(fd, std::span<const std::uint8_t>(*undo).subspan(kUndoHeadSize), GetU64LE(*undo, 8),
+                  target);
+        SyncFd(fd, target);
+      }
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+    ::close(fd);
+  }
+  ::unlink(undoPath.c_str());
 }
 
 }  // namespace
@@ -182,29 +323,10 @@ void WorkFolder::WriteWhole(std::string_view name, std::span<const std::uint8_t>
   if (!fs::is_directory(target.parent_path(), ec)) {
     throw IoError("文件夹 " + target.parent_path().string() + " 不存在", target.string());
   }
-  std::random_device rd;
-  const fs::path temp =
-      target.parent_path() / ("." + target.filename().string() + ".tmp" + std::to_string(rd()));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) throw IoError("无法创建文件 " + target.string() + ": " + ErrnoText(errno), target.string());
-  try {
-    WriteFd(fd, data.data(), data.size(), target);
-    if (::fsync(fd) != 0)
-      throw IoError("写文件 " + target.string() + " 失败: " + ErrnoText(errno), target.string());
-  } catch (...) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw;
-  }
-  if (::close(fd) != 0) {
-    ::unlink(temp.c_str());
-    throw IoError("写文件 " + target.string() + " 失败: " + ErrnoText(errno), target.string());
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    throw IoError("无法替换文件 " + target.string() + ": " + ErrnoText(err), target.string());
-  }
+  WriteThroughTemp(target, data);
+  // An undo file left by a patch that could not be undone belongs to the old
+  // file; the next start must not apply it to this one.
+  RemoveUndo(target);
 }
 
 void WorkFolder::WriteWhole(std::string_view name, std::string_view data) const {
@@ -222,19 +344,56 @@ void WorkFolder::PatchAt(std::string_view name, std::uint64_t offset,
     ::close(fd);
     throw IoError("文件 " + path.string() + " 太短", path.string());
   }
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      throw IoError("写文件 " + path.string() + " 失败: " + ErrnoText(err), path.string());
+  Bytes undo(kUndoHeadSize + data.size());
+  try {
+    ReadFdAt(fd, std::span(undo).subspan(kUndoHeadSize), offset, path);
+    std::copy(std::begin(kUndoMagic), std::end(kUndoMagic), undo.begin());
+    PutU64LE(undo, 8, offset);
+    PutU64LE(undo, 16, static_cast<std::uint64_t>(st.st_size));
+    PutU64LE(undo, 24, data.size());
+    WriteThroughTemp(UndoPathOf(path), undo);
+    Step(WriteStep::UndoKept);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  try {
+    WriteFdAt(fd, data, offset, path);
+    Step(WriteStep::Patched);
+    SyncFd(fd, path);
+    Step(WriteStep::PatchSynced);
+  } catch (...) {
+    // Part of the patch may be in the file: put the old bytes back now, or
+    // leave the undo file for the next start when even that fails.
+    try {
+      WriteFdAt(fd, std::span<const std::uint8_t>(undo).subspan(kUndoHeadSize), offset, path);
+      SyncFd(fd, path);
+      RemoveUndo(path);
+    } catch (...) {
+      // The first error is the one to report.
     }
-    done += static_cast<std::size_t>(n);
+    ::close(fd);
+    throw;
   }
   if (::close(fd) != 0)
     throw IoError("写文件 " + path.string() + " 失败: " + ErrnoText(errno), path.string());
+  RemoveUndo(path);
+  Step(WriteStep::UndoRemoved);
+}
+
+void WorkFolder::FinishInterruptedWrites() const {
+  std::vector<fs::path> undos, deadTemps;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir_, ec)) {
+    const std::string file = entry.path().filename().string();
+    if (file.size() < 2 || file[0] != '.') continue;
+    if (file.ends_with(kUndoSuffix))
+      undos.push_back(entry.path());
+    else if (const auto pid = TempWriterPid(file); pid && ::kill(*pid, 0) != 0 && errno == ESRCH)
+      deadTemps.push_back(entry.path());
+  }
+  for (const auto& undo : undos) RollBack(undo);
+  for (const auto& temp : deadTemps) fs::remove(temp, ec);
 }
 
 void WorkFolder::Erase(std::string_view name) const {
@@ -242,6 +401,7 @@ void WorkFolder::Erase(std::string_view name) const {
     std::error_code ec;
     fs::remove(path, ec);
     if (ec) throw IoError("无法删除文件 " + path.string() + ": " + ec.message(), path.string());
+    RemoveUndo(path);
   }
 }
 
@@ -256,4 +416,8 @@ fs::path WorkFolder::EnsureFolder(std::string_view name) const {
   fs::create_directories(path, ec);
   if (ec) throw IoError("无法创建文件夹 " + path.string() + ": " + ec.message(), path.string());
   return path;
+}
+
+void SetWriteStepHook(WriteStepHook hook) {
+  g_stepHook = hook;
 }

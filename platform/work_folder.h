@@ -52,13 +52,29 @@ class WorkFolder {
 
   // Whole-file write: the bytes go to a temporary file in the same folder,
   // are flushed, and the temporary file is renamed over the existing spelling
-  // (or `name` when none exists). An interrupted write leaves the old file.
+  // (or `name` when none exists). An interrupted write leaves the old file;
+  // a killed writer leaves at most its hidden temporary file, which
+  // FinishInterruptedWrites removes.
   void WriteWhole(std::string_view name, std::span<const std::uint8_t> data) const;
   void WriteWhole(std::string_view name, std::string_view data) const;
 
-  // In-place patch of an existing file (one record, one entry). Throws
-  // IoError when the file is missing or shorter than offset.
+  // In-place patch of an existing file (one record, one entry). The kernel
+  // may stop a killed process in the middle of one large write (a page of a
+  // big screen is hundreds of KB), so the bytes about to be replaced are
+  // first kept whole in a hidden undo file beside the target; it goes once
+  // the patch is on disk. A patch that fails half way is undone at once, and
+  // one cut short by a kill is undone by FinishInterruptedWrites, so the file
+  // is always the old or the new one. One writer per file (the UI thread).
+  // Throws IoError when the file is missing or shorter than offset.
   void PatchAt(std::string_view name, std::uint64_t offset, std::span<const std::uint8_t> data) const;
+
+  // Puts right what a killed run left in the folder, before anything reads
+  // it: a patch cut short is undone from its undo file, and the temporary
+  // files of whole writes whose process has ended are removed (a running
+  // process, such as the other program saving into the same folder, keeps
+  // its own). Throws IoError when an undo cannot be applied; the undo file
+  // is then kept for the next try.
+  void FinishInterruptedWrites() const;
 
   // Removes every spelling. A missing file is not an error; a file that
   // exists and cannot be removed throws IoError.
@@ -73,6 +89,14 @@ class WorkFolder {
  private:
   std::filesystem::path dir_;
 };
+
+// Every change a whole write or a patch makes to the folder, in order. A
+// test helper stops its own process at the n-th step to show that a kill at
+// any point leaves the old or the new file.
+enum class WriteStep { TempWritten, TempSynced, Renamed, UndoKept, Patched, PatchSynced, UndoRemoved };
+using WriteStepHook = void (*)(WriteStep);
+// Null (the default) calls nothing. Set before any write, from one thread.
+void SetWriteStepHook(WriteStepHook hook);
 
 // ASCII-only case folding, as file names are compared; GBK bytes are kept.
 bool SameNameNoCase(std::string_view a, std::string_view b);

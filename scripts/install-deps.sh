@@ -10,6 +10,7 @@ packages=(
   fonts-arphic-uming
   libreoffice-writer-nogui
   xvfb xauth
+  clang libclang-rt-14-dev
 )
 
 missing=()

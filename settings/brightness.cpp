@@ -139,7 +139,7 @@ bool SendBrightness(SendContext& ctx, int screenIndex, LightMode mode, const Lig
     return false;
   }
   auto request = MakeTransferRequest(SendOperation::Brightness, screenIndex, rec, ctx.broadcast,
-                                     BrightnessCommand(screenIndex, mode, s), ctx.ipDelay);
+                                     BrightnessCommand(screenIndex, mode, s), ctx.doc->IPDelay);
   if (!request) return false;
   // A serial transfer that runs is not closed for this one: the coordinator
   // refuses, and the user is told to try again.

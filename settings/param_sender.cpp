@@ -34,7 +34,7 @@ bool SendParamFile(SendContext& ctx, const std::string& fileName, TScreenRecord 
     ctx.prompter->Warn(SenderText::kTitle, SenderText::kFileNotFound + fileName);
     return false;
   }
-  auto request = ParamFileRequest(screenIndex, rec, *file, ctx.ipDelay);
+  auto request = ParamFileRequest(screenIndex, rec, *file, ctx.doc->IPDelay);
   if (!request) return false;
   if (!StartTransfer(ctx, std::move(*request))) return false;
   // A card forgets its page lock with new parameters. Only SysSetup learns

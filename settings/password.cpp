@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
@@ -18,6 +19,25 @@ namespace {
 void EnsureSodium() {
   static const int ready = sodium_init();
   if (ready < 0) throw std::runtime_error("libsodium could not start");
+}
+
+// The cost the stored hash asks for is read from Config.ini and paid before
+// the answer is known: a hash edited to ask for a huge number of passes
+// would hold the password box for hours, and a huge memory cost would take
+// gigabytes. Hashes are written at the interactive cost; anything up to the
+// moderate memory and sensitive pass count is taken, more is refused.
+bool HashCostIsBounded(const std::string& hash) {
+  const auto value = [&hash](std::string_view key) -> unsigned long long {
+    const std::size_t at = hash.find(key);
+    if (at == std::string::npos) return ~0ull;
+    unsigned long long v = 0;
+    const char* first = hash.data() + at + key.size();
+    const auto [end, ec] = std::from_chars(first, hash.data() + hash.size(), v);
+    return ec == std::errc() && end != first ? v : ~0ull;
+  };
+  const unsigned long long memoryKiB = value("$m="), passes = value(",t="), lanes = value(",p=");
+  return memoryKiB <= crypto_pwhash_MEMLIMIT_MODERATE / 1024 && passes <= crypto_pwhash_OPSLIMIT_SENSITIVE &&
+         lanes <= 1;
 }
 
 }  // namespace
@@ -35,7 +55,7 @@ bool VerifyPasswordHash(const std::string& hash, std::string_view typed) {
   EnsureSodium();
   // A damaged hash matches nothing: falling back to the default would let
   // anyone in who can edit the file.
-  if (hash.size() >= crypto_pwhash_STRBYTES) return false;
+  if (hash.size() >= crypto_pwhash_STRBYTES || !HashCostIsBounded(hash)) return false;
   return crypto_pwhash_str_verify(hash.c_str(), typed.data(), typed.size()) == 0;
 }
 

@@ -292,7 +292,8 @@ std::optional<TransferRequest> TimedPowerRequest(int screenIndex, const TScreenR
 bool SendTimedPower(SendContext& ctx, const std::string& fileName, const TScreenRecord& rec,
                     int screenIndex) {
   const auto file = ReadWorkFile(ctx, fileName);
-  auto request = file ? TimedPowerRequest(screenIndex, rec, ctx.broadcast, *file, ctx.ipDelay) : std::nullopt;
+  auto request =
+      file ? TimedPowerRequest(screenIndex, rec, ctx.broadcast, *file, ctx.doc->IPDelay) : std::nullopt;
   if (!request) {
     ctx.prompter->Warn(TimedPowerText::kTitle, SenderText::kFileNotFound + fileName);
     return false;

@@ -6,10 +6,18 @@
 
 namespace {
 
-// Extents are scaled by the zoom and rounded like the grid did.
+// Sums of a whole axis of a huge (damaged) table can pass the int range;
+// positions that far off any page are all the same to the drawing.
+constexpr long long kFarOff = 1 << 28;
+int ClampFar(long long v) {
+  return static_cast<int>(std::clamp(v, -kFarOff, kFarOff));
+}
+
+// Extents are scaled by the zoom and rounded like the grid did. A damaged
+// file's zoom can be any number; the result is held far off, like a sum.
 int Scale(int extent, int zoom) {
   const long long v = static_cast<long long>(extent) * zoom;
-  return static_cast<int>(v >= 0 ? (v + 50) / 100 : -((-v + 50) / 100));
+  return ClampFar(v >= 0 ? (v + 50) / 100 : -((-v + 50) / 100));
 }
 
 // A stored zoom of 0 or less would divide by zero in the centring; such files
@@ -32,13 +40,6 @@ TableAxis MakeAxis(const TableDocument& doc, bool columns) {
   const bool titlePrinted = columns ? doc.PrintTitleColumn() : doc.PrintTitleRow();
   axis.titleExtent = titlePrinted ? axis.extents[0] + axis.lineWidth : 0;
   return axis;
-}
-
-// Sums of a whole axis of a huge (damaged) table can pass the int range;
-// positions that far off any page are all the same to the drawing.
-constexpr long long kFarOff = 1 << 28;
-int ClampFar(long long v) {
-  return static_cast<int>(std::clamp(v, -kFarOff, kFarOff));
 }
 
 struct Group {
@@ -72,7 +73,8 @@ std::array<std::int32_t, 4> ClampTableMargins(std::int32_t pageWidth, std::int32
                                               std::array<std::int32_t, 4> m) {
   for (auto& v : m) v = std::max(v, 0);
   auto fit = [](std::int32_t size, std::int32_t& low, std::int32_t& high) {
-    const std::int32_t room = std::max(size - 1, 0);
+    // A damaged file's size may be the most negative int, which has no size - 1.
+    const std::int32_t room = size > 1 ? size - 1 : 0;
     high = std::min(high, room);
     low = std::min(low, room - high);
   };
@@ -99,7 +101,7 @@ std::vector<int> CutTableBands(const TableAxis& axis, int space, bool titlePrint
     if (reserve >= b) throw IoError(kTableTitleTooLarge);
     int last = a;
     if (axis.extents[a] + axis.lineWidth <= b) {
-      int total = reserve;
+      long long total = reserve;  // a page as wide as an int holds more than an int of columns
       last = a - 1;
       for (int i = a; i < axis.count; ++i) {
         if (total + axis.extents[i] > b) break;
@@ -139,8 +141,8 @@ TablePageLayout PaginateTable(TableDocument& doc) {
     return L;
   }
 
-  const int widthRoom = static_cast<int>((static_cast<long long>(L.usableWidth) * 100 + zoom / 2) / zoom);
-  const int heightRoom = static_cast<int>((static_cast<long long>(L.usableHeight) * 100 + zoom / 2) / zoom);
+  const int widthRoom = ClampFar((static_cast<long long>(L.usableWidth) * 100 + zoom / 2) / zoom);
+  const int heightRoom = ClampFar((static_cast<long long>(L.usableHeight) * 100 + zoom / 2) / zoom);
   int lastSummedHeight = 0;
   for (int k = 0; k < C * R; ++k) {
     TablePageDrawInfo page;
@@ -222,7 +224,8 @@ TablePageLayout PaginateTable(TableDocument& doc) {
     }
     L.pages.push_back(page);
   }
-  if (lastSummedHeight > L.usableHeight - doc.HeaderHeight() - doc.FooterHeight()) {
+  // Header and footer heights come from the file as they stand.
+  if (lastSummedHeight > static_cast<long long>(L.usableHeight) - doc.HeaderHeight() - doc.FooterHeight()) {
     TablePageDrawInfo empty;
     empty.pageNumber = C * R;
     L.pages.push_back(empty);

@@ -46,14 +46,15 @@ QGridLayout* GridOf(QGroupBox* g) {
 ClockBand::ClockBand(ScreenGroups* groups, QTimer* timer, Clock& clock, const WorkFolder& folder,
                      Prompter& prompter, QObject* parent)
     : QObject(parent), timer_(timer), clock_(&clock), folder_(folder), prompter_(prompter) {
-  Comb_DateTime = groups->Comb_DateTime;
-  Comb_TimerColor = groups->Comb_TimerColor;
-  Chk_Time = groups->Chk_Time;
-  Comb_YearColor = groups->Comb_YearColor;
-  Comb_WeekColor = groups->Comb_WeekColor;
-  Comb_TimeColor = groups->Comb_TimeColor;
+  const ClockGroupControls designed = groups->ClockControls();
+  Comb_DateTime = designed.Comb_DateTime;
+  Comb_TimerColor = designed.Comb_TimerColor;
+  Chk_Time = designed.Chk_Time;
+  Comb_YearColor = designed.Comb_YearColor;
+  Comb_WeekColor = designed.Comb_WeekColor;
+  Comb_TimeColor = designed.Comb_TimeColor;
 
-  QGroupBox* time = groups->GrpTime;
+  QGroupBox* time = designed.GrpTime;
   Lbl_TimeColor = NewLabel(time, "Lbl_TimeColor", QStringLiteral("颜色"));
   RadioBtn_Left = NewRadio(time, "RadioBtn_Left", QStringLiteral("居左"), true);
   RadioBtn_Center = NewRadio(time, "RadioBtn_Center", QStringLiteral("居中"));
@@ -65,7 +66,7 @@ ClockBand::ClockBand(ScreenGroups* groups, QTimer* timer, Clock& clock, const Wo
     g->addWidget(RadioBtn_Right, 2, 2);
   }
 
-  QGroupBox* timeE = groups->Grp_TimeE;
+  QGroupBox* timeE = designed.Grp_TimeE;
   Chk_Year = NewCheck(timeE, "Chk_Year", QStringLiteral("日期"));
   Chk_Week = NewCheck(timeE, "Chk_Week", QStringLiteral("星期"));
   Comb_Year = NewCombo(
@@ -102,7 +103,7 @@ ClockBand::ClockBand(ScreenGroups* groups, QTimer* timer, Clock& clock, const Wo
     g->addWidget(RadbtnAlign3, 5, 2);
   }
 
-  QGroupBox* temperature = groups->GrpTemperature;
+  QGroupBox* temperature = designed.GrpTemperature;
   auto* holder = new QWidget(temperature);
   auto* grid = new QGridLayout(holder);
   grid->setContentsMargins(0, 0, 0, 0);

@@ -1,20 +1,31 @@
 #include "editor/ui/screen_groups.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "editor/effect_editors.h"
+#include "editor/page_file.h"
 #include "editor/screen_view.h"
 #include "editor/send_controls.h"
 #include "editor/ui/main_area_panel.h"
 #include "editor/ui/new_controls.h"
+#include "editor/ui/send_controls_view.h"
 #include "editor/ui/subtitle_panel.h"
 #include "platform/render/led_font.h"
 #include "platform/render/qt_text.h"
 
 namespace {
+
+const QString kStaticDisplay = QStringLiteral("*静止显示");
 
 QGroupBox* NewGroup(QWidget* parent, const char* name) {
   auto* g = new QGroupBox(parent);
@@ -50,12 +61,8 @@ ScreenGroups::ScreenGroups(ScreenDocument& doc, const WorkFolder& folder, Prompt
   {
     auto* g = new QHBoxLayout(GrpPrimary);
     // The main area's file tree with its buttons and context menu.
-    Panel = new MainAreaPanel(doc, folder, prompter, GrpPrimary);
-    TrVew_File = Panel->TrVew_File;
-    PopupMenu_Tree = Panel->PopupMenu_Tree;
-    N28 = Panel->N28;
-    N29 = Panel->N29;
-    g->addWidget(Panel, 1);
+    panel_ = new MainAreaPanel(doc, folder, prompter, GrpPrimary);
+    g->addWidget(panel_, 1);
     auto* side = new QVBoxLayout;
     GroupBox4 = new QGroupBox(QStringLiteral("显示特效"), GrpPrimary);
     GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
@@ -69,6 +76,10 @@ ScreenGroups::ScreenGroups(ScreenDocument& doc, const WorkFolder& folder, Prompt
     // The spin boxes carry their own arrows (SpinButton2 and SpinButton3).
     SpEdt_RunSpeed = NewSpin(GroupBox4, "SpEdt_RunSpeed", QStringLiteral("运行速度"), 127);
     SpEdt_ShowTime = NewSpin(GroupBox4, "SpEdt_ShowTime", QStringLiteral("停留时间"), 255);
+    // The edits take any three digits, so a typed value beyond the range
+    // reaches the change handler, which sets it back to the maximum.
+    SpEdt_RunSpeed->setMaximum(999);
+    SpEdt_ShowTime->setMaximum(999);
     effects->addWidget(SpEdt_RunSpeed, 1, 0);
     effects->addWidget(SpEdt_ShowTime, 1, 1);
     CheckBox1 = new QCheckBox(QStringLiteral("以下设置为当前状态"), GroupBox4);
@@ -87,12 +98,8 @@ ScreenGroups::ScreenGroups(ScreenDocument& doc, const WorkFolder& folder, Prompt
   {
     // The subtitle panel fills the group on its own; nothing else adds to it.
     auto* g = new QHBoxLayout(GrpDownTitle);
-    Title = new SubtitlePanel(doc, folder, prompter, GrpDownTitle);
-    g->addWidget(Title);
-    Edt_Title = Title->Edt_Title;
-    Comb_Font = Title->Comb_Font;
-    Comb_TitleColor = Title->Comb_TitleColor;
-    BitBtn_Title = Title->BitBtn_Title;
+    title_ = new SubtitlePanel(doc, folder, prompter, GrpDownTitle);
+    g->addWidget(title_);
   }
   GrpTime = NewGroup(this, "GrpTime");
   {
@@ -132,6 +139,20 @@ ScreenGroups::ScreenGroups(ScreenDocument& doc, const WorkFolder& folder, Prompt
     layout->addWidget(g);
   layout->addStretch();
   for (const auto& e : DesignedEffects()) Comb_InMode->addItem(FromUtf8(e));
+
+  // User signals only: the program's own fills block them or do not raise
+  // them (a spin box's set-back is blocked).
+  connect(Comb_InMode, &QComboBox::currentIndexChanged, this, &ScreenGroups::inModeChanged);
+  connect(SpEdt_RunSpeed, &QSpinBox::valueChanged, this, &ScreenGroups::runSpeedChanged);
+  connect(SpEdt_ShowTime, &QSpinBox::valueChanged, this, &ScreenGroups::showTimeChanged);
+  connect(CheckBox1, &QCheckBox::clicked, this, &ScreenGroups::spreadClicked);
+  connect(BitBtn_Main, &QPushButton::clicked, this, &ScreenGroups::mainSendClicked);
+  connect(Btn_LockDivide, &QPushButton::clicked, this, &ScreenGroups::lockClicked);
+  connect(title_->BitBtn_Title, &QPushButton::clicked, this, &ScreenGroups::titleSendClicked);
+  connect(BitBtn_Time, &QPushButton::clicked, this, &ScreenGroups::clockSendClicked);
+  connect(BitBtn_TimeE, &QPushButton::clicked, this, &ScreenGroups::clockSendClicked);
+  connect(BlBtn_Temperature, &QPushButton::clicked, this, &ScreenGroups::temperatureSendClicked);
+  connect(panel_->PopupMenu_Tree, &QMenu::aboutToShow, this, &ScreenGroups::fileMenuAboutToShow);
 }
 
 void ScreenGroups::ShowGroupOf(NodeKind kind, bool model4) {
@@ -184,9 +205,123 @@ void ScreenGroups::ApplyChoiceLists(const TScreenRecord& r) {
 }
 
 void ScreenGroups::FillFontList(const QStringList& families) {
-  const QSignalBlocker block(Comb_Font);
-  Comb_Font->clear();
-  Comb_Font->addItems(families);
-  if (Comb_Font->findText(kSongTiFamily, Qt::MatchExactly) < 0) Comb_Font->insertItem(0, kSongTiFamily);
-  Comb_Font->setCurrentIndex(Comb_Font->findText(kSongTiFamily, Qt::MatchExactly));
+  QComboBox* font = title_->Comb_Font;
+  const QSignalBlocker block(font);
+  font->clear();
+  font->addItems(families);
+  if (font->findText(kSongTiFamily, Qt::MatchExactly) < 0) font->insertItem(0, kSongTiFamily);
+  font->setCurrentIndex(font->findText(kSongTiFamily, Qt::MatchExactly));
+}
+
+void ScreenGroups::SelectFirstColours() {
+  for (QComboBox* c :
+       {title_->Comb_TitleColor, Comb_TimerColor, Comb_YearColor, Comb_WeekColor, Comb_TimeColor}) {
+    if (c->count() > 0) c->setCurrentIndex(0);
+  }
+}
+
+ClockGroupControls ScreenGroups::ClockControls() const {
+  return {Comb_DateTime,  Comb_TimerColor, Chk_Time,  Comb_YearColor, Comb_WeekColor,
+          Comb_TimeColor, GrpTime,         Grp_TimeE, GrpTemperature};
+}
+
+void ScreenGroups::AddSendControls(SendControlsView& v) const {
+  v.BitBtn_Main = BitBtn_Main;
+  v.Btn_LockDivide = Btn_LockDivide;
+  v.BitBtn_Title = title_->BitBtn_Title;
+  v.BitBtn_Time = BitBtn_Time;
+  v.BitBtn_TimeE = BitBtn_TimeE;
+  v.BlBtn_Temperature = BlBtn_Temperature;
+}
+
+int ScreenGroups::InModeEffect() const {
+  return StoredInEffect(ToUtf8(Comb_InMode->currentText().trimmed()), Comb_InMode->currentIndex());
+}
+
+void ScreenGroups::ApplyStaticDisplayRule(int nodeCount) {
+  // A rule of the list, not a choice of the user: no entry is written.
+  const QSignalBlocker block(Comb_InMode);
+  const int last = Comb_InMode->count() - 1;
+  const std::string lastItem = last >= 0 ? ToUtf8(Comb_InMode->itemText(last).trimmed()) : std::string();
+  switch (StaticDisplayRule(nodeCount, lastItem)) {
+    case StaticItemChange::Remove: Comb_InMode->removeItem(last); break;
+    case StaticItemChange::Append: Comb_InMode->addItem(kStaticDisplay); break;
+    case StaticItemChange::None: break;
+  }
+}
+
+void ScreenGroups::ShowEntry(const EntryControls& e) {
+  // Showing a page is not an edit: no change handler may write its values
+  // back (with CheckBox1 checked that would overwrite every page behind it).
+  const QSignalBlocker b1(Comb_InMode), b2(SpEdt_RunSpeed), b3(SpEdt_ShowTime);
+  const int staticItem = Comb_InMode->findText(kStaticDisplay);
+  Comb_InMode->setCurrentIndex(e.staticText && staticItem >= 0 ? staticItem : e.inModeIndex);
+  SpEdt_RunSpeed->setValue(e.runSpeed);
+  SpEdt_ShowTime->setValue(e.stayTime);
+}
+
+namespace {
+
+int TakeClamped(QSpinBox* edit, ClampedValue (*clamp)(int)) {
+  const ClampedValue c = clamp(edit->value());
+  if (c.setBack) {
+    const QSignalBlocker block(edit);
+    edit->setValue(c.value);
+    edit->selectAll();
+  }
+  return c.value;
+}
+
+}  // namespace
+
+int ScreenGroups::TakeRunSpeed() {
+  return TakeClamped(SpEdt_RunSpeed, ClampRunSpeed);
+}
+
+int ScreenGroups::TakeStayTime() {
+  return TakeClamped(SpEdt_ShowTime, ClampStayTime);
+}
+
+bool ScreenGroups::SpreadToFollowing() const {
+  return CheckBox1->isChecked();
+}
+
+void ScreenGroups::SetEffectsEnabled(bool enabled) {
+  SpEdt_RunSpeed->setEnabled(enabled);
+  SpEdt_ShowTime->setEnabled(enabled);
+}
+
+void ScreenGroups::SetInModeEnabled(bool enabled) {
+  Comb_InMode->setEnabled(enabled);
+}
+
+std::string ScreenGroups::LockCaption() const {
+  return ToUtf8(Btn_LockDivide->text());
+}
+
+void ScreenGroups::SetLockCaption(const std::string& caption) {
+  Btn_LockDivide->setText(FromUtf8(caption));
+  Btn_LockDivide->setAccessibleName(Btn_LockDivide->text());
+}
+
+void ScreenGroups::SetLockEnabled(bool enabled) {
+  Btn_LockDivide->setEnabled(enabled);
+}
+
+void ScreenGroups::SetLockVisible(bool visible) {
+  Btn_LockDivide->setVisible(visible);
+}
+
+void ScreenGroups::ShowTimePageItems(bool visible) {
+  panel_->N28->setVisible(visible);
+  panel_->N29->setVisible(visible);
+  if (visible) panel_->N28->setEnabled(true);
+}
+
+void ScreenGroups::ClearSubtitleText() {
+  title_->Edt_Title->clear();
+}
+
+void ScreenGroups::ConvertSubtitle() {
+  title_->BitBtn5Click();
 }

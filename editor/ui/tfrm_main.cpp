@@ -23,10 +23,16 @@
 #include "editor/ui/area_menu.h"
 #include "editor/ui/effect_preview_driver.h"
 #include "editor/ui/main_area_panel.h"
+#include "editor/ui/main_canvas_view.h"
+#include "editor/ui/main_clock_view.h"
+#include "editor/ui/main_link_view.h"
+#include "editor/ui/main_page_view.h"
+#include "editor/ui/main_subtitle_view.h"
 #include "editor/ui/screen_groups.h"
 #include "editor/ui/screen_placement.h"
 #include "editor/ui/screen_tree_panel.h"
 #include "editor/ui/screen_work_area.h"
+#include "editor/ui/send_commands.h"
 #include "editor/ui/send_controls_view.h"
 #include "link/ui/qt_link_coordinator.h"
 #include "platform/command_guard.h"
@@ -60,8 +66,12 @@ TFrm_Main::TFrm_Main(ScreenDocument& doc, const WorkFolder& folder, Prompter& pr
       doc_(doc),
       folder_(folder),
       prompter_(prompter),
+      senders_(std::make_unique<SendCommands>(*this, doc, folder, prompter)),
+      pages_(std::make_unique<MainPageView>(*this, doc, folder, prompter)),
+      canvasView_(std::make_unique<MainCanvasView>(*this, doc, folder, prompter)),
+      subtitle_(std::make_unique<MainSubtitleView>(*this, doc, folder, prompter)),
       timer6Guard_(prompter),
-      timer3Guard_(prompter) {
+      clockView_(std::make_unique<MainClockView>(*this, doc, folder, prompter)) {
   setObjectName(QStringLiteral("Frm_Main"));
   setWindowTitle(QString::fromUtf8(kMainWindowTitle));
   setAccessibleName(windowTitle());
@@ -77,9 +87,9 @@ TFrm_Main::TFrm_Main(ScreenDocument& doc, const WorkFolder& folder, Prompter& pr
   // The link shows its transfers in the status bar, so it comes after it.
   StartLink();
   BuildTimers();
-  BuildPageCanvas();
-  BuildPreview();
-  BuildClockParts();
+  canvasView_->Connect();
+  subtitle_->ConnectPreview();
+  clockView_->Build();
   // The window is never resized, not even by its border. Its client area
   // is the part below the menu bar.
   setFixedSize(kMainClientWidth, kMainClientHeight + menuBar()->sizeHint().height());
@@ -89,7 +99,7 @@ TFrm_Main::TFrm_Main(ScreenDocument& doc, const WorkFolder& folder, Prompter& pr
 TFrm_Main::~TFrm_Main() {
   // The coordinator stops its threads and drops what they posted before the
   // widgets it shows them in go; so does a running preview.
-  previewDriver_.reset();
+  canvasView_->StopPreview();
   link_.reset();
 }
 
@@ -276,17 +286,16 @@ void TFrm_Main::BuildPanes() {
   LstBox_PingGroup = ScreenTree->GroupList();
   layout->addWidget(ScreenTree);
   auto* right = new QVBoxLayout;
-  WorkArea = new ScreenWorkArea(canvas_, central);
+  WorkArea = new ScreenWorkArea(Canvas(), central);
   right->addWidget(WorkArea, 1);
   Groups = new ScreenGroups(doc_, folder_, prompter_, central);
   Groups->setObjectName(QStringLiteral("Pnl_Property"));
   Groups->setFixedHeight(150);
   // The main-area file tree panel goes into GrpPrimary in place of this tree.
-  TrVew_File = Groups->TrVew_File;
-  MainPanel = Groups->Panel;
-  ConnectMainPanel();
-  ConnectEffectControls();
-  ConnectSubtitlePanel();
+  MainPanel = Groups->Panel();
+  TrVew_File = MainPanel->TrVew_File;
+  pages_->Connect();
+  subtitle_->Connect();
   right->addWidget(Groups);
   layout->addLayout(right, 1);
   setCentralWidget(central);
@@ -298,14 +307,13 @@ void TFrm_Main::BuildPanes() {
           [this](const QPoint& p) { PopupMenu1->popup(p); });
   connect(TreV_Ping, &QTreeWidget::itemClicked, this, [this] { TreV_PingClick(); });
   connect(ScreenTree, &ScreenTreePanel::ArrowKeyReleased, this, &TFrm_Main::TreV_PingKeyUp);
-  connect(Groups->PopupMenu_Tree, &QMenu::aboutToShow, this, &TFrm_Main::PopupMenu_TreePopup);
+  connect(Groups, &ScreenGroups::fileMenuAboutToShow, this, &TFrm_Main::PopupMenu_TreePopup);
 
-  connect(Groups->BitBtn_Main, &QPushButton::clicked, this, &TFrm_Main::TlBtn_MainClick);
-  connect(Groups->Btn_LockDivide, &QPushButton::clicked, this, &TFrm_Main::Btn_LockDivideClick);
-  connect(Groups->BitBtn_Title, &QPushButton::clicked, this, &TFrm_Main::BitBtn_TitleClick);
-  connect(Groups->BitBtn_Time, &QPushButton::clicked, this, &TFrm_Main::N6Click);
-  connect(Groups->BitBtn_TimeE, &QPushButton::clicked, this, &TFrm_Main::N6Click);
-  connect(Groups->BlBtn_Temperature, &QPushButton::clicked, this, &TFrm_Main::N_TemperatureClick);
+  connect(Groups, &ScreenGroups::mainSendClicked, this, &TFrm_Main::TlBtn_MainClick);
+  connect(Groups, &ScreenGroups::lockClicked, this, &TFrm_Main::Btn_LockDivideClick);
+  connect(Groups, &ScreenGroups::titleSendClicked, this, &TFrm_Main::BitBtn_TitleClick);
+  connect(Groups, &ScreenGroups::clockSendClicked, this, &TFrm_Main::N6Click);
+  connect(Groups, &ScreenGroups::temperatureSendClicked, this, &TFrm_Main::N_TemperatureClick);
 }
 
 void TFrm_Main::BuildStatusBar() {
@@ -371,8 +379,8 @@ void TFrm_Main::FormCreate() {
   // Canvas state (selection, outline colour, undo list) is the page
   // canvas's own; the time-area slot and subtitle mode start here.
   timeAreaSlot_ = 1;
-  subtitleMode_ = 16;
-  changes_.ClearAll();
+  subtitle_->ResetMode();
+  Changes().ClearAll();
   hotKey_ = new HotKey(this);
   connect(hotKey_, &HotKey::Activated, this, &TFrm_Main::WMHotKey);
   hotKey_->Register();
@@ -390,7 +398,7 @@ void TFrm_Main::showEvent(QShowEvent* event) {
 }
 
 void TFrm_Main::FormShow() {
-  subtitleMode_ = 16;
+  subtitle_->ResetMode();
   BuildScreenTree(doc_.LastScreenIndex, doc_.CurrentScreenIndex, NodeKind::Screen, QString(),
                   doc_.ScreenTable);
   // Screen 1 at every start, whatever index SysSetup stored.
@@ -401,17 +409,14 @@ void TFrm_Main::FormShow() {
   ApplyScreenToView(doc_.ScreenTable[0], 0);
   ProgressB_State->hide();
   Groups->FillFontList(QFontDatabase::families());
-  for (QComboBox* c : {Groups->Comb_TitleColor, Groups->Comb_TimerColor, Groups->Comb_YearColor,
-                       Groups->Comb_WeekColor, Groups->Comb_TimeColor}) {
-    if (c->count() > 0) c->setCurrentIndex(0);
-  }
+  Groups->SelectFirstColours();
   LoadMainFileList(0);
   LoadTitleArea(0);
   LoadTimeTemperatureSettings(0);
   ShowFirstPage(0);
   RefreshSendControls(0);
   SetImageModified(false);
-  changes_.ClearAll();
+  Changes().ClearAll();
 }
 
 bool TFrm_Main::AskToQuit() {
@@ -486,11 +491,11 @@ void TFrm_Main::SelectScreenNode(QTreeWidgetItem* node, NodeKind kind, std::int3
   // tree, a preview command), pending page edits are settled first; after a
   // click's own call this finds nothing left.
   ConfirmSaveImageEdits();
-  Groups->Edt_Title->clear();
+  Groups->ClearSubtitleText();
   if (index != currentIndex) {
     // The canvas belongs to the screen shown: a later save must never write
     // into a page of the screen before.
-    EditedPage = 0;
+    pages_->ForgetEditedPage();
     SetImageModified(false);
   }
   currentIndex = index;
@@ -518,11 +523,11 @@ void TFrm_Main::TreV_PingClick() {
     // The question names the screen being left: the change flags are those
     // raised on that screen only.
     if (TScreenRecord* leaving = RecordAt(doc_.CurrentScreenIndex)) {
-      if (const auto prompt = DecideLeavePrompt(changes_, doc_.CurrentScreenIndex, *leaving)) {
+      if (const auto prompt = DecideLeavePrompt(Changes(), doc_.CurrentScreenIndex, *leaving)) {
         const int leavingIndex = doc_.CurrentScreenIndex;
         const bool send = prompter_.Message(kLeavePromptTitle, prompt->text, MsgIcon::Question,
                                             MsgButtons::OkCancel) == MsgAnswer::Ok;
-        changes_.Clear(leavingIndex, prompt->area);
+        Changes().Clear(leavingIndex, prompt->area);
         if (send) {
           switch (prompt->area) {
             case ChangedArea::MainArea: TlBtn_MainClick(); break;
@@ -563,10 +568,7 @@ void TFrm_Main::AreaMenuVisibility(const TScreenRecord& record) {
 }
 
 void TFrm_Main::PopupMenu_TreePopup() {
-  if (TrVew_File->topLevelItemCount() == 0) {
-    Groups->N28->setVisible(false);
-    Groups->N29->setVisible(false);
-  }
+  if (TrVew_File->topLevelItemCount() == 0) Groups->ShowTimePageItems(false);
 }
 
 void TFrm_Main::RunAreaCommand(AreaCommand command) {
@@ -595,7 +597,7 @@ void TFrm_Main::RunAreaCommand(AreaCommand command) {
       throw;
     }
     TrVew_File->clear();
-    if (command == AreaCommand::DelSubtitle) Groups->Edt_Title->clear();
+    if (command == AreaCommand::DelSubtitle) Groups->ClearSubtitleText();
     const QString screenText = FromUtf8(ScreenNodeText(index, doc_.Screen(index)));
     BuildScreenTree(doc_.LastScreenIndex, doc_.CurrentScreenIndex, info.selectAfter, screenText,
                     doc_.ScreenTable);
@@ -634,9 +636,7 @@ void TFrm_Main::ApplyScreenToView(const TScreenRecord& r, int index) {
     N_Temperature->setVisible(true);
     N_Reset->setVisible(true);
     UpdateLockButton(r);
-    Groups->N28->setVisible(v.timePageItemsVisible);
-    Groups->N29->setVisible(v.timePageItemsVisible);
-    if (v.timePageItemsVisible) Groups->N28->setEnabled(true);
+    Groups->ShowTimePageItems(v.timePageItemsVisible);
     N_Light->setVisible(v.lightVisible);
     TolBtn_Light->setVisible(v.lightVisible);
     SetStatusText(2, FromUtf8(v.statusPanel2));
@@ -644,9 +644,9 @@ void TFrm_Main::ApplyScreenToView(const TScreenRecord& r, int index) {
     N_GroupFlag->setChecked(false);
     N_GroupFlag->setVisible(false);
     ScreenTree->ShowGroupPanel(false, 0);
-    for (QAction* a : {N_Reset, Groups->N28, Groups->N29, N_Temperature, N_Light, TolBtn_Light})
-      a->setVisible(false);
-    Groups->Btn_LockDivide->setVisible(false);
+    for (QAction* a : {N_Reset, N_Temperature, N_Light, TolBtn_Light}) a->setVisible(false);
+    Groups->ShowTimePageItems(false);
+    Groups->SetLockVisible(false);
     SetStatusText(2, QString());
   }
   N_TimeONOFF->setEnabled(v.timeOnOffEnabled);
@@ -672,21 +672,16 @@ static SendControlsView ViewOf(TFrm_Main* w) {
   SendControlsView v;
   v.N8 = w->N8;
   v.TlBtn_Main = w->TlBtn_Main;
-  v.BitBtn_Main = w->Groups->BitBtn_Main;
   v.TolBtn_Preview = w->TolBtn_Preview;
   v.TolBtn_Modify = w->TolBtn_Modify;
   v.TlBtn_Save = w->TlBtn_Save;
   v.MN_Save = w->MN_Save;
-  v.Btn_LockDivide = w->Groups->Btn_LockDivide;
   v.N11 = w->N11;
   v.TlBtn_Title = w->TlBtn_Title;
-  v.BitBtn_Title = w->Groups->BitBtn_Title;
   v.N6 = w->N6;
   v.TlBtn_Time = w->TlBtn_Time;
-  v.BitBtn_Time = w->Groups->BitBtn_Time;
-  v.BitBtn_TimeE = w->Groups->BitBtn_TimeE;
   v.N_Temperature = w->N_Temperature;
-  v.BlBtn_Temperature = w->Groups->BlBtn_Temperature;
+  w->Groups->AddSendControls(v);
   return v;
 }
 
@@ -786,13 +781,6 @@ void TFrm_Main::TolBtn_TCPClick() {
   });
 }
 
-SendContext TFrm_Main::DialogSendContext() {
-  AreaChangeFlags unused;
-  SendContext ctx = MakeSendContext(unused);
-  ctx.flags = nullptr;
-  return ctx;
-}
-
 void TFrm_Main::N7Click() {
   GuardCommand(prompter_, [this] {
     ConfirmSaveImageEdits();
@@ -803,7 +791,7 @@ void TFrm_Main::N7Click() {
     };
     // The dialog sends through this window's link; its transfers end here
     // like the window's own, and change no area flag.
-    hooks.sendContext = [this] { return DialogSendContext(); };
+    hooks.sendContext = [this] { return senders_->DialogContext(); };
     hooks.connectScreen = [this](const TScreenRecord& record) { ConnectScreen(record); };
     hooks.ipDelay = &doc_.IPDelay;
     OpenScreenParams(this, ScreenListRefs{doc_.ScreenTable, doc_.LastScreenIndex, doc_.CurrentScreenIndex},
@@ -818,12 +806,7 @@ void TFrm_Main::N_TimeONOFFClick() {
     TimeOnOffHooks hooks;
     // The dialog sends through this window's link; its transfers end here
     // like the window's own, and change no area flag.
-    hooks.sendContext = [this] {
-      AreaChangeFlags unused;
-      SendContext ctx = MakeSendContext(unused);
-      ctx.flags = nullptr;
-      return ctx;
-    };
+    hooks.sendContext = [this] { return senders_->DialogContext(); };
     TFrm_TimeONOFF dialog(this, doc_.CurrentScreenIndex, GbkToUtf8(doc_.CurrentScreen().Name()), folder_,
                           prompter_, hooks);
     dialog.exec();
@@ -904,9 +887,9 @@ void TFrm_Main::N24Click() {
 }
 void TFrm_Main::N_LightClick() {
   GuardCommand(prompter_, [this] {
-    if (!TableLoadedOrTell() || !doc_.IsStoredScreen(doc_.CurrentScreenIndex)) return;
+    if (!senders_->TableLoadedOrTell() || !doc_.IsStoredScreen(doc_.CurrentScreenIndex)) return;
     Frm_Light = new TFrm_Light(this, doc_.CurrentScreenIndex, folder_, prompter_,
-                               [this] { return DialogSendContext(); });
+                               [this] { return senders_->DialogContext(); });
     Frm_Light->setAttribute(Qt::WA_DeleteOnClose);
     connect(Frm_Light, &QObject::destroyed, this, [this] { Frm_Light = nullptr; });
     Frm_Light->exec();
@@ -914,9 +897,9 @@ void TFrm_Main::N_LightClick() {
 }
 void TFrm_Main::ToolButton1Click() {
   GuardCommand(prompter_, [this] {
-    if (!TableLoadedOrTell() || !doc_.IsStoredScreen(doc_.CurrentScreenIndex)) return;
+    if (!senders_->TableLoadedOrTell() || !doc_.IsStoredScreen(doc_.CurrentScreenIndex)) return;
     Frm_FPGA = new TFrm_FPGA(this, doc_.CurrentScreenIndex, folder_, prompter_,
-                             [this] { return DialogSendContext(); });
+                             [this] { return senders_->DialogContext(); });
     Frm_FPGA->setAttribute(Qt::WA_DeleteOnClose);
     connect(Frm_FPGA, &QObject::destroyed, this, [this] { Frm_FPGA = nullptr; });
     Frm_FPGA->exec();
@@ -925,13 +908,6 @@ void TFrm_Main::ToolButton1Click() {
 void TFrm_Main::Timer6Timer() {
   // A failing record rewrite is shown once, not every 700 ms.
   if (link_) timer6Guard_.Run([this] { link_->Link().Timer6Timer(); });
-}
-
-void TFrm_Main::SetAreaChanged(ChangedArea area, bool changed) {
-  if (changed)
-    changes_.Raise(doc_.CurrentScreenIndex, area);
-  else
-    changes_.Clear(doc_.CurrentScreenIndex, area);
 }
 
 void TFrm_Main::SetStatusText(int panel, const QString& text) {

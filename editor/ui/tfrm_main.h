@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
-#include <QSet>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -28,7 +27,6 @@
 #include "editor/screen_document.h"
 #include "editor/screen_table.h"
 #include "editor/screen_tree_model.h"
-#include "link/auto_clock_set.h"
 #include "link/link_coordinator.h"
 #include "platform/clock.h"
 #include "platform/command_guard.h"
@@ -38,7 +36,6 @@
 
 class AreaMenu;
 class EffectPreviewDriver;
-class SubtitlePreviewHook;
 struct PageSaveResult;
 class ClockBand;
 class TimeAreaLabels;
@@ -48,6 +45,12 @@ class MainAreaPanel;
 class QtLinkCoordinator;
 class HotKey;
 class ScreenGroups;
+class SendCommands;
+class MainPageView;
+class MainLinkView;
+class MainCanvasView;
+class MainSubtitleView;
+class MainClockView;
 class ScreenTreePanel;
 class ScreenWorkArea;
 class SubtitlePreviewView;
@@ -68,10 +71,13 @@ class TFrm_FPGA;
 inline constexpr char kMainWindowTitle[] = "Tessaview图文编辑系统";
 inline constexpr int kMainClientWidth = 798, kMainClientHeight = 528;
 
-// The window is also what the link coordinator shows its transfers in
-// (main_window_link.cpp); the senders' glue is main_window_senders.cpp and
-// the page list's main_window_pages.cpp.
-class TFrm_Main : public QMainWindow, public LinkView {
+// The window's areas are classes of their own, each owning its state: the
+// send commands with the change flags (SendCommands), the page list's view
+// (MainPageView), what the link shows of its transfers (MainLinkView), the
+// page image with the effect preview (MainCanvasView), the subtitle
+// (MainSubtitleView) and the clock band (MainClockView). The handlers keep
+// their names here and forward to them.
+class TFrm_Main : public QMainWindow {
   Q_OBJECT
  public:
   // `doc` is the program's screen document, `folder` its program folder and
@@ -99,9 +105,9 @@ class TFrm_Main : public QMainWindow, public LinkView {
   // starts the program anew once the window is gone.
   bool RestartRequested() const { return restartRequested_; }
   // The page canvas behind Img_Screen and the effect preview
-  // (main_window_canvas.cpp).
-  PageCanvasModel& Canvas() { return canvas_; }
-  EffectPreviewDriver& PreviewDriver() { return *previewDriver_; }
+  // (main_canvas_view.h).
+  PageCanvasModel& Canvas();
+  EffectPreviewDriver& PreviewDriver();
 
   // --- The window's own operations ---
   void BuildScreenTree(std::int32_t& maxIndex, std::int32_t& currentIndex, NodeKind kind,
@@ -119,7 +125,7 @@ class TFrm_Main : public QMainWindow, public LinkView {
   void ConfirmSaveImageEdits();
   // The editing parts mark the current screen's areas as changed; the
   // senders clear the mark of the screen they sent.
-  ChangeFlags& Changes() { return changes_; }
+  ChangeFlags& Changes();
   // MainAreaChanged, SubtitleChanged, ClockChanged, TemperatureChanged of
   // the current screen.
   void SetAreaChanged(ChangedArea area, bool changed);
@@ -171,28 +177,16 @@ class TFrm_Main : public QMainWindow, public LinkView {
   // `page` of screen `screenIndex`'s Ping<N>.imf (editor/page_save.h).
   PageSaveResult SaveEditedPage(const TScreenRecord& screen, int screenIndex, int page);
   void PreviewEffectStep(const TScreenRecord& screen, int effect);
-  int EditedPage = 0;
-  // Runs a sender for the current screen (its index is the second argument)
-  // with the window's SendContext; the flags it clears are cleared for that
-  // screen.
-  void RunSender(const std::function<void(SendContext&, int)>& send);
-  SendContext MakeSendContext(AreaChangeFlags& flags);
-  // The context of a dialog's own sends: this window's link, no area flags.
-  SendContext DialogSendContext();
-  // False, and the user told, when SysSetup did not load: nothing may be sent.
-  bool TableLoadedOrTell();
+  // The page of the current screen that Img_Screen shows (0: none).
+  int EditedPage() const;
+  // True once SysSetup was read: a table that never loaded describes no
+  // real screen to send to or to save.
+  bool TableLoaded() const { return tableLoaded_; }
   // The end of every transfer started by the window's senders.
   void TransferEnded(const TransferResult& result);
 
-  // --- LinkView ---
-  void ShowConnectionText(const std::string& text) override;
-  void ShowStatusText(const std::string& text) override;
-  void ShowProgress(std::size_t max, std::size_t position) override;
-  void SetProgressPosition(std::size_t position) override;
-  void HideProgress() override;
-  void SetLockCaption(const std::string& caption) override;
-  void ApplySendControls(const ControlSteps& steps) override;
-  bool ShowNewCardAddress(const std::string& ipAddress, int port) override;
+  // The caption of Btn_LockDivide, "锁定" or "解锁".
+  void SetLockCaption(const std::string& caption);
 
   // Status-bar panels 0 to 3.
   void SetStatusText(int panel, const QString& text);
@@ -332,24 +326,7 @@ class TFrm_Main : public QMainWindow, public LinkView {
   void BuildPanes();
   QAction* MenuItem(QMenu* menu, const char* name, const QString& caption);
   QAction* ToolButton(const char* name, const QString& caption, const QString& hint);
-  void ConnectMainPanel();
-  void BuildClockParts();
-  void ConnectEffectControls();
-  void BuildPageCanvas();
-  void BuildPreview();
-  void Decorate(Decoration d);
-  void CanvasChanged();
-  // The file-tree node with this text, blanks trimmed (TFrm_Main.FindTreeNode).
-  QTreeWidgetItem* FindTreeNode(QTreeWidget* tree, const QString& text) const;
-  void ConnectSubtitlePanel();
-  // The effect preview hands each main page's turn to the subtitle band.
-  void ConnectSubtitlePreview();
   void StartLink();
-  void ApplyHeldEnables();
-  void ApplyStaticDisplayRule(int nodeCount);
-  void ApplyPageSelection(const MainSelectionView& view);
-  // The entry-effect value the list shows: 1 for "*静止显示", else its index.
-  int InModeEffect() const;
   // The record of a 0-based screen index, or nullptr outside the table.
   TScreenRecord* RecordAt(int index);
 
@@ -362,28 +339,30 @@ class TFrm_Main : public QMainWindow, public LinkView {
   std::function<void()> terminate_;
   DetachedStarter paintStarter_;
   HotKey* hotKey_ = nullptr;
-  ChangeFlags changes_;
   bool shown_ = false;
   bool closing_ = false;
   bool restartRequested_ = false;
   // SysSetup is written at close only once it was read: a table that never
   // loaded (a damaged file) must not be written over the user's file.
   bool tableLoaded_ = false;
-  // Subtitle display mode (16: scrolling) and the selected time-area slot.
-  int subtitleMode_ = 16;
+  // The selected time-area slot.
   int timeAreaSlot_ = 1;
-  // Before the widgets: the page image shows it and its edits mark the
-  // main area as changed.
-  PageCanvasModel canvas_{[this] { SetAreaChanged(ChangedArea::MainArea, true); }};
-  std::unique_ptr<EffectPreviewDriver> previewDriver_;
-  std::shared_ptr<SubtitlePreviewHook> subtitleTurns_;
-  bool previewBusyCursor_ = false;
-  AutoClockSet autoClock_;
-  // Send controls a tick or a give-back enabled while a transfer still ran.
-  QSet<QString> heldEnables_;
+  // The send commands with the change flags; before the canvas, whose
+  // edits raise a flag.
+  std::unique_ptr<SendCommands> senders_;
+  // The page list's view of the main area: the page shown and the effect
+  // group.
+  std::unique_ptr<MainPageView> pages_;
+  // Before the widgets: the page canvas that the page image shows, and the
+  // effect preview that plays on it.
+  std::unique_ptr<MainCanvasView> canvasView_;
+  // The subtitle panel's requests and the band's turns in the preview.
+  std::unique_ptr<MainSubtitleView> subtitle_;
   RepeatingGuard timer6Guard_;
-  RepeatingGuard timer3Guard_;
-  Clock* clock_ = &TheSystemClock();
+  // The clock the band and the time areas read, and Timer3's refresh.
+  std::unique_ptr<MainClockView> clockView_;
+  // What the coordinator shows its transfers in; it outlives the coordinator.
+  std::unique_ptr<MainLinkView> linkView_;
   // Last: the coordinator goes before the widgets it shows its transfers in.
   std::unique_ptr<QtLinkCoordinator> link_;
 };

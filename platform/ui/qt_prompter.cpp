@@ -65,8 +65,8 @@ MsgAnswer QtPrompter::Message(const std::string& title, const std::string& text,
 
 std::string QtPrompter::OpenFile(const FileDialogRequest& r) {
   QString selected = SelectedFilter(r);
-  return ToUtf8(QFileDialog::getOpenFileName(QApplication::activeWindow(), FromUtf8(r.title), StartPath(r, defaultFolder_),
-                                             Filters(r), &selected));
+  return ToUtf8(QFileDialog::getOpenFileName(QApplication::activeWindow(), FromUtf8(r.title),
+                                             StartPath(r, defaultFolder_), Filters(r), &selected));
 }
 
 std::vector<std::string> QtPrompter::OpenFiles(const FileDialogRequest& r) {
@@ -81,8 +81,8 @@ std::vector<std::string> QtPrompter::OpenFiles(const FileDialogRequest& r) {
 
 std::string QtPrompter::SaveFile(const FileDialogRequest& r) {
   QString selected = SelectedFilter(r);
-  return ToUtf8(QFileDialog::getSaveFileName(QApplication::activeWindow(), FromUtf8(r.title), StartPath(r, defaultFolder_),
-                                             Filters(r), &selected));
+  return ToUtf8(QFileDialog::getSaveFileName(QApplication::activeWindow(), FromUtf8(r.title),
+                                             StartPath(r, defaultFolder_), Filters(r), &selected));
 }
 
 std::string QtPrompter::ChooseFolder(const std::string& title, const std::string& start) {

@@ -815,7 +815,8 @@ void TFrm_Preset::RzButton1Click() {
   if (!hooks_.sendContext) return;
   GuardCommand(prompter_, [&] {
     SendContext ctx = hooks_.sendContext();
-    const int delayBefore = hooks_.ipDelay ? *hooks_.ipDelay : ctx.ipDelay;
+    // The delay the senders read: the document's, not the box's unsaved text.
+    const int delayBefore = ctx.doc->IPDelay;
     const ReAddressRefusal refused = SendReAddress(
         ctx, Current(), screens_.currentIndex, ToUtf8(IPEdit_Old->IPString()), Edt_OldPort->value(),
         ToUtf8(IPEdit_New->IPString()), Edt_NewPort->value(), delayBefore);

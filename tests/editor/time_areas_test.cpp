@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/gbk.h"
 #include "support/temp_program_folder.h"
@@ -234,6 +236,25 @@ TEST(SignTimeFile, LongFontNamesAreCutAtACharacterBoundary) {
   std::copy(split.begin(), split.end(), f.begin() + 4);
   f[3] = 20;
   EXPECT_EQ(ParseSignTime(f)->font.name, "b" + name.substr(1, 18));
+}
+
+TEST(SignTimeFile, FuzzedNamesWithLeadBytesBeforeNulsKeepNoHalfCharacter) {
+  // Found by the fuzzer. A lead byte followed by a NUL is no character;
+  // trimming the NUL must not leave the lead byte behind as half of one.
+  const std::pair<const char*, std::string> cases[] = {
+      {"sign_time_lead_byte_before_nul", Utf8ToGbk("宋")},  // "宋", a lead byte, NUL
+      {"sign_time_lead_bytes_paired_with_nuls", ""},        // lead, NULs, lead, NUL, 0x01
+  };
+  for (const auto& [fixture, name] : cases) {
+    SCOPED_TRACE(fixture);
+    std::ifstream in(std::string(TV_FIXTURE_DIR) + "/fuzz/" + fixture, std::ios::binary);
+    const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GE(file.size(), kSignTimeHeadSize);
+    const auto c = ParseSignTime(file);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->font.name, name);
+    EXPECT_EQ(ParseSignTime(BuildSignTimeFile(1, c->areas, c->font))->font.name, name);
+  }
 }
 
 TEST(SignTimeFile, ReadingChecksCountSizeAndSlots) {

@@ -128,7 +128,7 @@ TEST_F(AreaSenderTest, NetworkMainAreaRepliesByModel) {
   }
   link = FakeCoordinator{};
   Configure(0, 4, kCommNetwork);
-  ctx.ipDelay = 120;
+  doc.IPDelay = 120;
   SendMainArea(ctx, WorkFiles::PingImf(1), 0);
   ASSERT_EQ(link.calls, (std::vector<std::string>{"BeginTransfer", "Start"}));
   EXPECT_EQ(link.Last().Via(), Transport::NetModel4);

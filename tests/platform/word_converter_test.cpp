@@ -48,7 +48,8 @@ TEST(RtfNameForTest, TheExtensionIsReplacedWhateverItsLength) {
 TEST_F(WordConverterTest, WithoutAConverterTheNotInstalledMessageIsShown) {
   Write(Dir() / "a.doc", "x");
   std::string rtf;
-  EXPECT_FALSE(ConvertDocToRtf(prompter_, (Dir() / "a.doc").string(), rtf, WordConverter("no-such-converter-here")));
+  EXPECT_FALSE(
+      ConvertDocToRtf(prompter_, (Dir() / "a.doc").string(), rtf, WordConverter("no-such-converter-here")));
   ASSERT_EQ(prompter_.Messages().size(), 1u);
   EXPECT_EQ(prompter_.Messages()[0].text, "没有安装Microsoft Office Word 2000,请先安装再使用！");
   EXPECT_TRUE(rtf.empty());
@@ -105,7 +106,8 @@ TEST_F(WordConverterTest, ARealDocxComesBackAsRichText) {
   ASSERT_TRUE(fs::exists(Dir() / "page.docx"));
 
   std::string rtf;
-  ASSERT_TRUE(ConvertDocToRtf(prompter_, (Dir() / "page.docx").string(), rtf, converter)) << prompter_.Messages().size();
+  ASSERT_TRUE(ConvertDocToRtf(prompter_, (Dir() / "page.docx").string(), rtf, converter))
+      << prompter_.Messages().size();
   EXPECT_EQ(rtf, (Dir() / "page.rtf").string());
   const RtfDocument doc = ReadRtf(Read(rtf));
   const RtfParagraph* text = nullptr;

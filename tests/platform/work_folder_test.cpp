@@ -66,6 +66,21 @@ TEST_F(WorkFolderTest, PatchWritesInPlaceAndRefusesShortOrMissingFiles) {
   EXPECT_THROW(folder_.PatchAt("Missing", 0, patch), IoError);
 }
 
+// What the start does with files a killed run may have left: an undo file
+// that no longer fits its file (replaced since) is dropped without touching
+// the file, and a temporary file of a writer still running is kept.
+TEST_F(WorkFolderTest, StartKeepsFilesThatAreNotLeftOversOfAKilledRun) {
+  WriteFile("SysSetup", std::string("0123456789"));
+  folder_.PatchAt("SysSetup", 2, Bytes{'a'});
+  WriteFile(".SysSetup.undo", std::string("TVUNDO1\n") + std::string(24, '\0'));
+  const std::string running = ".SysSetup.tmp" + std::to_string(getpid()) + "-7";
+  WriteFile(running, std::string("half"));
+  folder_.FinishInterruptedWrites();
+  EXPECT_EQ(ReadFile("SysSetup"), BytesOf("01a3456789"));
+  EXPECT_FALSE(FileExists(".SysSetup.undo"));
+  EXPECT_TRUE(FileExists(running));
+}
+
 TEST_F(WorkFolderTest, MissingFileReadThrowsAndReadIfExistsSaysNothing) {
   EXPECT_THROW(folder_.ReadAll("Ping9.imf"), IoError);
   EXPECT_FALSE(folder_.ReadIfExists("Ping9.imf").has_value());

@@ -176,7 +176,7 @@ TEST_F(BrightnessSendTest, TheRouteFollowsModelLineAndBroadcast) {
   EXPECT_EQ(link.Last().Handshake().netOpCode, 15);
 
   Configure(1, 4, kCommNetwork);
-  ctx.ipDelay = 70;
+  ctx.doc->IPDelay = 70;
   ASSERT_TRUE(SendBrightness(ctx, 1, LightMode::Manual, Level(6)));
   EXPECT_EQ(link.Last().Model4().introByte, 6);
   EXPECT_EQ(link.Last().Model4().timeoutMs, 6000);

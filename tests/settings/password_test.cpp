@@ -72,6 +72,18 @@ TEST_F(PasswordTest, DamagedHashLetsNobodyIn) {
   EXPECT_FALSE(VerifyPasswordHash(std::string(500, '$'), "x"));
 }
 
+TEST_F(PasswordTest, HashAskingForAHugeCostIsRefusedAtOnce) {
+  // A stored hash names its own cost; verifying these as they stand would
+  // run for hours or take gigabytes before saying no.
+  const std::string real = HashPassword("pw");
+  EXPECT_TRUE(VerifyPasswordHash(real, "pw"));
+  const std::string tail = real.substr(real.find("$", real.find("p=")));
+  for (const char* cost : {"m=65536,t=4294967295,p=1", "m=4194304,t=2,p=1", "m=65536,t=2,p=255"}) {
+    SCOPED_TRACE(cost);
+    EXPECT_FALSE(VerifyPasswordHash("$argon2id$v=19$" + std::string(cost) + tail, "pw"));
+  }
+}
+
 TEST(PasswordCommand, RecognisedAmongTheArguments) {
   char prog[] = "tessaview", opt[] = "--set-password", other[] = "--x";
   char* with[] = {prog, other, opt};

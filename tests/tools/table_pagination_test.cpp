@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <fstream>
+#include <iterator>
+
 #include "platform/io_error.h"
 #include "tools/table_session.h"
 
@@ -173,6 +177,55 @@ TEST(TablePagination, DegenerateGeometryStillGivesPages) {
   EXPECT_EQ(TablePageCount(noData), 1);
   TableDocument oneRow(4, 1, 64, 16);
   EXPECT_EQ(TablePageCount(oneRow), 1);
+}
+
+TEST(TablePagination, ExtremeSizesOfADamagedFileStayInRange) {
+  // Found by the fuzzer: a table file whose page width is the most negative
+  // int. Such a page has no usable pixel to keep, so every margin goes, and
+  // the layout still gives its pages.
+  std::ifstream in(std::string(TV_FIXTURE_DIR) + "/fuzz/bls_most_negative_page_width", std::ios::binary);
+  TableDocument fuzzed = TableDocument::Parse(Bytes(std::istreambuf_iterator<char>(in), {}));
+  EXPECT_EQ(fuzzed.PageWidth(), INT_MIN);
+  EXPECT_GE(TablePageCount(fuzzed), 1);
+  EXPECT_EQ(ClampTableMargins(INT_MIN, INT_MIN, {5, 5, 5, 5}), (std::array<std::int32_t, 4>{0, 0, 0, 0}));
+
+  // Every stored size that the layout computes with, at the ends of the int
+  // range: the positions stay within what the drawing can take, or the file
+  // is refused with the layout's message.
+  struct Case {
+    std::size_t field;
+    std::int32_t value;
+    bool refused;  // the zoom scales the carry rows past the page
+  };
+  const Case cases[] = {
+      {TableCommonField::PageWidth, INT_MAX, false},    {TableCommonField::PageHeight, INT_MAX, false},
+      {TableCommonField::HeaderHeight, INT_MIN, false}, {TableCommonField::FooterHeight, INT_MAX, false},
+      {TableCommonField::PageWidth, INT_MIN, false},    {TableCommonField::Zoom, INT_MAX, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    TableDocument doc = Grid(40, 40, 32767, 32767, 640, 480);
+    for (auto f : {TablePageField::PrintCarryRows, TablePageField::CentreHorizontally,
+                   TablePageField::CentreVertically})
+      doc.PageInfoBytes()[f] = 1;
+    // Printed titles on a one-pixel page are refused; these cases are about the sums.
+    doc.PageInfoBytes()[TablePageField::PrintTitleRow] = 0;
+    doc.PageInfoBytes()[TablePageField::PrintTitleColumn] = 0;
+    PutI32LE(doc.CommonBytes(), c.field, c.value);
+    if (c.field == TableCommonField::PageWidth || c.field == TableCommonField::PageHeight)
+      SetTablePageSize(doc, doc.PageHeight(), doc.PageWidth(), {0, 0, 0, 0});
+    if (c.refused) {
+      EXPECT_THROW(PaginateTable(doc), IoError);
+      continue;
+    }
+    const TablePageLayout layout = PaginateTable(doc);
+    ASSERT_FALSE(layout.pages.empty());
+    for (const auto& page : layout.pages)
+      for (const auto& r : page.regions) {
+        EXPECT_LT(std::abs(static_cast<long long>(r.x)), 1LL << 30);
+        EXPECT_LT(std::abs(static_cast<long long>(r.y)), 1LL << 30);
+      }
+  }
 }
 
 TEST(TablePagination, ColumnLetters) {

@@ -2,6 +2,11 @@
 // A main window in a temporary program folder, with a scripted prompter and
 // the program's end replaced by a counter.
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <memory>
 
@@ -36,6 +41,15 @@ class MainWindowTest : public TempProgramFolderTest {
       std::copy(records[i].bytes.begin(), records[i].bytes.end(), b.begin() + 4 + 388 * static_cast<long>(i));
     }
     WriteFile("SysSetup", b);
+  }
+
+  // A control of the window by its objectName: the property groups keep
+  // theirs to themselves, as a screen reader or UI automation finds them.
+  template <class T>
+  T* Control(const char* name) const {
+    T* control = window_->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
   }
 
   QTreeWidgetItem* ScreenNode(int index) const { return window_->TreV_Ping->topLevelItem(index); }

@@ -23,6 +23,7 @@
 #include "editor/ui/screen_groups.h"
 #include "editor/ui/screen_placement.h"
 #include "editor/ui/screen_work_area.h"
+#include "editor/ui/subtitle_panel.h"
 #include "main_window_fixture.h"
 #include "platform/gbk.h"
 #include "platform/io_error.h"
@@ -63,11 +64,11 @@ TEST_F(MainWindowTest, FirstStartMakesTheDefaultScreenAndShowsIt) {
   EXPECT_FALSE(w.N6->isEnabled());
   EXPECT_FALSE(w.N_Temperature->isEnabled());
   // The lists of the default screen (model 2, 256 x 128, one colour).
-  EXPECT_EQ(ToUtf8(w.Groups->Comb_Font->currentText()), "宋体");
-  EXPECT_EQ(w.Groups->Comb_InMode->count(), 17);
-  EXPECT_EQ(ToUtf8(w.Groups->Comb_InMode->itemText(16)), "*静止显示");
-  EXPECT_EQ(w.Groups->Comb_DateTime->count(), 7);
-  EXPECT_EQ(ToUtf8(w.Groups->Comb_TitleColor->currentText()), "红");
+  EXPECT_EQ(ToUtf8(w.Groups->Title()->Comb_Font->currentText()), "宋体");
+  EXPECT_EQ(Control<QComboBox>("Comb_InMode")->count(), 17);
+  EXPECT_EQ(ToUtf8(Control<QComboBox>("Comb_InMode")->itemText(16)), "*静止显示");
+  EXPECT_EQ(Control<QComboBox>("Comb_DateTime")->count(), 7);
+  EXPECT_EQ(ToUtf8(w.Groups->Title()->Comb_TitleColor->currentText()), "红");
   EXPECT_TRUE(prompter_.Messages().empty());
 }
 
@@ -90,19 +91,19 @@ TEST_F(MainWindowTest, StartUpReadsSysSetupAndAlwaysSelectsScreenOne) {
   EXPECT_EQ(ToUtf8(ScreenNode(1)->child(0)->text(0)), "时钟");
   EXPECT_EQ(ToUtf8(ScreenNode(1)->child(2)->text(0)), "游走字幕");
   EXPECT_TRUE(w.N8->isEnabled()) << "both main-area files exist, spelled either way";
-  EXPECT_TRUE(w.Groups->BitBtn_Main->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>("BitBtn_Main")->isEnabled());
 
   // A name with "-" still selects its own screen.
   Click(ScreenNode(1)->child(0));
   EXPECT_EQ(doc.CurrentScreenIndex, 1);
-  EXPECT_TRUE(w.Groups->GrpTime->isVisibleTo(&w));
-  EXPECT_EQ(ToUtf8(w.Groups->GrpTime->title()), "2-A-B－时钟属性");
+  EXPECT_TRUE(Control<QGroupBox>("GrpTime")->isVisibleTo(&w));
+  EXPECT_EQ(ToUtf8(Control<QGroupBox>("GrpTime")->title()), "2-A-B－时钟属性");
   EXPECT_TRUE(w.N6->isEnabled());
   EXPECT_FALSE(w.N8->isEnabled()) << "screen 2 has no main-area files";
   Click(ScreenNode(2));
   EXPECT_EQ(doc.CurrentScreenIndex, 2);
   EXPECT_FALSE(w.N_GroupFlag->isVisible()) << "model 0 offers no broadcast";
-  EXPECT_FALSE(w.Groups->GrpTime->isVisibleTo(&w));
+  EXPECT_FALSE(Control<QGroupBox>("GrpTime")->isVisibleTo(&w));
 }
 
 TEST_F(MainWindowTest, MenusAndToolBarAsDesigned) {
@@ -134,7 +135,7 @@ TEST_F(MainWindowTest, MenusAndToolBarAsDesigned) {
   EXPECT_FALSE(w.Timer1->isActive() || w.Timer2->isActive() || w.Timer4->isActive() || w.Timer5->isActive());
   EXPECT_EQ(w.Timer3->interval(), 500);
   EXPECT_EQ(w.Timer6->interval(), 700);
-  EXPECT_EQ(w.findChild<QTreeWidget*>(QStringLiteral("TrVew_File")), w.Groups->TrVew_File);
+  EXPECT_EQ(w.findChild<QTreeWidget*>(QStringLiteral("TrVew_File")), w.TrVew_File);
 }
 
 TEST_F(MainWindowTest, ClosingWritesTheCurrentIndexButExitLeavesSysSetupAsItWas) {
@@ -272,21 +273,21 @@ TEST_F(MainWindowTest, SendControlsFollowFilesLockedPageAndARunningTransfer) {
   WriteFile("Ping1.imf", std::string("x"));
   TFrm_Main& w = Open();
   EXPECT_EQ(ToUtf8(w.StatusText(2)), "1-大厅锁定显示第3页。");
-  auto* page = new QTreeWidgetItem(w.Groups->TrVew_File, QStringList(QStringLiteral("Page3")));
-  w.Groups->TrVew_File->setCurrentItem(page);
+  auto* page = new QTreeWidgetItem(w.TrVew_File, QStringList(QStringLiteral("Page3")));
+  w.TrVew_File->setCurrentItem(page);
   w.RefreshSendControls(0);
-  EXPECT_EQ(ToUtf8(w.Groups->Btn_LockDivide->text()), "解锁");
-  EXPECT_TRUE(w.Groups->Btn_LockDivide->isEnabled());
+  EXPECT_EQ(ToUtf8(Control<QPushButton>("Btn_LockDivide")->text()), "解锁");
+  EXPECT_TRUE(Control<QPushButton>("Btn_LockDivide")->isEnabled());
   page->setText(0, QStringLiteral("Page4"));
   w.RefreshSendControls(0);
-  EXPECT_EQ(ToUtf8(w.Groups->Btn_LockDivide->text()), "锁定");
+  EXPECT_EQ(ToUtf8(Control<QPushButton>("Btn_LockDivide")->text()), "锁定");
 
   bool running = true;
   w.SetTransferRunningQuery([&] { return running; });
   w.RefreshSendControls(0);
   for (QAction* a : {w.N8, w.TlBtn_Main, w.N6, w.TlBtn_Time})
     EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-  EXPECT_FALSE(w.Groups->Btn_LockDivide->isEnabled());
+  EXPECT_FALSE(Control<QPushButton>("Btn_LockDivide")->isEnabled());
   Click(ScreenNode(0));
   EXPECT_FALSE(w.N8->isEnabled()) << "selecting the screen again does not re-enable sending";
   running = false;
@@ -399,8 +400,9 @@ TEST_F(MainWindowTest, GroupsFollowTheNodeKindAndModel) {
   TFrm_Main& w = Open();
   auto shown = [&] {
     QStringList names;
-    for (QGroupBox* g : {w.Groups->GrpPrimary, w.Groups->GrpDownTitle, w.Groups->GrpTime, w.Groups->Grp_TimeE,
-                         w.Groups->GrpTemperature, w.Groups->GrpPing}) {
+    for (QGroupBox* g : {Control<QGroupBox>("GrpPrimary"), Control<QGroupBox>("GrpDownTitle"),
+                         Control<QGroupBox>("GrpTime"), Control<QGroupBox>("Grp_TimeE"),
+                         Control<QGroupBox>("GrpTemperature"), Control<QGroupBox>("GrpPing")}) {
       if (g->isVisibleTo(&w)) names << g->objectName();
     }
     return names;
@@ -413,7 +415,7 @@ TEST_F(MainWindowTest, GroupsFollowTheNodeKindAndModel) {
   EXPECT_FALSE(w.N_Subarea->isVisible());
   Click(ScreenNode(1)->child(0));
   EXPECT_EQ(shown(), QStringList{"GrpDownTitle"});
-  EXPECT_EQ(ToUtf8(w.Groups->GrpDownTitle->title()), "2-空－游走字幕属性");
+  EXPECT_EQ(ToUtf8(Control<QGroupBox>("GrpDownTitle")->title()), "2-空－游走字幕属性");
   EXPECT_TRUE(w.N_Subarea->isVisible()) << "a screen without main area offers 分区设置";
 }
 
@@ -425,7 +427,7 @@ TEST_F(MainWindowTest, DeletingTheSubtitleErasesItsFilesAndSelectsTheScreenNode)
   for (const char* f : {"Title1.imf", "title1.TXT", "Ping1.imf", "SetTime1"}) WriteFile(f, std::string("x"));
   TFrm_Main& w = Open();
   Click(ScreenNode(0)->child(1));
-  w.Groups->Edt_Title->setText(QStringLiteral("欢迎"));
+  w.Groups->Title()->Edt_Title->setText(QStringLiteral("欢迎"));
   prompter_.Answer(MsgAnswer::Ok);
   w.RunAreaCommand(AreaCommand::DelSubtitle);
   // The one-byte SetTime1 is also told about, when the screen's clock
@@ -435,7 +437,7 @@ TEST_F(MainWindowTest, DeletingTheSubtitleErasesItsFilesAndSelectsTheScreenNode)
                           [](const auto& m) { return m.text == "你确定要删除游走字幕显示区域吗? "; }));
   for (const char* gone : {"Title1.imf", "title1.TXT", "Ping1.imf"}) EXPECT_FALSE(FileExists(gone)) << gone;
   EXPECT_TRUE(FileExists("SetTime1"));
-  EXPECT_TRUE(w.Groups->Edt_Title->text().isEmpty());
+  EXPECT_TRUE(w.Groups->Title()->Edt_Title->text().isEmpty());
   EXPECT_EQ(w.TreV_Ping->currentItem(), ScreenNode(0));
   EXPECT_EQ(doc.ScreenTable[0].HasSubtitle(), 0);
   EXPECT_EQ(doc.ScreenTable[0].LayoutCode(), 0);

@@ -80,12 +80,12 @@ class MainWindowWiringTest : public MainWindowTest {
   }
   bool MainSendEnabled() const {
     return window_->N8->isEnabled() && window_->TlBtn_Main->isEnabled() &&
-           window_->Groups->BitBtn_Main->isEnabled();
+           Control<QPushButton>("BitBtn_Main")->isEnabled();
   }
   // The tool button is out of reach while its tool bar is off.
   bool MainSendDisabled() const {
     const bool toolButton = window_->TlBtn_Main->isEnabled() && window_->ToolBar1->isEnabled();
-    return !window_->N8->isEnabled() && !toolButton && !window_->Groups->BitBtn_Main->isEnabled();
+    return !window_->N8->isEnabled() && !toolButton && !Control<QPushButton>("BitBtn_Main")->isEnabled();
   }
 };
 
@@ -123,14 +123,14 @@ TEST_F(MainWindowWiringTest, AddedRichTextShowsItsPagesAndBrowsingNeverRewritesE
     const std::uint8_t v = static_cast<std::uint8_t>(k);
     WriteImfPageEffect(folder_, "Ping1.imf", {k, {static_cast<std::uint8_t>(2 + k), 255, v, 10 * v}});
   }
-  w.Groups->CheckBox1->setChecked(true);
+  Control<QCheckBox>("CheckBox1")->setChecked(true);
   const Bytes before = ReadFile("Ping1.imf");
 
   w.TrVew_File->setCurrentItem(root->child(1));
-  EXPECT_EQ(w.EditedPage, 2);
-  EXPECT_EQ(w.Groups->SpEdt_RunSpeed->value(), 2);
-  EXPECT_EQ(w.Groups->SpEdt_ShowTime->value(), 20);
-  EXPECT_EQ(w.Groups->Comb_InMode->currentIndex(), 4);
+  EXPECT_EQ(w.EditedPage(), 2);
+  EXPECT_EQ(Control<QSpinBox>("SpEdt_RunSpeed")->value(), 2);
+  EXPECT_EQ(Control<QSpinBox>("SpEdt_ShowTime")->value(), 20);
+  EXPECT_EQ(Control<QComboBox>("Comb_InMode")->currentIndex(), 4);
   QImage page2;
   ASSERT_EQ(DecodeImfPageImage(folder_, doc.ScreenTable[0], "Ping1.imf", 2, page2).status,
             ImfReadStatus::Read);
@@ -145,7 +145,7 @@ TEST_F(MainWindowWiringTest, AddedRichTextShowsItsPagesAndBrowsingNeverRewritesE
 
   // A real edit on page 2 goes to the pages behind it as well.
   w.TrVew_File->setCurrentItem(root->child(1));
-  w.Groups->SpEdt_RunSpeed->setValue(50);
+  Control<QSpinBox>("SpEdt_RunSpeed")->setValue(50);
   const Bytes after = ReadFile("Ping1.imf");
   EXPECT_EQ(after[ImfEntryOffset(1) + 2], 1);
   EXPECT_EQ(after[ImfEntryOffset(2) + 2], 50);
@@ -160,10 +160,10 @@ TEST_F(MainWindowWiringTest, TheEditedPageBelongsToTheScreenShown) {
   Click(ScreenNode(0)->child(0));
   ASSERT_EQ(w.TrVew_File->topLevelItemCount(), 1);
   w.TrVew_File->setCurrentItem(w.TrVew_File->topLevelItem(0)->child(1));
-  ASSERT_EQ(w.EditedPage, 2);
+  ASSERT_EQ(w.EditedPage(), 2);
   // Screen 2 has no page data: nothing of screen 1's page may stay edited.
   Click(ScreenNode(1));
-  EXPECT_EQ(w.EditedPage, 0);
+  EXPECT_EQ(w.EditedPage(), 0);
 }
 
 class SerialSendTest : public MainWindowWiringTest {
@@ -197,7 +197,7 @@ TEST_F(SerialSendTest, MainAreaGoesOutAndTheControlsStayOffUntilTheCardAnswers) 
   w.N8->trigger();
   EXPECT_TRUE(w.Link()->Coordinator().IsTransferRunning());
   EXPECT_TRUE(MainSendDisabled()) << w.N8->isEnabled() << w.TlBtn_Main->isEnabled()
-                                  << w.Groups->BitBtn_Main->isEnabled();
+                                  << Control<QPushButton>("BitBtn_Main")->isEnabled();
   ASSERT_TRUE(ptyCard.WaitForBytes(6 + file.size(), 5000ms));
   // Ticks and re-decisions while the card has not answered.
   QElapsedTimer timer;
@@ -335,7 +335,7 @@ TEST_F(SerialSendTest, LockingTheSelectedPageSwitchesTheButtonWhenTheCardAnswers
   TFrm_Main& w = Open();
   Click(ScreenNode(0)->child(0));
   w.TrVew_File->setCurrentItem(w.TrVew_File->topLevelItem(0)->child(1));
-  QPushButton* lock = w.Groups->Btn_LockDivide;
+  QPushButton* lock = Control<QPushButton>("Btn_LockDivide");
   ASSERT_TRUE(lock->isEnabled());
   ASSERT_EQ(ToUtf8(lock->text()), "锁定");
 

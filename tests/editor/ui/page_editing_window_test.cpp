@@ -166,17 +166,17 @@ TEST_F(PageEditingWindowTest, PendingEditsAreAskedForAndCancelRestoresThePage) {
 }
 
 TEST_F(PageEditingWindowTest, EffectEditsAreHeldToTheirRanges) {
-  TFrm_Main& w = OpenOnPage(2);
-  w.Groups->SpEdt_ShowTime->setValue(300);
-  EXPECT_EQ(w.Groups->SpEdt_ShowTime->value(), 255);
-  w.Groups->SpEdt_RunSpeed->setValue(200);
-  EXPECT_EQ(w.Groups->SpEdt_RunSpeed->value(), 127);
+  OpenOnPage(2);
+  Control<QSpinBox>("SpEdt_ShowTime")->setValue(300);
+  EXPECT_EQ(Control<QSpinBox>("SpEdt_ShowTime")->value(), 255);
+  Control<QSpinBox>("SpEdt_RunSpeed")->setValue(200);
+  EXPECT_EQ(Control<QSpinBox>("SpEdt_RunSpeed")->value(), 127);
   const Bytes f = ReadFile("Ping1.imf");
   EXPECT_EQ(f[ImfEntryOffset(2) + 2], 127);
   EXPECT_EQ(f[ImfEntryOffset(2) + 3], 255);
   EXPECT_EQ(f[ImfEntryOffset(1) + 3], 7) << "CheckBox1 is off: page 1 keeps its entry";
   // Three pages: no "*静止显示" on offer.
-  QComboBox* mode = w.Groups->Comb_InMode;
+  QComboBox* mode = Control<QComboBox>("Comb_InMode");
   EXPECT_EQ(mode->findText(QStringLiteral("*静止显示")), -1);
 }
 

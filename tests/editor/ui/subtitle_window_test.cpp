@@ -66,8 +66,8 @@ TEST_F(SubtitleWindowTest, TypedSubtitleIsStoredAndSentToTheCard) {
   TFrm_Main& w = Open();
   ASSERT_NE(SubtitleNode(0), nullptr);
   Click(SubtitleNode(0));
-  QLineEdit* edit = w.Groups->Edt_Title;
-  ASSERT_TRUE(w.Groups->GrpDownTitle->isVisible());
+  QLineEdit* edit = w.Groups->Title()->Edt_Title;
+  ASSERT_TRUE(Control<QGroupBox>("GrpDownTitle")->isVisible());
   ASSERT_TRUE(edit->isVisible()) << "the panel sits in the subtitle group";
   EXPECT_FALSE(w.N11->isEnabled()) << "nothing to send before a text";
 
@@ -75,7 +75,7 @@ TEST_F(SubtitleWindowTest, TypedSubtitleIsStoredAndSentToTheCard) {
   const std::string text = kGbkZhong + "A";
   EXPECT_EQ(ReadFile("Title1.Txt"), Bytes(text.begin(), text.end()));
   EXPECT_EQ(ReadFile("Documents/字幕1-1.Txt"), Bytes(text.begin(), text.end()));
-  EXPECT_EQ(Heard(w.Groups->Title->Lbl_TitleLength), "3");
+  EXPECT_EQ(Heard(w.Groups->Title()->Lbl_TitleLength), "3");
   EXPECT_TRUE(w.Changes().Is(0, ChangedArea::Subtitle));
   EXPECT_TRUE(w.N11->isEnabled());
 
@@ -121,12 +121,12 @@ TEST_F(SubtitleWindowTest, ShowingAStoredSubtitleIsNoChangeToSend) {
   WriteFile("Title2.Txt", std::string("hello"));
   TFrm_Main& w = Open();
   Click(SubtitleNode(1));
-  EXPECT_EQ(ToUtf8(w.Groups->Edt_Title->text()), "hello");
+  EXPECT_EQ(ToUtf8(w.Groups->Title()->Edt_Title->text()), "hello");
   EXPECT_FALSE(w.Changes().Is(1, ChangedArea::Subtitle));
   // Leaving the screen asks nothing: only a user's edit is a change.
   Click(ScreenNode(0));
   EXPECT_TRUE(prompter_.Messages().empty());
-  EXPECT_EQ(ToUtf8(w.Groups->Edt_Title->text()), "");
+  EXPECT_EQ(ToUtf8(w.Groups->Title()->Edt_Title->text()), "");
 }
 
 }  // namespace

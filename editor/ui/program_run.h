@@ -1,0 +1,20 @@
+#pragma once
+// The program's run from the application object to the end of the event
+// loop, as main starts it. The start-up benchmark's launcher runs the same
+// steps with its own program folder and ends at the first paint, so what it
+// measures is the real start.
+#include <functional>
+
+class TFrm_Main;
+class WorkFolder;
+
+struct ProgramStart {
+  // The program folder of the run (main: the executable's folder); it may
+  // throw IoError, which is shown and ends the run.
+  std::function<WorkFolder()> programFolder;
+  // Called with the main window just before it is shown; may be empty.
+  std::function<void(TFrm_Main&)> beforeShow;
+};
+
+// Returns the process's exit code.
+int RunTessaview(int argc, char** argv, const ProgramStart& start);

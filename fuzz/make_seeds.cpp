@@ -1,0 +1,169 @@
+// Writes the seed corpus of the fuzz programs (fuzz/corpus/<name>/) with the
+// program's own writers, so the fuzzers start from files the program makes.
+// Run once after a format changes: make_seeds <repository>/fuzz/corpus
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "editor/clock_area.h"
+#include "editor/main_file_list.h"
+#include "editor/page_codec.h"
+#include "editor/page_file.h"
+#include "editor/screen_table.h"
+#include "editor/time_areas.h"
+#include "fuzz/fuzz_support.h"
+#include "link/command_frame.h"
+#include "platform/gbk.h"
+#include "platform/rtf_reader.h"
+#include "platform/rtf_writer.h"
+#include "tools/table_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path root;
+
+void Seed(const std::string& target, const std::string& name, std::initializer_list<std::uint8_t> prefix,
+          std::span<const std::uint8_t> body) {
+  fs::create_directories(root / target);
+  std::ofstream out(root / target / name, std::ios::binary | std::ios::trunc);
+  for (std::uint8_t b : prefix) out.put(static_cast<char>(b));
+  out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
+}
+void Seed(const std::string& target, const std::string& name, std::initializer_list<std::uint8_t> prefix,
+          std::string_view body) {
+  Seed(target, name, prefix, std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+}
+
+TScreenRecord Screen(int model, int colourMode) {
+  TScreenRecord r = DefaultScreenRecord();
+  r.SetModel(static_cast<std::uint8_t>(model));
+  r.SetColourMode(colourMode);
+  r.SetName(Utf8ToGbk("门口"));
+  r.SetIPAddress("127.0.0.1");
+  return r;
+}
+
+// A page-data file of two pages, the second the time page.
+Bytes ImfOf(const PageFormat& format, const TScreenRecord& rec) {
+  PageDataFile f = PageDataFile::NewMainArea(1, rec, PageSize(format));
+  auto page = f.AppendPage({3, 255, 4, 5});
+  for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<std::uint8_t>(i * 37);
+  f.AppendPage(kTimePageEntry);
+  return f.ToBytes();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: make_seeds <corpus folder>\n";
+    return 2;
+  }
+  root = argv[1];
+  const WorkFolder& folder = FuzzFolder();
+
+  // SysSetup with two screens.
+  TScreenTable table{};
+  table[0] = Screen(2, 1);
+  table[1] = Screen(4, 2);
+  table[1].SetName(Utf8ToGbk("大厅显示屏"));
+  SaveScreenSetup(folder, 1, 1, table);
+  Seed("sys_setup", "two_screens", {}, folder.ReadAll(kSysSetupName));
+
+  // Page data: pick 0 is model 0, one colour, 8 x 16; pick 0x4C model 4,
+  // two colours, 16 x 16.
+  const Bytes imf0 = ImfOf({0, 1, 0, 0, 8, 16}, Screen(0, 1));
+  const Bytes imf4 = ImfOf({4, 2, 0, 0, 16, 16}, Screen(4, 2));
+  Seed("imf", "model0", {0x00}, imf0);
+  Seed("imf", "model4", {0x4C}, imf4);
+
+  // The file tree, with the data file's head before it.
+  MainFileList list;
+  list.files.push_back({Utf8ToGbk("C:\\文档\\通知.rtf"), kImageRichText, {MainPageNode::Plain(1)}});
+  list.files.push_back({"D:\\pics\\logo.bmp", kImageBitmap, {MainPageNode::Time(2)}});
+  Seed("lis", "two_files", {static_cast<std::uint8_t>(imf0.size() - 1)},
+       std::string(imf0.begin(), imf0.end()) + list.ToLis());
+
+  // Count-time areas.
+  TimeAreaSlots slots;
+  const LocalDateTime now = LocalDateTime::Of(2026, 12, 16, 3, 0, 0);
+  slots[1] = MakeTimeArea({1, 1, false, CountUnit::None, 1, 0, 0, now}, now).record;
+  slots[2] = MakeTimeArea({1, 2, true, CountUnit::Day, 2, 8, 16, LocalDateTime::Of(2027, 1, 1, 0, 0, 0)}, now)
+                 .record;
+  const Bytes signTime = BuildSignTimeFile(1, slots, {Utf8ToGbk("宋体"), 12});
+  Seed("sign_time", "two_areas", {}, signTime);
+
+  // Clock and temperature files of models 0, 2 and 4.
+  const Bytes clock0 = BuildClockFile(0, Screen(0, 1), now, 0x13, 1);
+  const Bytes clock2 = BuildClockFile(0, Screen(2, 2), now, 0x21, 2);
+  const Bytes clock4 = BuildModel4ClockPacket(
+      0, Screen(4, 2), Model4ClockChoice{{true, 1, 1}, {true, 0, 2}, {true, 2, 0}}, now);
+  const Bytes temperature = BuildTemperatureFile(Screen(2, 2), 0, {1, 1, BandAlignment::Centre});
+  Seed("set_time", "clock0", {0x00}, clock0);
+  Seed("set_time", "clock2", {0x12}, clock2);
+  Seed("set_time", "clock4", {0x14}, clock4);
+  Seed("set_time", "temperature2", {0x12}, temperature);
+
+  // The senders: pick (model, comm type), sender, file.
+  Seed("senders", "main_serial", {0x02, 0}, imf0);
+  Seed("senders", "main_net4", {0x04 | 0x10, 0}, imf4);
+  Seed("senders", "subtitle_net", {0x03 | 0x10, 1}, imf0);
+  Seed("senders", "clock", {0x02, 2}, clock2);
+  Seed("senders", "clock_temperature", {0x02, 3}, clock2);
+  Seed("senders", "temperature", {0x02, 4}, temperature);
+  Seed("senders", "sign_time", {0x04, 5}, signTime);
+  Seed("senders", "screen_params", {0x02, 6}, ScreenParameterFrame(Screen(2, 1)));
+  Seed("senders", "count_time", {0x03, 8}, signTime);
+
+  // Replies of a model-4 card: frame length - 1, frame, then reads
+  // (control byte, length - 1, bytes): the card's address in two pieces.
+  for (const auto& [name, frame] : {std::pair{"lock", LockFrame(4, 1, 3)},
+                                    std::pair{"readdress", SetNetAddressFrame(1, {192, 168, 1, 9}, 5000)}}) {
+    Bytes s{static_cast<std::uint8_t>(frame.size() - 1)};
+    s.insert(s.end(), frame.begin(), frame.end());
+    s.insert(s.end(), {0, 1, 127, 0, 0, 0, 1, 1});
+    Seed("net_reply", name, {}, std::span<const std::uint8_t>(s));
+  }
+
+  // The TCP link of models 0 to 3: two models, then an exchange (screen,
+  // opcode, reply, frame length - 1, frame), the echo, the reply.
+  {
+    const Bytes frame = LockFrame(2, 1, 3);
+    Bytes s{2, 3, 0, 11, 0x5A, static_cast<std::uint8_t>(frame.size() - 1)};
+    s.insert(s.end(), frame.begin(), frame.end());
+    s.insert(s.end(), {4, 0, 1, 4, 0, 0x5A, 1});
+    Seed("net_link", "lock", {}, std::span<const std::uint8_t>(s));
+  }
+
+  // A serial transfer: window, address, extra, lock value, frame, selected
+  // model, then the answers (control byte, length - 1, bytes).
+  {
+    const Bytes frame = LockFrame(1, 1, 3);
+    Bytes s{1, 0, 0x11, 3, static_cast<std::uint8_t>(frame.size() - 1)};
+    s.insert(s.end(), frame.begin(), frame.end());
+    s.insert(s.end(), {1, 0, 0, 1, 0, 0, 1});
+    Seed("serial_reply", "lock", {}, std::span<const std::uint8_t>(s));
+  }
+
+  // Table files: a new grid as the editor makes it.
+  Seed("bls", "new_grid", {}, TableDocument().Serialize());
+
+  // Rich text as the writing pad writes it, and as others write it.
+  RtfDocument doc = ReadPlainText(Utf8ToGbk("第一行\r\n second line"));
+  doc.paragraphs[0].runs[0].format.bold = true;
+  doc.paragraphs[0].align = RtfAlign::Centre;
+  Seed("rtf", "pad", {7}, WriteRtf(doc));
+  Seed("rtf", "office", {16},
+       "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}{\\f1 "
+       "Arial;}}"
+       "{\\colortbl ;\\red255\\green0\\blue0;}{\\*\\generator x;}\\uc1\\pard\\qc\\sl360\\slmult1"
+       "\\cf1\\f0\\fs24\\'d6\\'d0\\u25991?\\b\\i\\ul x\\ul0{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par"
+       "{\\pict\\pngblip 89504e47}\\tab\\line end\\par}");
+  Seed("rtf", "plain", {3}, Utf8ToGbk("纯文本\r\n两行"));
+  // TimeONOFF<N>(.tme) and SetLight<N>.ini: their seeds go here, made by
+  // their writers, with time_on_off_fuzz.cpp and set_light_fuzz.cpp.
+  std::cout << "seeds written to " << root << "\n";
+  return 0;
+}
