@@ -137,6 +137,18 @@ BENCHMARK(BM_Model4MainArea1MiB)
     ->Unit(benchmark::kMillisecond);
 
 // The view and the poll loop of the models 0 to 3 link.
+// A clean run shows no box; any that comes is answered at once.
+class NullPrompter final : public Prompter {
+ public:
+  MsgAnswer Message(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
+    return MsgAnswer::Ok;
+  }
+  std::string OpenFile(const FileDialogRequest&) override { return {}; }
+  std::vector<std::string> OpenFiles(const FileDialogRequest&) override { return {}; }
+  std::string SaveFile(const FileDialogRequest&) override { return {}; }
+  std::string ChooseFolder(const std::string&, const std::string&) override { return {}; }
+};
+
 class NullView final : public NetLinkView {
  public:
   void ShowConnectionText(const std::string&) override {}
@@ -161,7 +173,8 @@ void BM_Model03Frame64KiB(benchmark::State& state) {
   NullView view;
   NetLinkSocket socket;
   const ScreenDocument doc;
-  NetLink link(view, socket, doc);
+  NullPrompter prompter;
+  NetLink link(view, socket, doc, prompter);
   socket.SetLink(&link);
   const Bytes frame(kFrame64K, 0x33);
   for (auto _ : state) {

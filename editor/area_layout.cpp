@@ -213,7 +213,7 @@ void RunAreaCommand(AreaCommand command, int index, const WorkFolder& folder, TS
       }
     }
     slot = after;
-    SaveScreenSetup(maxIndex, currentIndex, table);
+    SaveScreenSetup(folder, maxIndex, currentIndex, table);
   } catch (...) {
     slot = before;
     PutBack(moved);

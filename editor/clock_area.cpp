@@ -128,10 +128,10 @@ Bytes BuildClockFile(int screenIndex, const TScreenRecord& rec, const LocalDateT
   return f;
 }
 
-void WriteClockFile(int screenIndex, const TScreenRecord& rec, const LocalDateTime& t, std::uint8_t format,
-                    std::uint8_t colour) {
-  ProgramFolder().WriteWhole(WorkFiles::SetTime(ScreenNumber(screenIndex)),
-                             BuildClockFile(screenIndex, rec, t, format, colour));
+void WriteClockFile(const WorkFolder& folder, int screenIndex, const TScreenRecord& rec,
+                    const LocalDateTime& t, std::uint8_t format, std::uint8_t colour) {
+  folder.WriteWhole(WorkFiles::SetTime(ScreenNumber(screenIndex)),
+                    BuildClockFile(screenIndex, rec, t, format, colour));
 }
 
 Bytes BuildModel4ClockPacket(int screenIndex, const TScreenRecord& rec, const Model4ClockChoice& c,
@@ -189,10 +189,11 @@ std::string TemperaturePreviewText(std::uint8_t unitAndColour) {
   return {};
 }
 
-std::string WriteTemperatureFile(const TScreenRecord& rec, int screenIndex, const TemperatureChoice& choice) {
+std::string WriteTemperatureFile(const WorkFolder& folder, const TScreenRecord& rec, int screenIndex,
+                                 const TemperatureChoice& choice) {
   if (rec.HasTemperature() != 1) return {};
   const Bytes f = BuildTemperatureFile(rec, screenIndex, choice);
-  ProgramFolder().WriteWhole(WorkFiles::Temperature(ScreenNumber(screenIndex)), f);
+  folder.WriteWhole(WorkFiles::Temperature(ScreenNumber(screenIndex)), f);
   return TemperaturePreviewText(f[3]);
 }
 

@@ -16,6 +16,7 @@
 #include "editor/screen_table.h"
 #include "platform/bytes.h"
 #include "platform/clock.h"
+#include "platform/work_folder.h"
 
 enum class BandAlignment : std::uint8_t { None = 0, Left = 1, Centre = 2, Right = 3 };
 
@@ -53,8 +54,8 @@ std::uint8_t ClockColourCode(int colourItem, int moduleStyle);
 // SetTime<N> of models 0 to 3 from the codes; written whole.
 Bytes BuildClockFile(int screenIndex, const TScreenRecord& rec, const LocalDateTime& t, std::uint8_t format,
                      std::uint8_t colour);
-void WriteClockFile(int screenIndex, const TScreenRecord& rec, const LocalDateTime& t, std::uint8_t format,
-                    std::uint8_t colour);
+void WriteClockFile(const WorkFolder& folder, int screenIndex, const TScreenRecord& rec,
+                    const LocalDateTime& t, std::uint8_t format, std::uint8_t colour);
 
 // Model 4: what Grp_TimeE and GrpTemperature show.
 struct ClockPartChoice {
@@ -93,7 +94,8 @@ Bytes BuildTemperatureFile(const TScreenRecord& rec, int screenIndex, const Temp
 std::string TemperaturePreviewText(std::uint8_t unitAndColour);
 // When the screen has a temperature area: writes Temperature<N> whole and
 // returns the preview text; otherwise writes nothing and returns "".
-std::string WriteTemperatureFile(const TScreenRecord& rec, int screenIndex, const TemperatureChoice& choice);
+std::string WriteTemperatureFile(const WorkFolder& folder, const TScreenRecord& rec, int screenIndex,
+                                 const TemperatureChoice& choice);
 
 // Reading the files back into the controls. A missing file reads as codes
 // 0; an empty one ends the whole load (no refresh follows); a file too short

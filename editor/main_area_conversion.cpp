@@ -24,14 +24,14 @@ int MainPageLimit(const TScreenRecord& screen) {
   return std::clamp(screen.MaxPages(), 0, kMaxMainPages);
 }
 
-PageDataFile LoadOrStartMainFile(const TScreenRecord& screen, int screenNumber) {
+PageDataFile LoadOrStartMainFile(const WorkFolder& folder, const TScreenRecord& screen, int screenNumber) {
   const std::size_t pageSize = MainPageSize(screen);
   const std::string name = WorkFiles::PingImf(screenNumber);
   // A screen without a main area has a height of 0 and so no page size; it
   // is told as such, not as the colour mode it does not get to.
   if (!HasMainAreaPages(screen)) throw IoError(kNoMainAreaText, name);
   if (pageSize == 0) throw IoError("颜色模式无效，无法生成主区域页面", name);
-  auto file = PageDataFile::Load(ProgramFolder(), name, pageSize);
+  auto file = PageDataFile::Load(folder, name, pageSize);
   return file ? std::move(*file) : PageDataFile::NewMainArea(screenNumber, screen, pageSize);
 }
 
@@ -94,14 +94,13 @@ class AddSink final : public MainAreaPageSink {
 // small, so it goes first and is put back when the data file cannot be
 // replaced (or erased); the data file, up to 65 MB, is never rewritten twice.
 template <class WriteImf>
-void CommitMainAreaFiles(int n, const MainFileList& list, WriteImf&& writeImf) {
-  const WorkFolder& folder = ProgramFolder();
+void CommitMainAreaFiles(const WorkFolder& folder, int n, const MainFileList& list, WriteImf&& writeImf) {
   const std::string lisName = WorkFiles::PingLis(n);
   const auto oldLis = folder.ReadIfExists(lisName);
   if (list.Empty())
     folder.Erase(lisName);
   else
-    SaveMainFileList(n, list);
+    SaveMainFileList(folder, n, list);
   try {
     writeImf(folder);
   } catch (...) {
@@ -117,8 +116,9 @@ void CommitMainAreaFiles(int n, const MainFileList& list, WriteImf&& writeImf) {
   }
 }
 
-void SaveSetup(const ScreenDocument& doc) {
-  SaveScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
+void SaveSetup(const MainAreaState& state) {
+  const ScreenDocument& doc = state.document;
+  SaveScreenSetup(state.folder, doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
 }
 
 void ClampMarks(TScreenRecord& screen, int count) {
@@ -131,7 +131,7 @@ void ClampMarks(TScreenRecord& screen, int count) {
 AddReport ConvertMainAreaAdd(MainAreaState& state, const std::string& pathGbk, int image,
                              const EntryValues& values, const PageRenderer& render) {
   const int n = state.ScreenNumberOf();
-  PageDataFile copy = LoadOrStartMainFile(state.screen, n);
+  PageDataFile copy = LoadOrStartMainFile(state.folder, state.screen, n);
   TPageTable table = state.table;
   MainFileNode node{pathGbk, image, {}};
   const int limit = MainPageLimit(state.screen);
@@ -142,7 +142,7 @@ AddReport ConvertMainAreaAdd(MainAreaState& state, const std::string& pathGbk, i
   RenderOutcome outcome;
   if (!sink.Full()) outcome = render(sink);
   report.pageLimitReached = sink.LimitReached() || sink.Full();
-  Prompter& prompter = CurrentPrompter();
+  Prompter& prompter = state.prompter;
   if (outcome.refused) {
     prompter.Warn("提示", outcome.message);
     report.result = AddResult::Refused;
@@ -158,12 +158,13 @@ AddReport ConvertMainAreaAdd(MainAreaState& state, const std::string& pathGbk, i
 
   MainFileList list = state.list;
   list.files.push_back(std::move(node));
-  CommitMainAreaFiles(
-      n, list, [&](const WorkFolder& folder) { folder.WriteWhole(WorkFiles::PingImf(n), copy.ToBytes()); });
+  CommitMainAreaFiles(state.folder, n, list, [&](const WorkFolder& folder) {
+    folder.WriteWhole(WorkFiles::PingImf(n), copy.ToBytes());
+  });
   state.list = std::move(list);
   state.table = table;
   ClampMarks(state.screen, copy.PageCount());
-  SaveSetup(state.document);
+  SaveSetup(state);
   report.result = AddResult::Added;
   return report;
 }
@@ -210,7 +211,7 @@ PageDataFile Reordered(const PageDataFile& copy, const std::vector<int>& order) 
 void ConvertMainAreaDelete(MainAreaState& state, int fileIndex) {
   if (fileIndex < 0 || fileIndex >= static_cast<int>(state.list.files.size())) return;
   const int n = state.ScreenNumberOf();
-  const PageDataFile copy = LoadOrStartMainFile(state.screen, n);
+  const PageDataFile copy = LoadOrStartMainFile(state.folder, state.screen, n);
   const int c = copy.PageCount();
   TPageTable table = state.table;
 
@@ -256,7 +257,7 @@ void ConvertMainAreaDelete(MainAreaState& state, int fileIndex) {
   // replaced whole below, so it never holds a half-renumbered state.
   const PageDataFile out = Reordered(copy, order);
   const int count = out.PageCount();
-  CommitMainAreaFiles(n, list, [&](const WorkFolder& folder) {
+  CommitMainAreaFiles(state.folder, n, list, [&](const WorkFolder& folder) {
     if (!list.Empty() && count > 0)
       folder.WriteWhole(WorkFiles::PingImf(n), out.ToBytes());
     else
@@ -272,7 +273,7 @@ void ConvertMainAreaDelete(MainAreaState& state, int fileIndex) {
     state.screen.SetLockedPage(0);
     state.screen.SetTimePage(0);
   }
-  SaveSetup(state.document);
+  SaveSetup(state);
 }
 
 void WriteMainPageEntry(MainAreaState& state, MainNodeRef node, ImfPageEntry entry, bool following) {
@@ -286,7 +287,7 @@ void WriteMainPageEntry(MainAreaState& state, MainNodeRef node, ImfPageEntry ent
   r.RunSpeed = entry.runSpeed;
   r.StayTime = entry.stayTime;
 
-  WriteImfPageEffect(ProgramFolder(), WorkFiles::PingImf(state.ScreenNumberOf()),
+  WriteImfPageEffect(state.folder, WorkFiles::PingImf(state.ScreenNumberOf()),
                      ImfEntryEdit{k, entry, following, state.screen.TimePage()});
 }
 
@@ -297,8 +298,8 @@ void SetTimePage(MainAreaState& state, MainNodeRef node) {
   WriteMainPageEntry(state, node, ImfPageEntry{1, 1, 0, 0}, false);
   *page = MainPageNode::Time(k);
   state.screen.SetTimePage(k);
-  SaveSetup(state.document);
-  SaveMainFileList(state.ScreenNumberOf(), state.list);
+  SaveSetup(state);
+  SaveMainFileList(state.folder, state.ScreenNumberOf(), state.list);
 }
 
 void CancelTimePage(MainAreaState& state, MainNodeRef node, std::int32_t inEffect, std::int32_t runSpeed,
@@ -309,7 +310,7 @@ void CancelTimePage(MainAreaState& state, MainNodeRef node, std::int32_t inEffec
   state.screen.SetTimePage(0);
   WriteMainPageEntry(state, node, ImfPageEntry{Low(inEffect), 0, Low(runSpeed), Low(stayTime)}, following);
   *page = MainPageNode::Plain(k);
-  SaveSetup(state.document);
-  SaveMainFileList(state.ScreenNumberOf(), state.list);
-  ProgramFolder().Erase(WorkFiles::SignTime(state.ScreenNumberOf()));
+  SaveSetup(state);
+  SaveMainFileList(state.folder, state.ScreenNumberOf(), state.list);
+  state.folder.Erase(WorkFiles::SignTime(state.ScreenNumberOf()));
 }

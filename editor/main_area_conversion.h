@@ -18,6 +18,8 @@
 #include "editor/screen_document.h"
 #include "editor/screen_table.h"
 #include "platform/bytes.h"
+#include "platform/prompter.h"
+#include "platform/work_folder.h"
 
 // The entry values a conversion gives new pages (the file list passes
 // 0, 0, 0, 1).
@@ -39,7 +41,7 @@ int MainPageLimit(const TScreenRecord& screen);
 // The working copy of Ping<N>.imf: the existing file, or a new head N, the
 // command code of the model, the layout, 2 with no pages. IoError with
 // kNoMainAreaText for a screen without a main area.
-PageDataFile LoadOrStartMainFile(const TScreenRecord& screen, int screenNumber);
+PageDataFile LoadOrStartMainFile(const WorkFolder& folder, const TScreenRecord& screen, int screenNumber);
 
 // Where renderers put their pages.
 class MainAreaPageSink {
@@ -69,6 +71,8 @@ struct MainAreaState {
   MainFileList& list;
   TPageTable& table;
   const ScreenDocument& document;
+  const WorkFolder& folder;  // where the area's files are
+  Prompter& prompter;        // the page-limit message and a renderer's refusal
   int ScreenNumberOf() const { return screenIndex + 1; }
 };
 

@@ -129,9 +129,8 @@ MainPageNode* MainFileList::Page(MainNodeRef ref) {
   return const_cast<MainPageNode*>(static_cast<const MainFileList*>(this)->Page(ref));
 }
 
-MainFileList LoadMainFileList(int screenIndex, TPageTable& table) {
+MainFileList LoadMainFileList(const WorkFolder& folder, int screenIndex, TPageTable& table) {
   const int n = screenIndex + 1;
-  const WorkFolder& folder = ProgramFolder();
   const auto lis = folder.ReadIfExists(WorkFiles::PingLis(n));
   if (!lis) {
     ResetPageTable(table);
@@ -167,8 +166,8 @@ MainFileList LoadMainFileList(int screenIndex, TPageTable& table) {
   return list;
 }
 
-int MainDataPageCount(int screenNumber) {
-  const auto head = ProgramFolder().ReadHeadIfExists(WorkFiles::PingImf(screenNumber), 5);
+int MainDataPageCount(const WorkFolder& folder, int screenNumber) {
+  const auto head = folder.ReadHeadIfExists(WorkFiles::PingImf(screenNumber), 5);
   return head && head->size() > 4 ? (*head)[4] : 0;
 }
 
@@ -180,8 +179,8 @@ bool MainListAgrees(const MainFileList& list, int dataPages) {
   return k == dataPages;
 }
 
-void SaveMainFileList(int screenNumber, const MainFileList& list) {
-  ProgramFolder().WriteWhole(WorkFiles::PingLis(screenNumber), list.ToLis());
+void SaveMainFileList(const WorkFolder& folder, int screenNumber, const MainFileList& list) {
+  folder.WriteWhole(WorkFiles::PingLis(screenNumber), list.ToLis());
 }
 
 std::string MainListDisagreesText(int screenNumber) {

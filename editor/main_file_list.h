@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/page_table.h"
+#include "platform/work_folder.h"
 
 // Node pictures of the tree (image indexes).
 inline constexpr int kImageRichText = 0, kImageBitmap = 1, kImagePage = 2, kImageTimePage = 3,
@@ -73,9 +74,9 @@ MainSourceKind SourceKindOfPath(std::string_view path);
 // Ping<N>.imf (LoadMainFileList): a missing ping<N>.lis is an empty area
 // with every record reset; records behind the file's page count (all of
 // them without Ping<N>.imf) are reset.
-MainFileList LoadMainFileList(int screenIndex, TPageTable& table);
+MainFileList LoadMainFileList(const WorkFolder& folder, int screenIndex, TPageTable& table);
 // C of Ping<N>.imf (byte 4); 0 when the file is missing or too short.
-int MainDataPageCount(int screenNumber);
+int MainDataPageCount(const WorkFolder& folder, int screenNumber);
 // Whether the tree's page nodes are exactly the data file's `dataPages`
 // pages: numbered 1..dataPages in tree order. A list written by another
 // program, or left beside a lost or replaced data file, may not be.
@@ -83,4 +84,4 @@ bool MainListAgrees(const MainFileList& list, int dataPages);
 // What the user is told of such a list (UTF-8).
 std::string MainListDisagreesText(int screenNumber);
 // Writes ping<N>.lis whole.
-void SaveMainFileList(int screenNumber, const MainFileList& list);
+void SaveMainFileList(const WorkFolder& folder, int screenNumber, const MainFileList& list);

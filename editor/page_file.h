@@ -32,7 +32,7 @@
 //   TFrm_Main::WritePageEffect(Screen, N, InEffect, OutEffect, RunSpeed, StayTime)
 //       k from the selected node; when OutEffect is 1 Screen.TimePage = k;
 //       the window updates PageTable[k] and MainAreaChanged; then
-//       WriteImfPageEffect(ProgramFolder(), PingImf(N),
+//       WriteImfPageEffect(folder, PingImf(N),
 //                          {k, {InEffect, OutEffect, RunSpeed, StayTime},
 //                           CheckBox1 checked, Screen.TimePage()}).
 //   The conversion (add/delete pages) works on a PageDataFile and Save()s it.

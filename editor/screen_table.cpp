@@ -94,8 +94,8 @@ std::int32_t CheckScreenSetup(const Bytes& data, const std::string& name) {
   return storedMax;
 }
 
-void LoadScreenSetup(std::int32_t& maxIndex, std::int32_t& currentIndex, TScreenTable& table) {
-  const WorkFolder& folder = ProgramFolder();
+void LoadScreenSetup(const WorkFolder& folder, std::int32_t& maxIndex, std::int32_t& currentIndex,
+                     TScreenTable& table) {
   const auto data = folder.ReadIfExists(kSysSetupName);
   if (!data) {
     // First start: one default screen, its parameter file and SysSetup. The
@@ -118,7 +118,7 @@ void LoadScreenSetup(std::int32_t& maxIndex, std::int32_t& currentIndex, TScreen
     merged.bytes[ScreenField::OldIPAddress] = 0;
     folder.WriteWhole(WorkFiles::SetPIng(1), ScreenParameterFrame(merged));
     slot = merged;
-    SaveScreenSetup(maxIndex, currentIndex, table);
+    SaveScreenSetup(folder, maxIndex, currentIndex, table);
     return;
   }
 
@@ -136,7 +136,8 @@ void LoadScreenSetup(std::int32_t& maxIndex, std::int32_t& currentIndex, TScreen
   currentIndex = storedCurrent;
 }
 
-void SaveScreenSetup(std::int32_t maxIndex, std::int32_t currentIndex, const TScreenTable& table) {
+void SaveScreenSetup(const WorkFolder& folder, std::int32_t maxIndex, std::int32_t currentIndex,
+                     const TScreenTable& table) {
   const std::size_t records =
       maxIndex < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(maxIndex) + 1, kScreenSlots);
   Bytes out(kSysSetupHeaderSize + records * kScreenRecordSize);
@@ -146,12 +147,12 @@ void SaveScreenSetup(std::int32_t maxIndex, std::int32_t currentIndex, const TSc
     std::copy(table[i].bytes.begin(), table[i].bytes.end(),
               out.begin() + static_cast<std::ptrdiff_t>(kSysSetupHeaderSize + i * kScreenRecordSize));
   }
-  ProgramFolder().WriteWhole(kSysSetupName, out);
+  folder.WriteWhole(kSysSetupName, out);
 }
 
-void RewriteScreenRecord(const TScreenTable& table, int index) {
+void RewriteScreenRecord(const WorkFolder& folder, const TScreenTable& table, int index) {
   if (index < 0 || index >= kScreenSlots) throw IoError("屏号超出范围: " + std::to_string(index + 1));
   const auto& slot = table[static_cast<std::size_t>(index)];
-  ProgramFolder().PatchAt(
-      kSysSetupName, kSysSetupHeaderSize + static_cast<std::uint64_t>(index) * kScreenRecordSize, slot.bytes);
+  folder.PatchAt(kSysSetupName, kSysSetupHeaderSize + static_cast<std::uint64_t>(index) * kScreenRecordSize,
+                 slot.bytes);
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/bytes.h"
+#include "platform/work_folder.h"
 
 inline constexpr std::size_t kScreenRecordSize = 388;
 inline constexpr int kScreenSlots = 128;  // room in the screen table
@@ -136,16 +137,18 @@ Bytes ScreenParameterFrame(const TScreenRecord& record);
 // holds or than the table has room for, or whose current index lies outside
 // its records is refused with IoError and leaves the table and both indexes
 // as they were: the load commits only after the whole file was read.
-void LoadScreenSetup(std::int32_t& maxIndex, std::int32_t& currentIndex, TScreenTable& table);
+void LoadScreenSetup(const WorkFolder& folder, std::int32_t& maxIndex, std::int32_t& currentIndex,
+                     TScreenTable& table);
 // The checks LoadScreenSetup makes of SysSetup's bytes (`name` for the
 // message): throws IoError when they would be refused, else returns the
 // stored last index.
 std::int32_t CheckScreenSetup(const Bytes& data, const std::string& name);
 // Rewrites SysSetup whole (through a temporary file) from records 0..maxIndex.
-void SaveScreenSetup(std::int32_t maxIndex, std::int32_t currentIndex, const TScreenTable& table);
+void SaveScreenSetup(const WorkFolder& folder, std::int32_t maxIndex, std::int32_t currentIndex,
+                     const TScreenTable& table);
 // Rewrites one record of SysSetup in place from table[index]; a missing
 // SysSetup, or one that does not hold that record, throws IoError.
-void RewriteScreenRecord(const TScreenTable& table, int index);
+void RewriteScreenRecord(const WorkFolder& folder, const TScreenTable& table, int index);
 
 // Screen number N (card address, work-file suffix) of a 0-based index.
 inline int ScreenNumber(int index) {

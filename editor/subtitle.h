@@ -9,7 +9,7 @@
 // editor/render/subtitle_render.h; the panel is TFrm_Main's subtitle group.
 //
 // How the main window maps onto this file:
-//   SaveTitleText(ScreenIndex)            -> SaveTitleText(ProgramFolder(), N, text)
+//   SaveTitleText(ScreenIndex)            -> SaveTitleText(folder, N, text)
 //   WriteTitlePageHeaders(Rec, N, ...)    -> WriteTitlePageHeaders(folder, N, entry)
 //   LoadTitleArea(Rec, ScreenIndex)       -> LoadTitleAreaFiles(folder, N), then the
 //                                            panel shows it with signals blocked

@@ -227,10 +227,10 @@ Bytes BuildSignTimeFile(int screenNumber, const TimeAreaSlots& slots, const Sign
   return f;
 }
 
-bool WriteSignTimeFile(int screenNumber, const TimeAreaSlots& slots, const SignTimeFont& font) {
+bool WriteSignTimeFile(const WorkFolder& folder, int screenNumber, const TimeAreaSlots& slots,
+                       const SignTimeFont& font) {
   try {
-    ProgramFolder().WriteWhole(WorkFiles::SignTime(screenNumber),
-                               BuildSignTimeFile(screenNumber, slots, font));
+    folder.WriteWhole(WorkFiles::SignTime(screenNumber), BuildSignTimeFile(screenNumber, slots, font));
     return true;
   } catch (const IoError&) {
     return false;
@@ -271,9 +271,9 @@ std::optional<SignTimeContent> ParseSignTime(std::span<const std::uint8_t> file)
   return c;
 }
 
-std::optional<SignTimeContent> LoadSignTime(int screenNumber) {
+std::optional<SignTimeContent> LoadSignTime(const WorkFolder& folder, int screenNumber) {
   try {
-    const auto file = ProgramFolder().ReadIfExists(WorkFiles::SignTime(screenNumber));
+    const auto file = folder.ReadIfExists(WorkFiles::SignTime(screenNumber));
     if (!file) return std::nullopt;
     return ParseSignTime(*file);
   } catch (const IoError&) {

@@ -17,6 +17,7 @@
 
 #include "platform/bytes.h"
 #include "platform/clock.h"
+#include "platform/work_folder.h"
 
 inline constexpr int kTimeAreaSlotCount = 8;
 inline constexpr int kTimeLabelMargin = 3;
@@ -174,7 +175,8 @@ inline constexpr std::uint8_t kSignTimeCode = 0xC7;
 Bytes BuildSignTimeFile(int screenNumber, const TimeAreaSlots& slots, const SignTimeFont& font);
 // Writes the file whole through a temporary file. A file error leaves the
 // old file as it was and returns false.
-bool WriteSignTimeFile(int screenNumber, const TimeAreaSlots& slots, const SignTimeFont& font);
+bool WriteSignTimeFile(const WorkFolder& folder, int screenNumber, const TimeAreaSlots& slots,
+                       const SignTimeFont& font);
 
 struct SignTimeContent {
   SignTimeFont font;
@@ -186,4 +188,4 @@ struct SignTimeContent {
 // a later one replacing an earlier; other indexes are dropped.
 std::optional<SignTimeContent> ParseSignTime(std::span<const std::uint8_t> file);
 // Reads SignTime<N>; nullopt when it is missing or unreadable as above.
-std::optional<SignTimeContent> LoadSignTime(int screenNumber);
+std::optional<SignTimeContent> LoadSignTime(const WorkFolder& folder, int screenNumber);

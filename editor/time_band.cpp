@@ -124,13 +124,13 @@ std::vector<BandRun> Model4BandRuns(std::span<const std::uint8_t> s, int width) 
   return runs;
 }
 
-BandRefresh UpdateTimeTemperatureBand(const TScreenRecord& rec, int screenIndex, const BandControls& c,
-                                      const LocalDateTime& now) {
+BandRefresh UpdateTimeTemperatureBand(const WorkFolder& folder, const TScreenRecord& rec, int screenIndex,
+                                      const BandControls& c, const LocalDateTime& now) {
   BandRefresh r;
   if (rec.Model() == 4) {
     const Bytes packet = BuildModel4ClockPacket(screenIndex, rec, c.model4, now);
     r.temperatureGroupEnabled = packet[3] == kModel4Off && packet[5] == kModel4Off && packet[7] == kModel4Off;
-    ProgramFolder().WriteWhole(WorkFiles::SetTime(ScreenNumber(screenIndex)), packet);
+    folder.WriteWhole(WorkFiles::SetTime(ScreenNumber(screenIndex)), packet);
     r.width = rec.MainWidth();
     r.runs = Model4BandRuns(std::span(packet).subspan(kModel4SettingsAt, kModel4SettingsCount), r.width);
     return r;
@@ -142,10 +142,10 @@ BandRefresh UpdateTimeTemperatureBand(const TScreenRecord& rec, int screenIndex,
   std::string k;
   if (rec.HasClock() == 1) {
     k = ClockPreviewText(clock.formatText, now);
-    WriteClockFile(screenIndex, rec, now, ClockFormatCode(clock.formatText, clock.alignment),
+    WriteClockFile(folder, screenIndex, rec, now, ClockFormatCode(clock.formatText, clock.alignment),
                    ClockColourCode(clock.colourItem, rec.ModuleStyle()));
   }
-  const std::string t = WriteTemperatureFile(rec, screenIndex, c.temperature);
+  const std::string t = WriteTemperatureFile(folder, rec, screenIndex, c.temperature);
   if (!k.empty()) {
     r.clockColourShown = rec.Model() != 0;
     // With a clock the clock's alignment governs the whole band.

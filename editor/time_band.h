@@ -14,6 +14,7 @@
 #include "editor/clock_area.h"
 #include "editor/screen_table.h"
 #include "platform/clock.h"
+#include "platform/work_folder.h"
 
 inline constexpr int kBandHeight = 16, kBandBytePixels = 8;
 
@@ -64,5 +65,5 @@ struct BandRefresh {
 // The refresh: writes SetTime<N> (with a clock area, or always on model 4)
 // and Temperature<N> (with a temperature area, models 0 to 3) and returns
 // what the band shows. File errors throw IoError.
-BandRefresh UpdateTimeTemperatureBand(const TScreenRecord& rec, int screenIndex, const BandControls& controls,
-                                      const LocalDateTime& now);
+BandRefresh UpdateTimeTemperatureBand(const WorkFolder& folder, const TScreenRecord& rec, int screenIndex,
+                                      const BandControls& controls, const LocalDateTime& now);

@@ -10,11 +10,12 @@ namespace {
 
 struct TempFolder {
   std::filesystem::path dir;
+  WorkFolder folder;
   TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tv-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) __builtin_trap();
     dir = pattern;
-    SetProgramFolder(dir);
+    folder = WorkFolder(dir);
   }
   ~TempFolder() {
     std::error_code ec;
@@ -27,11 +28,30 @@ TempFolder& Folder() {
   return folder;
 }
 
+class CautiousPrompter final : public Prompter {
+ public:
+  MsgAnswer Message(const std::string&, const std::string&, MsgIcon, MsgButtons buttons) override {
+    switch (buttons) {
+      case MsgButtons::Ok: return MsgAnswer::Ok;
+      case MsgButtons::YesNo: return MsgAnswer::No;
+      default: return MsgAnswer::Cancel;
+    }
+  }
+  std::string OpenFile(const FileDialogRequest&) override { return {}; }
+  std::vector<std::string> OpenFiles(const FileDialogRequest&) override { return {}; }
+  std::string SaveFile(const FileDialogRequest&) override { return {}; }
+  std::string ChooseFolder(const std::string&, const std::string&) override { return {}; }
+};
+
 }  // namespace
 
+Prompter& FuzzPrompter() {
+  static CautiousPrompter prompter;
+  return prompter;
+}
+
 const WorkFolder& FuzzFolder() {
-  Folder();
-  return ProgramFolder();
+  return Folder().folder;
 }
 
 void PutFuzzFile(std::string_view name, std::span<const std::uint8_t> data) {

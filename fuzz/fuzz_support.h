@@ -10,11 +10,15 @@
 #include <string_view>
 
 #include "platform/bytes.h"
+#include "platform/prompter.h"
 #include "platform/work_folder.h"
 
-// A fresh temporary folder, made the process's program folder on first use
+// A fresh temporary folder, the harnesses' program folder, made on first use
 // and removed when the process ends normally.
 const WorkFolder& FuzzFolder();
+// A prompter that answers every question with its most cautious choice
+// (Cancel/No/Ok) and every file dialog with nothing.
+Prompter& FuzzPrompter();
 // Writes `data` as the file `name` of the fuzz folder, replacing what was
 // there (a plain write: the readers under test never see a half file).
 void PutFuzzFile(std::string_view name, std::span<const std::uint8_t> data);

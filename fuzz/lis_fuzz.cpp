@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PutFuzzFile(WorkFiles::PingLis(1), lis);
   PutFuzzFile(WorkFiles::PingImf(1), imf);
   TPageTable table;
-  const MainFileList loaded = LoadMainFileList(0, table);
+  const MainFileList loaded = LoadMainFileList(FuzzFolder(), 0, table);
   FUZZ_CHECK(loaded.files.size() == list.files.size());
-  (void)MainListAgrees(loaded, MainDataPageCount(1));
+  (void)MainListAgrees(loaded, MainDataPageCount(FuzzFolder(), 1));
   return 0;
 }

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   table[0] = Screen(2, 1);
   table[1] = Screen(4, 2);
   table[1].SetName(Utf8ToGbk("大厅显示屏"));
-  SaveScreenSetup(1, 1, table);
+  SaveScreenSetup(folder, 1, 1, table);
   Seed("sys_setup", "two_screens", {}, folder.ReadAll(kSysSetupName));
 
   // Page data: pick 0 is model 0, one colour, 8 x 16; pick 0x4C model 4,

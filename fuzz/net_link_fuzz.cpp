@@ -27,7 +27,9 @@ class View final : public NetLinkView {
   void ShowConnectionText(const std::string&) override {}
   void ShowStatusText(const std::string&) override {}
   void ApplySendControls(const ControlSteps&) override {}
-  void ApplyRecordChange(const NetRecordChange& change) override { ApplyNetRecordChange(doc_, change); }
+  void ApplyRecordChange(const NetRecordChange& change) override {
+    ApplyNetRecordChange(FuzzFolder(), doc_, change);
+  }
 
  private:
   ScreenDocument& doc_;
@@ -48,11 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rec.SetCommType(kCommNetwork);
     rec.SetIPAddress("127.0.0.1");
   }
-  SaveScreenSetup(doc.LastScreenIndex, 0, doc.ScreenTable);
+  SaveScreenSetup(FuzzFolder(), doc.LastScreenIndex, 0, doc.ScreenTable);
 
   View view(doc);
   Transport transport;
-  NetLink link(view, transport, doc);
+  NetLink link(view, transport, doc, FuzzPrompter());
   link.ConnectScreen(doc.Screen(0));
 
   auto begin = [&] {

@@ -15,9 +15,11 @@ namespace {
 class ReplayStream final : public NetStream {
  public:
   explicit ReplayStream(FuzzBytes& replies) : replies_(replies) {}
-  int Create() override { return 0; }
-  int Connect(std::uint32_t, std::uint16_t, std::chrono::milliseconds, std::stop_token) override { return 0; }
-  int Send(std::span<const std::uint8_t>, std::stop_token) override { return 0; }
+  SocketError Create() override { return {}; }
+  SocketError Connect(std::uint32_t, std::uint16_t, std::chrono::milliseconds, std::stop_token) override {
+    return {};
+  }
+  SocketError Send(std::span<const std::uint8_t>, std::stop_token) override { return {}; }
   TcpSocket::ReadResult Receive(std::span<std::uint8_t> into, std::chrono::milliseconds,
                                 std::stop_token) override {
     TcpSocket::ReadResult r;
@@ -27,7 +29,7 @@ class ReplayStream final : public NetStream {
     }
     const std::uint8_t control = replies_.Byte();
     if (control == 0xFE) {
-      r.error = ECONNRESET;
+      r.error = MakeSocketError(ECONNRESET);
       return r;
     }
     const auto piece = replies_.Chunk(into.size());
@@ -56,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rec.SetCommType(kCommNetwork);
   rec.SetIPAddress("127.0.0.1");
   rec.SetPort(5000);
-  SaveScreenSetup(0, 0, doc.ScreenTable);
+  SaveScreenSetup(FuzzFolder(), 0, 0, doc.ScreenTable);
 
   VirtualClock clock;
   std::vector<NetSendEvent> events;
@@ -70,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool ended = false;
   for (const auto& e : events) {
     try {
-      ApplyNetRecordEvent(doc, e.body);
+      ApplyNetRecordEvent(FuzzFolder(), doc, e.body);
     } catch (const IoError&) {
     }
     ended = ended || std::holds_alternative<NetTransferEnded>(e.body);

@@ -76,12 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rec.SetHasClock(1);
   rec.SetHasTemperature(1);
   rec.SetHasSubtitle(1);
-  SaveScreenSetup(0, 0, doc.ScreenTable);
+  SaveScreenSetup(FuzzFolder(), 0, 0, doc.ScreenTable);
 
   InspectingCoordinator link(doc);
   AreaChangeFlags flags;
   SendContext ctx;
   ctx.doc = &doc;
+  ctx.folder = &FuzzFolder();
+  ctx.prompter = &FuzzPrompter();
   ctx.link = &link;
   ctx.flags = &flags;
   ctx.broadcast = (pick & 0x80) != 0;

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     table[static_cast<std::size_t>(i)] = DefaultScreenRecord();
     table[static_cast<std::size_t>(i)].SetModel(static_cast<std::uint8_t>(i + 1));
   }
-  SaveScreenSetup(2, 0, table);
+  SaveScreenSetup(FuzzFolder(), 2, 0, table);
 
   SerialJob job;
   job.window = static_cast<SendWindowClass>(in.Byte() % 7);
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& e : events) {
     if (const auto* record = std::get_if<SerialRecordEvent>(&e)) {
       try {
-        ApplySerialRecordEffect(table, record->screenIndex, record->effect);
+        ApplySerialRecordEffect(FuzzFolder(), table, record->screenIndex, record->effect);
       } catch (const IoError&) {
       }
     }

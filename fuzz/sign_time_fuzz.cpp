@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int slot = 1; slot <= kTimeAreaSlotCount; ++slot) (void)ClockAreaCaption(content->areas[slot]);
   }
   PutFuzzFile(WorkFiles::SignTime(1), file);
-  const auto loaded = LoadSignTime(1);
+  const auto loaded = LoadSignTime(FuzzFolder(), 1);
   FUZZ_CHECK(loaded.has_value() == content.has_value());
   return 0;
 }

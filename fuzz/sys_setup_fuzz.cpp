@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const TScreenTable before = table;
   std::int32_t maxIndex = -7, currentIndex = -7;
   try {
-    LoadScreenSetup(maxIndex, currentIndex, table);
+    LoadScreenSetup(FuzzFolder(), maxIndex, currentIndex, table);
     FUZZ_CHECK(accepted && maxIndex == storedMax);
     FUZZ_CHECK(IsStoredScreen(currentIndex, maxIndex));
     for (int i = 0; i <= maxIndex; ++i) {

@@ -22,17 +22,17 @@ FrameDateTime Now(SendContext& ctx) {
   return ctx.now ? ctx.now() : FrameDateTime::Now();
 }
 
-bool MainAreaSentOrTell(const TScreenRecord& rec) {
+bool MainAreaSentOrTell(SendContext& ctx, const TScreenRecord& rec) {
   if (rec.HasMainArea() == 1 && rec.MainAreaSent() == 0) {
-    CurrentPrompter().Warn(SenderText::kTitle, SenderText::kLoadMainAreaFirst);
+    ctx.prompter->Warn(SenderText::kTitle, SenderText::kLoadMainAreaFirst);
     return false;
   }
   return true;
 }
 
-std::optional<Bytes> ReadWorkFile(const std::string& name) {
+std::optional<Bytes> ReadWorkFile(SendContext& ctx, const std::string& name) {
   try {
-    return ProgramFolder().ReadIfExists(name);
+    return ctx.folder->ReadIfExists(name);
   } catch (const IoError&) {
     // An unreadable file is reported like a missing one: the sender's text
     // says the file could not be had, and nothing is sent.
@@ -67,7 +67,7 @@ bool StartTransfer(SendContext& ctx, TransferRequest request, bool beginTransfer
     case StartRefusal::NoGlyphCells: text = SenderText::kNoGlyphCells; break;
     default: text = SenderText::kLinkBusy; break;
   }
-  CurrentPrompter().Warn(SenderText::kTitle, text);
+  ctx.prompter->Warn(SenderText::kTitle, text);
   return false;
 }
 
@@ -97,7 +97,7 @@ void SendMainArea(SendContext& ctx, const std::string& fileName, int screenIndex
 
   Bytes frame;
   if (rec.HasMainArea() == 1) {
-    const auto file = ReadWorkFile(fileName);
+    const auto file = ReadWorkFile(ctx, fileName);
     if (file && !PageFileHeaderComplete(*file)) {
       // A file cut short cannot be sent as pages; the empty frame would wipe
       // the card's pages instead, so nothing goes out.
@@ -125,16 +125,16 @@ void SendMainArea(SendContext& ctx, const std::string& fileName, int screenIndex
   // start of the transfer, whatever its outcome.
   rec.SetMainAreaSent(1);
   rec.SetLockedPage(0);
-  RewriteScreenRecord(ctx.doc->ScreenTable, screenIndex);
+  RewriteScreenRecord(*ctx.folder, ctx.doc->ScreenTable, screenIndex);
   ClearFlag(ctx, &AreaChangeFlags::MainAreaChanged);
 }
 
 void SendClock(SendContext& ctx, const std::string& fileName, TScreenRecord rec, int screenIndex) {
   const int n = ScreenNumber(screenIndex);
   ConfirmImageEdits(ctx);
-  if (!MainAreaSentOrTell(rec)) return;
+  if (!MainAreaSentOrTell(ctx, rec)) return;
   if (ctx.updateTimeTemperaturePreview) ctx.updateTimeTemperaturePreview();
-  const auto file = ReadWorkFile(fileName);
+  const auto file = ReadWorkFile(ctx, fileName);
   if (!file || file->size() < ClockFileSize(rec.Model())) {
     Status(ctx, "没有找到SetTime" + std::to_string(n) + "文件！");
     return;
@@ -149,8 +149,8 @@ void SendClock(SendContext& ctx, const std::string& fileName, TScreenRecord rec,
 void SendSubtitle(SendContext& ctx, const std::string& fileName, TScreenRecord rec, int screenIndex) {
   const int n = ScreenNumber(screenIndex);
   ConfirmImageEdits(ctx);
-  if (!MainAreaSentOrTell(rec)) return;
-  const auto file = ReadWorkFile(fileName);
+  if (!MainAreaSentOrTell(ctx, rec)) return;
+  const auto file = ReadWorkFile(ctx, fileName);
   if (!file || !PageFileHeaderComplete(*file)) {
     Status(ctx, "没有找到Title" + std::to_string(n) + ".imf文件！");
     return;
@@ -168,18 +168,18 @@ void SendTemperature(SendContext& ctx, const std::string& fileName, TScreenRecor
     ClearFlag(ctx, &AreaChangeFlags::TemperatureChanged);
     return;
   }
-  if (CurrentPrompter().Message(SenderText::kTitle, SenderText::kNeedsSensor, MsgIcon::Warning,
-                                MsgButtons::OkCancel) != MsgAnswer::Ok) {
+  if (ctx.prompter->Message(SenderText::kTitle, SenderText::kNeedsSensor, MsgIcon::Warning,
+                            MsgButtons::OkCancel) != MsgAnswer::Ok) {
     ClearFlag(ctx, &AreaChangeFlags::TemperatureChanged);
     return;
   }
   ConfirmImageEdits(ctx);
-  if (!MainAreaSentOrTell(rec)) return;
+  if (!MainAreaSentOrTell(ctx, rec)) return;
   const int model = rec.Model();
   if (model < 1 || model > 3) return;  // model 0 has no temperature area; model 4 sends its clock frame
-  const auto file = ReadWorkFile(fileName);
+  const auto file = ReadWorkFile(ctx, fileName);
   if (!file || file->size() < kTemperatureFileSize) {
-    CurrentPrompter().Warn(SenderText::kTitle, SenderText::kNoTemperatureFile);
+    ctx.prompter->Warn(SenderText::kTitle, SenderText::kNoTemperatureFile);
     return;
   }
   ctx.link->BeginTransfer();
@@ -189,7 +189,7 @@ void SendTemperature(SendContext& ctx, const std::string& fileName, TScreenRecor
     frame = *file;
     if (!Serial(rec)) {
       // The network path reads the file once more for its packet.
-      const auto again = ReadWorkFile(fileName);
+      const auto again = ReadWorkFile(ctx, fileName);
       if (!again || again->size() < kTemperatureFileSize) {
         Status(ctx, "没有找到Temperature" + std::to_string(n) + "文件！");
         return;
@@ -213,16 +213,16 @@ void SendTimeTemperature(SendContext& ctx, const std::string& clockFile, const s
                          int screenIndex, TScreenRecord rec) {
   const int n = ScreenNumber(screenIndex);
   ConfirmImageEdits(ctx);
-  if (!MainAreaSentOrTell(rec)) return;
+  if (!MainAreaSentOrTell(ctx, rec)) return;
   const int model = rec.Model();
   if (model < 1 || model > 3) return;
   if (ctx.updateTimeTemperaturePreview) ctx.updateTimeTemperaturePreview();
-  const auto c = ReadWorkFile(clockFile);
+  const auto c = ReadWorkFile(ctx, clockFile);
   if (!c || c->size() < ClockFileSize(model)) {
     Status(ctx, "没有找到SetTime" + std::to_string(n) + "文件！");
     return;
   }
-  const auto t = ReadWorkFile(temperatureFile);
+  const auto t = ReadWorkFile(ctx, temperatureFile);
   if (!t || t->size() < kTemperatureFileSize) {
     Status(ctx, "没有找到Temperature" + std::to_string(n) + "文件！");
     return;

@@ -15,6 +15,8 @@
 #include "link/command_frame.h"
 #include "link/transfer.h"
 #include "link/transport_table.h"
+#include "platform/prompter.h"
+#include "platform/work_folder.h"
 
 // The main window's four change flags (1 = changed since the last send).
 struct AreaChangeFlags {
@@ -29,6 +31,8 @@ struct SendContext {
   // Required: the screens sent, the records a start changes and IPDelay,
   // the model-4 pause before each network chunk.
   ScreenDocument* doc = nullptr;
+  const WorkFolder* folder = nullptr;  // required: the program folder the frames are read from
+  Prompter* prompter = nullptr;        // required: the senders' questions and refusals
   TransferCoordinator* link = nullptr;
   bool broadcast = false;  // the menu item "广播模式" is checked
   AreaChangeFlags* flags = nullptr;
@@ -57,9 +61,9 @@ void Status(SendContext& ctx, const std::string& text);
 FrameDateTime Now(SendContext& ctx);
 // The check before clock, subtitle, temperature and lock sends: a screen
 // with a main area must have sent it first. Shows the message when not.
-bool MainAreaSentOrTell(const TScreenRecord& rec);
+bool MainAreaSentOrTell(SendContext& ctx, const TScreenRecord& rec);
 // The whole work file, or nullopt when it is missing or unreadable.
-std::optional<Bytes> ReadWorkFile(const std::string& name);
+std::optional<Bytes> ReadWorkFile(SendContext& ctx, const std::string& name);
 // A page-data file whose header, page count and entries are all there.
 bool PageFileHeaderComplete(const Bytes& file);
 // BeginTransfer where the transport needs it (serial and model 4), then

@@ -13,8 +13,8 @@
 using namespace SendSteps;
 
 namespace {
-bool AskOkCancel(const char* text) {
-  return CurrentPrompter().Message(SenderText::kTitle, text, MsgIcon::Warning, MsgButtons::OkCancel) ==
+bool AskOkCancel(SendContext& ctx, const char* text) {
+  return ctx.prompter->Message(SenderText::kTitle, text, MsgIcon::Warning, MsgButtons::OkCancel) ==
          MsgAnswer::Ok;
 }
 
@@ -27,7 +27,7 @@ constexpr int kTimeAreaSlots = 8;
 
 void SendPowerCommand(SendContext& ctx, int value, int screenIndex, TScreenRecord rec) {
   const bool warned = rec.TimedPowerEnabled() == 1;
-  if (warned && !AskOkCancel(SenderText::kPowerWarning)) return;
+  if (warned && !AskOkCancel(ctx, SenderText::kPowerWarning)) return;
   ConfirmImageEdits(ctx);
   const int n = ScreenNumber(screenIndex);
   auto request = MakeTransferRequest(SendOperation::ForcePower, screenIndex, rec, ctx.broadcast,
@@ -53,7 +53,7 @@ bool SendClockSet(SendContext& ctx, TScreenRecord rec, int screenIndex) {
 void ClockSetClick(SendContext& ctx, int index) {
   ConfirmImageEdits(ctx);
   const TScreenRecord rec = ctx.doc->Screen(index);
-  if (rec.Model() <= 1 && ProgramFolder().Exists(WorkFiles::SetTime(ScreenNumber(index)))) {
+  if (rec.Model() <= 1 && ctx.folder->Exists(WorkFiles::SetTime(ScreenNumber(index)))) {
     SendClockAreaOf(ctx, index);
     return;
   }
@@ -61,14 +61,14 @@ void ClockSetClick(SendContext& ctx, int index) {
 }
 
 void ScreenParamsClick(SendContext& ctx, int index) {
-  if (!AskOkCancel(SenderText::kScreenParamsWarning)) return;
+  if (!AskOkCancel(ctx, SenderText::kScreenParamsWarning)) return;
   SendScreenParams(ctx, WorkFiles::SetPIng(ScreenNumber(index)), ctx.doc->Screen(index), index);
 }
 
 void SendScreenParams(SendContext& ctx, const std::string& fileName, TScreenRecord rec, int screenIndex) {
-  const auto file = ReadWorkFile(fileName);
+  const auto file = ReadWorkFile(ctx, fileName);
   if (!file || file->size() < kScreenParamsMinSize) {
-    CurrentPrompter().Warn(SenderText::kTitle, SenderText::kFileNotFound + fileName);
+    ctx.prompter->Warn(SenderText::kTitle, SenderText::kFileNotFound + fileName);
     return;
   }
   // Never broadcast: every card has its own geometry.
@@ -79,9 +79,9 @@ void SendScreenParams(SendContext& ctx, const std::string& fileName, TScreenReco
   // The card forgets its lock with new parameters. Only SysSetup learns it
   // now; the table in memory keeps its value until it is saved again.
   rec.SetLockedPage(0);
-  ProgramFolder().PatchAt(kSysSetupName,
-                          kSysSetupHeaderSize + static_cast<std::uint64_t>(screenIndex) * kScreenRecordSize,
-                          rec.bytes);
+  ctx.folder->PatchAt(kSysSetupName,
+                      kSysSetupHeaderSize + static_cast<std::uint64_t>(screenIndex) * kScreenRecordSize,
+                      rec.bytes);
 }
 
 int PageOfNodeText(const std::string& text) {
@@ -98,7 +98,7 @@ void SendLockCommand(SendContext& ctx, int screenIndex, int page, std::string& l
   TScreenRecord& rec = ctx.doc->Screen(screenIndex);
   const int n = ScreenNumber(screenIndex);
   ConfirmImageEdits(ctx);
-  if (!MainAreaSentOrTell(rec)) return;
+  if (!MainAreaSentOrTell(ctx, rec)) return;
   if (rec.Model() == kModelM40) return;
   const bool lock = lockCaption == kLockButtonCaption;
   Bytes frame = lock ? LockFrame(rec.Model(), n, page) : UnlockFrame(rec.Model(), n);
@@ -121,12 +121,12 @@ void SendLockCommand(SendContext& ctx, int screenIndex, int page, std::string& l
     rec.SetLockedPage(0);
     lockCaption = kLockButtonCaption;
   }
-  RewriteScreenRecord(ctx.doc->ScreenTable, screenIndex);
+  RewriteScreenRecord(*ctx.folder, ctx.doc->ScreenTable, screenIndex);
 }
 
 void SendResetCommand(SendContext& ctx, int value, TScreenRecord rec, int screenIndex) {
   if (rec.Model() == kModelM40) return;
-  if (!AskOkCancel(SenderText::kResetWarning)) return;
+  if (!AskOkCancel(ctx, SenderText::kResetWarning)) return;
   ConfirmImageEdits(ctx);
   auto request =
       MakeTransferRequest(SendOperation::SystemReset, screenIndex, rec, ctx.broadcast,
@@ -138,7 +138,7 @@ void SendResetCommand(SendContext& ctx, int value, TScreenRecord rec, int screen
 std::optional<int> SendSignTime(SendContext& ctx, TScreenRecord rec, int screenIndex) {
   const int n = ScreenNumber(screenIndex);
   if (rec.Model() < 2) return std::nullopt;
-  const auto file = ReadWorkFile(WorkFiles::SignTime(n));
+  const auto file = ReadWorkFile(ctx, WorkFiles::SignTime(n));
   if (!file || file->size() < kSignTimeAreasAt) return std::nullopt;
   const int count = (*file)[2];
   // The main window holds eight time-area slots; a larger count is not a
@@ -157,7 +157,7 @@ std::optional<int> SendSignTime(SendContext& ctx, TScreenRecord rec, int screenI
   Bytes frame = SignTimeFrame(n, items);
   // A frame file that cannot be written is an error the command reports: the
   // card would otherwise keep its old areas with no word of it.
-  ProgramFolder().WriteWhole(WorkFiles::SendSignTime(n), frame);
+  ctx.folder->WriteWhole(WorkFiles::SendSignTime(n), frame);
   auto request = MakeTransferRequest(SendOperation::CountTime, screenIndex, rec, false, std::move(frame),
                                      ctx.doc->IPDelay);
   if (request) StartTransfer(ctx, std::move(*request));
@@ -167,7 +167,7 @@ std::optional<int> SendSignTime(SendContext& ctx, TScreenRecord rec, int screenI
 void SendGlyphData(SendContext& ctx, const std::string& fileName, TScreenRecord rec, int screenIndex) {
   ConfirmImageEdits(ctx);
   if (rec.Model() < 2) return;
-  const auto file = ReadWorkFile(fileName);
+  const auto file = ReadWorkFile(ctx, fileName);
   if (!file) {
     Status(ctx, SenderText::kGlyphFileNotFound);
     return;
@@ -181,9 +181,9 @@ void SendGlyphData(SendContext& ctx, const std::string& fileName, TScreenRecord 
 void SendRawFrameFile(SendContext& ctx, RawFrameFile which, int index) {
   const bool countTime = which == RawFrameFile::SetCountTime;
   const std::string name = countTime ? "SetCountTime" : "SetWordMode";
-  const auto file = ReadWorkFile(name);
+  const auto file = ReadWorkFile(ctx, name);
   if (!file) {
-    CurrentPrompter().Warn(SenderText::kTitle, SenderText::kFileNotFound + name);
+    ctx.prompter->Warn(SenderText::kTitle, SenderText::kFileNotFound + name);
     return;
   }
   auto request = MakeTransferRequest(countTime ? SendOperation::SetCountTime : SendOperation::SetWordMode,

@@ -1,7 +1,5 @@
 #include "link/glyph_send_thread.h"
 
-#include <cerrno>
-
 #include "platform/io_error.h"
 #include "platform/work_folder.h"
 
@@ -16,13 +14,8 @@ bool IsGlyphSendSize(int size) {
   return size == 12 || size == 18 || size == 24 || size == 48;
 }
 
+using net_send_detail::Failed;
 using net_send_detail::Outcome;
-
-Outcome Failed(NetThreadContext& ctx, int error) {
-  if (error == ECANCELED || ctx.stop.stop_requested()) return Outcome::Stopped;
-  ctx.Post(NetStatusText{net_send_detail::SendLabel(ctx.job) + "失败。"});
-  return Outcome::Failed;
-}
 
 // The pause before the header and each cell, as the delay box holds it now.
 Clock::Duration GlyphPause(const NetSendJob& job) {
@@ -37,32 +30,33 @@ Outcome RunGlyphDownload(NetThreadContext& ctx) {
   // The same intro for every size.
   const std::uint8_t intro[6] = {n, n, kCmdGlyphData, kGlyphCellCount, 0x08, 0x10};
   const std::uint8_t header[3] = {n, kCmdGlyphData, kGlyphCellCount};
-  if (int e = ctx.stream->Send(intro, ctx.stop)) return Failed(ctx, e);
+  if (const SocketError e = ctx.stream->Send(intro, ctx.stop)) return Failed(ctx, e.kind);
   if (!net_send_detail::Pause(ctx, GlyphPause(job))) return Outcome::Stopped;
-  if (int e = ctx.stream->Send(header, ctx.stop)) return Failed(ctx, e);
+  if (const SocketError e = ctx.stream->Send(header, ctx.stop)) return Failed(ctx, e.kind);
   ctx.Post(NetStatusText{"正在" + net_send_detail::SendLabel(job) + "......"});
 
   if (IsGlyphSendSize(job.glyph.size)) {
-    // A set that is not whole would leave the card with a broken font: no
-    // cell of it is sent.
-    if (job.glyph.cells.size() != kGlyphCellCount) return Failed(ctx, EINVAL);
+    // A set that is not whole would leave the card with a broken font, and
+    // one that cannot be stored would leave the glyph file unlike the card:
+    // no cell of either is sent.
+    if (job.glyph.cells.size() != kGlyphCellCount || !job.glyph.folder) return Failed(ctx);
     Bytes file;
     for (const Bytes& cell : job.glyph.cells) {
       if (!net_send_detail::Pause(ctx, GlyphPause(job))) return Outcome::Stopped;
-      if (int e = ctx.stream->Send(cell, ctx.stop)) return Failed(ctx, e);
+      if (const SocketError e = ctx.stream->Send(cell, ctx.stop)) return Failed(ctx, e.kind);
       file.insert(file.end(), cell.begin(), cell.end());
     }
     // The file holds exactly what the card got. Its write failing is shown,
     // and the card's answer is still awaited: the card has the cells.
     try {
-      ProgramFolder().WriteWhole(GlyphSendFileName(job.glyph.size), file);
+      job.glyph.folder->WriteWhole(GlyphSendFileName(job.glyph.size), file);
     } catch (const IoError& e) {
       ctx.Post(NetIoFailure{e.what(), e.Path()});
     }
   }
 
   const auto reply = ReceiveReply(ctx, job.timeoutMs);
-  if (!reply || !net_send_detail::ReplyMatches(*reply, job.ipAddress)) return Failed(ctx, 0);
+  if (!reply || !net_send_detail::ReplyMatches(*reply, job.ipAddress)) return Failed(ctx);
   ctx.Post(NetStatusText{net_send_detail::SendLabel(job) + "成功。"});
   return Outcome::Succeeded;
 }

@@ -35,7 +35,7 @@ class LinkCoordinator::NetHooks final : public NetLinkView {
     // The caption first: a rewrite that fails leaves the record changed in
     // memory, and the button must show it.
     if (change.LockCaption) c_.view_.SetLockCaption(*change.LockCaption);
-    ApplyNetRecordChange(c_.doc_, change);
+    ApplyNetRecordChange(c_.folder_, c_.doc_, change);
   }
   void ExchangeAnswered(const NetHandshakeState&) override { Finish(c_.exchange_, TransferOutcome::Done); }
   void ConnectionLost() override { Finish(c_.exchange_, TransferOutcome::NoFinalAnswer); }
@@ -45,18 +45,22 @@ class LinkCoordinator::NetHooks final : public NetLinkView {
   LinkCoordinator& c_;
 };
 
-LinkCoordinator::LinkCoordinator(LinkView& view, ScreenDocument& doc, PostToUi post, LinkPorts ports)
+LinkCoordinator::LinkCoordinator(LinkView& view, ScreenDocument& doc, const WorkFolder& folder,
+                                 Prompter& prompter, PostToUi post, LinkPorts ports)
     : view_(view),
       doc_(doc),
+      folder_(folder),
+      prompter_(prompter),
       post_(std::move(post)),
       clock_(ports.clock ? *ports.clock : TheSystemClock()),
       netTransport_(ports.netTransport
                         ? *ports.netTransport
                         : throw std::invalid_argument("LinkCoordinator needs a TCP transport")),
       netHooks_(std::make_unique<NetHooks>(*this)),
-      netLink_(*netHooks_, netTransport_, doc_),
+      netLink_(*netHooks_, netTransport_, doc_, prompter_),
       windows_([this](SerialEvent e) { Post([this, e = std::move(e)] { OnSerialEvent(e); }); },
-               std::move(ports.serialPorts), clock_),
+               ports.serialPorts ? std::move(ports.serialPorts) : RealSerialPorts(folder_), prompter_,
+               clock_),
       netSender_(
           clock_, [this](NetSendEvent e) { Post([this, e = std::move(e)] { OnNetSendEvent(e); }); },
           std::move(ports.netStreams), ports.netTiming) {}
@@ -68,9 +72,9 @@ LinkCoordinator::~LinkCoordinator() {
 
 void LinkCoordinator::Post(std::function<void()> f) {
   std::weak_ptr<int> alive = alive_;
-  post_([alive, f = std::move(f)] {
+  post_([alive, &prompter = prompter_, f = std::move(f)] {
     if (alive.expired()) return;
-    GuardCommand(f);
+    GuardCommand(prompter, f);
   });
 }
 
@@ -178,6 +182,7 @@ StartOutcome LinkCoordinator::StartModel4(TransferRequest& request) {
     // The cells come from the clock tool window; without a whole set the
     // card would get a header and nothing it could use.
     if (glyphSource_) job.glyph = glyphSource_();
+    job.glyph.folder = &folder_;
     if (job.glyph.cells.size() != kGlyphCellCount) return Refused(StartRefusal::NoGlyphCells);
   }
   Running run;
@@ -216,9 +221,9 @@ void LinkCoordinator::OnSerialEvent(const SerialEvent& event) {
         } else if constexpr (std::is_same_v<E, SerialRecordEvent>) {
           if (e.effect.lockCaption && e.screenIndex == doc_.CurrentScreenIndex)
             view_.SetLockCaption(*e.effect.lockCaption);
-          ApplySerialRecordEffect(doc_.ScreenTable, e.screenIndex, e.effect);
+          ApplySerialRecordEffect(folder_, doc_.ScreenTable, e.screenIndex, e.effect);
         } else if constexpr (std::is_same_v<E, SerialPortErrorEvent>) {
-          CurrentPrompter().Message(kPortErrorTitle, e.text, MsgIcon::None, MsgButtons::Ok);
+          prompter_.Message(kPortErrorTitle, e.text, MsgIcon::None, MsgButtons::Ok);
         } else if constexpr (std::is_same_v<E, SerialOpenFailedEvent>) {
           // Start() refused the transfer and the sender told the user; the
           // window is closed by now, so this never gets here.
@@ -243,13 +248,13 @@ void LinkCoordinator::OnNetSendEvent(const NetSendEvent& event) {
           else
             view_.HideProgress();
         } else if constexpr (std::is_same_v<E, NetReAddressed>) {
-          if (view_.ShowNewCardAddress(e.ipAddress, e.port)) ApplyNetRecordEvent(doc_, e);
+          if (view_.ShowNewCardAddress(e.ipAddress, e.port)) ApplyNetRecordEvent(folder_, doc_, e);
         } else if constexpr (std::is_same_v<E, NetLockChanged>) {
           if (e.screenIndex == doc_.CurrentScreenIndex)
             view_.SetLockCaption(e.locked ? kUnlockButtonCaption : kLockButtonCaption);
-          ApplyNetRecordEvent(doc_, e);
+          ApplyNetRecordEvent(folder_, doc_, e);
         } else if constexpr (std::is_same_v<E, NetIoFailure>) {
-          ShowCommandError(IoError(e.message, e.path));
+          ShowCommandError(prompter_, IoError(e.message, e.path));
         } else if constexpr (std::is_same_v<E, NetTransferEnded>) {
           view_.ApplySendControls(NetEndSteps());
           Finish(model4_, e.succeeded ? TransferOutcome::Done : TransferOutcome::NoFinalAnswer);

@@ -72,7 +72,7 @@ using GlyphSource = std::function<GlyphDownload()>;
 // The ports and sockets the coordinator drives. The program takes the
 // defaults; tests put the card simulators here.
 struct LinkPorts {
-  SerialLineOpener serialPorts = RealSerialPorts();
+  SerialLineOpener serialPorts;              // the real ports of the program folder when empty
   NetLinkTransport* netTransport = nullptr;  // required: the main window's TCP socket
   NetStreamFactory netStreams = TcpNetStreams();
   NetSendTiming netTiming;
@@ -81,9 +81,11 @@ struct LinkPorts {
 
 class LinkCoordinator final : public TransferCoordinator {
  public:
-  // `doc` is the screen document the transfers' record changes go to; it
-  // outlives the coordinator.
-  LinkCoordinator(LinkView& view, ScreenDocument& doc, PostToUi post, LinkPorts ports);
+  // `doc` is the screen document the transfers' record changes go to, and
+  // `folder` the program folder its records are rewritten in; `prompter`
+  // shows the port and socket errors. All three outlive the coordinator.
+  LinkCoordinator(LinkView& view, ScreenDocument& doc, const WorkFolder& folder, Prompter& prompter,
+                  PostToUi post, LinkPorts ports);
   // Stops the model-4 threads and closes the send windows, reporting nothing.
   ~LinkCoordinator() override;
   LinkCoordinator(const LinkCoordinator&) = delete;
@@ -129,6 +131,8 @@ class LinkCoordinator final : public TransferCoordinator {
 
   LinkView& view_;
   ScreenDocument& doc_;
+  const WorkFolder& folder_;
+  Prompter& prompter_;
   PostToUi post_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   Clock& clock_;

@@ -1,6 +1,5 @@
 #include "link/net_link.h"
 
-#include <cerrno>
 #include <exception>
 #include <utility>
 
@@ -79,12 +78,12 @@ ControlSteps AnsweredSteps() {
 
 }  // namespace
 
-void ApplyNetRecordChange(ScreenDocument& doc, const NetRecordChange& change) {
+void ApplyNetRecordChange(const WorkFolder& folder, ScreenDocument& doc, const NetRecordChange& change) {
   if (!doc.IsStoredScreen(change.ScreenIndex)) return;
   TScreenRecord& record = doc.Screen(change.ScreenIndex);
   if (change.LockedPage) record.SetLockedPage(*change.LockedPage);
   if (change.ReplyPending) record.SetReplyPending(*change.ReplyPending);
-  if (change.Rewrite) RewriteScreenRecord(doc.ScreenTable, change.ScreenIndex);
+  if (change.Rewrite) RewriteScreenRecord(folder, doc.ScreenTable, change.ScreenIndex);
 }
 
 std::vector<std::string> SocketErrorMessages(int code) {
@@ -119,49 +118,28 @@ std::vector<std::string> SocketErrorMessages(int code) {
   }
 }
 
-int WinSockCodeOf(int error) {
-  switch (error) {
-    case 0: return 0;
-    case EINTR: return 10004;
-    case EACCES: return 10013;
-    case EFAULT: return 10014;
-    case EINVAL: return 10022;
-    case EMFILE: return 10024;
-    case EAGAIN: return 10035;
-    case EINPROGRESS: return 10036;
-    case EALREADY: return 10037;
-    case ENOTSOCK:
-    case EBADF: return 10038;
-    case EDESTADDRREQ: return 10039;
-    case EMSGSIZE: return 10040;
-    case EPROTOTYPE: return 10041;
-    case ENOPROTOOPT: return 10042;
-    case EPROTONOSUPPORT: return 10043;
-    case ESOCKTNOSUPPORT: return 10044;
-    case EOPNOTSUPP: return 10045;
-    case EPFNOSUPPORT: return 10046;
-    case EAFNOSUPPORT: return 10047;
-    case EADDRINUSE: return 10048;
-    case EADDRNOTAVAIL: return 10049;
-    case ENETDOWN: return 10050;
-    case ENETUNREACH: return 10051;
-    case ENETRESET: return 10052;
-    // A send on a connection that is already gone: Linux says EPIPE where
-    // WinSock reported the connection as aborted.
-    case ECONNABORTED:
-    case EPIPE: return 10053;
-    case ECONNRESET: return 10054;
-    case ENOBUFS:
-    case ENOMEM: return 10055;
-    case EISCONN: return 10056;
-    case ENOTCONN: return 10057;
-    case ESHUTDOWN: return 10058;
-    case ETIMEDOUT: return 10060;
-    case ECONNREFUSED: return 10061;
-    case EHOSTDOWN: return 10064;
-    case EHOSTUNREACH: return 10065;
-    default: return 10000 + error;  // outside the table: shows nothing
+int WinSockCodeOf(SocketErrorKind kind) {
+  switch (kind) {
+    case SocketErrorKind::None: return 0;
+    case SocketErrorKind::AccessDenied: return 10013;
+    case SocketErrorKind::AddressInUse: return 10048;
+    case SocketErrorKind::AddressNotAvailable: return 10049;
+    case SocketErrorKind::NetworkDown: return 10050;
+    case SocketErrorKind::NetworkUnreachable: return 10051;
+    case SocketErrorKind::NetworkReset: return 10052;
+    case SocketErrorKind::Aborted: return 10053;
+    case SocketErrorKind::Reset: return 10054;
+    case SocketErrorKind::NoBuffers: return 10055;
+    case SocketErrorKind::TimedOut: return 10060;
+    case SocketErrorKind::Refused: return 10061;
+    case SocketErrorKind::HostUnreachable: return 10065;
+    // An orderly close ends the connection without an error event; a stop
+    // and anything else have no code of the table and show nothing.
+    case SocketErrorKind::Closed:
+    case SocketErrorKind::Stopped:
+    case SocketErrorKind::Io: return kWinSockUnknown;
   }
+  return kWinSockUnknown;
 }
 
 std::string NetSuccessText(std::int32_t opCode, int n, std::string_view name, std::uint8_t model,
@@ -317,6 +295,6 @@ void NetLink::ReplyArrived() {
 
 void NetLink::ClientSocketError(int& errorCode) {
   for (const std::string& message : SocketErrorMessages(errorCode))
-    CurrentPrompter().Message("系统提示", message, MsgIcon::Error, MsgButtons::Ok);
+    prompter_.Message("系统提示", message, MsgIcon::Error, MsgButtons::Ok);
   errorCode = 0;
 }

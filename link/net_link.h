@@ -21,6 +21,9 @@
 #include "editor/screen_table.h"
 #include "link/net_controls.h"
 #include "platform/bytes.h"
+#include "platform/port_errors.h"
+#include "platform/prompter.h"
+#include "platform/work_folder.h"
 
 // Which success text and side effect the reply of an exchange triggers.
 namespace NetOpCode {
@@ -68,14 +71,16 @@ struct NetRecordChange {
 // Applies a change to the document's screen table and rewrites the record
 // when asked. An index that no longer names a screen changes nothing. Throws
 // IoError from the rewrite (the caller's command guard shows it).
-void ApplyNetRecordChange(ScreenDocument& doc, const NetRecordChange& change);
+void ApplyNetRecordChange(const WorkFolder& folder, ScreenDocument& doc, const NetRecordChange& change);
 
 // The message boxes ("系统提示", error icon) for a WinSock error code; most
 // codes show one box, 10053 and 10054 two, and unknown codes (among them
 // 10060 time-out and 10061 refused) none.
 std::vector<std::string> SocketErrorMessages(int winSockCode);
-// The WinSock code of the kernel's errno, as the table above is keyed.
-int WinSockCodeOf(int error);
+// The WinSock code of a socket error's kind, as the table above is keyed;
+// kWinSockUnknown for kinds the table has no code for.
+inline constexpr int kWinSockUnknown = 10000;
+int WinSockCodeOf(SocketErrorKind kind);
 
 // The text panel 2 shows when the reply of `opCode` arrives for screen
 // number `n` named `name` (UTF-8) of `model`; empty when the code shows none.
@@ -126,8 +131,9 @@ inline constexpr std::size_t kLongestHandshakeText = 1460;
 class NetLink {
  public:
   // The texts and the tick read the screens of `doc`, which outlives the link.
-  NetLink(NetLinkView& view, NetLinkTransport& transport, const ScreenDocument& doc)
-      : view_(view), transport_(transport), doc_(doc) {}
+  // Socket errors show their boxes through `prompter`.
+  NetLink(NetLinkView& view, NetLinkTransport& transport, const ScreenDocument& doc, Prompter& prompter)
+      : view_(view), transport_(transport), doc_(doc), prompter_(prompter) {}
 
   // Connects the main window's socket for a record (the tool button "IP连接"
   // and the screen-parameter dialog's "连接").
@@ -168,6 +174,7 @@ class NetLink {
   NetLinkView& view_;
   NetLinkTransport& transport_;
   const ScreenDocument& doc_;
+  Prompter& prompter_;
   NetHandshakeState state_;
   std::string host_;
   int port_ = 1024;

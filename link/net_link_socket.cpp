@@ -1,6 +1,5 @@
 #include "link/net_link_socket.h"
 
-#include <cerrno>
 #include <exception>
 
 void NetLinkSocket::Close() {
@@ -9,7 +8,7 @@ void NetLinkSocket::Close() {
   state_ = State::Closed;
   outbox_.clear();
   outboxSent_ = 0;
-  pendingError_ = 0;
+  pendingError_ = {};
   if (wasOpen) Changed();
 }
 
@@ -17,16 +16,16 @@ bool NetLinkSocket::Open(std::string_view host, int port) {
   Close();
   const auto address = ParseDottedQuad(host);
   if (!address || port < 1 || port > 65535) return false;
-  if (socket_.Create() != 0) return false;
+  if (socket_.Create()) return false;
   socket_.SetNoDelay();
-  const int started = socket_.StartConnect(*address, static_cast<std::uint16_t>(port));
-  if (started == 0) {
+  TcpSocket::ConnectStatus started = socket_.StartConnect(*address, static_cast<std::uint16_t>(port));
+  if (!started.pending && !started.error) {
     state_ = State::Connected;
   } else {
     // A refusal may come at once on loopback; it is reported from the event
     // loop like one that comes later.
     state_ = State::Connecting;
-    if (started != EINPROGRESS) pendingError_ = started;
+    pendingError_ = std::move(started.error);
   }
   Changed();
   return true;
@@ -35,19 +34,19 @@ bool NetLinkSocket::Open(std::string_view host, int port) {
 void NetLinkSocket::Send(std::span<const std::uint8_t> bytes) {
   if (state_ == State::Closed || bytes.empty()) return;
   outbox_.insert(outbox_.end(), bytes.begin(), bytes.end());
-  if (state_ == State::Connected && pendingError_ == 0) Flush();
+  if (state_ == State::Connected && !pendingError_) Flush();
   Changed();
 }
 
 bool NetLinkSocket::WantsWrite() const {
-  return state_ == State::Connecting || pendingError_ != 0 || outboxSent_ < outbox_.size();
+  return state_ == State::Connecting || static_cast<bool>(pendingError_) || outboxSent_ < outbox_.size();
 }
 
 void NetLinkSocket::Flush() {
   while (outboxSent_ < outbox_.size()) {
-    const auto w = socket_.WriteSome(std::span<const std::uint8_t>(outbox_).subspan(outboxSent_));
-    if (w.error != 0) {
-      pendingError_ = w.error;
+    auto w = socket_.WriteSome(std::span<const std::uint8_t>(outbox_).subspan(outboxSent_));
+    if (w.error) {
+      pendingError_ = std::move(w.error);
       return;
     }
     if (w.count == 0) return;  // the kernel's buffer is full: go on when writable
@@ -57,7 +56,7 @@ void NetLinkSocket::Flush() {
   outboxSent_ = 0;
 }
 
-void NetLinkSocket::Fail(int error) {
+void NetLinkSocket::Fail(SocketErrorKind error) {
   Close();
   int code = WinSockCodeOf(error);
   if (!link_) return;
@@ -67,15 +66,15 @@ void NetLinkSocket::Fail(int error) {
 
 void NetLinkSocket::OnWritable() {
   if (state_ == State::Closed) return;
-  if (pendingError_ != 0) return Fail(pendingError_);
+  if (pendingError_) return Fail(pendingError_.kind);
   if (state_ == State::Connecting) {
-    const int result = socket_.ConnectResult();
-    if (result == EINPROGRESS || result == EALREADY) return;
-    if (result != 0) return Fail(result);
+    const TcpSocket::ConnectStatus result = socket_.ConnectResult();
+    if (result.pending) return;
+    if (result.error) return Fail(result.error.kind);
     state_ = State::Connected;
   }
   Flush();
-  if (pendingError_ != 0) return Fail(pendingError_);
+  if (pendingError_) return Fail(pendingError_.kind);
   Changed();
 }
 
@@ -102,9 +101,9 @@ void NetLinkSocket::OnReadable() {
   } else if (r.Kind() == SocketErrorKind::Closed) {
     Close();
     if (link_) link_->ClientSocketDisconnect();
-  } else if (r.error != 0) {
-    Fail(r.error);
-  } else if (pendingError_ != 0) {
+  } else if (r.error) {
+    Fail(r.error.kind);
+  } else if (pendingError_) {
     Changed();
   }
   if (failure) std::rethrow_exception(failure);

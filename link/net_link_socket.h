@@ -6,8 +6,8 @@
 // that does not fit the kernel's buffer at once is kept and written on as
 // soon as the socket is writable again.
 //
-// Errors reach NetLink::ClientSocketError with their WinSock code, always
-// from OnReadable/OnWritable and with the socket already closed, so a
+// Errors reach NetLink::ClientSocketError as the WinSock code of their kind,
+// always from OnReadable/OnWritable and with the socket already closed, so a
 // message box that runs a nested event loop sees no more events of it. An
 // orderly close by the card shows nothing: the 700 ms tick shows the state.
 #include <functional>
@@ -34,7 +34,7 @@ class NetLinkSocket final : public NetLinkTransport {
 
  private:
   enum class State { Closed, Connecting, Connected };
-  void Fail(int error);
+  void Fail(SocketErrorKind error);
   void Flush();
   void Changed() {
     if (onStateChanged_) onStateChanged_();
@@ -46,5 +46,5 @@ class NetLinkSocket final : public NetLinkTransport {
   State state_ = State::Closed;
   Bytes outbox_;
   std::size_t outboxSent_ = 0;
-  int pendingError_ = 0;  // found while sending; reported on the next event
+  SocketError pendingError_;  // found while sending; reported on the next event
 };

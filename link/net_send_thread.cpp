@@ -1,7 +1,6 @@
 #include "link/net_send_thread.h"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "editor/text_helpers.h"
 #include "link/glyph_send_thread.h"
@@ -13,16 +12,16 @@ namespace {
 class TcpNetStream final : public NetStream {
  public:
   explicit TcpNetStream(std::chrono::milliseconds sendStall) : sendStall_(sendStall) {}
-  int Create() override {
-    const int e = socket_.Create();
-    if (e == 0) socket_.SetNoDelay();
+  SocketError Create() override {
+    SocketError e = socket_.Create();
+    if (!e) socket_.SetNoDelay();
     return e;
   }
-  int Connect(std::uint32_t address, std::uint16_t port, std::chrono::milliseconds timeout,
-              std::stop_token stop) override {
+  SocketError Connect(std::uint32_t address, std::uint16_t port, std::chrono::milliseconds timeout,
+                      std::stop_token stop) override {
     return socket_.Connect(address, port, timeout, stop);
   }
-  int Send(std::span<const std::uint8_t> data, std::stop_token stop) override {
+  SocketError Send(std::span<const std::uint8_t> data, std::stop_token stop) override {
     return socket_.SendAll(data, sendStall_, stop);
   }
   TcpSocket::ReadResult Receive(std::span<std::uint8_t> into, std::chrono::milliseconds timeout,
@@ -36,14 +35,8 @@ class TcpNetStream final : public NetStream {
   TcpSocket socket_;
 };
 
+using net_send_detail::Failed;
 using net_send_detail::Outcome;
-
-Outcome Failed(NetThreadContext& ctx, int error) {
-  if (SocketErrorKindOf(error) == SocketErrorKind::Stopped || ctx.stop.stop_requested())
-    return Outcome::Stopped;
-  ctx.Post(NetStatusText{net_send_detail::SendLabel(ctx.job) + "失败。"});
-  return Outcome::Failed;
-}
 
 Outcome RunTransfer(NetThreadContext& ctx) {
   const NetSendJob& job = ctx.job;
@@ -51,7 +44,7 @@ Outcome RunTransfer(NetThreadContext& ctx) {
   const Bytes& packet = job.packet;
   // The intro carries frame bytes 1 to 3; a frame too short for them is not
   // sent at all.
-  if (packet.size() < 4) return Failed(ctx, EINVAL);
+  if (packet.size() < 4) return Failed(ctx);
   const auto n = static_cast<std::uint8_t>(ScreenNumber(job.screenIndex));
   const std::uint8_t intro[6] = {n, n, packet[1], packet[2], packet[3], job.introByte};
 
@@ -61,10 +54,11 @@ Outcome RunTransfer(NetThreadContext& ctx) {
   if ((packet[1] == MainAreaCode(kModelV) || packet[1] == SubtitleCode(kModelV)) && packet.size() >= 5)
     headSize = std::min<std::size_t>(std::size_t{packet[4]} * 4 + 5, packet.size());
 
-  if (int e = ctx.stream->Send(intro, ctx.stop)) return Failed(ctx, e);
+  if (const SocketError e = ctx.stream->Send(intro, ctx.stop)) return Failed(ctx, e.kind);
   if (headSize > 0) {
     if (!net_send_detail::Pause(ctx, ctx.timing.headPause)) return Outcome::Stopped;
-    if (int e = ctx.stream->Send(std::span(packet).first(headSize), ctx.stop)) return Failed(ctx, e);
+    if (const SocketError e = ctx.stream->Send(std::span(packet).first(headSize), ctx.stop))
+      return Failed(ctx, e.kind);
   }
 
   const auto rest = std::span(packet).subspan(headSize);
@@ -75,7 +69,8 @@ Outcome RunTransfer(NetThreadContext& ctx) {
   while (sent < rest.size()) {
     if (!net_send_detail::Pause(ctx, delay)) return Outcome::Stopped;
     const std::size_t chunk = std::min(kNetChunkSize, rest.size() - sent);
-    if (int e = ctx.stream->Send(rest.subspan(sent, chunk), ctx.stop)) return Failed(ctx, e);
+    if (const SocketError e = ctx.stream->Send(rest.subspan(sent, chunk), ctx.stop))
+      return Failed(ctx, e.kind);
     sent += chunk;
     ctx.Post(NetProgress{true, rest.size(), sent});
     // The text does not change from chunk to chunk; once is enough.
@@ -83,7 +78,7 @@ Outcome RunTransfer(NetThreadContext& ctx) {
   }
 
   const auto reply = ReceiveReply(ctx, job.timeoutMs);
-  if (!reply || !net_send_detail::ReplyMatches(*reply, job.ipAddress)) return Failed(ctx, 0);
+  if (!reply || !net_send_detail::ReplyMatches(*reply, job.ipAddress)) return Failed(ctx);
   ctx.Post(NetStatusText{net_send_detail::SendLabel(job) + "成功。"});
 
   if (packet[1] == kCmdSetNetAddress && packet.size() >= 10) {
@@ -113,6 +108,12 @@ bool ReplyMatches(const std::array<std::uint8_t, 4>& reply, std::string_view ipA
   const std::uint32_t address = (std::uint32_t{reply[0]} << 24) | (std::uint32_t{reply[1]} << 16) |
                                 (std::uint32_t{reply[2]} << 8) | reply[3];
   return DottedQuadText(address) == TrimBlanks(ipAddress);
+}
+
+Outcome Failed(NetThreadContext& ctx, SocketErrorKind error) {
+  if (error == SocketErrorKind::Stopped || ctx.stop.stop_requested()) return Outcome::Stopped;
+  ctx.Post(NetStatusText{SendLabel(ctx.job) + "失败。"});
+  return Outcome::Failed;
 }
 
 bool Pause(NetThreadContext& ctx, Clock::Duration d) {
@@ -157,17 +158,17 @@ NetSendJob NetSendJobFor(std::int32_t index, const TScreenRecord& record, Bytes 
   return job;
 }
 
-void ApplyNetRecordEvent(ScreenDocument& doc, const NetEventBody& body) {
+void ApplyNetRecordEvent(const WorkFolder& folder, ScreenDocument& doc, const NetEventBody& body) {
   if (const auto* moved = std::get_if<NetReAddressed>(&body)) {
     if (!doc.IsStoredScreen(moved->screenIndex)) return;
     TScreenRecord& record = doc.Screen(moved->screenIndex);
     record.SetIPAddress(moved->ipAddress);
     record.SetPort(moved->port);
-    RewriteScreenRecord(doc.ScreenTable, moved->screenIndex);
+    RewriteScreenRecord(folder, doc.ScreenTable, moved->screenIndex);
   } else if (const auto* lock = std::get_if<NetLockChanged>(&body)) {
     if (!doc.IsStoredScreen(lock->screenIndex)) return;
     doc.Screen(lock->screenIndex).SetLockedPage(lock->lockedPage);
-    RewriteScreenRecord(doc.ScreenTable, lock->screenIndex);
+    RewriteScreenRecord(folder, doc.ScreenTable, lock->screenIndex);
   }
 }
 
@@ -177,7 +178,7 @@ NetStreamFactory TcpNetStreams(std::chrono::milliseconds sendStall) {
 
 bool OpenNetSocket(NetThreadContext& ctx) {
   ctx.stream = ctx.streams();
-  if (!ctx.stream || ctx.stream->Create() != 0) {
+  if (!ctx.stream || ctx.stream->Create()) {
     ctx.Post(NetStatusText{"创建Socket套接字失败."});
     return false;
   }
@@ -192,10 +193,10 @@ bool OpenNetSocket(NetThreadContext& ctx) {
     ctx.Post(NetStatusText{failed});
     return false;
   }
-  const int e = ctx.stream->Connect(*address, static_cast<std::uint16_t>(job.port), ctx.timing.connectTimeout,
-                                    ctx.stop);
-  if (e != 0) {
-    if (SocketErrorKindOf(e) != SocketErrorKind::Stopped) ctx.Post(NetStatusText{failed});
+  const SocketError e = ctx.stream->Connect(*address, static_cast<std::uint16_t>(job.port),
+                                            ctx.timing.connectTimeout, ctx.stop);
+  if (e) {
+    if (e.kind != SocketErrorKind::Stopped) ctx.Post(NetStatusText{failed});
     return false;
   }
   ctx.Post(NetStatusText{"连接主机 " + job.ipAddress + " 成功."});
@@ -221,7 +222,7 @@ std::optional<std::array<std::uint8_t, 4>> ReceiveReply(NetThreadContext& ctx, i
     const std::size_t take = std::min(r.count, reply.size() - have);
     std::copy_n(buffer, take, reply.begin() + static_cast<std::ptrdiff_t>(have));
     have += take;
-    if (have < reply.size() && (r.eof || r.error != 0)) return std::nullopt;
+    if (have < reply.size() && (r.eof || r.error)) return std::nullopt;
   }
   return reply;
 }

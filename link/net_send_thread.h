@@ -34,6 +34,7 @@
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/tcp_socket.h"
+#include "platform/work_folder.h"
 
 inline constexpr int kDefaultIPDelay = 50;       // Config.ini [Main] iIPDelay when missing
 inline constexpr int kNetReplyTimeoutMs = 6000;  // what every sender passes
@@ -50,6 +51,9 @@ struct GlyphDownload {
   // UI stores a new value when the box holds a whole number (see
   // GlyphDelayFromText) and the thread reads it before each pause.
   std::shared_ptr<std::atomic<int>> delayMs = std::make_shared<std::atomic<int>>(kDefaultGlyphDelay);
+  // Required: the program folder the cells sent are stored in (Code-<size>);
+  // it outlives every transfer.
+  const WorkFolder* folder = nullptr;
 };
 // The pause a delay box's text gives: a whole number 0 or more; any other
 // text keeps `previous`, so the download never goes on with an undefined
@@ -131,17 +135,17 @@ using NetSendSink = std::function<void(NetSendEvent)>;
 // NetLockChanged change the document's screen table and rewrite the record
 // (IoError from the rewrite goes to the caller's guard); others change
 // nothing here.
-void ApplyNetRecordEvent(ScreenDocument& doc, const NetEventBody& body);
+void ApplyNetRecordEvent(const WorkFolder& folder, ScreenDocument& doc, const NetEventBody& body);
 
 // One connection of a transfer thread. The program uses TcpNetStream; tests
 // may record what a thread sends.
 class NetStream {
  public:
   virtual ~NetStream() = default;
-  virtual int Create() = 0;  // 0 or errno
-  virtual int Connect(std::uint32_t address, std::uint16_t port, std::chrono::milliseconds timeout,
-                      std::stop_token stop) = 0;
-  virtual int Send(std::span<const std::uint8_t> data, std::stop_token stop) = 0;  // every byte
+  virtual SocketError Create() = 0;
+  virtual SocketError Connect(std::uint32_t address, std::uint16_t port, std::chrono::milliseconds timeout,
+                              std::stop_token stop) = 0;
+  virtual SocketError Send(std::span<const std::uint8_t> data, std::stop_token stop) = 0;  // every byte
   virtual TcpSocket::ReadResult Receive(std::span<std::uint8_t> into, std::chrono::milliseconds timeout,
                                         std::stop_token stop) = 0;
   virtual void Close() = 0;
@@ -188,6 +192,10 @@ bool ReplyMatches(const std::array<std::uint8_t, 4>& reply, std::string_view ipA
 // once (a clock's sleep of 0 still costs a trip through the timer, which adds
 // up over hundreds of chunks).
 bool Pause(NetThreadContext& ctx, Clock::Duration d);
+// The outcome of a step that failed with `error` (None: no socket error, such
+// as a reply that does not match): Stopped for a stop, else Failed after the
+// failure text.
+Outcome Failed(NetThreadContext& ctx, SocketErrorKind error = SocketErrorKind::None);
 // Hides the progress bar, closes the socket, pauses and posts the end step.
 void EndStep(NetThreadContext& ctx, Outcome outcome);
 }  // namespace net_send_detail

@@ -287,12 +287,13 @@ SerialRecordEffect RecordEffectFor(const SerialJob& job, SerialStatus code) {
   return e;
 }
 
-void ApplySerialRecordEffect(TScreenTable& table, int screenIndex, const SerialRecordEffect& effect) {
+void ApplySerialRecordEffect(const WorkFolder& folder, TScreenTable& table, int screenIndex,
+                             const SerialRecordEffect& effect) {
   if (screenIndex < 0 || screenIndex >= kScreenSlots) return;
   TScreenRecord& r = table[static_cast<std::size_t>(screenIndex)];
   if (effect.lockedPage) r.SetLockedPage(*effect.lockedPage);
   if (effect.clearReplyPending) r.SetReplyPending(0);
-  if (effect.rewriteRecord) RewriteScreenRecord(table, screenIndex);
+  if (effect.rewriteRecord) RewriteScreenRecord(folder, table, screenIndex);
 }
 
 ControlSteps ControlsOnClose(SendWindowClass kind) {

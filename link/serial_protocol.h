@@ -111,7 +111,8 @@ SerialRecordEffect RecordEffectFor(const SerialJob& job, SerialStatus code);
 
 // Applies an effect to the screen table and SysSetup. Call on the UI thread;
 // a failed rewrite throws IoError after the in-memory record has changed.
-void ApplySerialRecordEffect(TScreenTable& table, int screenIndex, const SerialRecordEffect& effect);
+void ApplySerialRecordEffect(const WorkFolder& folder, TScreenTable& table, int screenIndex,
+                             const SerialRecordEffect& effect);
 
 // Controls -----------------------------------------------------------------
 

@@ -5,9 +5,9 @@
 
 #include "platform/prompter.h"
 
-SerialLineOpener RealSerialPorts() {
-  return [](int comPort, int baud, SerialError& error) -> std::unique_ptr<SerialLine> {
-    return SerialPort::OpenCom(comPort, baud, error);
+SerialLineOpener RealSerialPorts(const WorkFolder& folder) {
+  return [&folder](int comPort, int baud, SerialError& error) -> std::unique_ptr<SerialLine> {
+    return SerialPort::OpenCom(folder, comPort, baud, error);
   };
 }
 
@@ -58,10 +58,10 @@ bool SerialSession::TryOpenPort(int comPort) {
   return Open(comPort);
 }
 
-bool SerialSession::OpenPort(int comPort) {
+bool SerialSession::OpenPort(Prompter& prompter, int comPort) {
   if (Open(comPort)) return true;
-  CurrentPrompter().Message("", readerFailed_ ? kReaderThreadErrorText : kCannotOpenPortText,
-                            MsgIcon::Warning, MsgButtons::Ok);
+  prompter.Message("", readerFailed_ ? kReaderThreadErrorText : kCannotOpenPortText, MsgIcon::Warning,
+                   MsgButtons::Ok);
   return false;
 }
 
@@ -127,8 +127,9 @@ void SerialSession::Close() {
   line_.reset();
 }
 
-SerialSendWindows::SerialSendWindows(SerialEventSink sink, SerialLineOpener opener, Clock& clock)
-    : sink_(std::move(sink)), opener_(std::move(opener)), clock_(clock) {}
+SerialSendWindows::SerialSendWindows(SerialEventSink sink, SerialLineOpener opener, Prompter& prompter,
+                                     Clock& clock)
+    : sink_(std::move(sink)), opener_(std::move(opener)), prompter_(prompter), clock_(clock) {}
 
 SerialSendWindows::~SerialSendWindows() {
   CloseAll();
@@ -162,7 +163,8 @@ std::optional<TransferId> SerialSendWindows::Start(const SerialJob& job) {
   }
   SerialSession& session = Ensure(job.window);
   session.SetBaudRate(job.baudRate);
-  const bool open = job.openWithMessages ? session.OpenPort(job.comPort) : session.TryOpenPort(job.comPort);
+  const bool open =
+      job.openWithMessages ? session.OpenPort(prompter_, job.comPort) : session.TryOpenPort(job.comPort);
   if (!open) return std::nullopt;
   session.StartSend(job);
   return session.Id();

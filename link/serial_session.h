@@ -17,12 +17,15 @@
 #include "link/serial_procedure.h"
 #include "link/serial_protocol.h"
 #include "platform/clock.h"
+#include "platform/prompter.h"
 #include "platform/serial_port.h"
 
 // Opens COM n at a baud rate; nullptr with the cause in `error` on failure.
 using SerialLineOpener =
     std::function<std::unique_ptr<SerialLine>(int comPort, int baud, SerialError& error)>;
-SerialLineOpener RealSerialPorts();
+// The real ports, COM n found through the links of `folder` (which outlives
+// the opener).
+SerialLineOpener RealSerialPorts(const WorkFolder& folder);
 
 inline constexpr char kCannotOpenPortText[] = "无法打开串口 ";
 inline constexpr char kReaderThreadErrorText[] = "ReadThread Error!";
@@ -32,7 +35,7 @@ inline constexpr char kReaderThreadErrorText[] = "ReadThread Error!";
 // send procedure's (serial_procedure.h), run single-threaded.
 class SerialSession {
  public:
-  SerialSession(SendWindowClass kind, SerialEventSink sink, SerialLineOpener opener = RealSerialPorts(),
+  SerialSession(SendWindowClass kind, SerialEventSink sink, SerialLineOpener opener,
                 Clock& clock = TheSystemClock());
   ~SerialSession();
   SerialSession(const SerialSession&) = delete;
@@ -49,8 +52,8 @@ class SerialSession {
   // session, which gives the send controls back) and returns false.
   bool TryOpenPort(int comPort);
   // The same, and also shows "无法打开串口 " (or "ReadThread Error!" when the
-  // reader could not start) in a message box.
-  bool OpenPort(int comPort);
+  // reader could not start) in a message box of `prompter`.
+  bool OpenPort(Prompter& prompter, int comPort);
   bool IsOpen() const { return line_ != nullptr; }
   // "无法打开串口 COM4: <reason>" (PortOpenFailureText), the part after the
   // fixed text, and the cause itself.
@@ -109,8 +112,9 @@ class SerialSession {
 // WM_SENDDONE handler after one. Lives on the UI thread.
 class SerialSendWindows {
  public:
-  explicit SerialSendWindows(SerialEventSink sink, SerialLineOpener opener = RealSerialPorts(),
-                             Clock& clock = TheSystemClock());
+  // `prompter` shows the open failures of jobs that ask for a message.
+  SerialSendWindows(SerialEventSink sink, SerialLineOpener opener, Prompter& prompter,
+                    Clock& clock = TheSystemClock());
   ~SerialSendWindows();
 
   SerialSession* Get(SendWindowClass kind) { return slots_[Index(kind)].get(); }
@@ -143,6 +147,7 @@ class SerialSendWindows {
 
   SerialEventSink sink_;
   SerialLineOpener opener_;
+  Prompter& prompter_;
   Clock& clock_;
   std::array<std::unique_ptr<SerialSession>, 7> slots_;
 };

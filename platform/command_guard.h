@@ -10,16 +10,16 @@
 #include "platform/prompter.h"
 
 // Shows the error box for an exception that ended a command.
-void ShowCommandError(const std::exception& e);
+void ShowCommandError(Prompter& prompter, const std::exception& e);
 
 // Runs `f`; returns true when it ended normally.
 template <class F>
-bool GuardCommand(F&& f) {
+bool GuardCommand(Prompter& prompter, F&& f) {
   try {
     std::forward<F>(f)();
     return true;
   } catch (const std::exception& e) {
-    ShowCommandError(e);
+    ShowCommandError(prompter, e);
     return false;
   }
 }
@@ -28,6 +28,7 @@ bool GuardCommand(F&& f) {
 // box shows again only after a tick that ended normally.
 class RepeatingGuard {
  public:
+  explicit RepeatingGuard(Prompter& prompter) : prompter_(prompter) {}
   template <class F>
   bool Run(F&& f) {
     try {
@@ -39,12 +40,13 @@ class RepeatingGuard {
       // ticking under it, and those ticks must not stack boxes of their own.
       const bool first = !failing_;
       failing_ = true;
-      if (first) ShowCommandError(e);
+      if (first) ShowCommandError(prompter_, e);
       return false;
     }
   }
   bool Failing() const { return failing_; }
 
  private:
+  Prompter& prompter_;
   bool failing_ = false;
 };

@@ -63,19 +63,32 @@ std::string PortOpenFailureText(const SerialError& e) {
   return SerialErrorText(e);
 }
 
+namespace {
 SocketErrorKind SocketErrorKindOf(int errnoValue) {
   switch (errnoValue) {
     case 0: return SocketErrorKind::None;
     case ECONNREFUSED: return SocketErrorKind::Refused;
-    case ECONNRESET:
+    case ECONNRESET: return SocketErrorKind::Reset;
+    // Linux says EPIPE for a send on a connection that is already gone.
     case ECONNABORTED:
-    case EPIPE: return SocketErrorKind::Reset;
-    case ENETUNREACH:
+    case EPIPE: return SocketErrorKind::Aborted;
+    case ENETDOWN: return SocketErrorKind::NetworkDown;
+    case ENETUNREACH: return SocketErrorKind::NetworkUnreachable;
     case EHOSTUNREACH:
-    case ENETDOWN:
-    case EHOSTDOWN: return SocketErrorKind::Unreachable;
+    case EHOSTDOWN: return SocketErrorKind::HostUnreachable;
+    case ENETRESET: return SocketErrorKind::NetworkReset;
     case ETIMEDOUT: return SocketErrorKind::TimedOut;
+    case EACCES: return SocketErrorKind::AccessDenied;
+    case EADDRINUSE: return SocketErrorKind::AddressInUse;
+    case EADDRNOTAVAIL: return SocketErrorKind::AddressNotAvailable;
+    case ENOBUFS:
+    case ENOMEM: return SocketErrorKind::NoBuffers;
     case ECANCELED: return SocketErrorKind::Stopped;
-    default: return SocketErrorKind::Other;
+    default: return SocketErrorKind::Io;
   }
+}
+}  // namespace
+
+SocketError MakeSocketError(int errnoValue) {
+  return SocketError{SocketErrorKindOf(errnoValue), SystemErrorText(errnoValue)};
 }

@@ -40,15 +40,34 @@ std::string PortOpenFailureText(const SerialError& error);
 
 enum class SocketErrorKind : std::uint8_t {
   None,
-  Refused,      // nothing listens at the address and port
-  Reset,        // the peer reset or aborted the connection
-  Closed,       // the peer closed its side in order
-  Unreachable,  // no route to the network or host
-  TimedOut,     // a time bound ran out
-  Stopped,      // a stop was requested; not a failure
-  Other,        // anything else; the system's text says what
+  Refused,              // nothing listens at the address and port
+  Reset,                // the peer reset the connection
+  Aborted,              // the connection broke on this side (a send on one already gone)
+  Closed,               // the peer closed its side in order
+  NetworkDown,          // the local network is down
+  NetworkUnreachable,   // no route to the network
+  HostUnreachable,      // no route to the host, or the host is down
+  NetworkReset,         // the network dropped the connection (keep-alive)
+  TimedOut,             // a time bound ran out
+  AccessDenied,         // the system refused (a broadcast address without leave)
+  AddressInUse,         // the local address is taken
+  AddressNotAvailable,  // no local address or port left to connect from
+  NoBuffers,            // the system ran out of buffer memory
+  Stopped,              // a stop was requested; not a failure
+  Io,                   // anything else; the system's text says what
 };
-// The kind of an errno of the socket layer (ECANCELED: Stopped).
-SocketErrorKind SocketErrorKindOf(int errnoValue);
+
+// What went wrong on a socket: the kind callers act on, beside the system's
+// own text. The socket layer turns the kernel's errno into this where it
+// reads it; no errno travels further.
+struct SocketError {
+  SocketErrorKind kind = SocketErrorKind::None;
+  std::string system;  // what the system said (strerror), may be empty
+  explicit operator bool() const { return kind != SocketErrorKind::None; }
+};
+
+// The error an errno of the socket layer stands for (none for 0; ECANCELED:
+// Stopped), with the system's text.
+SocketError MakeSocketError(int errnoValue);
 // The system's text of an errno ("" for 0).
 std::string SystemErrorText(int errnoValue);

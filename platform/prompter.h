@@ -1,8 +1,9 @@
 #pragma once
-// Message boxes and file dialogs behind one seam. The program installs the
-// Qt implementation (platform/ui/qt_prompter.h); tests install a scripted
-// one (tests/support/scripted_prompter.h) and read back what was asked.
-// Texts are UTF-8 and are shown exactly as given.
+// Message boxes and file dialogs behind one seam. The program makes the Qt
+// implementation (platform/ui/qt_prompter.h) in main and hands it by
+// reference to whatever asks; tests hand in a scripted one
+// (tests/support/scripted_prompter.h) and read back what was asked. Texts
+// are UTF-8 and are shown exactly as given.
 #include <string>
 #include <vector>
 
@@ -40,9 +41,3 @@ class Prompter {
     return Message(title, text, MsgIcon::Question, MsgButtons::OkCancel) == MsgAnswer::Ok;
   }
 };
-
-// The installed prompter. Without one, every message is answered with its
-// most cautious choice (Cancel/No/Ok) and dialogs return nothing.
-Prompter& CurrentPrompter();
-// Installs `p` (not owned); nullptr restores the cautious default.
-void SetPrompter(Prompter* p);

@@ -59,8 +59,7 @@ struct DeviceRange {
 constexpr DeviceRange kRanges[] = {{1, "/dev/ttyS"}, {33, "/dev/ttyUSB"}, {65, "/dev/ttyACM"}};
 constexpr int kRangeSize = 32;
 
-std::optional<fs::path> LinkOf(int com) {
-  const WorkFolder& folder = ProgramFolder();
+std::optional<fs::path> LinkOf(const WorkFolder& folder, int com) {
   const fs::path dir = folder.PathOf("Com");
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return std::nullopt;
@@ -134,8 +133,8 @@ bool IsPtySlave(int fd) {
 
 }  // namespace
 
-std::optional<fs::path> ComPortPath(int com) {
-  if (auto link = LinkOf(com)) return link;
+std::optional<fs::path> ComPortPath(const WorkFolder& folder, int com) {
+  if (auto link = LinkOf(folder, com)) return link;
   for (const auto& r : kRanges) {
     if (com >= r.firstCom && com < r.firstCom + kRangeSize) {
       return fs::path(std::string(r.prefix) + std::to_string(com - r.firstCom));
@@ -144,9 +143,9 @@ std::optional<fs::path> ComPortPath(int com) {
   return std::nullopt;
 }
 
-std::vector<std::string> ListComPorts() {
+std::vector<std::string> ListComPorts(const WorkFolder& folder) {
   std::set<int> found;
-  const fs::path dir = ProgramFolder().PathOf("Com");
+  const fs::path dir = folder.PathOf("Com");
   std::error_code ec;
   if (fs::is_directory(dir, ec)) {
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
@@ -177,8 +176,9 @@ SerialPort::~SerialPort() {
   if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
-std::unique_ptr<SerialPort> SerialPort::OpenCom(int com, int baud, SerialError& error) {
-  auto path = ComPortPath(com);
+std::unique_ptr<SerialPort> SerialPort::OpenCom(const WorkFolder& folder, int com, int baud,
+                                                SerialError& error) {
+  auto path = ComPortPath(folder, com);
   if (!path) {
     error = MakeSerialError(SerialErrorKind::NoSuchDevice, "COM" + std::to_string(com));
     return nullptr;

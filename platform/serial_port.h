@@ -19,6 +19,7 @@
 
 #include "platform/clock.h"
 #include "platform/port_errors.h"
+#include "platform/work_folder.h"
 
 enum class SerialParity { None, Mark, Space };
 
@@ -65,11 +66,11 @@ class SerialLine {
 // there is one (matched without regard to case), else COM 1-32 are
 // /dev/ttyS0-31, COM 33-64 /dev/ttyUSB0-31 and COM 65-96 /dev/ttyACM0-31.
 // nullopt for a number outside 1-96 that has no link.
-std::optional<std::filesystem::path> ComPortPath(int com);
+std::optional<std::filesystem::path> ComPortPath(const WorkFolder& folder, int com);
 
 // The ports a user may choose, as "COM<n>", in ascending order: every link of
 // the program folder's "Com" folder and every serial device that exists.
-std::vector<std::string> ListComPorts();
+std::vector<std::string> ListComPorts(const WorkFolder& folder);
 
 // A real serial port: 8 data bits, one stop bit, raw, no flow control, held
 // exclusively (a second open of the same device fails).
@@ -84,8 +85,8 @@ class SerialPort final : public SerialLine {
   // space parity, which the cards need: a driver that refuses them fails the
   // open rather than sending with the wrong ninth bit later.
   static std::unique_ptr<SerialPort> Open(const std::filesystem::path& device, int baud, SerialError& error);
-  // Opens COM n (see ComPortPath).
-  static std::unique_ptr<SerialPort> OpenCom(int com, int baud, SerialError& error);
+  // Opens COM n of the program folder `folder` (see ComPortPath).
+  static std::unique_ptr<SerialPort> OpenCom(const WorkFolder& folder, int com, int baud, SerialError& error);
 
   SerialIo Write(std::span<const std::uint8_t> data, SerialParity parity, std::stop_token stop) override;
   SerialIo Read(std::span<std::uint8_t> buffer, Clock::Duration timeout, std::stop_token stop) override;

@@ -63,20 +63,20 @@ TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
   return *this;
 }
 
-int TcpSocket::Create() {
+SocketError TcpSocket::Create() {
   Close();
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return errno;
+  if (fd < 0) return MakeSocketError(errno);
   if (wake_ < 0) {
     wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wake_ < 0) {
       const int e = errno;
       ::close(fd);
-      return e;
+      return MakeSocketError(e);
     }
   }
   fd_ = fd;
-  return 0;
+  return {};
 }
 
 void TcpSocket::Close() {
@@ -89,24 +89,32 @@ void TcpSocket::SetNoDelay() {
   if (fd_ >= 0) ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
-int TcpSocket::StartConnect(std::uint32_t address, std::uint16_t port) {
-  if (fd_ < 0) return EBADF;
+namespace {
+TcpSocket::ConnectStatus ConnectStatusOf(int errnoValue) {
+  if (errnoValue == EINPROGRESS || errnoValue == EALREADY) return {true, {}};
+  return {false, MakeSocketError(errnoValue)};
+}
+}  // namespace
+
+TcpSocket::ConnectStatus TcpSocket::StartConnect(std::uint32_t address, std::uint16_t port) {
+  if (fd_ < 0) return ConnectStatusOf(EBADF);
   const sockaddr_in sa = SocketAddress(address, port);
-  if (::connect(fd_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0) return 0;
-  return errno == EINTR ? EINPROGRESS : errno;
+  if (::connect(fd_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0) return {};
+  // An interrupted connect goes on in the background, as a pending one does.
+  return ConnectStatusOf(errno == EINTR ? EINPROGRESS : errno);
 }
 
-int TcpSocket::ConnectResult() const {
-  if (fd_ < 0) return EBADF;
+TcpSocket::ConnectStatus TcpSocket::ConnectResult() const {
+  if (fd_ < 0) return ConnectStatusOf(EBADF);
   int error = 0;
   socklen_t len = sizeof error;
-  if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &len) != 0) return errno;
-  return error;
+  if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &len) != 0) return ConnectStatusOf(errno);
+  return ConnectStatusOf(error);
 }
 
-int TcpSocket::WaitFor(short events, std::optional<std::chrono::steady_clock::time_point> deadline,
-                       std::stop_token& stop) {
-  if (fd_ < 0) return EBADF;
+SocketError TcpSocket::WaitFor(short events, std::optional<std::chrono::steady_clock::time_point> deadline,
+                               std::stop_token& stop) {
+  if (fd_ < 0) return MakeSocketError(EBADF);
   // The callback runs at once when the stop came before the wait, so the
   // eventfd is already readable then.
   const int wake = wake_;
@@ -115,64 +123,62 @@ int TcpSocket::WaitFor(short events, std::optional<std::chrono::steady_clock::ti
     [[maybe_unused]] auto n = ::write(wake, &one, sizeof one);
   });
   for (;;) {
-    if (stop.stop_requested()) return ECANCELED;
+    if (stop.stop_requested()) return MakeSocketError(ECANCELED);
     int waitMs = -1;
     if (deadline) {
       const auto left =
           std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return ETIMEDOUT;
+      if (left.count() <= 0) return MakeSocketError(ETIMEDOUT);
       waitMs = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
     }
     pollfd fds[2] = {{fd_, events, 0}, {wake_, POLLIN, 0}};
     const int n = ::poll(fds, 2, waitMs);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return errno;
+      return MakeSocketError(errno);
     }
-    if (fds[1].revents != 0 || stop.stop_requested()) return ECANCELED;
+    if (fds[1].revents != 0 || stop.stop_requested()) return MakeSocketError(ECANCELED);
     // Errors and hang-ups count as ready: the call that follows reports them.
-    if (fds[0].revents != 0) return 0;
+    if (fds[0].revents != 0) return {};
   }
 }
 
-int TcpSocket::Connect(std::uint32_t address, std::uint16_t port, Ms timeout, std::stop_token stop) {
-  const int started = StartConnect(address, port);
-  if (started != EINPROGRESS) return started;
-  const int waited = WaitFor(POLLOUT, std::chrono::steady_clock::now() + timeout, stop);
-  if (waited != 0) return waited;
-  return ConnectResult();
+SocketError TcpSocket::Connect(std::uint32_t address, std::uint16_t port, Ms timeout, std::stop_token stop) {
+  const ConnectStatus started = StartConnect(address, port);
+  if (!started.pending) return started.error;
+  if (SocketError waited = WaitFor(POLLOUT, std::chrono::steady_clock::now() + timeout, stop)) return waited;
+  return ConnectResult().error;
 }
 
-int TcpSocket::SendAll(std::span<const std::uint8_t> data, Ms stall, std::stop_token stop) {
+SocketError TcpSocket::SendAll(std::span<const std::uint8_t> data, Ms stall, std::stop_token stop) {
   std::size_t sent = 0;
   while (sent < data.size()) {
-    if (stop.stop_requested()) return ECANCELED;
-    const WriteResult w = WriteSome(data.subspan(sent));
-    if (w.error != 0) return w.error;
+    if (stop.stop_requested()) return MakeSocketError(ECANCELED);
+    WriteResult w = WriteSome(data.subspan(sent));
+    if (w.error) return std::move(w.error);
     sent += w.count;
     if (w.count == 0) {
-      const int waited = WaitFor(POLLOUT, std::chrono::steady_clock::now() + stall, stop);
-      if (waited != 0) return waited;
+      if (SocketError waited = WaitFor(POLLOUT, std::chrono::steady_clock::now() + stall, stop))
+        return waited;
     }
   }
-  return 0;
+  return {};
 }
 
 TcpSocket::ReadResult TcpSocket::Receive(std::span<std::uint8_t> into, Ms timeout, std::stop_token stop) {
   std::optional<std::chrono::steady_clock::time_point> deadline;
   if (timeout.count() >= 0) deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    const ReadResult r = ReadSome(into);
-    if (r.count > 0 || r.eof || r.error != 0) return r;
-    const int waited = WaitFor(POLLIN, deadline, stop);
-    if (waited != 0) return ReadResult{0, false, waited};
+    ReadResult r = ReadSome(into);
+    if (r.count > 0 || r.eof || r.error) return r;
+    if (SocketError waited = WaitFor(POLLIN, deadline, stop)) return ReadResult{0, false, std::move(waited)};
   }
 }
 
 TcpSocket::ReadResult TcpSocket::ReadSome(std::span<std::uint8_t> into) {
   ReadResult r;
   if (fd_ < 0) {
-    r.error = EBADF;
+    r.error = MakeSocketError(EBADF);
     return r;
   }
   while (r.count < into.size()) {
@@ -186,7 +192,7 @@ TcpSocket::ReadResult TcpSocket::ReadSome(std::span<std::uint8_t> into) {
       break;
     }
     if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) r.error = errno;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) r.error = MakeSocketError(errno);
     break;
   }
   return r;
@@ -195,7 +201,7 @@ TcpSocket::ReadResult TcpSocket::ReadSome(std::span<std::uint8_t> into) {
 TcpSocket::WriteResult TcpSocket::WriteSome(std::span<const std::uint8_t> data) {
   WriteResult w;
   if (fd_ < 0) {
-    w.error = EBADF;
+    w.error = MakeSocketError(EBADF);
     return w;
   }
   while (w.count < data.size()) {
@@ -207,7 +213,7 @@ TcpSocket::WriteResult TcpSocket::WriteSome(std::span<const std::uint8_t> data) 
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) w.error = errno;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) w.error = MakeSocketError(errno);
     break;
   }
   return w;

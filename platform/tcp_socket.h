@@ -6,11 +6,10 @@
 //  - the transfer threads (model 4), which wait with a time bound and a stop
 //    token (Connect, SendAll, Receive). A stop wakes a blocked wait at once:
 //    every wait also watches an eventfd that a stop callback signals.
-// Errors are the errno values the kernel reported, so callers can tell a
-// reset (ECONNRESET) from an orderly close (end of stream) or a refusal
-// (ECONNREFUSED). ECANCELED means a stop was requested, ETIMEDOUT that a
-// time bound ran out. SocketErrorKindOf (port_errors.h) sorts them into the
-// kinds callers act on.
+// Errors are SocketErrors: a kind (a reset is told from an orderly close,
+// which is the end of the stream, and from a refusal; Stopped means a stop
+// was requested, TimedOut that a time bound ran out) beside the system's
+// text.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -38,16 +37,18 @@ class TcpSocket {
   struct ReadResult {
     std::size_t count = 0;  // bytes read
     bool eof = false;       // the peer closed its side in order
-    int error = 0;          // errno; ETIMEDOUT, ECANCELED from the waits
+    SocketError error;      // TimedOut, Stopped from the waits
     // Closed for an orderly end of the stream.
-    SocketErrorKind Kind() const {
-      return error == 0 && eof ? SocketErrorKind::Closed : SocketErrorKindOf(error);
-    }
+    SocketErrorKind Kind() const { return !error && eof ? SocketErrorKind::Closed : error.kind; }
   };
   struct WriteResult {
     std::size_t count = 0;  // bytes the kernel took (0 when its buffer is full)
-    int error = 0;
-    SocketErrorKind Kind() const { return SocketErrorKindOf(error); }
+    SocketError error;
+  };
+  // Where a non-blocking connect stands: pending, or ended (no error: connected).
+  struct ConnectStatus {
+    bool pending = false;
+    SocketError error;
   };
 
   TcpSocket() = default;
@@ -57,26 +58,26 @@ class TcpSocket {
   TcpSocket(const TcpSocket&) = delete;
   TcpSocket& operator=(const TcpSocket&) = delete;
 
-  // Makes a non-blocking stream socket (closing one held before). 0 or errno.
-  int Create();
+  // Makes a non-blocking stream socket (closing one held before).
+  SocketError Create();
   bool IsOpen() const { return fd_ >= 0; }
   int Fd() const { return fd_; }
   void Close();
   // Sends each write at once: the cards expect every piece as it is written.
   void SetNoDelay();
 
-  // Non-blocking connect: 0 when connected at once, EINPROGRESS while it is
-  // pending (the socket turns writable when it ends), else the error.
-  int StartConnect(std::uint32_t address, std::uint16_t port);
-  // The outcome of a pending connect once the socket is writable: 0 or errno.
-  int ConnectResult() const;
+  // Non-blocking connect: connected at once, pending (the socket turns
+  // writable when it ends), or failed.
+  ConnectStatus StartConnect(std::uint32_t address, std::uint16_t port);
+  // The outcome of a pending connect once the socket is writable.
+  ConnectStatus ConnectResult() const;
 
-  // Connect bounded by `timeout`: 0, ETIMEDOUT, ECANCELED or the error.
-  int Connect(std::uint32_t address, std::uint16_t port, Ms timeout, std::stop_token stop);
+  // Connect bounded by `timeout`: TimedOut, Stopped or what the connect met.
+  SocketError Connect(std::uint32_t address, std::uint16_t port, Ms timeout, std::stop_token stop);
   // Sends every byte; a partial send is continued. `stall` bounds the time
-  // without progress (a peer that stops reading). 0, ETIMEDOUT, ECANCELED or
-  // the error.
-  int SendAll(std::span<const std::uint8_t> data, Ms stall, std::stop_token stop);
+  // without progress (a peer that stops reading): TimedOut, Stopped or what
+  // the send met.
+  SocketError SendAll(std::span<const std::uint8_t> data, Ms stall, std::stop_token stop);
   // Waits up to `timeout` (kNoLimit: without a bound) until data, the end of
   // the stream or an error is there, then reads what has come, up to
   // into.size() bytes.
@@ -88,9 +89,10 @@ class TcpSocket {
   WriteResult WriteSome(std::span<const std::uint8_t> data);
 
  private:
-  // 0 when `events` are ready on the socket, ETIMEDOUT, ECANCELED or errno.
-  int WaitFor(short events, std::optional<std::chrono::steady_clock::time_point> deadline,
-              std::stop_token& stop);
+  // No error when `events` are ready on the socket; TimedOut, Stopped or
+  // what the wait met.
+  SocketError WaitFor(short events, std::optional<std::chrono::steady_clock::time_point> deadline,
+                      std::stop_token& stop);
 
   int fd_ = -1;
   int wake_ = -1;  // eventfd: readable once a stop was requested during a wait

@@ -165,8 +165,8 @@ WordConversionResult WordConverter::Convert(
   return result;
 }
 
-bool ConvertDocToRtf(const std::string& fileName, std::string& rtfName, const WordConverter& converter) {
-  Prompter& prompter = CurrentPrompter();
+bool ConvertDocToRtf(Prompter& prompter, const std::string& fileName, std::string& rtfName,
+                     const WordConverter& converter) {
   const WordConversionResult r = converter.Convert(fs::path(fileName), [&](const fs::path& target) {
     return prompter.Message("提示", "文件 \"" + target.string() + "\" 已存在，是否覆盖？", MsgIcon::Question,
                             MsgButtons::OkCancel) == MsgAnswer::Ok;

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/prompter.h"
+
 // The rich-text name of a document: its extension replaced by ".rtf"
 // ("x.docx" gives "x.rtf", "x.doc" gives "x.rtf").
 std::filesystem::path RtfNameFor(const std::filesystem::path& document);
@@ -54,5 +56,5 @@ class WordConverter {
 // message; an existing .rtf is replaced only after the user agreed; a failed
 // conversion says so. Returns false when no .rtf is available (the calling
 // command then stops).
-bool ConvertDocToRtf(const std::string& fileName, std::string& rtfName,
+bool ConvertDocToRtf(Prompter& prompter, const std::string& fileName, std::string& rtfName,
                      const WordConverter& converter = WordConverter());

@@ -418,22 +418,6 @@ fs::path WorkFolder::EnsureFolder(std::string_view name) const {
   return path;
 }
 
-namespace {
-WorkFolder& Global() {
-  static WorkFolder folder;
-  return folder;
-}
-}  // namespace
-
-WorkFolder& ProgramFolder() {
-  return Global();
-}
-void SetProgramFolder(const fs::path& dir) {
-  Global() = WorkFolder(dir);
-}
-void SetExeDir() {
-  Global() = WorkFolder::OfExecutable();
-}
 void SetWriteStepHook(WriteStepHook hook) {
   g_stepHook = hook;
 }

@@ -18,6 +18,9 @@
 
 #include "platform/bytes.h"
 
+// The program folder is one of these, made in main (OfExecutable) and handed
+// by reference to everything that reads or writes work files; tests make
+// their own. It never changes once made, so threads may read it.
 class WorkFolder {
  public:
   WorkFolder() = default;
@@ -86,13 +89,6 @@ class WorkFolder {
  private:
   std::filesystem::path dir_;
 };
-
-// The process-wide program folder. `SetExeDir` makes it the executable's
-// folder; tests point it at their own temporary folder. It is set before the
-// first window opens and only read afterwards, so threads may read it.
-WorkFolder& ProgramFolder();
-void SetProgramFolder(const std::filesystem::path& dir);
-void SetExeDir();
 
 // Every change a whole write or a patch makes to the folder, in order. A
 // test helper stops its own process at the n-th step to show that a kill at

@@ -138,7 +138,7 @@ bool SendBrightness(SendContext& ctx, int screenIndex, LightMode mode, const Lig
   rec.SetBrightness(static_cast<std::uint8_t>(s.level));
   const int model = rec.Model();
   if (model != 3 && model != 4) {
-    CurrentPrompter().Warn(kLightTitle, kNoBrightnessCommand);
+    ctx.prompter->Warn(kLightTitle, kNoBrightnessCommand);
     return false;
   }
   auto request = MakeTransferRequest(SendOperation::Brightness, screenIndex, rec, ctx.broadcast,

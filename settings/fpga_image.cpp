@@ -50,7 +50,7 @@ bool SendFpgaImages(SendContext& ctx, const WorkFolder& folder, int screenIndex,
   FpgaDownload d = BuildFpgaDownload(folder, checked, writePosition);
   // Every card of the line would take an empty image as its program.
   if (d.imageCount == 0) {
-    CurrentPrompter().Warn(kFpgaTitle, kNoFpgaImage);
+    ctx.prompter->Warn(kFpgaTitle, kNoFpgaImage);
     return false;
   }
   const TScreenRecord& rec = ctx.doc->Screen(screenIndex);

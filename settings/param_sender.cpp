@@ -29,9 +29,9 @@ std::optional<TransferRequest> ParamFileRequest(int screenIndex, const TScreenRe
 }
 
 bool SendParamFile(SendContext& ctx, const std::string& fileName, TScreenRecord rec, int screenIndex) {
-  const auto file = ReadWorkFile(fileName);
+  const auto file = ReadWorkFile(ctx, fileName);
   if (!file || file->size() < kParamFileMinSize) {
-    CurrentPrompter().Warn(SenderText::kTitle, SenderText::kFileNotFound + fileName);
+    ctx.prompter->Warn(SenderText::kTitle, SenderText::kFileNotFound + fileName);
     return false;
   }
   auto request = ParamFileRequest(screenIndex, rec, *file, ctx.doc->IPDelay);
@@ -41,9 +41,9 @@ bool SendParamFile(SendContext& ctx, const std::string& fileName, TScreenRecord 
   // it now; the table keeps its value, which the dialog's next whole
   // rewrite stores again.
   rec.SetLockedPage(0);
-  ProgramFolder().PatchAt(kSysSetupName,
-                          kSysSetupHeaderSize + static_cast<std::uint64_t>(screenIndex) * kScreenRecordSize,
-                          rec.bytes);
+  ctx.folder->PatchAt(kSysSetupName,
+                      kSysSetupHeaderSize + static_cast<std::uint64_t>(screenIndex) * kScreenRecordSize,
+                      rec.bytes);
   return true;
 }
 
@@ -65,12 +65,12 @@ ReAddressRefusal SendReAddress(SendContext& ctx, TScreenRecord& record, int scre
                                int newPort, int ipDelay) {
   auto frame = ReAddressFrame(screenIndex, newAddress, newPort);
   if (!frame) {
-    CurrentPrompter().Warn(SenderText::kTitle, kBadNewAddress);
+    ctx.prompter->Warn(SenderText::kTitle, kBadNewAddress);
     return ReAddressRefusal::BadNewAddress;
   }
   if (!ParseDottedQuad(oldAddress) || !PortInRange(oldPort) ||
       oldAddress.size() > ScreenField::IPAddressRoom) {
-    CurrentPrompter().Warn(SenderText::kTitle, kBadOldAddress);
+    ctx.prompter->Warn(SenderText::kTitle, kBadOldAddress);
     return ReAddressRefusal::BadOldAddress;
   }
   // The card still listens at its old address and port.

@@ -74,7 +74,7 @@ AddScreenResult AddScreen(ScreenListRefs s, const WorkFolder& folder, Prompter& 
   s.lastIndex = index;
   s.currentIndex = index;
   try {
-    SaveScreenSetup(s.lastIndex, s.currentIndex, s.table);
+    SaveScreenSetup(folder, s.lastIndex, s.currentIndex, s.table);
   } catch (...) {
     slot = before;
     s.lastIndex = lastBefore;
@@ -210,7 +210,7 @@ void RemoveScreen(ScreenListRefs s, const WorkFolder& folder, int index, const F
     // The vacated last slot keeps its old content; nothing reads it.
     s.currentIndex = index == s.lastIndex ? index - 1 : index;
     s.lastIndex = s.lastIndex - 1;
-    SaveScreenSetup(s.lastIndex, s.currentIndex, s.table);
+    SaveScreenSetup(folder, s.lastIndex, s.currentIndex, s.table);
   } catch (...) {
     s.table = before;
     s.lastIndex = lastBefore;
@@ -284,7 +284,7 @@ std::vector<std::string> CleanUpOnClose(ScreenListRefs s, const WorkFolder& fold
   }
   for (int n = s.lastIndex + 2; n <= kMaxScreens + 1; ++n)
     for (const std::string& name : FilesOfUnusedNumber(n)) EraseNoting(folder, name, failures);
-  SaveScreenSetup(s.lastIndex, s.currentIndex, s.table);
+  SaveScreenSetup(folder, s.lastIndex, s.currentIndex, s.table);
   return failures;
 }
 

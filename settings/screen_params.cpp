@@ -325,6 +325,6 @@ PresetView ShowScreenParams(TScreenTable& table, std::int32_t lastIndex, std::in
   view.scan = std::move(scan);
   if (!RewriteParameterFile(folder, index, record))
     prompter.Message(kNoticeTitle, kParameterFileMissing, MsgIcon::Warning, MsgButtons::Ok);
-  SaveScreenSetup(lastIndex, currentIndex, table);
+  SaveScreenSetup(folder, lastIndex, currentIndex, table);
   return view;
 }

@@ -291,11 +291,11 @@ std::optional<TransferRequest> TimedPowerRequest(int screenIndex, const TScreenR
 
 bool SendTimedPower(SendContext& ctx, const std::string& fileName, const TScreenRecord& rec,
                     int screenIndex) {
-  const auto file = ReadWorkFile(fileName);
+  const auto file = ReadWorkFile(ctx, fileName);
   auto request =
       file ? TimedPowerRequest(screenIndex, rec, ctx.broadcast, *file, ctx.doc->IPDelay) : std::nullopt;
   if (!request) {
-    CurrentPrompter().Warn(TimedPowerText::kTitle, SenderText::kFileNotFound + fileName);
+    ctx.prompter->Warn(TimedPowerText::kTitle, SenderText::kFileNotFound + fileName);
     return false;
   }
   return StartTransfer(ctx, std::move(*request));

@@ -100,6 +100,6 @@ Bytes GlyphCellBytes(int w, int h, const GlyphCanvas& canvas) {
   return cell;
 }
 
-void WriteGlyphFile(int fontSize, std::span<const std::uint8_t> cells) {
-  ProgramFolder().WriteWhole(GlyphFileName(fontSize), cells);
+void WriteGlyphFile(const WorkFolder& folder, int fontSize, std::span<const std::uint8_t> cells) {
+  folder.WriteWhole(GlyphFileName(fontSize), cells);
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/bytes.h"
+#include "platform/work_folder.h"
 
 inline constexpr int kGlyphCells = 42;
 
@@ -58,4 +59,4 @@ void CanvasToMatrixBytes(int w, int h, std::span<std::uint8_t> dest, const Glyph
 // One cell as the file holds it: width, height, rows.
 Bytes GlyphCellBytes(int w, int h, const GlyphCanvas& canvas);
 // Writes Code-<size> in the program folder, replacing an older file.
-void WriteGlyphFile(int fontSize, std::span<const std::uint8_t> cells);
+void WriteGlyphFile(const WorkFolder& folder, int fontSize, std::span<const std::uint8_t> cells);

@@ -14,5 +14,5 @@ int main(int argc, char** argv) {
   const std::filesystem::path dir = argv[1];
   return RunTessaview(
       argc, argv,
-      {[dir] { SetProgramFolder(dir); }, [](TFrm_Main& window) { new ExitAtFirstPaint(&window); }});
+      {[dir] { return WorkFolder(dir); }, [](TFrm_Main& window) { new ExitAtFirstPaint(&window); }});
 }

@@ -6,5 +6,5 @@
 int main(int argc, char** argv) {
   // Setting the password needs neither a display nor the running instance.
   if (IsSetPasswordCommand(argc, argv)) return RunSetPasswordOnTerminal(WorkFolder::OfExecutable());
-  return RunTessaview(argc, argv, {SetExeDir, {}});
+  return RunTessaview(argc, argv, {[] { return WorkFolder::OfExecutable(); }, {}});
 }

@@ -12,4 +12,5 @@
 // path in double quotation marks (title "提示") and adds nothing; so does a
 // Word document that could not be converted (its own message is shown).
 AddReport AddMainAreaFile(MainAreaState& state, const std::string& pathUtf8, const EntryValues& values,
-                          const ProgressFn& progress = {}, const WordConverter& converter = WordConverter());
+                          const ProgressFn& progress = {}, const WordConverter& converter = WordConverter(),
+                          const TablePageRenderer& table = {});

@@ -105,28 +105,18 @@ RenderOutcome RenderBitmapFile(const std::filesystem::path& path, const TScreenR
   return {};
 }
 
-namespace {
-TablePageRenderer& InstalledTableRenderer() {
-  static TablePageRenderer renderer;
-  return renderer;
-}
-}  // namespace
-
-void SetTablePageRenderer(TablePageRenderer renderer) {
-  InstalledTableRenderer() = std::move(renderer);
-}
-
 RenderOutcome RenderTableFile(const std::filesystem::path& path, const TScreenRecord& screen,
-                              MainAreaPageSink& sink) {
-  if (const TablePageRenderer& r = InstalledTableRenderer()) return r(path, screen, sink);
+                              MainAreaPageSink& sink, const TablePageRenderer& table) {
+  if (table) return table(path, screen, sink);
   return RenderOutcome{true, "表格文件 \"" + path.string() + "\" 暂时不能转换：本程序尚未带有表格绘制部件。"};
 }
 
 PageRenderer RendererFor(int image, const std::filesystem::path& path, const TScreenRecord& screen,
-                         const ProgressFn& progress) {
+                         const ProgressFn& progress, TablePageRenderer table) {
   switch (image) {
     case kImageBitmap: return [=, &screen](MainAreaPageSink& s) { return RenderBitmapFile(path, screen, s); };
-    case kImageTable: return [=, &screen](MainAreaPageSink& s) { return RenderTableFile(path, screen, s); };
+    case kImageTable:
+      return [=, &screen](MainAreaPageSink& s) { return RenderTableFile(path, screen, s, table); };
     default:
       return [=, &screen](MainAreaPageSink& s) { return RenderRichTextFile(path, screen, s, progress); };
   }

@@ -34,14 +34,13 @@ RenderOutcome RenderRichTextFile(const std::filesystem::path& path, const TScree
 RenderOutcome RenderBitmapFile(const std::filesystem::path& path, const TScreenRecord& screen,
                                MainAreaPageSink& sink);
 // Table files go through the table renderer of the content tools, which sits
-// above this layer: the window installs it (editor/ui/main_area_panel.h).
+// above this layer: the window hands it in (editor/ui/main_area_panel.h).
 // Without it a table file is refused with a message.
 using TablePageRenderer =
     std::function<RenderOutcome(const std::filesystem::path&, const TScreenRecord&, MainAreaPageSink&)>;
-void SetTablePageRenderer(TablePageRenderer renderer);
 RenderOutcome RenderTableFile(const std::filesystem::path& path, const TScreenRecord& screen,
-                              MainAreaPageSink& sink);
+                              MainAreaPageSink& sink, const TablePageRenderer& table);
 
 // The renderer for a tree picture (kImageRichText, kImageBitmap, kImageTable).
 PageRenderer RendererFor(int image, const std::filesystem::path& path, const TScreenRecord& screen,
-                         const ProgressFn& progress = {});
+                         const ProgressFn& progress = {}, TablePageRenderer table = {});

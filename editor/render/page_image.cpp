@@ -59,7 +59,7 @@ ImfPageRead LoadImfPageImage(const WorkFolder& folder, const PageFormat& format,
   return read;
 }
 
-ImfPageRead DecodeImfPageImage(const TScreenRecord& screen, std::string_view fileName, int page,
-                               QImage& bitmap) {
-  return LoadImfPageImage(ProgramFolder(), MainPageFormat(screen), fileName, page, bitmap);
+ImfPageRead DecodeImfPageImage(const WorkFolder& folder, const TScreenRecord& screen,
+                               std::string_view fileName, int page, QImage& bitmap) {
+  return LoadImfPageImage(folder, MainPageFormat(screen), fileName, page, bitmap);
 }

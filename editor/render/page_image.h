@@ -49,6 +49,6 @@ ImfPageRead LoadImfPageImage(const WorkFolder& folder, const PageFormat& format,
                              int page, QImage& bitmap);
 
 // The main window's DecodeImfPage: a main-area page (MainWidth × MainHeight)
-// of `fileName` in ProgramFolder().
-ImfPageRead DecodeImfPageImage(const TScreenRecord& screen, std::string_view fileName, int page,
-                               QImage& bitmap);
+// of `fileName` in `folder`.
+ImfPageRead DecodeImfPageImage(const WorkFolder& folder, const TScreenRecord& screen,
+                               std::string_view fileName, int page, QImage& bitmap);

@@ -43,8 +43,9 @@ QGridLayout* GridOf(QGroupBox* g) {
 
 }  // namespace
 
-ClockBand::ClockBand(ScreenGroups* groups, QTimer* timer, Clock& clock, QObject* parent)
-    : QObject(parent), timer_(timer), clock_(&clock) {
+ClockBand::ClockBand(ScreenGroups* groups, QTimer* timer, Clock& clock, const WorkFolder& folder,
+                     Prompter& prompter, QObject* parent)
+    : QObject(parent), timer_(timer), clock_(&clock), folder_(folder), prompter_(prompter) {
   const ClockGroupControls designed = groups->ClockControls();
   Comb_DateTime = designed.Comb_DateTime;
   Comb_TimerColor = designed.Comb_TimerColor;
@@ -203,7 +204,7 @@ void ClockBand::Refresh(const TScreenRecord& rec, int screenIndex, QLabel* strip
   const bool unitShown = TemperatureUnitShown(rec.Model());
   Lbl_Temper->setVisible(unitShown);
   Comb_TemperatureMode->setVisible(unitShown);
-  const BandRefresh r = UpdateTimeTemperatureBand(rec, screenIndex, Read(), clock_->LocalNow());
+  const BandRefresh r = UpdateTimeTemperatureBand(folder_, rec, screenIndex, Read(), clock_->LocalNow());
   if (r.clockColourShown) {
     Lbl_TimeColor->setVisible(*r.clockColourShown);
     Comb_TimerColor->setVisible(*r.clockColourShown);
@@ -237,9 +238,9 @@ void ClockBand::ApplyColourItems(QComboBox* list, const QStringList& full, int c
 
 bool ClockBand::LoadSettings(const TScreenRecord& rec, int screenIndex) {
   const int n = ScreenNumber(screenIndex);
-  auto read = [](const std::string& name) -> std::optional<std::optional<Bytes>> {
+  auto read = [this](const std::string& name) -> std::optional<std::optional<Bytes>> {
     try {
-      return ProgramFolder().ReadIfExists(name);
+      return folder_.ReadIfExists(name);
     } catch (const IoError&) {
       return std::nullopt;  // there but unreadable
     }
@@ -280,7 +281,7 @@ bool ClockBand::LoadSettings(const TScreenRecord& rec, int screenIndex) {
                                         : ClockSettingsRead{SettingsFile::Unreadable, {}};
   if (c.file == SettingsFile::Empty) return false;
   if (c.file == SettingsFile::Unreadable) {
-    CurrentPrompter().Warn("提示", "找不到时间设置相关文件！ ");
+    prompter_.Warn("提示", "找不到时间设置相关文件！ ");
   } else {
     ApplyColourItems(Comb_TimerColor, kRedYellowGreen, colourMode);
     Select(Comb_TimerColor, c.choice.colourItem < Comb_TimerColor->count() ? c.choice.colourItem : 0);
@@ -294,7 +295,7 @@ bool ClockBand::LoadSettings(const TScreenRecord& rec, int screenIndex) {
                                                     : TemperatureSettingsRead{SettingsFile::Unreadable, {}};
   if (t.file == SettingsFile::Empty) return false;
   if (t.file == SettingsFile::Unreadable) {
-    CurrentPrompter().Warn("提示", "找不到温度设置相关文件！ ");
+    prompter_.Warn("提示", "找不到温度设置相关文件！ ");
   } else {
     ApplyColourItems(Comb_Temperature, kRedYellowGreen, colourMode);
     Select(Comb_Temperature, t.choice.colourItem);

@@ -12,6 +12,8 @@
 
 #include "editor/time_band.h"
 #include "platform/clock.h"
+#include "platform/prompter.h"
+#include "platform/work_folder.h"
 
 class ScreenGroups;
 
@@ -21,7 +23,8 @@ class ClockBand : public QObject {
   // Adds the controls that GrpTime, Grp_TimeE and GrpTemperature lack to
   // their layouts. `timer` is Timer3, which the lists pause while they have
   // the focus.
-  ClockBand(ScreenGroups* groups, QTimer* timer, Clock& clock, QObject* parent = nullptr);
+  ClockBand(ScreenGroups* groups, QTimer* timer, Clock& clock, const WorkFolder& folder, Prompter& prompter,
+            QObject* parent = nullptr);
 
   void SetClock(Clock& clock) { clock_ = &clock; }
 
@@ -63,4 +66,7 @@ class ClockBand : public QObject {
 
   QTimer* timer_;
   Clock* clock_;
+
+  const WorkFolder& folder_;
+  Prompter& prompter_;
 };

@@ -2,17 +2,19 @@
 
 #include "platform/command_guard.h"
 
-EffectPreviewDriver::EffectPreviewDriver(EffectPreviewHooks hooks, const Clock& clock, QObject* parent)
+EffectPreviewDriver::EffectPreviewDriver(EffectPreviewHooks hooks, Prompter& prompter, const Clock& clock,
+                                         QObject* parent)
     : QObject(parent),
       hooks_(std::move(hooks)),
-      preview_(std::make_unique<EffectPreview>(clock, static_cast<EffectPreviewView&>(*this))) {
+      preview_(std::make_unique<EffectPreview>(clock, static_cast<EffectPreviewView&>(*this))),
+      prompter_(prompter) {
   tick_.setObjectName(QStringLiteral("PreviewTick"));
   tick_.setInterval(static_cast<int>(PreviewTimers::kResolution.count()));
   connect(&tick_, &QTimer::timeout, this, &EffectPreviewDriver::Tick);
 }
 
 void EffectPreviewDriver::Start() {
-  if (!GuardCommand([this] { preview_->Start(); })) {
+  if (!GuardCommand(prompter_, [this] { preview_->Start(); })) {
     preview_->Stop();
     return;
   }
@@ -25,7 +27,7 @@ void EffectPreviewDriver::Stop() {
 }
 
 void EffectPreviewDriver::Tick() {
-  if (!GuardCommand([this] { preview_->Poll(); })) preview_->Stop();
+  if (!GuardCommand(prompter_, [this] { preview_->Poll(); })) preview_->Stop();
   if (!preview_->Running()) tick_.stop();
 }
 

@@ -14,6 +14,8 @@
 #include <string>
 
 #include "editor/effect_preview.h"
+#include "platform/prompter.h"
+#include "platform/work_folder.h"
 
 struct EffectPreviewHooks {
   std::function<int()> pageNodeCount;
@@ -32,8 +34,9 @@ struct EffectPreviewHooks {
 class EffectPreviewDriver : public QObject, private EffectPreviewView {
   Q_OBJECT
  public:
-  explicit EffectPreviewDriver(EffectPreviewHooks hooks, const Clock& clock = TheSystemClock(),
-                               QObject* parent = nullptr);
+  // `prompter` shows what ends a preview step.
+  EffectPreviewDriver(EffectPreviewHooks hooks, Prompter& prompter, const Clock& clock = TheSystemClock(),
+                      QObject* parent = nullptr);
 
   EffectPreview& Preview() { return *preview_; }
   bool Running() const { return preview_->Running(); }
@@ -59,4 +62,6 @@ class EffectPreviewDriver : public QObject, private EffectPreviewView {
   EffectPreviewHooks hooks_;
   std::unique_ptr<EffectPreview> preview_;
   QTimer tick_;
+
+  Prompter& prompter_;
 };

@@ -31,11 +31,11 @@ class WaitCursor {
 
 // Time-page commands show one box for any error, as the window always did.
 template <class F>
-void GuardTimePage(F&& f) {
+void GuardTimePage(Prompter& prompter, F&& f) {
   try {
     f();
   } catch (const std::exception&) {
-    CurrentPrompter().Warn("提示", "请先加载主区域数据文件 ");
+    prompter.Warn("提示", "请先加载主区域数据文件 ");
   }
 }
 
@@ -61,12 +61,9 @@ RenderOutcome RenderTablePages(const std::filesystem::path& path, const TScreenR
 
 }  // namespace
 
-void InstallMainAreaTableRenderer() {
-  SetTablePageRenderer(RenderTablePages);
-}
-
-MainAreaPanel::MainAreaPanel(ScreenDocument& doc, QWidget* parent) : QWidget(parent), doc_(doc) {
-  InstallMainAreaTableRenderer();
+MainAreaPanel::MainAreaPanel(ScreenDocument& doc, const WorkFolder& folder, Prompter& prompter,
+                             QWidget* parent)
+    : QWidget(parent), doc_(doc), folder_(folder), prompter_(prompter) {
   TrVew_File = new QTreeWidget(this);
   TrVew_File->setObjectName(QStringLiteral("TrVew_File"));
   TrVew_File->setAccessibleName(QStringLiteral("主区域文件"));
@@ -102,15 +99,17 @@ MainAreaPanel::MainAreaPanel(ScreenDocument& doc, QWidget* parent) : QWidget(par
 
   // Each handler under the command guard: settling pending page edits, the
   // first step of each, can fail, and nothing may cross the event loop.
-  connect(SpedBtn_Add, &QToolButton::clicked, this, [this] { GuardCommand([this] { SpedBtn_AddClick(); }); });
-  connect(SpedBtn_Del, &QToolButton::clicked, this, [this] { GuardCommand([this] { SpedBtn_DelClick(); }); });
-  connect(N28, &QAction::triggered, this, [this] { GuardCommand([this] { N28Click(); }); });
-  connect(N29, &QAction::triggered, this, [this] { GuardCommand([this] { N29Click(); }); });
+  connect(SpedBtn_Add, &QToolButton::clicked, this,
+          [this] { GuardCommand(prompter_, [this] { SpedBtn_AddClick(); }); });
+  connect(SpedBtn_Del, &QToolButton::clicked, this,
+          [this] { GuardCommand(prompter_, [this] { SpedBtn_DelClick(); }); });
+  connect(N28, &QAction::triggered, this, [this] { GuardCommand(prompter_, [this] { N28Click(); }); });
+  connect(N29, &QAction::triggered, this, [this] { GuardCommand(prompter_, [this] { N29Click(); }); });
   connect(TrVew_File, &QTreeWidget::currentItemChanged, this, [this] {
-    if (!filling_) GuardCommand([this] { TrVew_FileChange(); });
+    if (!filling_) GuardCommand(prompter_, [this] { TrVew_FileChange(); });
   });
   connect(TrVew_File, &QTreeWidget::itemClicked, this, [this] {
-    if (!filling_) GuardCommand([this] { TrVew_FileChange(); });
+    if (!filling_) GuardCommand(prompter_, [this] { TrVew_FileChange(); });
   });
   connect(TrVew_File, &QTreeWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { PopupMenu_Tree->popup(TrVew_File->viewport()->mapToGlobal(at)); });
@@ -166,13 +165,13 @@ void MainAreaPanel::LoadMainFileList(int screenIndex) {
   const bool sameScreen = screenIndex == screenIndex_ && loadedOnce_;
   screenIndex_ = screenIndex;
   loadedOnce_ = true;
-  GuardCommand([&] { list_ = ::LoadMainFileList(screenIndex, doc_.PageTable); });
+  GuardCommand(prompter_, [&] { list_ = ::LoadMainFileList(folder_, screenIndex, doc_.PageTable); });
   // Told once while the screen stays shown: the window reloads the list of
   // the same screen for other reasons (its other tree nodes, the subtitle
   // editor), and a box each time would only be in the way.
   const int n = screenIndex + 1;
-  const bool agrees = MainListAgrees(list_, MainDataPageCount(n));
-  if (!agrees && !(sameScreen && disagreementTold_)) CurrentPrompter().Warn("提示", MainListDisagreesText(n));
+  const bool agrees = MainListAgrees(list_, MainDataPageCount(folder_, n));
+  if (!agrees && !(sameScreen && disagreementTold_)) prompter_.Warn("提示", MainListDisagreesText(n));
   disagreementTold_ = !agrees;
   MainNodeRef select;
   for (int f = 0; f < static_cast<int>(list_.files.size()); ++f)
@@ -201,32 +200,36 @@ void MainAreaPanel::FinishConversion() {
 
 void MainAreaPanel::SpedBtn_AddClick() {
   if (!HasMainAreaPages(doc_.ScreenTable[static_cast<std::size_t>(screenIndex_)])) {
-    CurrentPrompter().Warn("提示", kNoMainAreaText);
+    prompter_.Warn("提示", kNoMainAreaText);
     return;
   }
   emit confirmSaveImageEditsRequested();
   FileDialogRequest request;
-  request.folder = (ProgramFolder().Dir() / WorkFiles::kDocumentsFolder).string();
+  request.folder = (folder_.Dir() / WorkFiles::kDocumentsFolder).string();
   // Word documents of both generations: the old dialog's "*.doc" also found
   // ".docx" files through their short names.
   request.filters = {"Rich Text Format(*.rtf)", "Word文档(*.doc *.docx)", "Bitmap(*.bmp)",
                      "DRAVIK Cell(*.bls)"};
-  const std::string path = CurrentPrompter().OpenFile(request);
+  const std::string path = prompter_.OpenFile(request);
   if (!path.empty()) {
-    MainAreaState state{doc_.Screen(screenIndex_), screenIndex_, list_, doc_.PageTable, doc_};
+    MainAreaState state{
+        doc_.Screen(screenIndex_), screenIndex_, list_, doc_.PageTable, doc_, folder_, prompter_};
     emit statusTextChanged(ConvertingText());
     emit busyChanged(true);
     emit progressChanged(0, 100, true);
     AddReport report;
     {
       WaitCursor wait;
-      GuardCommand([&] {
-        report = AddMainAreaFile(state, path, EntryValues{}, [this](int done, int total) {
-          emit progressChanged(done, total, true);
-          // The window is disabled while it converts; it still repaints, so
-          // the bar moves and the window does not look hung. Input waits.
-          QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
+      GuardCommand(prompter_, [&] {
+        report = AddMainAreaFile(
+            state, path, EntryValues{},
+            [this](int done, int total) {
+              emit progressChanged(done, total, true);
+              // The window is disabled while it converts; it still repaints, so
+              // the bar moves and the window does not look hung. Input waits.
+              QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            },
+            WordConverter(), RenderTablePages);
       });
     }
     // A file that was refused (missing, empty, unreadable) changed nothing:
@@ -248,8 +251,9 @@ void MainAreaPanel::SpedBtn_DelClick() {
   emit busyChanged(true);
   {
     WaitCursor wait;
-    MainAreaState state{doc_.Screen(screenIndex_), screenIndex_, list_, doc_.PageTable, doc_};
-    GuardCommand([&] { ConvertMainAreaDelete(state, node.file); });
+    MainAreaState state{
+        doc_.Screen(screenIndex_), screenIndex_, list_, doc_.PageTable, doc_, folder_, prompter_};
+    GuardCommand(prompter_, [&] { ConvertMainAreaDelete(state, node.file); });
   }
   FinishConversion();
   if (list_.Empty()) emit mainAreaChangedSet(0);
@@ -286,10 +290,11 @@ void MainAreaPanel::N28Click() {
   const TScreenRecord& screen = doc_.Screen(screenIndex_);
   if (!node.IsPage() || screen.Model() < 2 || screen.TimePage() != 0) return;
   emit confirmSaveImageEditsRequested();
-  GuardTimePage([&] {
+  GuardTimePage(prompter_, [&] {
     doc_.CurrentInEffect = InModeEffect ? InModeEffect() : doc_.CurrentInEffect;
     doc_.CurrentOutEffect = 255;
-    MainAreaState state{doc_.Screen(screenIndex_), screenIndex_, list_, doc_.PageTable, doc_};
+    MainAreaState state{
+        doc_.Screen(screenIndex_), screenIndex_, list_, doc_.PageTable, doc_, folder_, prompter_};
     SetTimePage(state, node);
   });
   RebuildTree(node);
@@ -300,10 +305,11 @@ void MainAreaPanel::N29Click() {
   const MainNodeRef node = SelectedNode();
   if (!node.IsPage()) return;
   emit confirmSaveImageEditsRequested();
-  GuardTimePage([&] {
+  GuardTimePage(prompter_, [&] {
     doc_.CurrentInEffect = InModeEffect ? InModeEffect() : doc_.CurrentInEffect;
     if (doc_.CurrentInEffect < 16) doc_.CurrentOutEffect = 255;
-    MainAreaState state{doc_.Screen(screenIndex_), screenIndex_, list_, doc_.PageTable, doc_};
+    MainAreaState state{
+        doc_.Screen(screenIndex_), screenIndex_, list_, doc_.PageTable, doc_, folder_, prompter_};
     CancelTimePage(state, node, doc_.CurrentInEffect, doc_.CurrentRunSpeed, doc_.CurrentStayTime,
                    SpreadToFollowing && SpreadToFollowing());
   });

@@ -12,6 +12,8 @@
 #include "editor/main_area_selection.h"
 #include "editor/main_file_list.h"
 #include "editor/screen_document.h"
+#include "platform/prompter.h"
+#include "platform/work_folder.h"
 
 class QMenu;
 class QAction;
@@ -19,17 +21,13 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// Lets the conversion draw table files (.bls) through the table renderer of
-// the content tools; the panel installs it when it is created.
-void InstallMainAreaTableRenderer();
-
 class MainAreaPanel : public QWidget {
   Q_OBJECT
 
  public:
   // `doc` holds the screens and the page table the list edits; it outlives
   // the panel.
-  explicit MainAreaPanel(ScreenDocument& doc, QWidget* parent = nullptr);
+  MainAreaPanel(ScreenDocument& doc, const WorkFolder& folder, Prompter& prompter, QWidget* parent = nullptr);
 
   // TFrm_Main.LoadMainFileList: the list of screen `screenIndex` and its
   // page table. Runs no page selection beyond the original's (a bitmap or
@@ -108,4 +106,7 @@ class MainAreaPanel : public QWidget {
   bool loadedOnce_ = false;
   bool disagreementTold_ = false;
   bool filling_ = false;
+
+  const WorkFolder& folder_;
+  Prompter& prompter_;
 };

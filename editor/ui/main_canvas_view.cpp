@@ -41,10 +41,13 @@ QTreeWidgetItem* FindTreeNode(QTreeWidget* tree, const QString& text) {
 
 }  // namespace
 
-MainCanvasView::MainCanvasView(TFrm_Main& window, ScreenDocument& doc)
+MainCanvasView::MainCanvasView(TFrm_Main& window, ScreenDocument& doc, const WorkFolder& folder,
+                               Prompter& prompter)
     : window_(window),
       doc_(doc),
-      canvas_([&window] { window.SetAreaChanged(ChangedArea::MainArea, true); }) {}
+      canvas_([&window] { window.SetAreaChanged(ChangedArea::MainArea, true); }),
+      folder_(folder),
+      prompter_(prompter) {}
 
 MainCanvasView::~MainCanvasView() = default;
 
@@ -121,26 +124,24 @@ bool MainCanvasView::Escape() {
 PageSaveResult MainCanvasView::SaveEditedPage(const TScreenRecord& screen, int screenIndex, int page) {
   canvas_.DropSelection(true);
   CanvasChanged();
-  return ::SaveEditedPage(ProgramFolder(), screen, screenIndex, page, canvas_.Page(), canvas_.Modified());
+  return ::SaveEditedPage(folder_, screen, screenIndex, page, canvas_.Page(), canvas_.Modified());
 }
 
 void MainCanvasView::Save() {
-  GuardCommand([this] {
-    const PageSaveResult r = SaveCanvasEdits(canvas_, ProgramFolder(), LookupIn(doc_));
+  GuardCommand(prompter_, [this] {
+    const PageSaveResult r = SaveCanvasEdits(canvas_, folder_, LookupIn(doc_));
     const std::string why = SaveRefusalText(r);
-    if (!why.empty()) CurrentPrompter().Warn(kSaveRefusalTitle, why);
+    if (!why.empty()) prompter_.Warn(kSaveRefusalTitle, why);
   });
   CanvasChanged();
 }
 
 void MainCanvasView::ConfirmSaveImageEdits() {
-  ::ConfirmSaveImageEdits(canvas_, ProgramFolder(), LookupIn(doc_), CurrentPrompter(),
-                          [this](const CanvasPageRef& ref) {
-                            // The page as its file holds it, when it is the
-                            // one this screen's list shows.
-                            if (ref.page > 0 && ref.screenIndex == window_.MainPanel->ScreenIndex())
-                              window_.ShowPage(ref.page);
-                          });
+  ::ConfirmSaveImageEdits(canvas_, folder_, LookupIn(doc_), prompter_, [this](const CanvasPageRef& ref) {
+    // The page as its file holds it, when it is the
+    // one this screen's list shows.
+    if (ref.page > 0 && ref.screenIndex == window_.MainPanel->ScreenIndex()) window_.ShowPage(ref.page);
+  });
   CanvasChanged();
 }
 
@@ -172,8 +173,8 @@ void MainCanvasView::BuildPreview() {
   h.decodePage = [this, panel](int page, PagePixels& into) -> std::optional<int> {
     const int index = panel->ScreenIndex();
     QImage bitmap;
-    const ImfPageRead read =
-        DecodeImfPageImage(doc_.Screen(index), WorkFiles::PingImf(ScreenNumber(index)), page, bitmap);
+    const ImfPageRead read = DecodeImfPageImage(folder_, doc_.Screen(index),
+                                                WorkFiles::PingImf(ScreenNumber(index)), page, bitmap);
     if (read.status != ImfReadStatus::Read) return std::nullopt;
     into.Paste(FromImage(bitmap), 0, 0);
     return read.entry.inEffect;
@@ -193,13 +194,13 @@ void MainCanvasView::BuildPreview() {
     SetPreviewControls(false);
     // The selected screen is shown as a click on it shows it, so the page
     // image holds a page of the file again, not an effect's last frame.
-    GuardCommand([this] {
+    GuardCommand(prompter_, [this] {
       if (QTreeWidgetItem* node = window_.TreV_Ping->currentItem())
         window_.SelectScreenNode(node, ScreenTreePanel::KindOf(node), doc_.CurrentScreenIndex,
                                  doc_.ScreenTable);
     });
   };
-  previewDriver_ = std::make_unique<EffectPreviewDriver>(std::move(h), TheSystemClock());
+  previewDriver_ = std::make_unique<EffectPreviewDriver>(std::move(h), prompter_, TheSystemClock());
 }
 
 void MainCanvasView::TogglePreview() {

@@ -9,6 +9,8 @@
 #include "editor/page_canvas.h"
 #include "editor/page_save.h"
 #include "editor/screen_document.h"
+#include "platform/prompter.h"
+#include "platform/work_folder.h"
 
 class EffectPreviewDriver;
 class TFrm_Main;
@@ -18,7 +20,7 @@ class MainCanvasView : public QObject {
   // `window` holds the page image and the tool bar; it and `doc` outlive
   // the view. The canvas exists from here on; the controls are wired by
   // Connect once they are built.
-  MainCanvasView(TFrm_Main& window, ScreenDocument& doc);
+  MainCanvasView(TFrm_Main& window, ScreenDocument& doc, const WorkFolder& folder, Prompter& prompter);
   ~MainCanvasView() override;
 
   PageCanvasModel& Canvas() { return canvas_; }
@@ -57,4 +59,7 @@ class MainCanvasView : public QObject {
   PageCanvasModel canvas_;
   std::unique_ptr<EffectPreviewDriver> previewDriver_;
   bool previewBusyCursor_ = false;
+
+  const WorkFolder& folder_;
+  Prompter& prompter_;
 };

@@ -8,10 +8,11 @@
 #include "editor/ui/time_area_labels.h"
 
 void MainClockView::Build() {
-  window_.TimeBand = new ClockBand(window_.Groups, window_.Timer3, *clock_, &window_);
-  window_.TimeAreas = new TimeAreaLabels(window_.WorkArea, *clock_, &window_);
+  window_.TimeBand = new ClockBand(window_.Groups, window_.Timer3, *clock_, folder_, prompter_, &window_);
+  window_.TimeAreas = new TimeAreaLabels(window_.WorkArea, *clock_, folder_, prompter_, &window_);
   // A user's change: its own command, so a file error shows its own box.
-  connect(window_.TimeBand, &ClockBand::refreshWanted, this, [this] { GuardCommand([this] { Refresh(); }); });
+  connect(window_.TimeBand, &ClockBand::refreshWanted, this,
+          [this] { GuardCommand(prompter_, [this] { Refresh(); }); });
   connect(window_.TimeBand, &ClockBand::clockEdited, this,
           [this] { window_.SetAreaChanged(ChangedArea::Clock, true); });
   connect(window_.TimeBand, &ClockBand::temperatureEdited, this,

@@ -9,6 +9,8 @@
 #include "editor/screen_document.h"
 #include "platform/clock.h"
 #include "platform/command_guard.h"
+#include "platform/prompter.h"
+#include "platform/work_folder.h"
 
 class TFrm_Main;
 struct TimeAreaRequest;
@@ -17,7 +19,8 @@ class MainClockView : public QObject {
  public:
   // `window` holds the groups, the work area and Timer3; it and `doc`
   // outlive the view.
-  MainClockView(TFrm_Main& window, ScreenDocument& doc) : window_(window), doc_(doc) {}
+  MainClockView(TFrm_Main& window, ScreenDocument& doc, const WorkFolder& folder, Prompter& prompter)
+      : window_(window), doc_(doc), timer3Guard_(prompter), folder_(folder), prompter_(prompter) {}
 
   // Makes the window's TimeBand and TimeAreas and wires the band's edits;
   // once, after the panes and timers are built.
@@ -36,4 +39,7 @@ class MainClockView : public QObject {
   ScreenDocument& doc_;
   Clock* clock_ = &TheSystemClock();
   RepeatingGuard timer3Guard_;
+
+  const WorkFolder& folder_;
+  Prompter& prompter_;
 };

@@ -8,13 +8,16 @@
 
 #include "editor/screen_document.h"
 #include "link/link_coordinator.h"
+#include "platform/prompter.h"
+#include "platform/work_folder.h"
 
 class TFrm_Main;
 
 class MainLinkView final : public LinkView {
  public:
   // `window` holds the controls; it and `doc` outlive the view.
-  MainLinkView(TFrm_Main& window, ScreenDocument& doc) : window_(window), doc_(doc) {}
+  MainLinkView(TFrm_Main& window, ScreenDocument& doc, const WorkFolder& folder, Prompter& prompter)
+      : window_(window), doc_(doc), folder_(folder), prompter_(prompter) {}
 
   void ShowConnectionText(const std::string& text) override;
   void ShowStatusText(const std::string& text) override;
@@ -38,4 +41,7 @@ class MainLinkView final : public LinkView {
   ScreenDocument& doc_;
   // Send controls a tick or a give-back enabled while a transfer still ran.
   QSet<QString> heldEnables_;
+
+  const WorkFolder& folder_;
+  Prompter& prompter_;
 };

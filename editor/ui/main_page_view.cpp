@@ -25,17 +25,19 @@ namespace {
 
 // The effect editors show one box for any error of their write.
 template <class F>
-void GuardEffectWrite(F&& f) {
+void GuardEffectWrite(Prompter& prompter, F&& f) {
   try {
     f();
   } catch (const std::exception&) {
-    CurrentPrompter().Warn("提示", "请先加载主区域数据文件 ");
+    prompter.Warn("提示", "请先加载主区域数据文件 ");
   }
 }
 
 }  // namespace
 
-MainPageView::MainPageView(TFrm_Main& window, ScreenDocument& doc) : window_(window), doc_(doc) {}
+MainPageView::MainPageView(TFrm_Main& window, ScreenDocument& doc, const WorkFolder& folder,
+                           Prompter& prompter)
+    : window_(window), doc_(doc), folder_(folder), prompter_(prompter) {}
 
 void MainPageView::Connect() {
   TFrm_Main* w = &window_;
@@ -92,7 +94,7 @@ void MainPageView::OpenOrCloseTimeTool(int page) {
   if (!window_.TimeAreas) return;
   if (page > 0) {
     if (!window_.Frm_Time) {
-      window_.Frm_Time = new TFrm_Time(window_, &window_);
+      window_.Frm_Time = new TFrm_Time(window_, folder_, prompter_, &window_);
       window_.Frm_Time->setAttribute(Qt::WA_DeleteOnClose);
     }
     window_.LoadSignTime(ScreenNumber(doc_.CurrentScreenIndex), page);
@@ -119,14 +121,14 @@ void MainPageView::ShowFirstPage(int index) {
   MainAreaPanel* panel = window_.MainPanel;
   const MainFileList& list = panel->FileList();
   if (list.Empty() || list.files[0].pages.empty()) return;
-  if (!ProgramFolder().Exists(WorkFiles::PingImf(n))) return;
+  if (!folder_.Exists(WorkFiles::PingImf(n))) return;
   panel->SelectPage(1);
   ShowPage(1);
 }
 
 ImfPageRead MainPageView::DecodeImfPage(const TScreenRecord& screen, const std::string& fileName, int page,
                                         QImage& bitmap) {
-  const ImfPageRead read = DecodeImfPageImage(screen, fileName, page, bitmap);
+  const ImfPageRead read = DecodeImfPageImage(folder_, screen, fileName, page, bitmap);
   if (read.status != ImfReadStatus::Read) return read;
   doc_.CurrentInEffect = read.entry.inEffect;
   doc_.CurrentOutEffect = read.entry.outEffect;
@@ -148,7 +150,7 @@ void MainPageView::ShowPage(int page) {
     editedPage_ = 0;
     return;
   }
-  GuardCommand([&] {
+  GuardCommand(prompter_, [&] {
     const int index = window_.MainPanel->ScreenIndex();
     const TScreenRecord& screen = doc_.Screen(index);
     QImage bitmap;
@@ -165,10 +167,10 @@ void MainPageView::WritePageEffect(int inEffect, int outEffect, int runSpeed, in
   MainAreaPanel* panel = window_.MainPanel;
   const MainNodeRef node = panel->SelectedNode();
   if (!node.IsPage()) return;
-  GuardEffectWrite([&] {
+  GuardEffectWrite(prompter_, [&] {
     const int index = panel->ScreenIndex();
     MainFileList list = panel->FileList();
-    MainAreaState state{doc_.Screen(index), index, list, doc_.PageTable, doc_};
+    MainAreaState state{doc_.Screen(index), index, list, doc_.PageTable, doc_, folder_, prompter_};
     const ImfPageEntry entry{static_cast<std::uint8_t>(inEffect), static_cast<std::uint8_t>(outEffect),
                              static_cast<std::uint8_t>(runSpeed), static_cast<std::uint8_t>(stayTime)};
     WriteMainPageEntry(state, node, entry, window_.Groups->SpreadToFollowing());
@@ -179,7 +181,7 @@ void MainPageView::WritePageEffect(int inEffect, int outEffect, int runSpeed, in
 }
 
 void MainPageView::InModeChanged() {
-  GuardCommand([this] {
+  GuardCommand(prompter_, [this] {
     window_.ConfirmSaveImageEdits();
     doc_.CurrentInEffect = window_.Groups->InModeEffect();
     doc_.CurrentOutEffect = 255;
@@ -188,7 +190,7 @@ void MainPageView::InModeChanged() {
 }
 
 void MainPageView::RunSpeedChanged() {
-  GuardCommand([this] {
+  GuardCommand(prompter_, [this] {
     window_.ConfirmSaveImageEdits();
     doc_.CurrentRunSpeed = window_.Groups->TakeRunSpeed();
     WritePageEffect(doc_.CurrentInEffect, doc_.CurrentOutEffect, doc_.CurrentRunSpeed, doc_.CurrentStayTime);
@@ -196,7 +198,7 @@ void MainPageView::RunSpeedChanged() {
 }
 
 void MainPageView::ShowTimeChanged() {
-  GuardCommand([this] {
+  GuardCommand(prompter_, [this] {
     window_.ConfirmSaveImageEdits();
     doc_.CurrentStayTime = window_.Groups->TakeStayTime();
     WritePageEffect(doc_.CurrentInEffect, doc_.CurrentOutEffect, doc_.CurrentRunSpeed, doc_.CurrentStayTime);
@@ -204,7 +206,7 @@ void MainPageView::ShowTimeChanged() {
 }
 
 void MainPageView::SpreadClicked() {
-  GuardCommand([this] {
+  GuardCommand(prompter_, [this] {
     window_.ConfirmSaveImageEdits();
     WritePageEffect(doc_.CurrentInEffect, doc_.CurrentOutEffect, doc_.CurrentRunSpeed, doc_.CurrentStayTime);
   });

@@ -12,6 +12,8 @@
 #include "editor/main_area_selection.h"
 #include "editor/page_file.h"
 #include "editor/screen_document.h"
+#include "platform/prompter.h"
+#include "platform/work_folder.h"
 
 class TFrm_Main;
 
@@ -19,7 +21,7 @@ class MainPageView : public QObject {
  public:
   // `window` holds the panel, the effect group and the page image; it and
   // `doc` outlive the view.
-  MainPageView(TFrm_Main& window, ScreenDocument& doc);
+  MainPageView(TFrm_Main& window, ScreenDocument& doc, const WorkFolder& folder, Prompter& prompter);
 
   // Wires the file-list panel's requests and the effect group's edits to the
   // window's handlers; once, when the panes are built.
@@ -52,4 +54,7 @@ class MainPageView : public QObject {
   TFrm_Main& window_;
   ScreenDocument& doc_;
   int editedPage_ = 0;
+
+  const WorkFolder& folder_;
+  Prompter& prompter_;
 };

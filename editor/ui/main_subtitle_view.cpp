@@ -50,7 +50,9 @@ class SubtitleTurns final : public SubtitlePreviewHook {
   PreviewTimers* timers_ = nullptr;
 };
 
-MainSubtitleView::MainSubtitleView(TFrm_Main& window, ScreenDocument& doc) : window_(window), doc_(doc) {}
+MainSubtitleView::MainSubtitleView(TFrm_Main& window, ScreenDocument& doc, const WorkFolder& folder,
+                                   Prompter& prompter)
+    : window_(window), doc_(doc), folder_(folder), prompter_(prompter) {}
 
 MainSubtitleView::~MainSubtitleView() = default;
 
@@ -60,7 +62,7 @@ void MainSubtitleView::Connect() {
   // moment.
   auto strip = [this] { return window_.WorkArea->TitleStrip(); };
   p->SetTitleStripSource(strip);
-  window_.TitlePreview = new SubtitlePreviewView(doc_, TheSystemClock(), &window_);
+  window_.TitlePreview = new SubtitlePreviewView(doc_, TheSystemClock(), folder_, &window_);
   window_.TitlePreview->SetTitleStripSource(strip);
 
   // Direct connections: each request is carried out before the panel's

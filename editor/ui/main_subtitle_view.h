@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "editor/screen_document.h"
+#include "platform/prompter.h"
+#include "platform/work_folder.h"
 
 class SubtitleTurns;
 class TFrm_Main;
@@ -14,7 +16,7 @@ class TFrm_Main;
 class MainSubtitleView : public QObject {
  public:
   // `window` holds the panel and the preview; it and `doc` outlive the view.
-  MainSubtitleView(TFrm_Main& window, ScreenDocument& doc);
+  MainSubtitleView(TFrm_Main& window, ScreenDocument& doc, const WorkFolder& folder, Prompter& prompter);
   ~MainSubtitleView() override;
 
   // Wires the panel's requests and makes the window's TitlePreview; once,
@@ -34,4 +36,7 @@ class MainSubtitleView : public QObject {
   // The subtitle's display mode (16: scrolling).
   int mode_ = 16;
   std::shared_ptr<SubtitleTurns> turns_;
+
+  const WorkFolder& folder_;
+  Prompter& prompter_;
 };

@@ -5,8 +5,8 @@
 #include "link/ui/qt_link_coordinator.h"
 
 void TFrm_Main::StartLink() {
-  linkView_ = std::make_unique<MainLinkView>(*this, doc_);
-  link_ = std::make_unique<QtLinkCoordinator>(*linkView_, doc_);
+  linkView_ = std::make_unique<MainLinkView>(*this, doc_, folder_, prompter_);
+  link_ = std::make_unique<QtLinkCoordinator>(*linkView_, doc_, folder_, prompter_);
   SetTransferRunningQuery([this] { return link_ && link_->Coordinator().IsTransferRunning(); });
   // The glyph cells of a model-4 glyph download come from the clock tool
   // window, which the main window does not have yet; the download is only

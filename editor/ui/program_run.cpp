@@ -22,30 +22,35 @@ int RunTessaview(int argc, char** argv, const ProgramStart& start) {
 
   QApplication::setApplicationName(QString::fromUtf8(kMainWindowTitle));
   QApplication::setApplicationDisplayName(QString::fromUtf8(kMainWindowTitle));
-  QtPrompter prompter;
-  SetPrompter(&prompter);
-  // A run killed while saving may have left a patch half done: it is undone
-  // before anything reads the folder.
-  if (!GuardCommand([&] {
-        start.chooseFolder();
-        ProgramFolder().FinishInterruptedWrites();
-      }))
-    return 1;
+  // The program folder of the run; the window, the dialogs and the
+  // transfers all work in it. A run killed while saving may have left a
+  // patch half done: it is undone before anything reads the folder.
+  WorkFolder folder;
+  {
+    QtPrompter early;
+    if (!GuardCommand(early, [&] {
+          folder = start.programFolder();
+          folder.FinishInterruptedWrites();
+        }))
+      return 1;
+  }
+  QtPrompter prompter(folder.Dir());
   InstallLedFontSubstitutes();
 
   // The one screen document of the run; the window and everything it starts
   // work on it.
   int code = 0;
+  bool restart = false;
   {
     ScreenDocument doc;
-    TFrm_Main window(doc);
+    TFrm_Main window(doc, folder, prompter);
     if (start.beforeShow) start.beforeShow(window);
     window.show();
     code = app.exec();
+    restart = window.RestartRequested();
   }
   // The window is gone and wrote nothing more; an import's restart starts
   // the program anew from the same file.
-  FinishRun(instance, QCoreApplication::applicationFilePath());
-  SetPrompter(nullptr);
+  FinishRun(instance, QCoreApplication::applicationFilePath(), restart);
   return code;
 }

@@ -6,10 +6,12 @@
 #include <functional>
 
 class TFrm_Main;
+class WorkFolder;
 
 struct ProgramStart {
-  // Sets the program folder (main: the executable's folder).
-  std::function<void()> chooseFolder;
+  // The program folder of the run (main: the executable's folder); it may
+  // throw IoError, which is shown and ends the run.
+  std::function<WorkFolder()> programFolder;
   // Called with the main window just before it is shown; may be empty.
   std::function<void(TFrm_Main&)> beforeShow;
 };

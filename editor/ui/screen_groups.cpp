@@ -52,7 +52,8 @@ QComboBox* NewColourCombo(QWidget* parent, const char* name, const QString& acce
 
 }  // namespace
 
-ScreenGroups::ScreenGroups(ScreenDocument& doc, QWidget* parent) : QWidget(parent) {
+ScreenGroups::ScreenGroups(ScreenDocument& doc, const WorkFolder& folder, Prompter& prompter, QWidget* parent)
+    : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
 
@@ -60,7 +61,7 @@ ScreenGroups::ScreenGroups(ScreenDocument& doc, QWidget* parent) : QWidget(paren
   {
     auto* g = new QHBoxLayout(GrpPrimary);
     // The main area's file tree with its buttons and context menu.
-    panel_ = new MainAreaPanel(doc, GrpPrimary);
+    panel_ = new MainAreaPanel(doc, folder, prompter, GrpPrimary);
     g->addWidget(panel_, 1);
     auto* side = new QVBoxLayout;
     GroupBox4 = new QGroupBox(QStringLiteral("显示特效"), GrpPrimary);
@@ -97,7 +98,7 @@ ScreenGroups::ScreenGroups(ScreenDocument& doc, QWidget* parent) : QWidget(paren
   {
     // The subtitle panel fills the group on its own; nothing else adds to it.
     auto* g = new QHBoxLayout(GrpDownTitle);
-    title_ = new SubtitlePanel(doc, GrpDownTitle);
+    title_ = new SubtitlePanel(doc, folder, prompter, GrpDownTitle);
     g->addWidget(title_);
   }
   GrpTime = NewGroup(this, "GrpTime");

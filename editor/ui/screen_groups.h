@@ -12,6 +12,8 @@
 
 #include "editor/screen_document.h"
 #include "editor/screen_tree_model.h"
+#include "platform/prompter.h"
+#include "platform/work_folder.h"
 
 class MainAreaPanel;
 class QCheckBox;
@@ -35,7 +37,9 @@ class ScreenGroups : public QWidget {
   Q_OBJECT
  public:
   // The main area's file list edits the screens and page table of `doc`.
-  explicit ScreenGroups(ScreenDocument& doc, QWidget* parent = nullptr);
+  // The panels read and write the work files of `folder` and ask through
+  // `prompter`.
+  ScreenGroups(ScreenDocument& doc, const WorkFolder& folder, Prompter& prompter, QWidget* parent = nullptr);
 
   // Shows the group of a node kind (none for a screen node) and hides the
   // others; `model4` picks the model-4 clock group.

@@ -50,6 +50,8 @@ void SendCommands::SetAreaChanged(ChangedArea area, bool changed) {
 SendContext SendCommands::MakeContext(AreaChangeFlags& flags) {
   SendContext ctx;
   ctx.doc = &doc_;
+  ctx.folder = &folder_;
+  ctx.prompter = &prompter_;
   QtLinkCoordinator* link = window_.Link();
   ctx.link = link ? &link->Coordinator() : nullptr;
   ctx.broadcast = window_.N_GroupFlag->isChecked();
@@ -72,12 +74,12 @@ bool SendCommands::TableLoadedOrTell() {
   if (window_.TableLoaded()) return true;
   // The error box of the failed load has said what is wrong; the table in
   // memory describes no real screen.
-  CurrentPrompter().Warn("提示", "屏幕参数文件 SysSetup 未能读入，无法发送！");
+  prompter_.Warn("提示", "屏幕参数文件 SysSetup 未能读入，无法发送！");
   return false;
 }
 
 void SendCommands::Run(const std::function<void(SendContext&, int)>& send) {
-  GuardCommand([&] {
+  GuardCommand(prompter_, [&] {
     if (!TableLoadedOrTell()) return;
     if (!doc_.IsStoredScreen(doc_.CurrentScreenIndex) || !window_.Link()) return;
     window_.ConfirmSaveImageEdits();
@@ -130,10 +132,10 @@ void SendCommands::CountTime() {
     if (SendSignTime(ctx, rec, index)) return;  // the transfer tells its end
     // Nothing went out: say why instead of leaving the user to wait.
     const std::string name = WorkFiles::SignTime(ScreenNumber(index));
-    if (!ProgramFolder().Exists(name))
-      CurrentPrompter().Warn(SenderText::kTitle, SenderText::kFileNotFound + name);
+    if (!ctx.folder->Exists(name))
+      ctx.prompter->Warn(SenderText::kTitle, SenderText::kFileNotFound + name);
     else
-      CurrentPrompter().Warn(SenderText::kTitle, name + "内容有误，未发送！");
+      ctx.prompter->Warn(SenderText::kTitle, name + "内容有误，未发送！");
   });
 }
 
@@ -169,7 +171,7 @@ void SendCommands::LockDivide() {
 
 void SendCommands::AutoClockTick() {
   if (!window_.Link() || !window_.TableLoaded()) return;
-  GuardCommand([this] {
+  GuardCommand(prompter_, [this] {
     AreaChangeFlags flags = FlagsOf(changes_, doc_.CurrentScreenIndex);
     SendContext ctx = MakeContext(flags);
     // The automatic set sends no change flag and settles no page edit: it

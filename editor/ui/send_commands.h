@@ -13,6 +13,8 @@
 #include "link/area_senders.h"
 #include "link/auto_clock_set.h"
 #include "link/control_senders.h"
+#include "platform/prompter.h"
+#include "platform/work_folder.h"
 
 class TFrm_Main;
 
@@ -20,7 +22,8 @@ class SendCommands {
  public:
   // `window` shows the sends' texts and holds the controls they read; both
   // outlive the commands.
-  SendCommands(TFrm_Main& window, ScreenDocument& doc) : window_(window), doc_(doc) {}
+  SendCommands(TFrm_Main& window, ScreenDocument& doc, const WorkFolder& folder, Prompter& prompter)
+      : window_(window), doc_(doc), folder_(folder), prompter_(prompter) {}
 
   ChangeFlags& Changes() { return changes_; }
   // A change flag of the current screen.
@@ -61,4 +64,7 @@ class SendCommands {
   ScreenDocument& doc_;
   ChangeFlags changes_;
   AutoClockSet autoClock_;
+
+  const WorkFolder& folder_;
+  Prompter& prompter_;
 };

@@ -42,7 +42,9 @@ class GbkLengthValidator final : public QValidator {
 
 }  // namespace
 
-SubtitlePanel::SubtitlePanel(ScreenDocument& doc, QWidget* parent) : QWidget(parent), doc_(doc) {
+SubtitlePanel::SubtitlePanel(ScreenDocument& doc, const WorkFolder& folder, Prompter& prompter,
+                             QWidget* parent)
+    : QWidget(parent), doc_(doc), saveGuard_(prompter), folder_(folder), prompter_(prompter) {
   setObjectName(QStringLiteral("SubtitlePanel"));
   auto* g = new QGridLayout(this);
   g->setContentsMargins(0, 0, 0, 0);
@@ -111,8 +113,10 @@ SubtitlePanel::SubtitlePanel(ScreenDocument& doc, QWidget* parent) : QWidget(par
   connect(Comb_Font, &QComboBox::activated, this, [this] { Comb_FontChange(); });
   connect(Comb_TitleColor, &QComboBox::activated, this, [this] { Comb_FontChange(); });
   connect(SpedBtn_TitleAdd, &QToolButton::clicked, this, [this] { SpedBtn_TitleAddClick(); });
-  connect(BitBtn5, &QPushButton::clicked, this, [this] { GuardCommand([this] { BitBtn5Click(); }); });
-  connect(transition, &QPushButton::clicked, this, [this] { GuardCommand([this] { BitBtn5Click(); }); });
+  connect(BitBtn5, &QPushButton::clicked, this,
+          [this] { GuardCommand(prompter_, [this] { BitBtn5Click(); }); });
+  connect(transition, &QPushButton::clicked, this,
+          [this] { GuardCommand(prompter_, [this] { BitBtn5Click(); }); });
   connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
 }
 
@@ -161,7 +165,7 @@ void SubtitlePanel::Edt_TitleChange() {
 }
 
 void SubtitlePanel::SaveTitleText() {
-  saveGuard_.Run([this] { ::SaveTitleText(ProgramFolder(), ScreenNumber(screenIndex_), TextGbk()); });
+  saveGuard_.Run([this] { ::SaveTitleText(folder_, ScreenNumber(screenIndex_), TextGbk()); });
   emit titleSendControlsRequested();
 }
 
@@ -173,7 +177,7 @@ void SubtitlePanel::Edt_TitleKeyUp() {
 void SubtitlePanel::Edt_TitleExit() {
   if (TextIsBlank()) return;
   SaveTitleText();
-  GuardCommand([this] { BitBtn5Click(); });
+  GuardCommand(prompter_, [this] { BitBtn5Click(); });
 }
 
 void SubtitlePanel::ShowStyleControls(int style) {
@@ -186,7 +190,7 @@ void SubtitlePanel::ShowStyleControls(int style) {
 
 void SubtitlePanel::ShowStoredPage() {
   QImage page;
-  const ImfPageRead read = LoadTitlePageImage(ProgramFolder(), doc_.Screen(screenIndex_),
+  const ImfPageRead read = LoadTitlePageImage(folder_, doc_.Screen(screenIndex_),
                                               WorkFiles::TitleImf(ScreenNumber(screenIndex_)), 1, page);
   if (read.status == ImfReadStatus::Read) ShowStrip(page);
 }
@@ -197,7 +201,7 @@ void SubtitlePanel::ApplyTitleStyle() {
   ShowStoredPage();
   const ImfPageEntry entry = style == 0 ? SubtitleEntryFor(0, Comb_TitleSpeed->currentIndex(), 0)
                                         : SubtitleEntryFor(1, 0, SpinEdt_TitleShowTime->value());
-  WriteTitlePageHeaders(ProgramFolder(), ScreenNumber(screenIndex_), entry);
+  WriteTitlePageHeaders(folder_, ScreenNumber(screenIndex_), entry);
 }
 
 void SubtitlePanel::ApplyColourList(int colourMode) {
@@ -221,7 +225,7 @@ void SubtitlePanel::LoadTitleArea(int screenIndex) {
   const TScreenRecord& r = doc_.Screen(screenIndex);
   TitleAreaFiles files;
   const bool read =
-      GuardCommand([&] { files = LoadTitleAreaFiles(ProgramFolder(), ScreenNumber(screenIndex)); });
+      GuardCommand(prompter_, [&] { files = LoadTitleAreaFiles(folder_, ScreenNumber(screenIndex)); });
   // A text that could not be read is not shown as an empty one the next key
   // would save over it: the edit stays read-only until a load succeeds.
   Edt_Title->setReadOnly(!read);
@@ -230,7 +234,7 @@ void SubtitlePanel::LoadTitleArea(int screenIndex) {
     Edt_Title->clear();
     return;
   }
-  if (!files.imfError.empty()) ShowCommandError(IoError(files.imfError));
+  if (!files.imfError.empty()) ShowCommandError(prompter_, IoError(files.imfError));
   // Filling the panel is not a user's edit: no handler saves, converts or
   // raises SubtitleChanged. The text's own drawing and count still follow.
   {
@@ -248,7 +252,7 @@ void SubtitlePanel::LoadTitleArea(int screenIndex) {
     }
   }
   Edt_TitleChange();
-  if (files.firstEntry) GuardCommand([this] { ApplyTitleStyle(); });
+  if (files.firstEntry) GuardCommand(prompter_, [this] { ApplyTitleStyle(); });
   ApplyColourList(r.ColourMode());
 }
 
@@ -259,18 +263,18 @@ void SubtitlePanel::BitBtn5Click() {
   const int n = ScreenNumber(screenIndex_);
   const ImfPageEntry entry =
       SubtitleEntryFor(style, Comb_TitleSpeed->currentIndex(), SpinEdt_TitleShowTime->value());
-  const SubtitleConversion c =
-      style == 1 ? ConvertSubtitleStatic(ProgramFolder(), r, n, entry, TextGbk(), TextStyle())
-                 : ConvertSubtitleScroll(ProgramFolder(), r, n, entry, TextGbk(), TextStyle());
+  const SubtitleConversion c = style == 1
+                                   ? ConvertSubtitleStatic(folder_, r, n, entry, TextGbk(), TextStyle())
+                                   : ConvertSubtitleScroll(folder_, r, n, entry, TextGbk(), TextStyle());
   emit statusCleared();
-  if (!c.message.empty()) CurrentPrompter().Inform("", c.message);
+  if (!c.message.empty()) prompter_.Inform("", c.message);
   LoadTitleArea(screenIndex_);
   emit conversionFinished();
   emit titleSendControlsRequested();
 }
 
 void SubtitlePanel::Comb_TitleStyleChange() {
-  GuardCommand([this] {
+  GuardCommand(prompter_, [this] {
     emit viewRefreshRequested();
     ApplyTitleStyle();
     emit mainFileListRequested();
@@ -284,52 +288,52 @@ void SubtitlePanel::Comb_TitleStyleChange() {
 }
 
 void SubtitlePanel::Comb_TitleSpeedChange() {
-  GuardCommand([this] { ApplyTitleStyle(); });
+  GuardCommand(prompter_, [this] { ApplyTitleStyle(); });
 }
 
 void SubtitlePanel::SpinEdt_TitleShowTimeChange() {
-  GuardCommand([this] { ApplyTitleStyle(); });
+  GuardCommand(prompter_, [this] { ApplyTitleStyle(); });
   if (!TextIsBlank()) emit subtitleChanged();
 }
 
 void SubtitlePanel::Comb_FontChange() {
   if (TextIsBlank()) return;
-  GuardCommand([this] { BitBtn5Click(); });
+  GuardCommand(prompter_, [this] { BitBtn5Click(); });
   emit subtitleChanged();
 }
 
 void SubtitlePanel::SpedBtn_TitleAddClick() {
   FileDialogRequest request;
-  request.folder = (ProgramFolder().Dir() / WorkFiles::kDocumentsFolder).string();
+  request.folder = (folder_.Dir() / WorkFiles::kDocumentsFolder).string();
   request.filters = {"文本文档(*.txt)", "Rich Text Format(*.rtf)", "Word文档(*.doc)"};
-  const std::string path = CurrentPrompter().OpenFile(request);
+  const std::string path = prompter_.OpenFile(request);
   if (!path.empty()) {
     const SubtitleFileImport imported = ImportSubtitleFile(path);
     switch (imported.status) {
       case SubtitleFileImport::Status::Missing:
         emit mainSendControlsRequested();
-        CurrentPrompter().Warn(kHint, MissingFileMessage(path));
+        prompter_.Warn(kHint, MissingFileMessage(path));
         return;
-      case SubtitleFileImport::Status::Unreadable: CurrentPrompter().Warn(kHint, "找不到相应文件"); break;
+      case SubtitleFileImport::Status::Unreadable: prompter_.Warn(kHint, "找不到相应文件"); break;
       case SubtitleFileImport::Status::Nothing: break;
       case SubtitleFileImport::Status::Read:
         Edt_Title->setText(FromGbk(imported.import.text));
-        if (!imported.import.warning.empty()) CurrentPrompter().Warn(kHint, imported.import.warning);
+        if (!imported.import.warning.empty()) prompter_.Warn(kHint, imported.import.warning);
         break;
     }
   }
   if (TextIsBlank()) return;
   SaveTitleText();
-  GuardCommand([this] { BitBtn5Click(); });
+  GuardCommand(prompter_, [this] { BitBtn5Click(); });
   emit subtitleChanged();
 }
 
 void SubtitlePanel::SpeedButton1Click() {
   FileDialogRequest request;
   request.filters = {"文本文档(*.txt)"};
-  const std::string path = CurrentPrompter().SaveFile(request);
+  const std::string path = prompter_.SaveFile(request);
   if (path.empty()) return;
-  GuardCommand([&] {
+  GuardCommand(prompter_, [&] {
     const std::filesystem::path file(path);
     WorkFolder(file.parent_path()).WriteWhole(file.filename().string(), TextGbk());
   });

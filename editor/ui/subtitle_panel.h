@@ -12,6 +12,8 @@
 #include <string>
 
 #include "platform/command_guard.h"
+#include "platform/prompter.h"
+#include "platform/work_folder.h"
 
 class QComboBox;
 class ScreenDocument;
@@ -27,7 +29,7 @@ class SubtitlePanel : public QWidget {
 
  public:
   // The panel edits the subtitle of screens of `doc`, which outlives it.
-  explicit SubtitlePanel(ScreenDocument& doc, QWidget* parent = nullptr);
+  SubtitlePanel(ScreenDocument& doc, const WorkFolder& folder, Prompter& prompter, QWidget* parent = nullptr);
 
   // The strip the panel draws into (Img_Title of the work area). The work
   // area makes it anew for some screens, so the window hands over a source
@@ -116,4 +118,7 @@ class SubtitlePanel : public QWidget {
   int displayMode_ = 16;
   // A save that fails is shown once per run of failures, not on every key.
   RepeatingGuard saveGuard_;
+
+  const WorkFolder& folder_;
+  Prompter& prompter_;
 };

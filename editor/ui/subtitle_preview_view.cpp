@@ -10,8 +10,9 @@
 #include "editor/subtitle.h"
 #include "platform/work_folder.h"
 
-SubtitlePreviewView::SubtitlePreviewView(ScreenDocument& doc, Clock& clock, QObject* parent)
-    : QObject(parent), doc_(doc), clock_(clock), preview_(clock) {
+SubtitlePreviewView::SubtitlePreviewView(ScreenDocument& doc, Clock& clock, const WorkFolder& folder,
+                                         QObject* parent)
+    : QObject(parent), doc_(doc), clock_(clock), preview_(clock), folder_(folder) {
   timer_.setSingleShot(true);
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, [this] { RunDue(); });
@@ -26,7 +27,7 @@ SubtitlePreviewView::SubtitlePreviewView(ScreenDocument& doc, Clock& clock, QObj
 
 void SubtitlePreviewView::Start(int screenIndex) {
   timer_.stop();
-  preview_.Start(doc_.Screen(screenIndex), ScreenNumber(screenIndex), ProgramFolder());
+  preview_.Start(doc_.Screen(screenIndex), ScreenNumber(screenIndex), folder_);
 }
 
 void SubtitlePreviewView::HandOver() {

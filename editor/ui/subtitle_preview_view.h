@@ -14,6 +14,8 @@
 #include <functional>
 
 #include "editor/subtitle_preview.h"
+#include "platform/prompter.h"
+#include "platform/work_folder.h"
 
 class QLabel;
 class ScreenDocument;
@@ -24,7 +26,7 @@ class SubtitlePreviewView : public QObject {
  public:
   // `doc` and `clock` must outlive the view; the program passes
   // TheSystemClock().
-  SubtitlePreviewView(ScreenDocument& doc, Clock& clock, QObject* parent = nullptr);
+  SubtitlePreviewView(ScreenDocument& doc, Clock& clock, const WorkFolder& folder, QObject* parent = nullptr);
 
   // The strip of the moment (the work area may make Img_Title anew).
   void SetTitleStripSource(std::function<QLabel*()> source) { strip_ = std::move(source); }
@@ -49,4 +51,6 @@ class SubtitlePreviewView : public QObject {
   SubtitlePreview preview_;
   QTimer timer_;
   std::function<QLabel*()> strip_;
+
+  const WorkFolder& folder_;
 };

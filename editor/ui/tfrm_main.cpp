@@ -59,16 +59,19 @@ constexpr char kQuitTitle[] = "提示";
 
 }  // namespace
 
-TFrm_Main::TFrm_Main(ScreenDocument& doc, QWidget* parent)
+TFrm_Main::TFrm_Main(ScreenDocument& doc, const WorkFolder& folder, Prompter& prompter, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
       doc_(doc),
-      senders_(std::make_unique<SendCommands>(*this, doc)),
-      pages_(std::make_unique<MainPageView>(*this, doc)),
-      canvasView_(std::make_unique<MainCanvasView>(*this, doc)),
-      subtitle_(std::make_unique<MainSubtitleView>(*this, doc)),
-      clockView_(std::make_unique<MainClockView>(*this, doc)) {
+      folder_(folder),
+      prompter_(prompter),
+      senders_(std::make_unique<SendCommands>(*this, doc, folder, prompter)),
+      pages_(std::make_unique<MainPageView>(*this, doc, folder, prompter)),
+      canvasView_(std::make_unique<MainCanvasView>(*this, doc, folder, prompter)),
+      subtitle_(std::make_unique<MainSubtitleView>(*this, doc, folder, prompter)),
+      timer6Guard_(prompter),
+      clockView_(std::make_unique<MainClockView>(*this, doc, folder, prompter)) {
   setObjectName(QStringLiteral("Frm_Main"));
   setWindowTitle(QString::fromUtf8(kMainWindowTitle));
   setAccessibleName(windowTitle());
@@ -285,7 +288,7 @@ void TFrm_Main::BuildPanes() {
   auto* right = new QVBoxLayout;
   WorkArea = new ScreenWorkArea(Canvas(), central);
   right->addWidget(WorkArea, 1);
-  Groups = new ScreenGroups(doc_, central);
+  Groups = new ScreenGroups(doc_, folder_, prompter_, central);
   Groups->setObjectName(QStringLiteral("Pnl_Property"));
   Groups->setFixedHeight(150);
   // The main-area file tree panel goes into GrpPrimary in place of this tree.
@@ -381,8 +384,8 @@ void TFrm_Main::FormCreate() {
   hotKey_ = new HotKey(this);
   connect(hotKey_, &HotKey::Activated, this, &TFrm_Main::WMHotKey);
   hotKey_->Register();
-  doc_.IPDelay = ReadIPDelay(ProgramFolder());
-  ToolButton1->setVisible(FpgaButtonShown(ProgramFolder()));
+  doc_.IPDelay = ReadIPDelay(folder_);
+  ToolButton1->setVisible(FpgaButtonShown(folder_));
   // The timers that run from creation on.
   for (QTimer* t : {Timer3, Timer6, Timer7, Timer8}) t->start();
 }
@@ -391,7 +394,7 @@ void TFrm_Main::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shown_) return;
   shown_ = true;
-  GuardCommand([this] { FormShow(); });
+  GuardCommand(prompter_, [this] { FormShow(); });
 }
 
 void TFrm_Main::FormShow() {
@@ -417,23 +420,24 @@ void TFrm_Main::FormShow() {
 }
 
 bool TFrm_Main::AskToQuit() {
-  return CurrentPrompter().ConfirmOkCancel(kQuitTitle, kQuitQuestion);
+  return prompter_.ConfirmOkCancel(kQuitTitle, kQuitQuestion);
 }
 
 bool TFrm_Main::FormCloseQuery() {
   bool mayClose = false;
-  GuardCommand([&] {
+  GuardCommand(prompter_, [&] {
     ConfirmSaveImageEdits();
     if (!AskToQuit()) return;
     // A failed write keeps the window open, so nothing is lost.
-    if (tableLoaded_) SaveScreenSetup(doc_.LastScreenIndex, doc_.CurrentScreenIndex, doc_.ScreenTable);
+    if (tableLoaded_)
+      SaveScreenSetup(folder_, doc_.LastScreenIndex, doc_.CurrentScreenIndex, doc_.ScreenTable);
     mayClose = true;
   });
   return mayClose;
 }
 
 void TFrm_Main::FormClose() {
-  GuardCommand([this] { ConfirmSaveImageEdits(); });
+  GuardCommand(prompter_, [this] { ConfirmSaveImageEdits(); });
   terminate_();
 }
 
@@ -452,7 +456,7 @@ void TFrm_Main::closeEvent(QCloseEvent* event) {
 }
 
 void TFrm_Main::ToolButton8Click() {
-  GuardCommand([this] {
+  GuardCommand(prompter_, [this] {
     ConfirmSaveImageEdits();
     if (!AskToQuit()) return;
     // Ends at once: no close handlers, SysSetup stays as it is on disk.
@@ -466,7 +470,7 @@ void TFrm_Main::ToolButton8Click() {
 void TFrm_Main::BuildScreenTree(std::int32_t& maxIndex, std::int32_t& currentIndex, NodeKind kind,
                                 const QString& screenText, TScreenTable& table) {
   // Read first: a damaged SysSetup leaves the tree as it was.
-  LoadScreenSetup(maxIndex, currentIndex, table);
+  LoadScreenSetup(folder_, maxIndex, currentIndex, table);
   if (&table == &doc_.ScreenTable) tableLoaded_ = true;
   ScreenTree->Fill(BuildScreenNodes(maxIndex, table));
   if (screenText.isEmpty()) return;
@@ -514,15 +518,15 @@ void TFrm_Main::SelectScreenNode(QTreeWidgetItem* node, NodeKind kind, std::int3
 }
 
 void TFrm_Main::TreV_PingClick() {
-  GuardCommand([this] {
+  GuardCommand(prompter_, [this] {
     ConfirmSaveImageEdits();
     // The question names the screen being left: the change flags are those
     // raised on that screen only.
     if (TScreenRecord* leaving = RecordAt(doc_.CurrentScreenIndex)) {
       if (const auto prompt = DecideLeavePrompt(Changes(), doc_.CurrentScreenIndex, *leaving)) {
         const int leavingIndex = doc_.CurrentScreenIndex;
-        const bool send = CurrentPrompter().Message(kLeavePromptTitle, prompt->text, MsgIcon::Question,
-                                                    MsgButtons::OkCancel) == MsgAnswer::Ok;
+        const bool send = prompter_.Message(kLeavePromptTitle, prompt->text, MsgIcon::Question,
+                                            MsgButtons::OkCancel) == MsgAnswer::Ok;
         Changes().Clear(leavingIndex, prompt->area);
         if (send) {
           switch (prompt->area) {
@@ -542,7 +546,7 @@ void TFrm_Main::TreV_PingClick() {
 }
 
 void TFrm_Main::TreV_PingKeyUp() {
-  GuardCommand([this] {
+  GuardCommand(prompter_, [this] {
     QTreeWidgetItem* node = TreV_Ping->currentItem();
     if (!node) return;
     // No question here; SelectScreenNode settles pending page edits.
@@ -568,7 +572,7 @@ void TFrm_Main::PopupMenu_TreePopup() {
 }
 
 void TFrm_Main::RunAreaCommand(AreaCommand command) {
-  GuardCommand([this, command] {
+  GuardCommand(prompter_, [this, command] {
     QTreeWidgetItem* node = TreV_Ping->currentItem();
     const int index = ScreenTreePanel::ScreenIndexOf(node);
     if (index < 0 || index > doc_.LastScreenIndex) return;
@@ -581,12 +585,12 @@ void TFrm_Main::RunAreaCommand(AreaCommand command) {
     doc_.CurrentScreenIndex = index;
     const AreaCommandInfo& info = InfoOf(command);
     try {
-      if (!CurrentPrompter().ConfirmOkCancel(kAreaQuestionTitle, info.question)) {
+      if (!prompter_.ConfirmOkCancel(kAreaQuestionTitle, info.question)) {
         doc_.CurrentScreenIndex = shownIndex;
         return;
       }
       // Erases, commits the record and rewrites SysSetup, or changes nothing.
-      ::RunAreaCommand(command, index, ProgramFolder(), doc_.ScreenTable, doc_.LastScreenIndex,
+      ::RunAreaCommand(command, index, folder_, doc_.ScreenTable, doc_.LastScreenIndex,
                        doc_.CurrentScreenIndex);
     } catch (...) {
       doc_.CurrentScreenIndex = shownIndex;
@@ -684,8 +688,7 @@ static SendControlsView ViewOf(TFrm_Main* w) {
 bool TFrm_Main::UpdateMainSendControls(int index) {
   const TScreenRecord* r = RecordAt(index);
   if (!r) return false;
-  const MainSendDecision d =
-      DecideMainSend(ProgramFolder(), index, *r, PagesOf(TrVew_File), TransferRunning());
+  const MainSendDecision d = DecideMainSend(folder_, index, *r, PagesOf(TrVew_File), TransferRunning());
   ViewOf(this).ApplyMain(d);
   return d.enabled;
 }
@@ -693,7 +696,7 @@ bool TFrm_Main::UpdateMainSendControls(int index) {
 bool TFrm_Main::UpdateTitleSendControls(int index) {
   const TScreenRecord* r = RecordAt(index);
   if (!r) return false;
-  const TitleSendDecision d = DecideTitleSend(ProgramFolder(), index, *r, TransferRunning());
+  const TitleSendDecision d = DecideTitleSend(folder_, index, *r, TransferRunning());
   ViewOf(this).ApplyTitle(d);
   return d.enabled;
 }
@@ -735,7 +738,7 @@ void TFrm_Main::N_GroupFlagClick() {
   // ends early (pending page edits that cannot be saved) leaves the mark
   // matching the pane.
   N_GroupFlag->setChecked(!N_GroupFlag->isChecked());
-  GuardCommand([this] {
+  GuardCommand(prompter_, [this] {
     ConfirmSaveImageEdits();
     ToggleBroadcastMode();
     FillScreenGroupList(doc_.LastScreenIndex, doc_.ScreenTable);
@@ -745,7 +748,7 @@ void TFrm_Main::N_GroupFlagClick() {
 // ------------------------------------------------------------ commands
 
 void TFrm_Main::TlBtn_MainClick() {
-  GuardCommand([this] {
+  GuardCommand(prompter_, [this] {
     const TScreenRecord* r = RecordAt(doc_.CurrentScreenIndex);
     if (!r) return;
     SendMainArea("ping" + std::to_string(ScreenNumber(doc_.CurrentScreenIndex)) + ".imf", *r,
@@ -758,7 +761,7 @@ void TFrm_Main::N11Click() {
 }
 
 void TFrm_Main::N6Click() {
-  GuardCommand([this] {
+  GuardCommand(prompter_, [this] {
     const TScreenRecord* r = RecordAt(doc_.CurrentScreenIndex);
     if (!r) return;
     const int n = ScreenNumber(doc_.CurrentScreenIndex);
@@ -773,13 +776,13 @@ void TFrm_Main::N6Click() {
 }
 
 void TFrm_Main::TolBtn_TCPClick() {
-  GuardCommand([this] {
+  GuardCommand(prompter_, [this] {
     if (const TScreenRecord* r = RecordAt(doc_.CurrentScreenIndex)) ConnectScreen(*r);
   });
 }
 
 void TFrm_Main::N7Click() {
-  GuardCommand([this] {
+  GuardCommand(prompter_, [this] {
     ConfirmSaveImageEdits();
     PresetHooks hooks;
     hooks.screensChanged = [this](const QString& label) {
@@ -792,28 +795,29 @@ void TFrm_Main::N7Click() {
     hooks.connectScreen = [this](const TScreenRecord& record) { ConnectScreen(record); };
     hooks.ipDelay = &doc_.IPDelay;
     OpenScreenParams(this, ScreenListRefs{doc_.ScreenTable, doc_.LastScreenIndex, doc_.CurrentScreenIndex},
-                     ProgramFolder(), CurrentPrompter(), hooks);
+                     folder_, prompter_, hooks);
   });
 }
 
 void TFrm_Main::N_TimeONOFFClick() {
-  GuardCommand([this] {
+  GuardCommand(prompter_, [this] {
     ConfirmSaveImageEdits();
     if (!doc_.HasCurrentSlot()) return;
     TimeOnOffHooks hooks;
     // The dialog sends through this window's link; its transfers end here
     // like the window's own, and change no area flag.
     hooks.sendContext = [this] { return senders_->DialogContext(); };
-    TFrm_TimeONOFF dialog(this, doc_.CurrentScreenIndex, GbkToUtf8(doc_.CurrentScreen().Name()), hooks);
+    TFrm_TimeONOFF dialog(this, doc_.CurrentScreenIndex, GbkToUtf8(doc_.CurrentScreen().Name()), folder_,
+                          prompter_, hooks);
     dialog.exec();
   });
 }
 
 void TFrm_Main::N9Click() {
-  GuardCommand([this] {
+  GuardCommand(prompter_, [this] {
     ConfirmSaveImageEdits();
     const TScreenRecord& screen = doc_.CurrentScreen();
-    Frm_Tablet = new TFrm_Tablet(doc_.CurrentScreenIndex, screen.ColourMode(), this);
+    Frm_Tablet = new TFrm_Tablet(doc_.CurrentScreenIndex, screen.ColourMode(), folder_, prompter_, this);
     Frm_Tablet->setAttribute(Qt::WA_DeleteOnClose);
     connect(Frm_Tablet, &QObject::destroyed, this, [this] { Frm_Tablet = nullptr; });
     Frm_Tablet->SetToolBarColour(ToolBar1->palette().color(QPalette::Window));
@@ -827,7 +831,7 @@ void TFrm_Main::N9Click() {
 }
 
 void TFrm_Main::N10Click() {
-  GuardCommand([this] {
+  GuardCommand(prompter_, [this] {
     ConfirmSaveImageEdits();
     // Nothing is reported when no paint program starts.
     StartPaintProgram(paintStarter_);
@@ -835,7 +839,7 @@ void TFrm_Main::N10Click() {
 }
 
 void TFrm_Main::WMHotKey() {
-  GuardCommand([this] {
+  GuardCommand(prompter_, [this] {
     ConfirmSaveImageEdits();
     AboutBox = new TAboutBox(this);
     AboutBox->setAttribute(Qt::WA_DeleteOnClose);
@@ -850,12 +854,12 @@ void TFrm_Main::N_ExcelClick() {
   ToolButton6Click();
 }
 void TFrm_Main::ToolButton6Click() {
-  GuardCommand([this] {
+  GuardCommand(prompter_, [this] {
     ConfirmSaveImageEdits();
     if (!doc_.HasCurrentSlot()) return;
     const TScreenRecord& s = doc_.Screen(doc_.CurrentScreenIndex);
     TFrm_CellEdit editor(ScreenNumber(doc_.CurrentScreenIndex), s.Width(), s.MainWidth(), s.MainHeight(),
-                         this);
+                         folder_, prompter_, this);
     editor.SetPageGeometry(s.MainWidth(), s.MainHeight(), {0, 0, 0, 0}, s.ColourMode());
     editor.exec();
   });
@@ -864,27 +868,27 @@ void TFrm_Main::ToolButton6Click() {
 // Commands carried out by other parts of the program. Until those parts are
 // in place these handlers do nothing.
 void TFrm_Main::N23Click() {
-  GuardCommand([this] { BackupScreenParams(ProgramFolder(), doc_.LastScreenIndex, CurrentPrompter()); });
+  GuardCommand(prompter_, [this] { BackupScreenParams(folder_, doc_.LastScreenIndex, prompter_); });
 }
 void TFrm_Main::N24Click() {
-  GuardCommand([this] {
-    if (!CurrentPrompter().ConfirmOkCancel(kImportQuestionTitle, kImportQuestion)) return;
+  GuardCommand(prompter_, [this] {
+    if (!prompter_.ConfirmOkCancel(kImportQuestionTitle, kImportQuestion)) return;
     if (TransferRunning()) {
-      CurrentPrompter().Warn(kBackupTitle, kImportWhileSending);
+      prompter_.Warn(kBackupTitle, kImportWhileSending);
       return;
     }
-    if (ImportScreenParams(ProgramFolder(), CurrentPrompter()) != ImportOutcome::Imported) return;
+    if (ImportScreenParams(folder_, prompter_) != ImportOutcome::Imported) return;
     // The imported SysSetup stays as copied: the program ends without the
     // close handler's save of the old table and starts again.
     closing_ = true;
-    RequestRestart();
+    restartRequested_ = true;
     terminate_();
   });
 }
 void TFrm_Main::N_LightClick() {
-  GuardCommand([this] {
+  GuardCommand(prompter_, [this] {
     if (!senders_->TableLoadedOrTell() || !doc_.IsStoredScreen(doc_.CurrentScreenIndex)) return;
-    Frm_Light = new TFrm_Light(this, doc_.CurrentScreenIndex, ProgramFolder(), CurrentPrompter(),
+    Frm_Light = new TFrm_Light(this, doc_.CurrentScreenIndex, folder_, prompter_,
                                [this] { return senders_->DialogContext(); });
     Frm_Light->setAttribute(Qt::WA_DeleteOnClose);
     connect(Frm_Light, &QObject::destroyed, this, [this] { Frm_Light = nullptr; });
@@ -892,9 +896,9 @@ void TFrm_Main::N_LightClick() {
   });
 }
 void TFrm_Main::ToolButton1Click() {
-  GuardCommand([this] {
+  GuardCommand(prompter_, [this] {
     if (!senders_->TableLoadedOrTell() || !doc_.IsStoredScreen(doc_.CurrentScreenIndex)) return;
-    Frm_FPGA = new TFrm_FPGA(this, doc_.CurrentScreenIndex, ProgramFolder(),
+    Frm_FPGA = new TFrm_FPGA(this, doc_.CurrentScreenIndex, folder_, prompter_,
                              [this] { return senders_->DialogContext(); });
     Frm_FPGA->setAttribute(Qt::WA_DeleteOnClose);
     connect(Frm_FPGA, &QObject::destroyed, this, [this] { Frm_FPGA = nullptr; });

@@ -30,7 +30,9 @@
 #include "link/link_coordinator.h"
 #include "platform/clock.h"
 #include "platform/command_guard.h"
+#include "platform/prompter.h"
 #include "platform/ui/paint_program.h"
+#include "platform/work_folder.h"
 
 class AreaMenu;
 class EffectPreviewDriver;
@@ -78,8 +80,10 @@ inline constexpr int kMainClientWidth = 798, kMainClientHeight = 528;
 class TFrm_Main : public QMainWindow {
   Q_OBJECT
  public:
-  // `doc` is the program's screen document; it outlives the window.
-  explicit TFrm_Main(ScreenDocument& doc, QWidget* parent = nullptr);
+  // `doc` is the program's screen document, `folder` its program folder and
+  // `prompter` what asks and tells; all three outlive the window, which
+  // hands the folder and the prompter to the dialogs it opens.
+  TFrm_Main(ScreenDocument& doc, const WorkFolder& folder, Prompter& prompter, QWidget* parent = nullptr);
   ~TFrm_Main() override;
 
   // --- Seams to the parts of the program built beside this window ---
@@ -97,6 +101,9 @@ class TFrm_Main : public QMainWindow {
   // window is being built or destroyed).
   QtLinkCoordinator* Link() const { return link_.get(); }
   ScreenDocument& Document() { return doc_; }
+  // A command replaced the configuration on disk and ended the run: main
+  // starts the program anew once the window is gone.
+  bool RestartRequested() const { return restartRequested_; }
   // The page canvas behind Img_Screen and the effect preview
   // (main_canvas_view.h).
   PageCanvasModel& Canvas();
@@ -324,6 +331,8 @@ class TFrm_Main : public QMainWindow {
   TScreenRecord* RecordAt(int index);
 
   ScreenDocument& doc_;
+  const WorkFolder& folder_;
+  Prompter& prompter_;
 
   std::function<bool()> transferRunning_;
   std::function<void()> confirmSaveImageEdits_;
@@ -332,6 +341,7 @@ class TFrm_Main : public QMainWindow {
   HotKey* hotKey_ = nullptr;
   bool shown_ = false;
   bool closing_ = false;
+  bool restartRequested_ = false;
   // SysSetup is written at close only once it was read: a table that never
   // loaded (a damaged file) must not be written over the user's file.
   bool tableLoaded_ = false;

@@ -108,8 +108,12 @@ QTime TimeOf(const LocalDateTime& t) {
 
 }  // namespace
 
-TFrm_Time::TFrm_Time(TFrm_Main& main, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), main_(main), areas_(*main.TimeAreas) {
+TFrm_Time::TFrm_Time(TFrm_Main& main, const WorkFolder& folder, Prompter& prompter, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint),
+      main_(main),
+      areas_(*main.TimeAreas),
+      folder_(folder),
+      prompter_(prompter) {
   setObjectName(QStringLiteral("Frm_Time"));
   setWindowTitle(QStringLiteral("时钟计时设置"));
   setAccessibleName(windowTitle());
@@ -142,9 +146,10 @@ QWidget* TFrm_Time::BuildClockTab() {
     list->setEnabled(false);
     g->addWidget(box, row, 0);
     g->addWidget(list, row, 1);
-    connect(box, &QCheckBox::clicked, this, [this, which] { GuardCommand([&] { CheckBoxClick(which); }); });
+    connect(box, &QCheckBox::clicked, this,
+            [this, which] { GuardCommand(prompter_, [&] { CheckBoxClick(which); }); });
     connect(list, &QComboBox::activated, this,
-            [this, which] { GuardCommand([&] { ComboBoxPartChange(which); }); });
+            [this, which] { GuardCommand(prompter_, [&] { ComboBoxPartChange(which); }); });
   };
   part(CheckBox_Day, ComboBox_Day, "CheckBox_Day", "ComboBox_Day", "日期", ClockPart::Day, 0);
   part(CheckBox_Week, ComboBox_Week, "CheckBox_Week", "ComboBox_Week", "星期", ClockPart::Week, 1);
@@ -156,9 +161,10 @@ QWidget* TFrm_Time::BuildClockTab() {
   SpEdt_Y = PositionEdit("SpEdt_Y", "Y:", 1);
   g->addWidget(PlaceGroup(SpEdt_X, SpEdt_Y), 4, 0, 1, 2);
   connect(Comb_TimeColor, &QComboBox::activated, this,
-          [this] { GuardCommand([&] { Comb_TimeColorChange(); }); });
+          [this] { GuardCommand(prompter_, [&] { Comb_TimeColorChange(); }); });
   for (QSpinBox* e : {SpEdt_X, SpEdt_Y})
-    connect(e, &QSpinBox::valueChanged, this, [this] { GuardCommand([&] { PositionChange(false); }); });
+    connect(e, &QSpinBox::valueChanged, this,
+            [this] { GuardCommand(prompter_, [&] { PositionChange(false); }); });
   return tab;
 }
 
@@ -188,7 +194,7 @@ QWidget* TFrm_Time::BuildCountTab() {
   auto radio = [&](const char* name, const char* caption, int at) {
     auto* r = Named(new QRadioButton(QString::fromUtf8(caption)), name, QString::fromUtf8(caption));
     ul->addWidget(r, at / 3, at % 3);
-    connect(r, &QRadioButton::clicked, this, [this] { GuardCommand([&] { RadioUnitClick(); }); });
+    connect(r, &QRadioButton::clicked, this, [this] { GuardCommand(prompter_, [&] { RadioUnitClick(); }); });
     return r;
   };
   Radio_Second = radio("Radio_Second", "秒", 0);
@@ -205,17 +211,18 @@ QWidget* TFrm_Time::BuildCountTab() {
   SpEdt_Y2 = PositionEdit("SpEdt_Y2", "Y:", 1);
   g->addWidget(PlaceGroup(SpEdt_X2, SpEdt_Y2), 5, 0, 1, 2);
   connect(BitBtn_Rockon, &QPushButton::clicked, this,
-          [this] { GuardCommand([&] { BitBtn_RockonClick(); }); });
+          [this] { GuardCommand(prompter_, [&] { BitBtn_RockonClick(); }); });
   connect(BitBtn_DelRockon, &QPushButton::clicked, this,
-          [this] { GuardCommand([&] { BitBtn_DelRockonClick(); }); });
+          [this] { GuardCommand(prompter_, [&] { BitBtn_DelRockonClick(); }); });
   connect(DateTime_Rockon, &QDateEdit::dateChanged, this,
-          [this] { GuardCommand([&] { DateTime_RockonChange(); }); });
+          [this] { GuardCommand(prompter_, [&] { DateTime_RockonChange(); }); });
   connect(DateTime_Rockon2, &QTimeEdit::timeChanged, this,
-          [this] { GuardCommand([&] { DateTime_RockonChange(); }); });
+          [this] { GuardCommand(prompter_, [&] { DateTime_RockonChange(); }); });
   connect(Comb_RockonColor, &QComboBox::activated, this,
-          [this] { GuardCommand([&] { Comb_RockonColorChange(); }); });
+          [this] { GuardCommand(prompter_, [&] { Comb_RockonColorChange(); }); });
   for (QSpinBox* e : {SpEdt_X2, SpEdt_Y2})
-    connect(e, &QSpinBox::valueChanged, this, [this] { GuardCommand([&] { PositionChange(true); }); });
+    connect(e, &QSpinBox::valueChanged, this,
+            [this] { GuardCommand(prompter_, [&] { PositionChange(true); }); });
   return tab;
 }
 
@@ -248,7 +255,7 @@ QWidget* TFrm_Time::BuildGlyphTab() {
   g->addWidget(Label10, 2, 2);
   connect(Comb_Font, &QComboBox::activated, this, [this] { Comb_FontClick(); });
   connect(Comb_FontSize, &QComboBox::activated, this, [this] { Comb_FontSizeClick(); });
-  connect(Button1, &QPushButton::clicked, this, [this] { GuardCommand([&] { Button1Click(); }); });
+  connect(Button1, &QPushButton::clicked, this, [this] { GuardCommand(prompter_, [&] { Button1Click(); }); });
   // The delay is read before each pause of a running download; a text that
   // is no whole number keeps the last good value.
   connect(edt_IPDelay, &QComboBox::currentTextChanged, this, [this](const QString& text) {
@@ -365,7 +372,7 @@ int TFrm_Time::FreeSlot() const {
 bool TFrm_Time::RefuseWhenFull() {
   if (areas_.TimeAreaCount() < kTimeAreaSlotCount && FreeSlot() != 0) return false;
   areas_.SetCurrentTimeArea(1);
-  CurrentPrompter().Warn("提醒", kFullText);
+  prompter_.Warn("提醒", kFullText);
   return true;
 }
 
@@ -569,7 +576,7 @@ void TFrm_Time::Button1Click() {
   StoreFont();
   const int size = areas_.Font.size;
   // A file error here ends the download before anything is sent.
-  BuildFontMatrixFile(Comb_Font->currentText().trimmed(), size);
+  BuildFontMatrixFile(folder_, Comb_Font->currentText().trimmed(), size);
   // SignTime<N> names the font just sent, areas or not.
   areas_.Rewrite();
   const int index = main_.Document().CurrentScreenIndex;

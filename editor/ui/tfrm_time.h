@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "editor/time_tool.h"
+#include "platform/prompter.h"
+#include "platform/work_folder.h"
 
 class QCheckBox;
 class QComboBox;
@@ -24,7 +26,7 @@ class TimeAreaLabels;
 class TFrm_Time : public QWidget {
   Q_OBJECT
  public:
-  explicit TFrm_Time(TFrm_Main& main, QWidget* parent = nullptr);
+  TFrm_Time(TFrm_Main& main, const WorkFolder& folder, Prompter& prompter, QWidget* parent = nullptr);
   ~TFrm_Time() override;
 
   // The font block of SignTime<N> as loaded: shown in the glyph tab.
@@ -85,4 +87,7 @@ class TFrm_Time : public QWidget {
   TimeAreaLabels& areas_;
   bool filling_ = false;  // the program fills controls: no handler runs
   std::shared_ptr<std::atomic<int>> glyphDelay_;
+
+  const WorkFolder& folder_;
+  Prompter& prompter_;
 };

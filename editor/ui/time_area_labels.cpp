@@ -26,8 +26,9 @@ QRect ImageRect(const ScreenWorkArea* w) {
 
 }  // namespace
 
-TimeAreaLabels::TimeAreaLabels(ScreenWorkArea* workArea, Clock& clock, QObject* parent)
-    : QObject(parent), workArea_(workArea), clock_(&clock) {
+TimeAreaLabels::TimeAreaLabels(ScreenWorkArea* workArea, Clock& clock, const WorkFolder& folder,
+                               Prompter& prompter, QObject* parent)
+    : QObject(parent), workArea_(workArea), clock_(&clock), folder_(folder), prompter_(prompter) {
   Font.name = Utf8ToGbk("宋体");
 }
 
@@ -69,9 +70,9 @@ TTimeLabel* TimeAreaLabels::MakeLabel(int slot, const std::string& caption) {
 }
 
 bool TimeAreaLabels::Write() {
-  if (WriteSignTimeFile(screenNumber_, slots_, Font)) return true;
+  if (WriteSignTimeFile(folder_, screenNumber_, slots_, Font)) return true;
   // The areas on the panel are not what the card would be sent.
-  CurrentPrompter().Warn("提示", "无法写入" + WorkFiles::SignTime(screenNumber_) + "！");
+  prompter_.Warn("提示", "无法写入" + WorkFiles::SignTime(screenNumber_) + "！");
   return false;
 }
 
@@ -105,7 +106,7 @@ void TimeAreaLabels::Clear() {
 void TimeAreaLabels::LoadSignTime(int screenNumber) {
   Clear();
   screenNumber_ = screenNumber;
-  const auto content = ::LoadSignTime(screenNumber);
+  const auto content = ::LoadSignTime(folder_, screenNumber);
   if (!content) return;
   Font = content->font;
   const LocalDateTime now = clock_->LocalNow();

@@ -10,6 +10,8 @@
 
 #include "editor/time_areas.h"
 #include "platform/clock.h"
+#include "platform/prompter.h"
+#include "platform/work_folder.h"
 
 class ScreenWorkArea;
 class TTimeLabel;
@@ -17,7 +19,8 @@ class TTimeLabel;
 class TimeAreaLabels : public QObject {
   Q_OBJECT
  public:
-  TimeAreaLabels(ScreenWorkArea* workArea, Clock& clock, QObject* parent = nullptr);
+  TimeAreaLabels(ScreenWorkArea* workArea, Clock& clock, const WorkFolder& folder, Prompter& prompter,
+                 QObject* parent = nullptr);
   void SetClock(Clock& clock) { clock_ = &clock; }
 
   // Fills slot request.areaIndex (the tool window has chosen a free one and
@@ -83,4 +86,7 @@ class TimeAreaLabels : public QObject {
   int screenNumber_ = 0;
   bool dragging_ = false;
   QPoint dragOrigin_;
+
+  const WorkFolder& folder_;
+  Prompter& prompter_;
 };

@@ -1,7 +1,7 @@
 #include "link/ui/net_link_driver.h"
 
-NetLinkDriver::NetLinkDriver(NetLink& link, NetLinkSocket& socket, QObject* parent)
-    : QObject(parent), link_(link), socket_(socket) {
+NetLinkDriver::NetLinkDriver(NetLink& link, NetLinkSocket& socket, Prompter& prompter, QObject* parent)
+    : QObject(parent), link_(link), socket_(socket), prompter_(prompter), timer6Guard_(prompter) {
   socket_.SetOnStateChanged([this] { Sync(); });
   timer6_.setInterval(700);
   connect(&timer6_, &QTimer::timeout, this, [this] { timer6Guard_.Run([this] { link_.Timer6Timer(); }); });
@@ -34,9 +34,9 @@ void NetLinkDriver::Sync() {
       read_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
       write_ = new QSocketNotifier(fd, QSocketNotifier::Write, this);
       connect(read_, &QSocketNotifier::activated, this,
-              [this] { GuardCommand([this] { socket_.OnReadable(); }); });
+              [this] { GuardCommand(prompter_, [this] { socket_.OnReadable(); }); });
       connect(write_, &QSocketNotifier::activated, this,
-              [this] { GuardCommand([this] { socket_.OnWritable(); }); });
+              [this] { GuardCommand(prompter_, [this] { socket_.OnWritable(); }); });
     }
   }
   if (write_) write_->setEnabled(socket_.WantsWrite());

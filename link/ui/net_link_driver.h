@@ -15,7 +15,8 @@
 class NetLinkDriver : public QObject {
   Q_OBJECT
  public:
-  NetLinkDriver(NetLink& link, NetLinkSocket& socket, QObject* parent = nullptr);
+  // `prompter` shows what ends a socket event or a tick.
+  NetLinkDriver(NetLink& link, NetLinkSocket& socket, Prompter& prompter, QObject* parent = nullptr);
   ~NetLinkDriver() override;
 
   // Timer6: interval 700 ms; the main window also calls link.Timer6Timer()
@@ -29,6 +30,7 @@ class NetLinkDriver : public QObject {
 
   NetLink& link_;
   NetLinkSocket& socket_;
+  Prompter& prompter_;
   QSocketNotifier* read_ = nullptr;
   QSocketNotifier* write_ = nullptr;
   int fd_ = -1;

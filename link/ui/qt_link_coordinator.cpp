@@ -2,7 +2,8 @@
 
 #include <QMetaObject>
 
-QtLinkCoordinator::QtLinkCoordinator(LinkView& view, ScreenDocument& doc, LinkPorts ports, QObject* parent)
+QtLinkCoordinator::QtLinkCoordinator(LinkView& view, ScreenDocument& doc, const WorkFolder& folder,
+                                     Prompter& prompter, LinkPorts ports, QObject* parent)
     : QObject(parent) {
   ports.netTransport = &socket_;
   // Any thread may post; the call runs on this object's (the UI) thread, in
@@ -10,9 +11,10 @@ QtLinkCoordinator::QtLinkCoordinator(LinkView& view, ScreenDocument& doc, LinkPo
   PostToUi post = [this](std::function<void()> call) {
     QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
   };
-  coordinator_ = std::make_unique<LinkCoordinator>(view, doc, std::move(post), std::move(ports));
+  coordinator_ =
+      std::make_unique<LinkCoordinator>(view, doc, folder, prompter, std::move(post), std::move(ports));
   socket_.SetLink(&coordinator_->Link());
-  driver_ = std::make_unique<NetLinkDriver>(coordinator_->Link(), socket_);
+  driver_ = std::make_unique<NetLinkDriver>(coordinator_->Link(), socket_, prompter);
 }
 
 QtLinkCoordinator::~QtLinkCoordinator() {

@@ -19,7 +19,8 @@ class QtLinkCoordinator final : public QObject {
  public:
   // `ports` may name other lines and streams (tests); its netTransport is
   // replaced by this object's socket.
-  QtLinkCoordinator(LinkView& view, ScreenDocument& doc, LinkPorts ports = {}, QObject* parent = nullptr);
+  QtLinkCoordinator(LinkView& view, ScreenDocument& doc, const WorkFolder& folder, Prompter& prompter,
+                    LinkPorts ports = {}, QObject* parent = nullptr);
   ~QtLinkCoordinator() override;
 
   // What the senders take as SendContext::link.

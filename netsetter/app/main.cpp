@@ -4,7 +4,6 @@
 
 #include "netsetter/ui/nodesmith_window.h"
 #include "platform/command_guard.h"
-#include "platform/prompter.h"
 #include "platform/ui/display_check.h"
 #include "platform/ui/qt_prompter.h"
 #include "platform/work_folder.h"
@@ -12,10 +11,13 @@
 int main(int argc, char** argv) {
   if (!CheckDisplay("Nodesmith", argv[0])) return 2;
   QApplication app(argc, argv);
-  QtPrompter prompter;
-  SetPrompter(&prompter);
-  if (!GuardCommand([] { SetExeDir(); })) return 1;
-  nodesmith::TFrm_Main window(CurrentPrompter(), ProgramFolder());
+  WorkFolder folder;
+  {
+    QtPrompter early;
+    if (!GuardCommand(early, [&] { folder = WorkFolder::OfExecutable(); })) return 1;
+  }
+  QtPrompter prompter(folder.Dir());
+  nodesmith::TFrm_Main window(prompter, folder);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     window.move(screen->availableGeometry().center() - window.rect().center());
   }

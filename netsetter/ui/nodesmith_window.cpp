@@ -110,7 +110,7 @@ void TFrm_Main::Show(const std::string& text) {
 
 void TFrm_Main::Btn_ReIPSetupClick() {
   if (prompter_.Message("警告", kWarning, MsgIcon::Warning, MsgButtons::OkCancel) != MsgAnswer::Ok) return;
-  GuardCommand([&] {
+  GuardCommand(prompter_, [&] {
     const auto datagram = BuildNetParamDatagram(ToUtf8(EdtPC_IP->IPString()), ToUtf8(EdtPC_YanMa->IPString()),
                                                 ToUtf8(EdtPC_WangGuan->IPString()),
                                                 static_cast<std::uint16_t>(EdtPC_Port->value()));

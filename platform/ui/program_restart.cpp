@@ -6,17 +6,6 @@
 
 #include "platform/ui/single_instance.h"
 
-namespace {
-bool g_restart = false;
-}  // namespace
-
-void RequestRestart() {
-  g_restart = true;
-}
-bool RestartRequested() {
-  return g_restart;
-}
-
 bool IsRestartedStart(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], kRestartArgument) == 0) return true;
@@ -30,9 +19,9 @@ bool ClaimFirstInstance(SingleInstance& instance, int argc, char** argv) {
   return role == SingleInstance::Role::First;
 }
 
-bool FinishRun(SingleInstance& instance, const QString& program) {
+bool FinishRun(SingleInstance& instance, const QString& program, bool restart) {
   bool started = true;
-  if (g_restart) {
+  if (restart) {
     // Started before the lock goes: the new program waits for it, so there
     // is no moment in which a third start could slip in as the first.
     QProcess p;
@@ -41,7 +30,6 @@ bool FinishRun(SingleInstance& instance, const QString& program) {
     // Nothing is typed into the new program; its output goes where ours went.
     p.setStandardInputFile(QProcess::nullDevice());
     started = p.startDetached();
-    g_restart = false;
   }
   instance.Release();
   return started;

@@ -6,7 +6,6 @@
 #include <QStringList>
 
 #include "platform/render/qt_text.h"
-#include "platform/work_folder.h"
 
 namespace {
 
@@ -16,9 +15,8 @@ QString Filters(const FileDialogRequest& r) {
   return list.join(QStringLiteral(";;"));
 }
 
-QString StartPath(const FileDialogRequest& r) {
-  QString dir =
-      r.folder.empty() ? QString::fromStdString(ProgramFolder().Dir().string()) : FromUtf8(r.folder);
+QString StartPath(const FileDialogRequest& r, const std::filesystem::path& defaultFolder) {
+  QString dir = r.folder.empty() ? QString::fromStdString(defaultFolder.string()) : FromUtf8(r.folder);
   if (!r.fileName.empty()) dir += QLatin1Char('/') + FromUtf8(r.fileName);
   return dir;
 }
@@ -67,15 +65,15 @@ MsgAnswer QtPrompter::Message(const std::string& title, const std::string& text,
 
 std::string QtPrompter::OpenFile(const FileDialogRequest& r) {
   QString selected = SelectedFilter(r);
-  return ToUtf8(QFileDialog::getOpenFileName(QApplication::activeWindow(), FromUtf8(r.title), StartPath(r),
-                                             Filters(r), &selected));
+  return ToUtf8(QFileDialog::getOpenFileName(QApplication::activeWindow(), FromUtf8(r.title),
+                                             StartPath(r, defaultFolder_), Filters(r), &selected));
 }
 
 std::vector<std::string> QtPrompter::OpenFiles(const FileDialogRequest& r) {
   QString selected = SelectedFilter(r);
   std::vector<std::string> out;
   for (const auto& f : QFileDialog::getOpenFileNames(QApplication::activeWindow(), FromUtf8(r.title),
-                                                     StartPath(r), Filters(r), &selected)) {
+                                                     StartPath(r, defaultFolder_), Filters(r), &selected)) {
     out.push_back(ToUtf8(f));
   }
   return out;
@@ -83,8 +81,8 @@ std::vector<std::string> QtPrompter::OpenFiles(const FileDialogRequest& r) {
 
 std::string QtPrompter::SaveFile(const FileDialogRequest& r) {
   QString selected = SelectedFilter(r);
-  return ToUtf8(QFileDialog::getSaveFileName(QApplication::activeWindow(), FromUtf8(r.title), StartPath(r),
-                                             Filters(r), &selected));
+  return ToUtf8(QFileDialog::getSaveFileName(QApplication::activeWindow(), FromUtf8(r.title),
+                                             StartPath(r, defaultFolder_), Filters(r), &selected));
 }
 
 std::string QtPrompter::ChooseFolder(const std::string& title, const std::string& start) {

@@ -13,9 +13,13 @@
 #include "platform/render/qt_text.h"
 #include "settings/fpga_image.h"
 
-TFrm_FPGA::TFrm_FPGA(QWidget* owner, int screenIndex, const WorkFolder& folder,
+TFrm_FPGA::TFrm_FPGA(QWidget* owner, int screenIndex, const WorkFolder& folder, Prompter& prompter,
                      std::function<SendContext()> sendContext)
-    : QDialog(owner), screenIndex_(screenIndex), folder_(folder), sendContext_(std::move(sendContext)) {
+    : QDialog(owner),
+      screenIndex_(screenIndex),
+      folder_(folder),
+      prompter_(prompter),
+      sendContext_(std::move(sendContext)) {
   setObjectName("TFrm_FPGA");
   setWindowTitle(FromUtf8(kFpgaCaption));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -102,7 +106,7 @@ void TFrm_FPGA::SpinButton1DownClick() {
 
 void TFrm_FPGA::Btn_SendFPGAClick() {
   if (!sendContext_) return;
-  GuardCommand([&] {
+  GuardCommand(prompter_, [&] {
     SendContext ctx = sendContext_();
     SendFpgaImages(ctx, folder_, screenIndex_, CheckedImages(), Spt_FPGAAddress->value());
   });

@@ -20,7 +20,7 @@ class TFrm_FPGA : public QDialog {
   Q_OBJECT
  public:
   // `sendContext` gives the main window's link; without it "下载" stays off.
-  TFrm_FPGA(QWidget* owner, int screenIndex, const WorkFolder& folder,
+  TFrm_FPGA(QWidget* owner, int screenIndex, const WorkFolder& folder, Prompter& prompter,
             std::function<SendContext()> sendContext);
 
   // --- Controls, by their names ---
@@ -44,5 +44,6 @@ class TFrm_FPGA : public QDialog {
  private:
   int screenIndex_;
   const WorkFolder& folder_;
+  Prompter& prompter_;
   std::function<SendContext()> sendContext_;
 };

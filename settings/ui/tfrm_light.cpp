@@ -186,7 +186,7 @@ void TFrm_Light::DateTimeChange(int g) {
 
 void TFrm_Light::SendIn(LightMode mode) {
   if (!sendContext_) return;
-  GuardCommand([&] {
+  GuardCommand(prompter_, [&] {
     const LightSettings s = Settings(mode);
     WriteLightSettings(folder_, screenIndex_, s);
     SendContext ctx = sendContext_();

@@ -371,7 +371,7 @@ PresetContext TFrm_Preset::Context() const {
 
 void TFrm_Preset::FormCreate() {
   if (hooks_.ipDelay) edt_ReIPDelay->setEditText(QString::number(*hooks_.ipDelay));
-  const auto ports = hooks_.serialPorts ? hooks_.serialPorts() : ListComPorts();
+  const auto ports = hooks_.serialPorts ? hooks_.serialPorts() : ListComPorts(folder_);
   {
     const QSignalBlocker block(CombCOMM);
     for (const auto& p : ports) CombCOMM->addItem(FromUtf8(p));
@@ -391,7 +391,9 @@ bool TFrm_Preset::LoadScreenList() {
   // The dialog opens on the screen the main window had selected, whatever
   // SysSetup remembers.
   const std::int32_t remembered = screens_.currentIndex;
-  if (!GuardCommand([&] { LoadScreenSetup(screens_.lastIndex, screens_.currentIndex, screens_.table); }))
+  if (!GuardCommand(prompter_, [&] {
+        LoadScreenSetup(folder_, screens_.lastIndex, screens_.currentIndex, screens_.table);
+      }))
     return false;
   const QSignalBlocker block(ListV_Page);
   ListV_Page->clear();
@@ -409,7 +411,7 @@ void TFrm_Preset::ListV_PageClick() {
 }
 
 void TFrm_Preset::Apply(const PresetEdit& edit) {
-  GuardCommand([&] {
+  GuardCommand(prompter_, [&] {
     TScreenRecord& record = Current();
     record = ApplyPresetEdit(record, edit, Context());
     ShowScreenParams(screens_.currentIndex);
@@ -417,7 +419,7 @@ void TFrm_Preset::Apply(const PresetEdit& edit) {
 }
 
 void TFrm_Preset::ShowScreenParams(int index) {
-  GuardCommand([&] {
+  GuardCommand(prompter_, [&] {
     const PresetView view = ::ShowScreenParams(screens_.table, screens_.lastIndex, screens_.currentIndex,
                                                index, folder_, prompter_);
     Render(view);
@@ -529,7 +531,7 @@ void TFrm_Preset::RenameListLines() {
 }
 
 void TFrm_Preset::SpBtn_AddClick() {
-  GuardCommand([&] {
+  GuardCommand(prompter_, [&] {
     if (AddScreen(screens_, folder_, prompter_) == AddScreenResult::Added) {
       const QSignalBlocker block(ListV_Page);
       ListV_Page->addItem(FromUtf8(ScreenListLine(screens_.lastIndex + 1)));
@@ -542,7 +544,7 @@ void TFrm_Preset::SpBtn_AddClick() {
 
 void TFrm_Preset::SpBtn_DecClick() {
   if (screens_.lastIndex <= 0) return;
-  GuardCommand([&] {
+  GuardCommand(prompter_, [&] {
     const int selected = ListV_Page->currentRow() >= 0 ? ListV_Page->currentRow() : ListV_Page->count() - 1;
     RemoveScreen(screens_, folder_, selected);
     const QSignalBlocker block(ListV_Page);
@@ -569,7 +571,7 @@ void TFrm_Preset::done(int result) {
 void TFrm_Preset::FormClose() {
   const int row = std::max(ListV_Page->currentRow(), 0);
   const QString label = QString::number(row + 1) + "-" + FromGbk(Current().Name());
-  GuardCommand([&] {
+  GuardCommand(prompter_, [&] {
     const auto failures = CleanUpOnClose(screens_, folder_, hooks_.clearTimeAreas);
     if (!failures.empty()) {
       std::string text = "以下文件无法删除:";
@@ -692,14 +694,14 @@ void TFrm_Preset::ConnectTabs() {
   connect(Edt_OldPort, &QSpinBox::valueChanged, this, [this](int v) { Apply({PresetControl::Port, v, {}}); });
   for (int m = 0; m < static_cast<int>(kScanModes.size()); ++m) {
     connect(ScanRadio(m), &QRadioButton::clicked, this, [this, m] {
-      GuardCommand([&] {
+      GuardCommand(prompter_, [&] {
         ApplyScanMode(Current(), folder_, m);
         ShowScreenParams(screens_.currentIndex);
       });
     });
   }
   connect(Comb_Scan, &QComboBox::activated, this, [this](int position) {
-    GuardCommand([&] {
+    GuardCommand(prompter_, [&] {
       const ScanView shown = ShowScanSettings(Current(), folder_);
       ApplyScanPattern(Current(), shown.items, position);
       ShowScreenParams(screens_.currentIndex);
@@ -752,7 +754,7 @@ void TFrm_Preset::RenderAutoTime(const PresetView& v) {
 }
 
 void TFrm_Preset::ApplyAutoTime() {
-  GuardCommand([&] {
+  GuardCommand(prompter_, [&] {
     if (::ApplyAutoTimeCheck(screens_.table, screens_.lastIndex, screens_.currentIndex,
                              Check_AutoRevT->isChecked(), ToUtf8(Edt_Hour->text()),
                              ToUtf8(Edt_Minute->text()), prompter_))
@@ -782,7 +784,7 @@ void TFrm_Preset::SpinTime(QLineEdit* edit, bool up, int max) {
 
 void TFrm_Preset::BitBtn3Click() {
   if (!hooks_.sendContext) return;
-  GuardCommand([&] {
+  GuardCommand(prompter_, [&] {
     const int index = screens_.currentIndex;
     SendContext ctx = hooks_.sendContext();
     // Only a serial send ends in this window's status label; the network
@@ -806,12 +808,12 @@ void TFrm_Preset::WMSendDone(const TransferResult& result) {
 }
 
 void TFrm_Preset::Btn_ConnectClick() {
-  if (hooks_.connectScreen) GuardCommand([&] { hooks_.connectScreen(Current()); });
+  if (hooks_.connectScreen) GuardCommand(prompter_, [&] { hooks_.connectScreen(Current()); });
 }
 
 void TFrm_Preset::RzButton1Click() {
   if (!hooks_.sendContext) return;
-  GuardCommand([&] {
+  GuardCommand(prompter_, [&] {
     SendContext ctx = hooks_.sendContext();
     // The delay the senders read: the document's, not the box's unsaved text.
     const int delayBefore = ctx.doc->IPDelay;

@@ -74,11 +74,13 @@ void TimedSendButton::changeEvent(QEvent* e) {
 // ------------------------------------------------------------ dialog
 
 TFrm_TimeONOFF::TFrm_TimeONOFF(QWidget* owner, int screenIndex, std::string screenNameUtf8,
-                               TimeOnOffHooks hooks)
+                               const WorkFolder& folder, Prompter& prompter, TimeOnOffHooks hooks)
     : QDialog(owner),
       screenIndex_(screenIndex),
       screenName_(std::move(screenNameUtf8)),
-      hooks_(std::move(hooks)) {
+      hooks_(std::move(hooks)),
+      folder_(folder),
+      prompter_(prompter) {
   setObjectName("Frm_TimeONOFF");
   setWindowTitle(FromUtf8("定时开关"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -186,7 +188,7 @@ void TFrm_TimeONOFF::BuildControls() {
     // clicked comes from the mouse and from the keyboard alike, and only
     // from the user: both run the rules.
     connect(Check(g), &QCheckBox::clicked, this, [this, g] {
-      GuardCommand([&] {
+      GuardCommand(prompter_, [&] {
         keepUnreadFile_ = false;
         CheckClick(g);
         CheckMouseUp(g);
@@ -204,8 +206,8 @@ void TFrm_TimeONOFF::BuildControls() {
 void TFrm_TimeONOFF::FormCreate() {
   tmeName_ = WorkFiles::TimeOnOffTme(ScreenNumber(screenIndex_));
   image_ = TmeImage({});
-  GuardCommand([&] {
-    if (ProgramFolder().Exists(tmeName_)) {
+  GuardCommand(prompter_, [&] {
+    if (folder_.Exists(tmeName_)) {
       LoadSettings();
     } else {
       for (int g = 1; g <= kPowerGroupCount; ++g) CheckClick(g);
@@ -219,14 +221,14 @@ void TFrm_TimeONOFF::FormCreate() {
 void TFrm_TimeONOFF::LoadSettings() {
   std::optional<PowerGroups> groups;
   try {
-    if (const auto file = ProgramFolder().ReadHeadIfExists(tmeName_, kTmeFileSize)) groups = ParseTme(*file);
+    if (const auto file = folder_.ReadHeadIfExists(tmeName_, kTmeFileSize)) groups = ParseTme(*file);
   } catch (const std::exception&) {
     // Told below like a short file.
   }
   if (!groups) {
     keepUnreadFile_ = true;
     for (int g = 1; g <= kPowerGroupCount; ++g) CheckClick(g);
-    CurrentPrompter().Warn(TimedPowerText::kTitle, SenderText::kFileNotFound + tmeName_);
+    prompter_.Warn(TimedPowerText::kTitle, SenderText::kFileNotFound + tmeName_);
     return;
   }
   image_ = TmeImage(*groups);
@@ -245,18 +247,18 @@ void TFrm_TimeONOFF::LoadSettings() {
 void TFrm_TimeONOFF::SaveSettings() {
   if (keepUnreadFile_) return;
   image_ = TmeImage(Groups());
-  ProgramFolder().WriteWhole(tmeName_, image_);
+  folder_.WriteWhole(tmeName_, image_);
 }
 
 bool TFrm_TimeONOFF::CheckTimeText(const std::string& text) {
   if (IsValidTimeText(text)) return true;
-  CurrentPrompter().Warn(TimedPowerText::kInvalidTitle, TimedPowerText::kInvalidInput);
+  prompter_.Warn(TimedPowerText::kInvalidTitle, TimedPowerText::kInvalidInput);
   return false;
 }
 
 bool TFrm_TimeONOFF::CheckGroupsAndBuildCommand(int screenIndex, int timeNumber) {
   const RuleOutcome r = CheckGroupTimes(Groups(), timeNumber);
-  if (!r.message.empty()) CurrentPrompter().Warn(TimedPowerText::kTitle, r.message);
+  if (!r.message.empty()) prompter_.Warn(TimedPowerText::kTitle, r.message);
   if (r.clearEdited) SetTimeText(timeNumber, kEmptyTime);
   if (r.warning) Lbl_Warn->setText(FromUtf8(*r.warning));
   if (r.sendEnabled) Btn_SendTimeONFF->SetRulesAllow(*r.sendEnabled && static_cast<bool>(hooks_.sendContext));
@@ -268,7 +270,7 @@ bool TFrm_TimeONOFF::CheckGroupsAndBuildCommand(int screenIndex, int timeNumber)
 }
 
 void TFrm_TimeONOFF::WriteCommandFile(int screenIndex, const Bytes& bytes) {
-  ProgramFolder().WriteWhole(WorkFiles::TimeOnOff(ScreenNumber(screenIndex)), bytes);
+  folder_.WriteWhole(WorkFiles::TimeOnOff(ScreenNumber(screenIndex)), bytes);
 }
 
 PowerGroups TFrm_TimeONOFF::Groups() const {
@@ -353,23 +355,23 @@ bool TFrm_TimeONOFF::eventFilter(QObject* watched, QEvent* event) {
   // A closing dialog takes the focus away from its edits; that is no exit.
   if (k == 0 || !isVisible()) return QDialog::eventFilter(watched, event);
   if (event->type() == QEvent::KeyRelease) {
-    GuardCommand([&] { TimeKeyUp(k); });
+    GuardCommand(prompter_, [&] { TimeKeyUp(k); });
   } else if (event->type() == QEvent::FocusOut) {
     // The focus going to another window (a message box) is no exit from the
     // edit: the dialog's own focus stays in it.
     const auto reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-      GuardCommand([&] { TimeExit(k, QApplication::focusWidget()); });
+      GuardCommand(prompter_, [&] { TimeExit(k, QApplication::focusWidget()); });
   }
   return QDialog::eventFilter(watched, event);
 }
 
 void TFrm_TimeONOFF::Btn_SendTimeONFFClick() {
   if (!hooks_.sendContext) return;
-  GuardCommand([&] {
+  GuardCommand(prompter_, [&] {
     const PowerGroups groups = Groups();
     if (const auto refusal = CheckBeforeSend(groups)) {
-      CurrentPrompter().Message(TimedPowerText::kTitle, refusal->message, refusal->icon, MsgButtons::Ok);
+      prompter_.Message(TimedPowerText::kTitle, refusal->message, refusal->icon, MsgButtons::Ok);
       return;
     }
     // What the card gets is what the dialog shows, not the file of an

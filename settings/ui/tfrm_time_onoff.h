@@ -10,6 +10,8 @@
 #include <string>
 
 #include "link/area_senders.h"
+#include "platform/prompter.h"
+#include "platform/work_folder.h"
 #include "settings/timed_power.h"
 
 class QCheckBox;
@@ -55,8 +57,9 @@ class TFrm_TimeONOFF : public QDialog {
   Q_OBJECT
  public:
   // For screen index `screenIndex` (N = index + 1) named `screenNameUtf8`.
-  // Files go to ProgramFolder(), messages to CurrentPrompter().
-  TFrm_TimeONOFF(QWidget* owner, int screenIndex, std::string screenNameUtf8, TimeOnOffHooks hooks = {});
+  // Files go to `folder`, messages to `prompter`; both outlive the dialog.
+  TFrm_TimeONOFF(QWidget* owner, int screenIndex, std::string screenNameUtf8, const WorkFolder& folder,
+                 Prompter& prompter, TimeOnOffHooks hooks = {});
 
   void LoadSettings();
   void SaveSettings();
@@ -115,4 +118,7 @@ class TFrm_TimeONOFF : public QDialog {
   // changes something.
   bool keepUnreadFile_ = false;
   bool shown_ = false;
+
+  const WorkFolder& folder_;
+  Prompter& prompter_;
 };

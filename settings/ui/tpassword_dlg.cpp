@@ -56,7 +56,7 @@ TPasswordDlg::TPasswordDlg(QWidget* owner, const WorkFolder& folder, Prompter& p
 void TPasswordDlg::OKBtnClick() {
   bool right = false;
   // The typed text goes to the check only; it is never shown or logged.
-  if (!GuardCommand([&] { right = CheckPassword(folder_, ToUtf8(Password->text())); })) return;
+  if (!GuardCommand(prompter_, [&] { right = CheckPassword(folder_, ToUtf8(Password->text())); })) return;
   if (!right) {
     prompter_.Message("提示", kWrongPassword, MsgIcon::Question, MsgButtons::Ok);
     Password->clear();

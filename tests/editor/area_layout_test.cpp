@@ -136,7 +136,7 @@ class AreaCommandTest : public TempProgramFolderTest {
     table_ = {};
     table_[0] = Screen(1, 256, 128, "M");
     table_[1] = Screen(2, 256, 128, "M");
-    SaveScreenSetup(1, 1, table_);
+    SaveScreenSetup(folder_, 1, 1, table_);
     for (const char* f : {"Ping2.imf", "ping2.lis", "PING2.LIS", "Title2.imf", "Title2.Txt", "Ping1.imf",
                           "SetTime2", "Temperature2"}) {
       WriteFile(f, std::string("data"));
@@ -146,7 +146,7 @@ class AreaCommandTest : public TempProgramFolderTest {
 };
 
 TEST_F(AreaCommandTest, AddClockErasesTheMainAreaFilesOfThatScreenAndRewritesSysSetup) {
-  RunAreaCommand(AreaCommand::AddClock, 1, ProgramFolder(), table_, 1, 1);
+  RunAreaCommand(AreaCommand::AddClock, 1, folder_, table_, 1, 1);
   EXPECT_EQ(table_[1].HasClock(), 1);
   EXPECT_EQ(table_[1].MainHeight(), 112);
   EXPECT_EQ(table_[1].LayoutCode(), 3);
@@ -167,7 +167,7 @@ TEST_F(AreaCommandTest, AddClockErasesTheMainAreaFilesOfThatScreenAndRewritesSys
 
 TEST_F(AreaCommandTest, DeleteSubtitleAlsoErasesTheSubtitleFiles) {
   table_[1] = Screen(2, 256, 128, "MS");
-  RunAreaCommand(AreaCommand::DelSubtitle, 1, ProgramFolder(), table_, 1, 1);
+  RunAreaCommand(AreaCommand::DelSubtitle, 1, folder_, table_, 1, 1);
   for (const char* gone : {"Ping2.imf", "ping2.lis", "Title2.imf", "Title2.Txt"}) {
     EXPECT_FALSE(FileExists(gone)) << gone;
   }
@@ -183,9 +183,9 @@ TEST_F(AreaCommandTest, ResetAreaLayoutErasesThenDerives) {
   std::filesystem::create_directories(Dir() / "Title2.txt" / "x");  // cannot be erased
   std::filesystem::remove(Dir() / "Title2.Txt");
   const TScreenRecord before = r;
-  EXPECT_THROW(ResetAreaLayout(ProgramFolder(), 1, r, kResetDeleteSubtitle), IoError);
+  EXPECT_THROW(ResetAreaLayout(folder_, 1, r, kResetDeleteSubtitle), IoError);
   EXPECT_EQ(r, before);
-  ResetAreaLayout(ProgramFolder(), 1, r, kResetKeepSubtitle);
+  ResetAreaLayout(folder_, 1, r, kResetKeepSubtitle);
   EXPECT_EQ(r.MainHeight(), 112);
   EXPECT_EQ(r.LayoutCode(), 2);
   EXPECT_FALSE(FileExists("Ping2.imf"));
@@ -199,7 +199,7 @@ TEST_F(AreaCommandTest, AFileThatCannotBeErasedChangesNothing) {
     if (++calls == 2) throw IoError("无法删除文件 " + from.string(), from.string());
     RenameFile(from, to);
   };
-  EXPECT_THROW(RunAreaCommand(AreaCommand::AddClock, 1, ProgramFolder(), table_, 1, 1, failSecond), IoError);
+  EXPECT_THROW(RunAreaCommand(AreaCommand::AddClock, 1, folder_, table_, 1, 1, failSecond), IoError);
   EXPECT_EQ(table_, tableBefore);
   EXPECT_EQ(ReadFile("SysSetup"), sysBefore);
   for (const char* kept : {"Ping2.imf", "ping2.lis", "PING2.LIS"}) EXPECT_TRUE(FileExists(kept)) << kept;
@@ -210,7 +210,7 @@ TEST_F(AreaCommandTest, ASysSetupThatCannotBeWrittenPutsTheFilesBack) {
   std::filesystem::remove(Dir() / "SysSetup");
   std::filesystem::create_directories(Dir() / "SysSetup" / "x");
   const TScreenTable tableBefore = table_;
-  EXPECT_ANY_THROW(RunAreaCommand(AreaCommand::AddSubtitle, 1, ProgramFolder(), table_, 1, 1));
+  EXPECT_ANY_THROW(RunAreaCommand(AreaCommand::AddSubtitle, 1, folder_, table_, 1, 1));
   EXPECT_EQ(table_, tableBefore);
   for (const char* kept : {"Ping2.imf", "ping2.lis", "PING2.LIS"}) EXPECT_TRUE(FileExists(kept)) << kept;
 }

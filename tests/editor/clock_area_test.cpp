@@ -132,15 +132,16 @@ class ClockFilesTest : public TempProgramFolderTest {};
 
 TEST_F(ClockFilesTest, TheWritersReplaceTheWholeFile) {
   WriteFile("SetTime1", Bytes(40, 0x55));
-  WriteClockFile(0, Screen(2, true, false), kSunday, 0x14, 1);
+  WriteClockFile(folder_, 0, Screen(2, true, false), kSunday, 0x14, 1);
   EXPECT_EQ(ReadFile("SetTime1"), BuildClockFile(0, Screen(2, true, false), kSunday, 0x14, 1));
-  EXPECT_EQ(WriteTemperatureFile(Screen(2, false, true), 1, {0, 0, BandAlignment::Left}), "温度:00℃");
+  EXPECT_EQ(WriteTemperatureFile(folder_, Screen(2, false, true), 1, {0, 0, BandAlignment::Left}),
+            "温度:00℃");
   EXPECT_EQ(ReadFile("Temperature2"), (Bytes{0x02, 0xC2, 0x00, 0x01, 0x01, 0x11, 0xAA}));
 }
 
 TEST_F(ClockFilesTest, NoTemperatureAreaLeavesItsFileAlone) {
   WriteFile("Temperature1", Bytes{1, 2, 3});
-  EXPECT_EQ(WriteTemperatureFile(Screen(2, true, false), 0, {}), "");
+  EXPECT_EQ(WriteTemperatureFile(folder_, Screen(2, true, false), 0, {}), "");
   EXPECT_EQ(ReadFile("Temperature1"), (Bytes{1, 2, 3}));
 }
 

@@ -28,7 +28,7 @@ class MainAreaConversionTest : public TempProgramFolderTest {
     ResetPageTable(table_);
   }
   TScreenRecord& Screen() { return doc.ScreenTable[0]; }
-  MainAreaState State() { return {Screen(), 0, list_, table_, doc}; }
+  MainAreaState State() { return {Screen(), 0, list_, table_, doc, folder_, prompter_}; }
 
   // A renderer that emits `pages` pages, page i filled with byte `fill + i`.
   static PageRenderer Pages(int pages, std::uint8_t fill) {
@@ -102,7 +102,7 @@ TEST_F(MainAreaConversionTest, DeletingTheMiddleFileMovesTheLaterPagesUp) {
   {
     PageDataFile f = Imf();
     for (int k = 1; k <= 7; ++k) f.SetEntry(k, ImfPageEntry{static_cast<std::uint8_t>(k), 0, 0, 1});
-    f.Save(ProgramFolder(), "Ping1.imf");
+    f.Save(folder_, "Ping1.imf");
   }
   Delete(1);
   const PageDataFile f = Imf();
@@ -336,12 +336,12 @@ TEST_F(MainAreaConversionTest, AListThatDisagreesWithItsDataFileCanStillBeDelete
         const auto page = f.AppendPage(ImfPageEntry{static_cast<std::uint8_t>(k), 0, 0, 1});
         std::fill(page.begin(), page.end(), static_cast<std::uint8_t>(k));
       }
-      f.Save(ProgramFolder(), "Ping1.imf");
+      f.Save(folder_, "Ping1.imf");
     }
     WriteFile("ping1.lis", std::string(c.lis));
     Screen().SetTimePage(0);
-    list_ = LoadMainFileList(0, table_);
-    EXPECT_FALSE(MainListAgrees(list_, MainDataPageCount(1)));
+    list_ = LoadMainFileList(folder_, 0, table_);
+    EXPECT_FALSE(MainListAgrees(list_, MainDataPageCount(folder_, 1)));
 
     Delete(c.deleteFile);
     EXPECT_EQ(list_.ToLis(), c.lisAfter);
@@ -375,7 +375,7 @@ TEST_F(MainAreaConversionTest, APageTableFromAListWithoutItsDataFileGivesNewPage
   // Ping1.imf is not: the added page must not take another screen's effects.
   for (auto& r : table_) r = {"/other/screen.rtf", 7, 20, 9};
   WriteFile("ping1.lis", std::string("/d/a.rtf\r\n\tPage1\r\n"));
-  list_ = LoadMainFileList(0, table_);
+  list_ = LoadMainFileList(folder_, 0, table_);
   Add("/d/b.rtf", 1, 5);
   EXPECT_EQ(Imf().Entry(1), (ImfPageEntry{0, 0, 0, 1}));
   EXPECT_EQ(table_[1], (TPageRecord{"/d/b.rtf", 0, 0, 1}));

@@ -60,7 +60,7 @@ TEST_F(LoadMainFileListTest, PageTableTakesTheEntriesOfRichTextAndBitmapPagesAnd
   TPageTable table;
   for (auto& r : table) r = {"old", 9, 9, 9};
 
-  const MainFileList list = LoadMainFileList(1, table);
+  const MainFileList list = LoadMainFileList(folder_, 1, table);
   ASSERT_EQ(list.files.size(), 3u);
   EXPECT_EQ(table[1], (TPageRecord{"D:\\a.rtf", 3, 7, 9}));
   EXPECT_EQ(table[2], (TPageRecord{"D:\\a.rtf", 4, 8, 10}));
@@ -75,20 +75,20 @@ TEST_F(LoadMainFileListTest, WithoutAListOrWithoutTheDataFileEveryRecordIsReset)
   // next page added would take their effects.
   TPageTable table;
   for (auto& r : table) r = {"old", 9, 9, 9};
-  EXPECT_TRUE(LoadMainFileList(0, table).Empty());
+  EXPECT_TRUE(LoadMainFileList(folder_, 0, table).Empty());
   EXPECT_EQ(table[1], TPageRecord{});
   EXPECT_EQ(table[255], TPageRecord{});
 
   for (auto& r : table) r = {"old", 9, 9, 9};
   WriteFile("ping1.lis", "D:\\a.rtf\r\n\tPage1\r\n");
-  EXPECT_EQ(LoadMainFileList(0, table).PageCount(), 1);
+  EXPECT_EQ(LoadMainFileList(folder_, 0, table).PageCount(), 1);
   EXPECT_EQ(table[1], TPageRecord{});
   EXPECT_EQ(table[255], TPageRecord{});
 
   // A data file too short to hold its count holds no page either.
   for (auto& r : table) r = {"old", 9, 9, 9};
   WriteFile("Ping1.imf", Bytes{1, 0xD1});
-  LoadMainFileList(0, table);
+  LoadMainFileList(folder_, 0, table);
   EXPECT_EQ(table[1], TPageRecord{});
 }
 
@@ -98,7 +98,7 @@ TEST_F(LoadMainFileListTest, SourceNameIsCutTo70BytesWithoutSplittingACharacter)
   Bytes imf = {1, 0xD1, 0, 2, 1, 0, 0, 0, 1, 0xFF, 0xAA};
   WriteFile("Ping1.imf", imf);
   TPageTable table;
-  LoadMainFileList(0, table);
+  LoadMainFileList(folder_, 0, table);
   EXPECT_EQ(table[1].SourceName, std::string(69, 'a'));
 }
 

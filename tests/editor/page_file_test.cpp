@@ -54,7 +54,7 @@ TEST_F(PageFileTest, NewMainAreaFileOfScreenThreeIs138Bytes) {
   std::vector<std::uint32_t> black(64 * 16, 0xFF000000u);
   EncodePageData(format, {reinterpret_cast<const std::uint8_t*>(black.data()), 64 * 4, 64, 16},
                  file.AppendPage({0, 0, 0, 1}));
-  file.Save(ProgramFolder(), WorkFiles::PingImf(3));
+  file.Save(folder_, WorkFiles::PingImf(3));
 
   const Bytes bytes = ReadFile("Ping3.imf");
   ASSERT_EQ(bytes.size(), 138u);
@@ -104,7 +104,7 @@ TEST_F(PageFileTest, ParseRefusesAFileShorterThanItsPages) {
   bytes.pop_back();
   EXPECT_THROW(PageDataFile::Parse(bytes, 16, "Ping1.imf"), IoError);
   EXPECT_THROW(PageDataFile::Parse(Bytes{1, 0xD1, 0, 2}, 16, "Ping1.imf"), IoError);
-  EXPECT_FALSE(PageDataFile::Load(ProgramFolder(), "Ping1.imf", 16).has_value());
+  EXPECT_FALSE(PageDataFile::Load(folder_, "Ping1.imf", 16).has_value());
 }
 
 TEST_F(PageFileTest, AFileHoldsAtMost255Pages) {
@@ -116,37 +116,37 @@ TEST_F(PageFileTest, AFileHoldsAtMost255Pages) {
 
 TEST_F(PageFileTest, ReadingAPageReadsItsEntryAndBytesOnly) {
   WriteFile("ping1.imf", MakeFile(3, 16));  // the other spelling is found too
-  const ImfPageRead read = ReadImfPage(ProgramFolder(), "Ping1.imf", 16, 2);
+  const ImfPageRead read = ReadImfPage(folder_, "Ping1.imf", 16, 2);
   ASSERT_EQ(read.status, ImfReadStatus::Read);
   EXPECT_EQ(read.pageCount, 3);
   EXPECT_EQ(read.entry, EntryFor(2));
   EXPECT_EQ(read.page, Bytes(16, 2));
   for (int page : {0, 4, -1}) {
-    const ImfPageRead none = ReadImfPage(ProgramFolder(), "Ping1.imf", 16, page);
+    const ImfPageRead none = ReadImfPage(folder_, "Ping1.imf", 16, page);
     EXPECT_EQ(none.status, ImfReadStatus::NoPage) << page;
     EXPECT_EQ(none.pageCount, 3);
   }
 }
 
 TEST_F(PageFileTest, ReadingAMissingEmptyOrShortFile) {
-  EXPECT_EQ(ReadImfPage(ProgramFolder(), "Ping1.imf", 16, 1).status, ImfReadStatus::NoFile);
+  EXPECT_EQ(ReadImfPage(folder_, "Ping1.imf", 16, 1).status, ImfReadStatus::NoFile);
   WriteFile("Ping1.imf", Bytes{});
-  EXPECT_EQ(ReadImfPage(ProgramFolder(), "Ping1.imf", 16, 1).status, ImfReadStatus::EmptyFile);
+  EXPECT_EQ(ReadImfPage(folder_, "Ping1.imf", 16, 1).status, ImfReadStatus::EmptyFile);
   // The count says three pages, the file holds two and a half: refused
   // before any page is handed out, also for a page that is complete.
   Bytes cut = MakeFile(3, 16);
   cut.resize(cut.size() - 9);
   WriteFile("Ping1.imf", cut);
-  EXPECT_THROW(ReadImfPage(ProgramFolder(), "Ping1.imf", 16, 1), IoError);
+  EXPECT_THROW(ReadImfPage(folder_, "Ping1.imf", 16, 1), IoError);
   WriteFile("Ping1.imf", Bytes{1, 0xD1});
-  EXPECT_THROW(ReadImfPage(ProgramFolder(), "Ping1.imf", 16, 1), IoError);
+  EXPECT_THROW(ReadImfPage(folder_, "Ping1.imf", 16, 1), IoError);
   EXPECT_EQ(ReadFile("Ping1.imf"), (Bytes{1, 0xD1}));
 }
 
 TEST_F(PageFileTest, ReadImfHeadGivesEveryEntry) {
-  EXPECT_FALSE(ReadImfHead(ProgramFolder(), "Title1.imf").has_value());
+  EXPECT_FALSE(ReadImfHead(folder_, "Title1.imf").has_value());
   WriteFile("Title1.imf", MakeFile(3, 16));
-  const auto head = ReadImfHead(ProgramFolder(), "Title1.imf");
+  const auto head = ReadImfHead(folder_, "Title1.imf");
   ASSERT_TRUE(head.has_value());
   EXPECT_EQ(head->head, (std::array<std::uint8_t, 4>{1, 0xD1, 0, 2}));
   EXPECT_EQ(head->pageCount, 3);
@@ -154,13 +154,13 @@ TEST_F(PageFileTest, ReadImfHeadGivesEveryEntry) {
   EXPECT_EQ(head->entries[2], EntryFor(3));
   // A file cut inside its entries still gives the entries it holds.
   WriteFile("Title1.imf", Bytes{1, 0xD1, 0, 2, 3, 1, 0, 11, 21, 2, 0});
-  const auto cut = ReadImfHead(ProgramFolder(), "Title1.imf");
+  const auto cut = ReadImfHead(folder_, "Title1.imf");
   ASSERT_TRUE(cut.has_value());
   EXPECT_EQ(cut->pageCount, 3);
   ASSERT_EQ(cut->entries.size(), 1u);
   EXPECT_EQ(cut->entries[0], EntryFor(1));
   WriteFile("Title1.imf", Bytes{1, 0xD1});
-  EXPECT_THROW(ReadImfHead(ProgramFolder(), "Title1.imf"), IoError);
+  EXPECT_THROW(ReadImfHead(folder_, "Title1.imf"), IoError);
 }
 
 TEST_F(PageFileTest, SpreadingAnEntryTouchesOnlyTheFollowingEntriesAndKeepsTheTimePage) {
@@ -171,7 +171,7 @@ TEST_F(PageFileTest, SpreadingAnEntryTouchesOnlyTheFollowingEntriesAndKeepsTheTi
   const ino_t inode = InodeOf("Ping1.imf");
 
   const ImfPageEntry edit{7, 255, 3, 9};
-  EXPECT_EQ(WriteImfPageEffect(ProgramFolder(), "Ping1.imf", {2, edit, true, 4}), 3);
+  EXPECT_EQ(WriteImfPageEffect(folder_, "Ping1.imf", {2, edit, true, 4}), 3);
 
   const Bytes after = ReadFile("Ping1.imf");
   ASSERT_EQ(after.size(), before.size());
@@ -193,9 +193,9 @@ TEST_F(PageFileTest, SpreadingAnEntryTouchesOnlyTheFollowingEntriesAndKeepsTheTi
 TEST_F(PageFileTest, EntryEditsWithoutSpreadOrForTheTimePageWriteOneEntry) {
   const Bytes before = MakeFile(5, 16);
   WriteFile("Ping1.imf", before);
-  EXPECT_EQ(WriteImfPageEffect(ProgramFolder(), "Ping1.imf", {2, {4, 255, 5, 6}, false, 0}), 1);
+  EXPECT_EQ(WriteImfPageEffect(folder_, "Ping1.imf", {2, {4, 255, 5, 6}, false, 0}), 1);
   // Setting the time page: its OutEffect 1 never spreads.
-  EXPECT_EQ(WriteImfPageEffect(ProgramFolder(), "Ping1.imf", {3, kTimePageEntry, true, 3}), 1);
+  EXPECT_EQ(WriteImfPageEffect(folder_, "Ping1.imf", {3, kTimePageEntry, true, 3}), 1);
   const Bytes after = ReadFile("Ping1.imf");
   EXPECT_EQ(EntryIn(after, 2), (ImfPageEntry{4, 255, 5, 6}));
   EXPECT_EQ(EntryIn(after, 3), kTimePageEntry);
@@ -203,17 +203,17 @@ TEST_F(PageFileTest, EntryEditsWithoutSpreadOrForTheTimePageWriteOneEntry) {
 }
 
 TEST_F(PageFileTest, EntryEditsOutsideThePagesWriteNothing) {
-  EXPECT_EQ(WriteImfPageEffect(ProgramFolder(), "Ping1.imf", {1, {4, 255, 5, 6}, false, 0}), 0);
+  EXPECT_EQ(WriteImfPageEffect(folder_, "Ping1.imf", {1, {4, 255, 5, 6}, false, 0}), 0);
   EXPECT_FALSE(FileExists("Ping1.imf"));
   WriteFile("Ping1.imf", Bytes{});
-  EXPECT_EQ(WriteImfPageEffect(ProgramFolder(), "Ping1.imf", {1, {4, 255, 5, 6}, false, 0}), 0);
+  EXPECT_EQ(WriteImfPageEffect(folder_, "Ping1.imf", {1, {4, 255, 5, 6}, false, 0}), 0);
   EXPECT_TRUE(ReadFile("Ping1.imf").empty());
 
   const Bytes before = MakeFile(3, 16);
   WriteFile("Ping1.imf", before);
   // Page 0 would land on the header, page 4 on the first page's bytes.
   for (int page : {0, 4, -2}) {
-    EXPECT_EQ(WriteImfPageEffect(ProgramFolder(), "Ping1.imf", {page, {4, 255, 5, 6}, true, 0}), 0) << page;
+    EXPECT_EQ(WriteImfPageEffect(folder_, "Ping1.imf", {page, {4, 255, 5, 6}, true, 0}), 0) << page;
   }
   EXPECT_EQ(ReadFile("Ping1.imf"), before);
 }
@@ -222,13 +222,13 @@ TEST_F(PageFileTest, WritingAPageInPlace) {
   const Bytes before = MakeFile(3, 16);
   WriteFile("Ping1.imf", before);
   const ino_t inode = InodeOf("Ping1.imf");
-  EXPECT_TRUE(WriteImfPage(ProgramFolder(), "Ping1.imf", 2, Bytes(16, 0x5A)));
+  EXPECT_TRUE(WriteImfPage(folder_, "Ping1.imf", 2, Bytes(16, 0x5A)));
   Bytes expected = before;
   std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(ImfPageOffset(3, 16, 2)), 16, 0x5A);
   EXPECT_EQ(ReadFile("Ping1.imf"), expected);
   EXPECT_EQ(InodeOf("Ping1.imf"), inode);
-  EXPECT_FALSE(WriteImfPage(ProgramFolder(), "Ping1.imf", 4, Bytes(16, 0x5A)));
-  EXPECT_FALSE(WriteImfPage(ProgramFolder(), "Ping2.imf", 1, Bytes(16, 0x5A)));
+  EXPECT_FALSE(WriteImfPage(folder_, "Ping1.imf", 4, Bytes(16, 0x5A)));
+  EXPECT_FALSE(WriteImfPage(folder_, "Ping2.imf", 1, Bytes(16, 0x5A)));
   EXPECT_EQ(ReadFile("Ping1.imf"), expected);
 }
 

@@ -27,7 +27,7 @@ class ScreenTableTest : public TempProgramFolderTest {
 };
 
 TEST_F(ScreenTableTest, FirstStartWritesTheDefaultScreenAndItsFiles) {
-  LoadScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
+  LoadScreenSetup(folder_, doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
   EXPECT_EQ(doc.LastScreenIndex, 0);
   const TScreenRecord& r = doc.ScreenTable[0];
   EXPECT_EQ(GbkToUtf8(r.Name()), "显示屏");
@@ -55,14 +55,15 @@ TEST_F(ScreenTableTest, LoadsAllRecordsOfA64ScreenFileAndReadsTheHeaderUnsigned)
   const Bytes file = SysSetupOf(63, 7, 64);
   ASSERT_EQ(file.size(), 24836u);
   WriteFile("syssetup", file);
-  LoadScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
+  LoadScreenSetup(folder_, doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
   EXPECT_EQ(doc.LastScreenIndex, 63);
   EXPECT_EQ(doc.CurrentScreenIndex, 7);
   EXPECT_EQ(doc.ScreenTable[63].Model(), 63 % 5);
 
   // FF FF is 65,535 records' worth, not -1: far more than the table holds.
   WriteFile("syssetup", SysSetupOf(0xFFFF, 0, 1));
-  EXPECT_THROW(LoadScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable), IoError);
+  EXPECT_THROW(LoadScreenSetup(folder_, doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable),
+               IoError);
 }
 
 TEST_F(ScreenTableTest, RefusedFilesLeaveTableIndexesAndFileUntouched) {
@@ -86,7 +87,8 @@ TEST_F(ScreenTableTest, RefusedFilesLeaveTableIndexesAndFileUntouched) {
     doc.CurrentScreenIndex = 1;
     const TScreenTable before = doc.ScreenTable;
     WriteFile("SysSetup", c.file);
-    EXPECT_THROW(LoadScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable), IoError)
+    EXPECT_THROW(LoadScreenSetup(folder_, doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable),
+                 IoError)
         << c.what;
     EXPECT_EQ(doc.ScreenTable, before) << c.what;
     EXPECT_EQ(doc.LastScreenIndex, 1) << c.what;
@@ -98,7 +100,7 @@ TEST_F(ScreenTableTest, RefusedFilesLeaveTableIndexesAndFileUntouched) {
 TEST_F(ScreenTableTest, SaveWritesExactlyTheUsedRecords) {
   for (int i = 0; i < kScreenSlots; ++i)
     doc.ScreenTable[static_cast<std::size_t>(i)].SetModel(static_cast<std::uint8_t>(i % 5));
-  SaveScreenSetup(2, 1, doc.ScreenTable);
+  SaveScreenSetup(folder_, 2, 1, doc.ScreenTable);
   const Bytes sys = ReadFile("SysSetup");
   ASSERT_EQ(sys.size(), 4 + 3 * kScreenRecordSize);
   EXPECT_EQ(GetU16LE(sys, 0), 2);
@@ -108,11 +110,11 @@ TEST_F(ScreenTableTest, SaveWritesExactlyTheUsedRecords) {
 
 TEST_F(ScreenTableTest, RewriteOfRecordFiveTouchesOnlyItsBytes) {
   WriteFile("SysSetup", SysSetupOf(9, 0, 10, 0x11));
-  LoadScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
+  LoadScreenSetup(folder_, doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
   const Bytes before = ReadFile("SysSetup");
   doc.ScreenTable[5].bytes.fill(0xEE);
   doc.ScreenTable[4].bytes.fill(0x44);  // changed in memory, but not rewritten
-  RewriteScreenRecord(doc.ScreenTable, 5);
+  RewriteScreenRecord(folder_, doc.ScreenTable, 5);
   const Bytes after = ReadFile("SysSetup");
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < after.size(); ++i) {
@@ -123,14 +125,14 @@ TEST_F(ScreenTableTest, RewriteOfRecordFiveTouchesOnlyItsBytes) {
 }
 
 TEST_F(ScreenTableTest, RewriteWithoutSysSetupFails) {
-  EXPECT_THROW(RewriteScreenRecord(doc.ScreenTable, 0), IoError);
+  EXPECT_THROW(RewriteScreenRecord(folder_, doc.ScreenTable, 0), IoError);
   EXPECT_FALSE(FileExists("SysSetup"));
 }
 
 TEST_F(ScreenTableTest, TwoDocumentsSideBySideShareNothing) {
   WriteFile("SysSetup", SysSetupOf(9, 3, 10, 0x11));
   ScreenDocument other;
-  LoadScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
+  LoadScreenSetup(folder_, doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
   EXPECT_EQ(doc.LastScreenIndex, 9);
   EXPECT_EQ(other.LastScreenIndex, 0);
   EXPECT_EQ(other.CurrentScreenIndex, 0);
@@ -146,8 +148,8 @@ TEST_F(ScreenTableTest, TwoDocumentsSideBySideShareNothing) {
   EXPECT_FALSE(other.IsStoredScreen(9));
 
   // A rewrite writes the record of the document it is given.
-  RewriteScreenRecord(other.ScreenTable, 5);
-  LoadScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
+  RewriteScreenRecord(folder_, other.ScreenTable, 5);
+  LoadScreenSetup(folder_, doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
   EXPECT_EQ(doc.ScreenTable[5], other.ScreenTable[5]);
   EXPECT_NE(doc.ScreenTable[4], other.ScreenTable[4]);
 }

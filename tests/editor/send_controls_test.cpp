@@ -20,19 +20,19 @@ TEST_F(SendControlsTest, MainAreaNeedsBothPingFilesInAnySpelling) {
   const TScreenRecord r = Record(2);
   const PageTreeInfo pages{false, "Page1"};
   Touch("Ping1.imf");
-  auto d = DecideMainSend(ProgramFolder(), 0, r, pages, false);
+  auto d = DecideMainSend(folder_, 0, r, pages, false);
   EXPECT_FALSE(d.enabled);
   EXPECT_EQ(d.lock.enabled, false);
   EXPECT_EQ(d.preview, false);
   EXPECT_EQ(d.save, false);
   Touch("PING1.LIS");
-  d = DecideMainSend(ProgramFolder(), 0, r, pages, false);
+  d = DecideMainSend(folder_, 0, r, pages, false);
   EXPECT_TRUE(d.enabled);
   EXPECT_EQ(d.preview, true);
   EXPECT_EQ(d.modify, true);
   EXPECT_EQ(d.lock.enabled, true);
   // Another screen's files do not count.
-  EXPECT_FALSE(DecideMainSend(ProgramFolder(), 1, r, pages, false).enabled);
+  EXPECT_FALSE(DecideMainSend(folder_, 1, r, pages, false).enabled);
 }
 
 TEST_F(SendControlsTest, ASubtitleWithoutItsPageDataDisablesOnlyThePreview) {
@@ -40,13 +40,13 @@ TEST_F(SendControlsTest, ASubtitleWithoutItsPageDataDisablesOnlyThePreview) {
   r.SetHasSubtitle(1);
   Touch("ping1.lis");
   Touch("ping1.imf");
-  auto d = DecideMainSend(ProgramFolder(), 0, r, {}, false);
+  auto d = DecideMainSend(folder_, 0, r, {}, false);
   EXPECT_TRUE(d.enabled);
   EXPECT_EQ(d.preview, false);
   EXPECT_EQ(d.modify, std::nullopt);
   EXPECT_EQ(d.save, std::nullopt);
   Touch("title1.IMF");
-  d = DecideMainSend(ProgramFolder(), 0, r, {}, false);
+  d = DecideMainSend(folder_, 0, r, {}, false);
   EXPECT_EQ(d.preview, true);
 }
 
@@ -64,27 +64,26 @@ TEST_F(SendControlsTest, LockButtonCaptionFollowsTheSelectedPage) {
   EXPECT_EQ(DecideLockButton(Record(0), {false, "Page3"}, false).caption, std::nullopt);
   Touch("ping1.lis");
   Touch("ping1.imf");
-  EXPECT_EQ(DecideMainSend(ProgramFolder(), 0, Record(0), {false, "Page3"}, false).lock.enabled, false);
+  EXPECT_EQ(DecideMainSend(folder_, 0, Record(0), {false, "Page3"}, false).lock.enabled, false);
 }
 
 TEST_F(SendControlsTest, SubtitleClockAndTemperature) {
   TScreenRecord r = Record(1);
-  EXPECT_FALSE(DecideTitleSend(ProgramFolder(), 0, r, false).enabled);
-  EXPECT_EQ(DecideTitleSend(ProgramFolder(), 0, r, false).preview, std::nullopt);
+  EXPECT_FALSE(DecideTitleSend(folder_, 0, r, false).enabled);
+  EXPECT_EQ(DecideTitleSend(folder_, 0, r, false).preview, std::nullopt);
   r.SetHasSubtitle(1);
-  EXPECT_EQ(DecideTitleSend(ProgramFolder(), 0, r, false).preview, false);
+  EXPECT_EQ(DecideTitleSend(folder_, 0, r, false).preview, false);
   Touch("title1.txt");
-  EXPECT_TRUE(DecideTitleSend(ProgramFolder(), 0, r, false).enabled);
-  EXPECT_EQ(DecideTitleSend(ProgramFolder(), 0, r, false).preview, false);
+  EXPECT_TRUE(DecideTitleSend(folder_, 0, r, false).enabled);
+  EXPECT_EQ(DecideTitleSend(folder_, 0, r, false).preview, false);
   Touch("Ping1.imf");
-  EXPECT_EQ(DecideTitleSend(ProgramFolder(), 0, r, false).preview, false)
+  EXPECT_EQ(DecideTitleSend(folder_, 0, r, false).preview, false)
       << "the subtitle's own page data is still missing";
   Touch("Title1.imf");
-  EXPECT_EQ(DecideTitleSend(ProgramFolder(), 0, r, false).preview, true);
+  EXPECT_EQ(DecideTitleSend(folder_, 0, r, false).preview, true);
   r.SetHasSubtitle(0);
-  ProgramFolder().Erase("Title1.imf");
-  EXPECT_EQ(DecideTitleSend(ProgramFolder(), 0, r, false).preview, true)
-      << "no subtitle area, no Title1.imf needed";
+  folder_.Erase("Title1.imf");
+  EXPECT_EQ(DecideTitleSend(folder_, 0, r, false).preview, true) << "no subtitle area, no Title1.imf needed";
   r.SetHasSubtitle(1);
 
   EXPECT_FALSE(DecideTimeSend(r, false));
@@ -101,11 +100,11 @@ TEST_F(SendControlsTest, ARunningTransferKeepsEverySendControlDisabled) {
   r.SetHasClock(1);
   r.SetHasTemperature(1);
   for (const char* f : {"ping1.lis", "Ping1.imf", "Title1.Txt"}) Touch(f);
-  const auto main = DecideMainSend(ProgramFolder(), 0, r, {false, "Page1"}, true);
+  const auto main = DecideMainSend(folder_, 0, r, {false, "Page1"}, true);
   EXPECT_FALSE(main.enabled);
   EXPECT_EQ(main.lock.enabled, false);
   EXPECT_EQ(main.preview, true) << "the canvas is not a send control";
-  EXPECT_FALSE(DecideTitleSend(ProgramFolder(), 0, r, true).enabled);
+  EXPECT_FALSE(DecideTitleSend(folder_, 0, r, true).enabled);
   EXPECT_FALSE(DecideTimeSend(r, true));
   EXPECT_FALSE(DecideTemperatureSend(r, true));
 }

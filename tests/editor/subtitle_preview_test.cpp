@@ -52,7 +52,7 @@ class SubtitlePreviewTest : public TempProgramFolderTest {
       const auto pixels = PagePixels(k);
       builder.Append({reinterpret_cast<const std::uint8_t*>(pixels.data()), W * 4, W, 16});
     }
-    builder.File().Save(ProgramFolder(), WorkFiles::TitleImf(1));
+    builder.File().Save(folder_, WorkFiles::TitleImf(1));
   }
 
   // One turn of the band: hand over and run the clock until it hands back.
@@ -78,7 +78,7 @@ class SubtitlePreviewTest : public TempProgramFolderTest {
 
 TEST_F(SubtitlePreviewTest, ScrollingPagesPlayBackToBackThenHandBack) {
   WriteTitle(3, kSubtitleScrollMode);
-  preview_.Start(Screen(), 1, ProgramFolder());
+  preview_.Start(Screen(), 1, folder_);
   frames_.clear();
   Turn();
   // Each page: a load, then W drawing steps and one that ends the page.
@@ -107,7 +107,7 @@ TEST_F(SubtitlePreviewTest, ScrollingPagesPlayBackToBackThenHandBack) {
 
 TEST_F(SubtitlePreviewTest, StaticPagesOnePerTurnWithTheHoldBetween) {
   WriteTitle(2, kSubtitleStaticMode);
-  preview_.Start(Screen(), 1, ProgramFolder());
+  preview_.Start(Screen(), 1, folder_);
   std::vector<std::vector<std::uint32_t>> shown;
   for (int turn = 0; turn < 3; ++turn) {
     Turn();
@@ -127,7 +127,7 @@ TEST_F(SubtitlePreviewTest, StaticPagesOnePerTurnWithTheHoldBetween) {
 
 TEST_F(SubtitlePreviewTest, AnUnknownModeHandsBackWithoutDrawing) {
   WriteTitle(2, 5);
-  preview_.Start(Screen(), 1, ProgramFolder());
+  preview_.Start(Screen(), 1, folder_);
   frames_.clear();
   Turn();
   EXPECT_EQ(preview_.Steps(), 0);
@@ -138,7 +138,7 @@ TEST_F(SubtitlePreviewTest, AnUnknownModeHandsBackWithoutDrawing) {
 }
 
 TEST_F(SubtitlePreviewTest, MissingOrDamagedFileHandsBackEveryTurn) {
-  preview_.Start(Screen(), 1, ProgramFolder());
+  preview_.Start(Screen(), 1, folder_);
   Turn();                                                         // no Title1.imf
   WriteFile("Title1.imf", Bytes{1, 0xD2, 0, 3, 2, 16, 0, 0, 0});  // two pages claimed, none there
   Turn();
@@ -148,7 +148,7 @@ TEST_F(SubtitlePreviewTest, MissingOrDamagedFileHandsBackEveryTurn) {
 
 TEST_F(SubtitlePreviewTest, StopEndsTheTurnAndStartResets) {
   WriteTitle(2, kSubtitleScrollMode);
-  preview_.Start(Screen(), 1, ProgramFolder());
+  preview_.Start(Screen(), 1, folder_);
   preview_.HandOver();
   for (int tick = 0; tick < 5; ++tick) {
     clock_.Advance(milliseconds(15));
@@ -161,7 +161,7 @@ TEST_F(SubtitlePreviewTest, StopEndsTheTurnAndStartResets) {
   EXPECT_FALSE(preview_.NextDue());
   EXPECT_EQ(handBacks_, 0);
 
-  preview_.Start(Screen(), 1, ProgramFolder());
+  preview_.Start(Screen(), 1, folder_);
   EXPECT_EQ(preview_.PageIndex(), 1);
   EXPECT_EQ(preview_.Frame(), std::vector<std::uint32_t>(W * 16, kLedBlack));
 }

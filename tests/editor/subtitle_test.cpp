@@ -184,9 +184,9 @@ TEST_F(SubtitleScrollTest, EncodeDecodeRoundTripInEveryMode) {
           s.SetDataFlow(dataFlow);
           SubtitlePageBuilder builder(1, s, SubtitleEntryFor(1, 0, 8));
           ASSERT_TRUE(builder.Append(strip.View()));
-          builder.File().Save(ProgramFolder(), WorkFiles::TitleImf(1));
+          builder.File().Save(folder_, WorkFiles::TitleImf(1));
 
-          const ImfPageRead read = ReadImfPage(ProgramFolder(), "title1.imf", PageSize(builder.Format()), 1);
+          const ImfPageRead read = ReadImfPage(folder_, "title1.imf", PageSize(builder.Format()), 1);
           ASSERT_EQ(read.status, ImfReadStatus::Read);
           EXPECT_EQ(read.entry, (ImfPageEntry{1, 0, 0, 8}));
           Pixels back(W, 16, 0);
@@ -218,7 +218,7 @@ class SubtitleFilesTest : public TempProgramFolderTest {};
 
 TEST_F(SubtitleFilesTest, SaveWritesTextAndDocumentsCopyCreatingTheFolder) {
   const std::string text = " " + kZhong + "ab ";
-  EXPECT_TRUE(SaveTitleText(ProgramFolder(), 3, text));
+  EXPECT_TRUE(SaveTitleText(folder_, 3, text));
   EXPECT_EQ(ReadFile("Title3.Txt"), BytesOf(text));  // untrimmed, no line end
   EXPECT_EQ(ReadFile("Documents/字幕3-1.Txt"), BytesOf(text));
 }
@@ -228,7 +228,7 @@ TEST_F(SubtitleFilesTest, BlankTextErasesBothFilesInEverySpelling) {
   WriteFile("title2.txt", std::string("old"));
   WriteFile("Title2.imf", Bytes{2, 0xD2, 0, 3, 0, 0xAA});
   WriteFile("Title1.Txt", std::string("keep"));
-  EXPECT_FALSE(SaveTitleText(ProgramFolder(), 2, " \t\x01 "));
+  EXPECT_FALSE(SaveTitleText(folder_, 2, " \t\x01 "));
   EXPECT_FALSE(FileExists("Title2.Txt"));
   EXPECT_FALSE(FileExists("title2.txt"));
   EXPECT_FALSE(FileExists("Title2.imf"));
@@ -238,46 +238,46 @@ TEST_F(SubtitleFilesTest, BlankTextErasesBothFilesInEverySpelling) {
 TEST_F(SubtitleFilesTest, AFailedWriteThrows) {
   // A file where the folder should be: the copy cannot be written.
   WriteFile("Documents", std::string("not a folder"));
-  EXPECT_THROW(SaveTitleText(ProgramFolder(), 1, "abc"), IoError);
+  EXPECT_THROW(SaveTitleText(folder_, 1, "abc"), IoError);
 }
 
 TEST_F(SubtitleFilesTest, SpeedChangeRewritesOnlyEntryByte2) {
   Pixels strip(24, 16, kLedRed);
   const SubtitleConversion c = BuildScrollSubtitle(1, Screen(8), SubtitleEntryFor(0, 3, 0), strip.View());
-  c.file.Save(ProgramFolder(), WorkFiles::TitleImf(1));
+  c.file.Save(folder_, WorkFiles::TitleImf(1));
   const Bytes before = ReadFile("Title1.imf");
   ASSERT_EQ(before[4], 3);
 
-  EXPECT_EQ(WriteTitlePageHeaders(ProgramFolder(), 1, SubtitleEntryFor(0, 9, 0)), 3);
+  EXPECT_EQ(WriteTitlePageHeaders(folder_, 1, SubtitleEntryFor(0, 9, 0)), 3);
   const Bytes after = ReadFile("Title1.imf");
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < before.size(); ++i) {
     const bool speedByte = i >= 5 && i < 5 + 4 * 3 && (i - 5) % 4 == 2;
     EXPECT_EQ(after[i], speedByte ? 9 : before[i]) << "byte " << i;
   }
-  EXPECT_EQ(WriteTitlePageHeaders(ProgramFolder(), 2, SubtitleEntryFor(0, 9, 0)), 0);  // no file
+  EXPECT_EQ(WriteTitlePageHeaders(folder_, 2, SubtitleEntryFor(0, 9, 0)), 0);  // no file
 }
 
 TEST_F(SubtitleFilesTest, LoadJoinsCutsAndReadsTheFirstEntry) {
   WriteFile("title1.txt", Repeat(kZhong, 200) + "\r\n" + Repeat(kZhong, 200) + "\r\n");
   Pixels strip(8, 16);
   BuildScrollSubtitle(1, Screen(8), SubtitleEntryFor(1, 0, 40), strip.View())
-      .file.Save(ProgramFolder(), "Title1.imf");
-  const TitleAreaFiles files = LoadTitleAreaFiles(ProgramFolder(), 1);
+      .file.Save(folder_, "Title1.imf");
+  const TitleAreaFiles files = LoadTitleAreaFiles(folder_, 1);
   EXPECT_EQ(files.text, Repeat(kZhong, 255));
   ASSERT_TRUE(files.firstEntry);
   EXPECT_EQ(*files.firstEntry, (ImfPageEntry{1, 0, 0, 40}));
   EXPECT_EQ(files.StyleIndex(), 1);
 
-  const TitleAreaFiles none = LoadTitleAreaFiles(ProgramFolder(), 2);
+  const TitleAreaFiles none = LoadTitleAreaFiles(folder_, 2);
   EXPECT_EQ(none.text, "");
   EXPECT_FALSE(none.firstEntry);
 
   WriteFile("Title3.imf", Bytes{});
-  EXPECT_FALSE(LoadTitleAreaFiles(ProgramFolder(), 3).firstEntry);
+  EXPECT_FALSE(LoadTitleAreaFiles(folder_, 3).firstEntry);
   WriteFile("Title4.imf", Bytes{4, 0xD2, 0});  // shorter than its head
   WriteFile("Title4.Txt", std::string("kept"));
-  const TitleAreaFiles damaged = LoadTitleAreaFiles(ProgramFolder(), 4);
+  const TitleAreaFiles damaged = LoadTitleAreaFiles(folder_, 4);
   EXPECT_EQ(damaged.text, "kept");
   EXPECT_FALSE(damaged.firstEntry);
   EXPECT_NE(damaged.imfError.find("Title4.imf"), std::string::npos);

@@ -291,17 +291,17 @@ TEST_F(SignTimeFolderTest, WrittenWholeAndReadBack) {
   TimeAreaSlots slots;
   slots[3] = Area(4, 3);
   WriteFile("signtime4", Bytes(500, 0x11));
-  ASSERT_TRUE(WriteSignTimeFile(4, slots, {"Arial", 18}));
+  ASSERT_TRUE(WriteSignTimeFile(folder_, 4, slots, {"Arial", 18}));
   EXPECT_EQ(ReadFile("signtime4"), BuildSignTimeFile(4, slots, {"Arial", 18}));
-  const auto c = LoadSignTime(4);
+  const auto c = LoadSignTime(folder_, 4);
   ASSERT_TRUE(c);
   EXPECT_EQ(c->areas[3].bytes, slots[3].bytes);
-  EXPECT_FALSE(LoadSignTime(5));
+  EXPECT_FALSE(LoadSignTime(folder_, 5));
 }
 
 TEST_F(SignTimeFolderTest, AWriteThatFailsKeepsTheOldFileAndSaysSo) {
   std::filesystem::create_directories(Dir() / "SignTime4" / "x");
-  EXPECT_FALSE(WriteSignTimeFile(4, {}, {"Arial", 12}));
+  EXPECT_FALSE(WriteSignTimeFile(folder_, 4, {}, {"Arial", 12}));
   EXPECT_TRUE(std::filesystem::is_directory(Dir() / "SignTime4" / "x"));
   for (const auto& e : std::filesystem::directory_iterator(Dir()))
     EXPECT_EQ(e.path().filename(), "SignTime4") << "a temporary file was left behind";

@@ -106,7 +106,7 @@ TEST_F(BandRefreshTest, RefreshWritesBothFramesAndPlacesTheTexts) {
   BandControls c;
   c.clock = {"00:00", BandAlignment::Right, 1};
   c.temperature = {2, 1, BandAlignment::Left};
-  const BandRefresh r = UpdateTimeTemperatureBand(Screen(2, true, true), 0, c, kSunday);
+  const BandRefresh r = UpdateTimeTemperatureBand(folder_, Screen(2, true, true), 0, c, kSunday);
   EXPECT_EQ(ReadFile("SetTime1"), (Bytes{0x01, 0xC2, 0x0B, 0x03, 0x34, 0x03, 0x01, 0x30, 0x07, 0x09, 0x01,
                                          0x03, 0x07, 0x26, 0xAA}));
   EXPECT_EQ(ReadFile("Temperature1"), (Bytes{0x01, 0xC2, 0x00, 0x12, 0x01, 0x11, 0xAA}));
@@ -121,7 +121,7 @@ TEST_F(BandRefreshTest, RefreshWritesBothFramesAndPlacesTheTexts) {
 TEST_F(BandRefreshTest, Model0HidesTheClockColourAndStoresRed) {
   BandControls c;
   c.clock = {"00:00", BandAlignment::Left, 2};
-  const BandRefresh r = UpdateTimeTemperatureBand(Screen(0, true, false), 0, c, kSunday);
+  const BandRefresh r = UpdateTimeTemperatureBand(folder_, Screen(0, true, false), 0, c, kSunday);
   EXPECT_EQ(r.clockColourShown, false);
   EXPECT_EQ(ReadFile("SetTime1")[3], 0x01);
   EXPECT_EQ(r.runs.at(0).colour, LedColour::Red);
@@ -132,7 +132,7 @@ TEST_F(BandRefreshTest, Model0HidesTheClockColourAndStoresRed) {
 TEST_F(BandRefreshTest, TemperatureOnlyAndModel4) {
   BandControls c;
   c.temperature = {0, 0, BandAlignment::Centre};
-  BandRefresh r = UpdateTimeTemperatureBand(Screen(3, false, true), 0, c, kSunday);
+  BandRefresh r = UpdateTimeTemperatureBand(folder_, Screen(3, false, true), 0, c, kSunday);
   EXPECT_FALSE(FileExists("SetTime1"));
   EXPECT_TRUE(r.temperatureGroupEnabled);
   EXPECT_FALSE(r.clockColourShown);
@@ -140,7 +140,7 @@ TEST_F(BandRefreshTest, TemperatureOnlyAndModel4) {
 
   c.model4.time = {true, 3, 0};
   c.model4.clockAlignment = BandAlignment::Right;
-  r = UpdateTimeTemperatureBand(Screen(4, true, true), 1, c, kSunday);
+  r = UpdateTimeTemperatureBand(folder_, Screen(4, true, true), 1, c, kSunday);
   const Bytes f = ReadFile("SetTime2");
   EXPECT_EQ(f, BuildModel4ClockPacket(1, Screen(4, true, true), c.model4, kSunday));
   EXPECT_FALSE(FileExists("Temperature2"));  // model 4 carries it in SetTime<N>
@@ -156,5 +156,5 @@ TEST_F(BandRefreshTest, AFolderThatCannotBeWrittenThrows) {
   std::filesystem::create_directory(Dir() / "SetTime1" / "x");
   BandControls c;
   c.clock = {"00:00", BandAlignment::Left, 0};
-  EXPECT_THROW(UpdateTimeTemperatureBand(Screen(2, true, false), 0, c, kSunday), IoError);
+  EXPECT_THROW(UpdateTimeTemperatureBand(folder_, Screen(2, true, false), 0, c, kSunday), IoError);
 }

@@ -62,7 +62,8 @@ class CoordinatorTest : public SenderTest {
     };
     ports.netTransport = &socket;
     ports.netTiming = NetSendTiming{.headPause = 20ms, .endPause = 20ms, .connectTimeout = 2000ms};
-    coordinator = std::make_unique<LinkCoordinator>(view, doc, ui.Poster(), std::move(ports));
+    coordinator =
+        std::make_unique<LinkCoordinator>(view, doc, folder_, prompter_, ui.Poster(), std::move(ports));
     socket.SetLink(&coordinator->Link());
     ctx.link = coordinator.get();
     ctx.notify = [this](const TransferResult& r) { results.push_back(r); };
@@ -112,7 +113,8 @@ class CoordinatorTest : public SenderTest {
     LinkPorts ports;
     ports.netTransport = &socket;
     ports.clock = &clock;
-    coordinator = std::make_unique<LinkCoordinator>(view, doc, ui.Poster(), std::move(ports));
+    coordinator =
+        std::make_unique<LinkCoordinator>(view, doc, folder_, prompter_, ui.Poster(), std::move(ports));
     socket.SetLink(&coordinator->Link());
     ctx.link = coordinator.get();
   }

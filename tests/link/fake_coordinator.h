@@ -69,8 +69,10 @@ class SenderTest : public TempProgramFolderTest {
       r.SetLayoutCode(0);
       r.SetIPAddress("127.0.0.1");
     }
-    SaveScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
+    SaveScreenSetup(folder_, doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
     ctx.doc = &doc;
+    ctx.folder = &folder_;
+    ctx.prompter = &prompter_;
     ctx.link = &link;
     ctx.flags = &flags;
     ctx.showStatus = [this](const std::string& s) { status.push_back(s); };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -40,17 +41,18 @@ class FakeTransport final : public NetLinkTransport {
 
 class RecordingView final : public NetLinkView {
  public:
-  explicit RecordingView(ScreenDocument& screens) : doc(screens) {}
+  RecordingView(ScreenDocument& screens, const WorkFolder& folder) : doc(screens), folder_(folder) {}
   void ShowConnectionText(const std::string& text) override { panel1 = text; }
   void ShowStatusText(const std::string& text) override { panel2.push_back(text); }
   void ApplySendControls(const ControlSteps& steps) override { controls.push_back(steps); }
   void ApplyRecordChange(const NetRecordChange& change) override {
     changes.push_back(change);
-    ApplyNetRecordChange(doc, change);
+    ApplyNetRecordChange(folder_, doc, change);
   }
   void ExchangeAnswered(const NetHandshakeState&) override { ++answered; }
   void ConnectionLost() override { ++lost; }
   ScreenDocument& doc;
+  const WorkFolder& folder_;
 
   bool Disables(std::string_view c) const {
     const ControlSteps& last = controls.back();
@@ -89,7 +91,7 @@ class NetLinkTest : public TempProgramFolderTest {
     doc.ScreenTable[1] = NetworkScreen(1, "门口", "192.168.1.51");
     doc.ScreenTable[2] = NetworkScreen(0, "站台", "192.168.1.52");
     doc.LastScreenIndex = 2;
-    SaveScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
+    SaveScreenSetup(folder_, doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
   }
 
   void Read(std::initializer_list<std::uint8_t> bytes) {
@@ -100,14 +102,14 @@ class NetLinkTest : public TempProgramFolderTest {
   TScreenRecord StoredRecord(int index) {
     TScreenTable table{};
     std::int32_t last = 0, current = 0;
-    LoadScreenSetup(last, current, table);
+    LoadScreenSetup(folder_, last, current, table);
     return table[static_cast<std::size_t>(index)];
   }
 
   ScreenDocument doc;
   FakeTransport transport_;
-  RecordingView view_{doc};
-  NetLink link_{view_, transport_, doc};
+  RecordingView view_{doc, folder_};
+  NetLink link_{view_, transport_, doc, prompter_};
 };
 
 // One row per handshake: the reads in order and what panel 2 shows last.
@@ -219,7 +221,7 @@ TEST_F(NetLinkTest, ALockOfAnotherScreenLeavesTheSelectedScreensButton) {
 }
 
 TEST_F(NetLinkTest, AFailedRewriteStillBringsTheControlsBack) {
-  ProgramFolder().Erase("SysSetup");
+  folder_.Erase("SysSetup");
   link_.BeginExchange(0, Bytes{1, 0xC8, 0x0B, 0, 5, 0xAA}, 1, NetOpCode::Brightness, Bytes{1, 1});
   Read({1});
   const std::size_t before = view_.controls.size();
@@ -327,12 +329,14 @@ TEST_F(NetLinkTest, SocketErrorBoxes) {
 }
 
 TEST(NetLinkErrors, KernelErrorsMapToTheirWinSockCodes) {
-  EXPECT_EQ(WinSockCodeOf(ECONNRESET), 10054);
-  EXPECT_EQ(WinSockCodeOf(EPIPE), 10053);
-  EXPECT_EQ(WinSockCodeOf(ECONNREFUSED), 10061);
-  EXPECT_EQ(WinSockCodeOf(ETIMEDOUT), 10060);
-  EXPECT_EQ(WinSockCodeOf(ENETUNREACH), 10051);
-  EXPECT_TRUE(SocketErrorMessages(WinSockCodeOf(EHOSTUNREACH)).empty());
+  // Through the kind the socket layer makes of the kernel's errno.
+  const auto code = [](int errnoValue) { return WinSockCodeOf(MakeSocketError(errnoValue).kind); };
+  EXPECT_EQ(code(ECONNRESET), 10054);
+  EXPECT_EQ(code(EPIPE), 10053);
+  EXPECT_EQ(code(ECONNREFUSED), 10061);
+  EXPECT_EQ(code(ETIMEDOUT), 10060);
+  EXPECT_EQ(code(ENETUNREACH), 10051);
+  EXPECT_TRUE(SocketErrorMessages(code(EHOSTUNREACH)).empty());
 }
 
 // The same link over a real socket to a card on loopback, driven by a poll
@@ -369,9 +373,9 @@ class NetLinkSocketTest : public TempProgramFolderTest {
   }
 
   ScreenDocument doc;
-  RecordingView view_{doc};
+  RecordingView view_{doc, folder_};
   NetLinkSocket socket_;
-  NetLink link_{view_, socket_, doc};
+  NetLink link_{view_, socket_, doc, prompter_};
 };
 
 TEST_F(NetLinkSocketTest, AWholeExchangeWithAModelTwoCard) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <deque>
 #include <functional>
 
@@ -32,8 +31,8 @@ struct FakeCard {
   Clock& clock;
   std::mutex mutex;
   std::vector<Sent> sends;
-  int createError = 0;
-  int connectError = 0;
+  SocketErrorKind createError = SocketErrorKind::None;
+  SocketErrorKind connectError = SocketErrorKind::None;
   int failSendAt = -1;  // index of the send that fails
   std::uint32_t address = 0;
   std::uint16_t port = 0;
@@ -52,31 +51,31 @@ struct FakeCard {
 class RecordingStream final : public NetStream {
  public:
   explicit RecordingStream(FakeCard& card) : card_(card) {}
-  int Create() override { return card_.createError; }
-  int Connect(std::uint32_t address, std::uint16_t port, std::chrono::milliseconds,
-              std::stop_token) override {
+  SocketError Create() override { return {card_.createError, {}}; }
+  SocketError Connect(std::uint32_t address, std::uint16_t port, std::chrono::milliseconds,
+                      std::stop_token) override {
     std::lock_guard lock(card_.mutex);
     card_.address = address;
     card_.port = port;
-    return card_.connectError;
+    return {card_.connectError, {}};
   }
-  int Send(std::span<const std::uint8_t> data, std::stop_token) override {
+  SocketError Send(std::span<const std::uint8_t> data, std::stop_token) override {
     std::lock_guard lock(card_.mutex);
-    if (static_cast<int>(card_.sends.size()) == card_.failSendAt) return ECONNRESET;
+    if (static_cast<int>(card_.sends.size()) == card_.failSendAt) return {SocketErrorKind::Reset, {}};
     card_.sends.push_back({card_.clock.Now(), Bytes(data.begin(), data.end())});
     if (card_.onSend) card_.onSend(card_.sends.size() - 1);
-    return 0;
+    return {};
   }
   TcpSocket::ReadResult Receive(std::span<std::uint8_t> into, std::chrono::milliseconds,
                                 std::stop_token) override {
     std::lock_guard lock(card_.mutex);
     ++card_.receives;
-    if (card_.replyPieces.empty()) return {0, true, 0};
+    if (card_.replyPieces.empty()) return {0, true, {}};
     const Bytes piece = card_.replyPieces.front();
     card_.replyPieces.pop_front();
     const std::size_t n = std::min(piece.size(), into.size());
     std::copy_n(piece.begin(), n, into.begin());
-    return {n, false, 0};
+    return {n, false, {}};
   }
   void Close() override {}
 
@@ -149,7 +148,7 @@ class NetSendThreadTest : public TempProgramFolderTest {
     doc.ScreenTable[0] = Model4Screen("127.0.0.1");
     doc.ScreenTable[1] = Model4Screen("127.0.0.2");
     doc.LastScreenIndex = 1;
-    SaveScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
+    SaveScreenSetup(folder_, doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
     card_.replyPieces = {LoopbackAddressReply()};
   }
 
@@ -283,15 +282,16 @@ TEST_F(NetSendThreadTest, TheReplyMustCarryTheCardsAddress) {
 TEST_F(NetSendThreadTest, FailuresBeforeTheReply) {
   struct Row {
     const char* what;
-    int createError, connectError, failSendAt;
+    SocketErrorKind createError, connectError;
+    int failSendAt;
     std::string text;
     std::size_t sends;
   };
   const std::vector<Row> rows = {
-      {"no socket", EMFILE, 0, -1, "创建Socket套接字失败.", 0},
-      {"no connection", 0, ECONNREFUSED, -1, "连接主机 127.0.0.1 失败.", 0},
-      {"the intro fails", 0, 0, 0, "向1-东门发送主区域数据失败。", 0},
-      {"a chunk fails", 0, 0, 3, "向1-东门发送主区域数据失败。", 3},
+      {"no socket", SocketErrorKind::Io, SocketErrorKind::None, -1, "创建Socket套接字失败.", 0},
+      {"no connection", SocketErrorKind::None, SocketErrorKind::Refused, -1, "连接主机 127.0.0.1 失败.", 0},
+      {"the intro fails", SocketErrorKind::None, SocketErrorKind::None, 0, "向1-东门发送主区域数据失败。", 0},
+      {"a chunk fails", SocketErrorKind::None, SocketErrorKind::None, 3, "向1-东门发送主区域数据失败。", 3},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -324,13 +324,13 @@ TEST_F(NetSendThreadTest, ReAddressingGoesToTheOldPortAndStoresWhatTheFrameCarri
   EXPECT_EQ(moved[0].ipAddress, "192.168.1.20");
   EXPECT_EQ(moved[0].port, 1030);
 
-  ApplyNetRecordEvent(doc, moved[0]);
+  ApplyNetRecordEvent(folder_, doc, moved[0]);
   EXPECT_EQ(doc.ScreenTable[0].IPAddress(), "192.168.1.20");
   EXPECT_EQ(doc.ScreenTable[0].Port(), 1030);
   EXPECT_EQ(doc.ScreenTable[1].IPAddress(), "127.0.0.2");
   TScreenTable stored{};
   std::int32_t last = 0, current = 0;
-  LoadScreenSetup(last, current, stored);
+  LoadScreenSetup(folder_, last, current, stored);
   EXPECT_EQ(stored[0].IPAddress(), "192.168.1.20");
   EXPECT_EQ(stored[0].Port(), 1030);
 }
@@ -341,7 +341,7 @@ TEST_F(NetSendThreadTest, ALockOfModelFourIsHandedOnWithItsPage) {
   const NetLockChanged lock = log_.All<NetLockChanged>()[0];
   EXPECT_TRUE(lock.locked);
   EXPECT_EQ(lock.lockedPage, 4);
-  ApplyNetRecordEvent(doc, lock);
+  ApplyNetRecordEvent(folder_, doc, lock);
   EXPECT_EQ(doc.ScreenTable[0].LockedPage(), 4);
 
   log_.events.clear();
@@ -491,6 +491,7 @@ class GlyphSendTest : public NetSendThreadTest {
     job.glyph.size = size;
     job.glyph.cells = SyntheticGlyphCells(size);
     job.glyph.delayMs->store(delayMs);
+    job.glyph.folder = &folder_;
     return job;
   }
 };
@@ -548,7 +549,7 @@ TEST_F(GlyphSendTest, OtherSizesWrongRepliesAndBrokenSets) {
   EXPECT_EQ(log_.Texts().back(), "向1-东门发送字模数据成功。");
 
   // A wrong address after every cell: failure, although the file is written.
-  ProgramFolder().Erase("Code-12");
+  folder_.Erase("Code-12");
   card_.sends.clear();
   card_.replyPieces = {{10, 0, 0, 9}};
   Run(GlyphJob(12));
@@ -557,7 +558,7 @@ TEST_F(GlyphSendTest, OtherSizesWrongRepliesAndBrokenSets) {
   EXPECT_EQ(log_.Texts().back(), "向1-东门发送字模数据失败。");
 
   // A set that is not whole is not sent.
-  ProgramFolder().Erase("Code-12");
+  folder_.Erase("Code-12");
   card_.sends.clear();
   card_.replyPieces = {LoopbackAddressReply()};
   NetSendJob broken = GlyphJob(12);
@@ -569,8 +570,10 @@ TEST_F(GlyphSendTest, OtherSizesWrongRepliesAndBrokenSets) {
 }
 
 TEST_F(GlyphSendTest, AFailedFileWriteIsReported) {
-  SetProgramFolder(Dir() / "gone");
-  Run(GlyphJob(12));
+  const WorkFolder gone(Dir() / "gone");
+  NetSendJob job = GlyphJob(12);
+  job.glyph.folder = &gone;
+  Run(job);
   ASSERT_EQ(log_.All<NetIoFailure>().size(), 1u);
   EXPECT_EQ(log_.Texts().back(), "向1-东门发送字模数据成功。");
   EXPECT_EQ(log_.All<NetTransferEnded>().size(), 1u);

@@ -70,7 +70,7 @@ TEST_F(ControlSenderTest, ClockSetOfModels0And1SendsTheClockAreaWhenItHasOne) {
 
 TEST_F(ControlSenderTest, ScreenParamsClearTheLockInSysSetupOnly) {
   Rec(1).SetLockedPage(5);
-  SaveScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
+  SaveScreenSetup(folder_, doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
   doc.CurrentScreenIndex = 1;
   prompter_.Answer(MsgAnswer::Ok);
   ScreenParamsClick(ctx, doc.CurrentScreenIndex);
@@ -91,7 +91,7 @@ TEST_F(ControlSenderTest, ScreenParamsClearTheLockInSysSetupOnly) {
   EXPECT_EQ(Stored(1).LockedPage(), 0);
 
   // A refused start leaves SysSetup alone.
-  SaveScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
+  SaveScreenSetup(folder_, doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
   link.refuse = StartRefusal::PortNotOpened;
   SendScreenParams(ctx, "SetPIng2", Rec(1), 1);
   EXPECT_EQ(Stored(1).LockedPage(), 5);

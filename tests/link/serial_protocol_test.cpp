@@ -328,20 +328,20 @@ class SerialRecordApply : public TempProgramFolderTest {};
 TEST_F(SerialRecordApply, ChangesTheTableAndRewritesTheRecord) {
   ScreenDocument doc;
   for (int i = 0; i < 3; ++i) doc.ScreenTable[i] = DefaultScreenRecord();
-  SaveScreenSetup(2, 0, doc.ScreenTable);
+  SaveScreenSetup(folder_, 2, 0, doc.ScreenTable);
   doc.ScreenTable[2].SetReplyPending(1);
   SerialRecordEffect e;
   e.lockedPage = 7;
   e.clearReplyPending = true;
   e.rewriteRecord = true;
-  ApplySerialRecordEffect(doc.ScreenTable, 2, e);
+  ApplySerialRecordEffect(folder_, doc.ScreenTable, 2, e);
   EXPECT_EQ(doc.ScreenTable[2].LockedPage(), 7);
   EXPECT_EQ(doc.ScreenTable[2].ReplyPending(), 0);
   const Bytes file = ReadFile("SysSetup");
   ASSERT_EQ(file.size(), kSysSetupHeaderSize + 3 * kScreenRecordSize);
   EXPECT_EQ(GetI32LE(file, kSysSetupHeaderSize + 2 * kScreenRecordSize + ScreenField::LockedPage), 7);
   // An address outside the table touches nothing.
-  ApplySerialRecordEffect(doc.ScreenTable, kScreenSlots, e);
+  ApplySerialRecordEffect(folder_, doc.ScreenTable, kScreenSlots, e);
 }
 
 // The steps as names: "+Control" enables, "run:<rule>" runs a routine.

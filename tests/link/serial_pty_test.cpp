@@ -35,7 +35,7 @@ class SerialPtyTest : public TempProgramFolderTest {
   SerialEventQueue queue;
   void SetUp() override {
     TempProgramFolderTest::SetUp();
-    pty.LinkAsCom(7);
+    pty.LinkAsCom(folder_, 7);
   }
   SerialSendDone WaitDone() {
     auto done = queue.WaitFor([](const SerialEvent& e) { return std::holds_alternative<SerialSendDone>(e); },
@@ -59,7 +59,7 @@ TEST_F(SerialPtyTest, SingleCardTransferWithMarkHeaderAndSpaceData) {
   card.finalAnswer = {{ms(1), {2}}};
   PtyCard ptyCard(pty, card);
 
-  SerialSendWindows windows(queue.Sink());
+  SerialSendWindows windows(queue.Sink(), RealSerialPorts(folder_), prompter_);
   const auto id = windows.Start(Job(K::SendComm40PN, frame, 1));
   ASSERT_TRUE(id) << windows.Get(K::SendComm40PN)->LastOpenError();
   EXPECT_EQ(pty.SlaveBaud(), 28800u);
@@ -67,7 +67,7 @@ TEST_F(SerialPtyTest, SingleCardTransferWithMarkHeaderAndSpaceData) {
 
   // While the session holds COM 7, nobody else opens it.
   SerialError error;
-  EXPECT_FALSE(SerialPort::OpenCom(7, 28800, error));
+  EXPECT_FALSE(SerialPort::OpenCom(folder_, 7, 28800, error));
   EXPECT_EQ(error.kind, SerialErrorKind::Busy);
 
   const SerialSendDone done = WaitDone();
@@ -79,14 +79,15 @@ TEST_F(SerialPtyTest, SingleCardTransferWithMarkHeaderAndSpaceData) {
   };
   EXPECT_EQ(ptyCard.Received(), expected) << Describe(ptyCard.Received());
   EXPECT_EQ(windows.HandleSendDone(done), std::vector<K>{K::SendComm40PN});
-  EXPECT_TRUE(SerialPort::OpenCom(7, 28800, error)) << "closing frees the port: " << SerialErrorText(error);
+  EXPECT_TRUE(SerialPort::OpenCom(folder_, 7, 28800, error))
+      << "closing frees the port: " << SerialErrorText(error);
 }
 
 TEST_F(SerialPtyTest, BroadcastGoesOutWithMarkParityAndNeedsNoAnswer) {
   const Bytes clockSet = {2, 0xCD, 0x07, 0x10, 0x09, 0x08, 0x05, 0x03, 0x01, 0x07, 0xAA};
   ScriptedCard card(SerialParity::Mark, 10, SerialParity::Mark, clockSet.size());  // a silent card
   PtyCard ptyCard(pty, card);
-  SerialSendWindows windows(queue.Sink());
+  SerialSendWindows windows(queue.Sink(), RealSerialPorts(folder_), prompter_);
   ASSERT_TRUE(windows.Start(Job(K::SendCommGroup40PN, clockSet, 0)));
   EXPECT_EQ(WaitDone().result, 0);
   Bytes wire = {0x55, 0x55, 7, 1, 2, 0x11, 0xCD, 0x07, 0x10, 0x09};
@@ -105,7 +106,7 @@ TEST_F(SerialPtyTest, AStopDuringTheDataEndsAtOnceAndSendsNoMore) {
   ScriptedCard card = ScriptedCard::Single(6, frame.size());
   card.headerAnswer = {{ms(1), {2}}};
   PtyCard ptyCard(pty, card);
-  SerialSendWindows windows(queue.Sink());
+  SerialSendWindows windows(queue.Sink(), RealSerialPorts(folder_), prompter_);
   SerialJob job = Job(K::SendComm40PN, frame, 1);
   job.baudRate = 9600;
   ASSERT_TRUE(windows.Start(job));
@@ -125,7 +126,7 @@ TEST_F(SerialPtyTest, AStopDuringTheDataEndsAtOnceAndSendsNoMore) {
 TEST_F(SerialPtyTest, SilentCardTimesOutAfterTheHeader) {
   ScriptedCard card = ScriptedCard::Single(2, 1);
   PtyCard ptyCard(pty, card);
-  SerialSendWindows windows(queue.Sink());
+  SerialSendWindows windows(queue.Sink(), RealSerialPorts(folder_), prompter_);
   ASSERT_TRUE(windows.Start(Job(K::SendComm, {2, 0xC4, 0x01, 0x00, 0xAA}, 0)));
   EXPECT_EQ(WaitDone().result, 1);
   EXPECT_EQ(ptyCard.Received(), (std::vector<SimWrite>{{SerialParity::Mark, {2, 2}}}));

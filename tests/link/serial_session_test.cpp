@@ -52,7 +52,7 @@ class SerialSessionTest : public TempProgramFolderTest {
 TEST_F(SerialSessionTest, TransferThroughTheThreads) {
   card.headerAnswer = {{ms(0), {3}}};
   card.finalAnswer = {{ms(0), {3}}};
-  SerialSendWindows windows(queue.Sink(), SimOpener(line, &opened));
+  SerialSendWindows windows(queue.Sink(), SimOpener(line, &opened), prompter_);
   const auto id = windows.Start(Job(K::SendComm40P, 300));
   ASSERT_TRUE(id);
   EXPECT_EQ(opened, std::vector<int>{4});
@@ -80,7 +80,7 @@ TEST_F(SerialSessionTest, ClosingDuringTheDataPostsNothing) {
   card.headerAnswer = {{ms(0), {3}}};
   card.finalAnswer = {{ms(0), {3}}};
   line.BlockWritesFrom(2);  // header, first piece, then the line hangs
-  SerialSendWindows windows(queue.Sink(), SimOpener(line));
+  SerialSendWindows windows(queue.Sink(), SimOpener(line), prompter_);
   ASSERT_TRUE(windows.Start(Job(K::SendComm40MN, 300)));
   ASSERT_TRUE(line.WaitUntilBlocked(ms(5000)));
 
@@ -99,7 +99,7 @@ TEST_F(SerialSessionTest, ClosingDuringTheDataPostsNothing) {
 TEST_F(SerialSessionTest, DoneEventOfAnOlderTransferIsDropped) {
   card.headerAnswer = {{ms(0), {3}}};
   card.finalAnswer = {{ms(0), {3}}};
-  SerialSendWindows windows(queue.Sink(), SimOpener(line));
+  SerialSendWindows windows(queue.Sink(), SimOpener(line), prompter_);
   const auto first = windows.Start(Job(K::SendComm40P, 300));
   ASSERT_TRUE(first);
   const auto done = queue.WaitFor(IsDone, ms(5000));
@@ -125,7 +125,7 @@ TEST_F(SerialSessionTest, PortThatDoesNotOpenIsReportedAndTheControlsComeBack) {
     error = MakeSerialError(SerialErrorKind::Busy, "/dev/ttyUSB3", EBUSY);
     return nullptr;
   };
-  SerialSendWindows windows(queue.Sink(), refuse);
+  SerialSendWindows windows(queue.Sink(), refuse, prompter_);
   EXPECT_FALSE(windows.Start(Job(K::SendComm40PN, 20)));
   auto failed = All<SerialOpenFailedEvent>(queue.Drain());
   ASSERT_EQ(failed.size(), 1u);
@@ -206,12 +206,12 @@ TEST_F(SerialSessionTest, RequestsOfTheSendersMapOntoJobs) {
     error.system = "权限不够";
     return nullptr;
   };
-  SerialSendWindows windows(queue.Sink(), refuse);
+  SerialSendWindows windows(queue.Sink(), refuse, prompter_);
   const StartOutcome out = StartSerialTransfer(windows, r, doc.ScreenTable, doc.CurrentScreen().Model());
   EXPECT_EQ(out.refusal, StartRefusal::PortNotOpened);
   EXPECT_EQ(out.detail, "COM4: 权限不够");
 
-  SerialSendWindows working(queue.Sink(), SimOpener(line));
+  SerialSendWindows working(queue.Sink(), SimOpener(line), prompter_);
   line.BlockWritesFrom(0);
   const StartOutcome started = StartSerialTransfer(working, r, doc.ScreenTable, doc.CurrentScreen().Model());
   EXPECT_TRUE(started.Started());

@@ -8,14 +8,12 @@
 
 class CommandGuardTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetPrompter(&prompter_); }
-  void TearDown() override { SetPrompter(nullptr); }
   ScriptedPrompter prompter_;
 };
 
 TEST_F(CommandGuardTest, AnIoErrorEndsTheCommandAndIsShownOnce) {
   int after = 0;
-  const bool ok = GuardCommand([&] {
+  const bool ok = GuardCommand(prompter_, [&] {
     throw IoError("无法打开文件 SysSetup");
     ++after;
   });
@@ -24,12 +22,12 @@ TEST_F(CommandGuardTest, AnIoErrorEndsTheCommandAndIsShownOnce) {
   ASSERT_EQ(prompter_.Messages().size(), 1u);
   EXPECT_EQ(prompter_.Messages()[0].text, "无法打开文件 SysSetup");
   EXPECT_EQ(prompter_.Messages()[0].icon, MsgIcon::Error);
-  EXPECT_TRUE(GuardCommand([] {}));
+  EXPECT_TRUE(GuardCommand(prompter_, [] {}));
   EXPECT_EQ(prompter_.Messages().size(), 1u);
 }
 
 TEST_F(CommandGuardTest, ARepeatingTimerShowsOneBoxPerRunOfFailures) {
-  RepeatingGuard guard;
+  RepeatingGuard guard(prompter_);
   auto fail = [] { throw IoError("写文件 SetTime1 失败"); };
   guard.Run(fail);
   guard.Run(fail);
@@ -68,13 +66,11 @@ class TickingPrompter final : public Prompter {
 
 TEST_F(CommandGuardTest, TicksWhileTheBoxIsOpenShowNoFurtherBox) {
   TickingPrompter ticking(prompter_);
-  SetPrompter(&ticking);
-  RepeatingGuard guard;
+  RepeatingGuard guard(ticking);
   auto fail = [] { throw IoError("写文件 SysSetup 失败"); };
   ticking.tickWhileOpen = [&] { guard.Run(fail); };
   guard.Run(fail);
   EXPECT_EQ(prompter_.Messages().size(), 1u);
-  SetPrompter(&prompter_);
 }
 
 }  // namespace

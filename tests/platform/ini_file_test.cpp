@@ -41,11 +41,11 @@ TEST(IniFile, ListsSectionsAndEntriesInFileOrder) {
 class IniFileFolderTest : public TempProgramFolderTest {};
 
 TEST_F(IniFileFolderTest, MissingFileIsEmptyAndSaveWritesWhole) {
-  IniFile ini = IniFile::Load(ProgramFolder(), "config.ini");
+  IniFile ini = IniFile::Load(folder_, "config.ini");
   EXPECT_EQ(ini.ReadInteger("Main", "iIPDelay", 50), 50);
   ini.WriteInteger("Main", "iIPDelay", 30);
-  ini.Save(ProgramFolder(), "Config.ini");
-  EXPECT_EQ(IniFile::Load(ProgramFolder(), "CONFIG.INI").ReadInteger("Main", "iIPDelay", 50), 30);
+  ini.Save(folder_, "Config.ini");
+  EXPECT_EQ(IniFile::Load(folder_, "CONFIG.INI").ReadInteger("Main", "iIPDelay", 50), 30);
 }
 
 TEST(IniFile, LoadAndSaveKeepAnyFileByteForByte) {
@@ -77,8 +77,8 @@ TEST(IniFile, LoadAndSaveKeepAnyFileByteForByte) {
 TEST_F(IniFileFolderTest, ATrailingCarriageReturnSurvivesRepeatedSaves) {
   WriteFile("odd.ini", std::string("[a]\r\nk=aa\r\r"));
   for (int i = 0; i < 3; ++i) {
-    IniFile ini = IniFile::Load(ProgramFolder(), "odd.ini");
-    ini.Save(ProgramFolder(), "odd.ini");
+    IniFile ini = IniFile::Load(folder_, "odd.ini");
+    ini.Save(folder_, "odd.ini");
   }
   EXPECT_EQ(StringOf(ReadFile("odd.ini")), "[a]\r\nk=aa\r\r");
 }

@@ -156,7 +156,7 @@ TEST_F(SerialPortTest, ReportsDevicesThatAreNotThereOrNotSerial) {
   EXPECT_EQ(error.kind, SerialErrorKind::NotSerialDevice);
   EXPECT_EQ(PortOpenFailureText(error), (Dir() / "plain").string() + " 不是串口设备");
 
-  EXPECT_FALSE(SerialPort::OpenCom(200, 9600, error));
+  EXPECT_FALSE(SerialPort::OpenCom(folder_, 200, 9600, error));
   EXPECT_EQ(error.kind, SerialErrorKind::NoSuchDevice);
   EXPECT_EQ(PortOpenFailureText(error), "找不到串口 COM200");
 
@@ -200,28 +200,28 @@ TEST(PortErrors, OpenFailureTextsComeFromTheKind) {
 }
 
 TEST_F(SerialPortTest, ComNumbersFindLinksThenDeviceFamilies) {
-  EXPECT_EQ(ComPortPath(1), std::filesystem::path("/dev/ttyS0"));
-  EXPECT_EQ(ComPortPath(32), std::filesystem::path("/dev/ttyS31"));
-  EXPECT_EQ(ComPortPath(33), std::filesystem::path("/dev/ttyUSB0"));
-  EXPECT_EQ(ComPortPath(64), std::filesystem::path("/dev/ttyUSB31"));
-  EXPECT_EQ(ComPortPath(65), std::filesystem::path("/dev/ttyACM0"));
-  EXPECT_EQ(ComPortPath(96), std::filesystem::path("/dev/ttyACM31"));
-  EXPECT_FALSE(ComPortPath(0));
-  EXPECT_FALSE(ComPortPath(97));
+  EXPECT_EQ(ComPortPath(folder_, 1), std::filesystem::path("/dev/ttyS0"));
+  EXPECT_EQ(ComPortPath(folder_, 32), std::filesystem::path("/dev/ttyS31"));
+  EXPECT_EQ(ComPortPath(folder_, 33), std::filesystem::path("/dev/ttyUSB0"));
+  EXPECT_EQ(ComPortPath(folder_, 64), std::filesystem::path("/dev/ttyUSB31"));
+  EXPECT_EQ(ComPortPath(folder_, 65), std::filesystem::path("/dev/ttyACM0"));
+  EXPECT_EQ(ComPortPath(folder_, 96), std::filesystem::path("/dev/ttyACM31"));
+  EXPECT_FALSE(ComPortPath(folder_, 0));
+  EXPECT_FALSE(ComPortPath(folder_, 97));
 
   Pty pty;
   std::filesystem::create_directories(Dir() / "COM");
   std::filesystem::create_symlink(pty.path, Dir() / "COM" / "Com3");
   std::filesystem::create_symlink(pty.path, Dir() / "COM" / "com120");
-  EXPECT_EQ(ComPortPath(3), Dir() / "COM" / "Com3");
-  EXPECT_EQ(ComPortPath(120), Dir() / "COM" / "com120");
-  const auto ports = ListComPorts();
+  EXPECT_EQ(ComPortPath(folder_, 3), Dir() / "COM" / "Com3");
+  EXPECT_EQ(ComPortPath(folder_, 120), Dir() / "COM" / "com120");
+  const auto ports = ListComPorts(folder_);
   EXPECT_THAT(ports, ::testing::Contains("COM3"));
   EXPECT_THAT(ports, ::testing::Contains("COM120"));
   EXPECT_LT(std::find(ports.begin(), ports.end(), "COM3"), std::find(ports.begin(), ports.end(), "COM120"));
 
   SerialError error;
-  auto port = SerialPort::OpenCom(3, 57600, error);
+  auto port = SerialPort::OpenCom(folder_, 3, 57600, error);
   ASSERT_TRUE(port) << SerialErrorText(error);
   EXPECT_EQ(pty.Settings().c_ospeed, 57600u);
 }

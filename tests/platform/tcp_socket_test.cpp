@@ -7,7 +7,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <thread>
 
 #include "platform/bytes.h"
@@ -86,8 +85,8 @@ TEST(DottedQuad, OnlyStrictDecimalAddressesParse) {
 TEST(TcpSocket, ARefusedConnectIsReportedAsSuch) {
   Peer notListening(0, false);
   TcpSocket s;
-  ASSERT_EQ(s.Create(), 0);
-  EXPECT_EQ(s.Connect(kLoopback, notListening.Port(), 2s, {}), ECONNREFUSED);
+  ASSERT_FALSE(s.Create());
+  EXPECT_EQ(s.Connect(kLoopback, notListening.Port(), 2s, {}).kind, SocketErrorKind::Refused);
 }
 
 TEST(TcpSocket, AnUnansweredConnectEndsAtItsBoundAndAStopEndsItAtOnce) {
@@ -96,23 +95,23 @@ TEST(TcpSocket, AnUnansweredConnectEndsAtItsBoundAndAStopEndsItAtOnce) {
   Peer full(0);
   std::vector<TcpSocket> fillers;
   TcpSocket s;
-  int result = 0;
+  SocketErrorKind result = SocketErrorKind::None;
   for (int i = 0; i < 8; ++i) {
     TcpSocket probe;
-    ASSERT_EQ(probe.Create(), 0);
-    result = probe.Connect(kLoopback, full.Port(), 300ms, {});
-    if (result != 0) break;
+    ASSERT_FALSE(probe.Create());
+    result = probe.Connect(kLoopback, full.Port(), 300ms, {}).kind;
+    if (result != SocketErrorKind::None) break;
     fillers.push_back(std::move(probe));
   }
-  ASSERT_EQ(result, ETIMEDOUT);
+  ASSERT_EQ(result, SocketErrorKind::TimedOut);
 
   std::stop_source stop;
-  ASSERT_EQ(s.Create(), 0);
+  ASSERT_FALSE(s.Create());
   std::thread stopper([&] {
     std::this_thread::sleep_for(50ms);
     stop.request_stop();
   });
-  EXPECT_EQ(s.Connect(kLoopback, full.Port(), 600s, stop.get_token()), ECANCELED);
+  EXPECT_EQ(s.Connect(kLoopback, full.Port(), 600s, stop.get_token()).kind, SocketErrorKind::Stopped);
   stopper.join();
 }
 
@@ -121,14 +120,14 @@ TEST(TcpSocket, AResetIsToldFromAnOrderlyClose) {
     SCOPED_TRACE(reset ? "reset" : "closed");
     Peer peer;
     TcpSocket s;
-    ASSERT_EQ(s.Create(), 0);
-    ASSERT_EQ(s.Connect(kLoopback, peer.Port(), 2s, {}), 0);
+    ASSERT_FALSE(s.Create());
+    ASSERT_FALSE(s.Connect(kLoopback, peer.Port(), 2s, {}));
     ASSERT_GE(peer.Accept(), 0);
     reset ? peer.Reset() : peer.CloseConnection();
     std::uint8_t buffer[16];
     const auto r = s.Receive(buffer, 2s, {});
     EXPECT_EQ(r.count, 0u);
-    EXPECT_EQ(r.error, reset ? ECONNRESET : 0);
+    EXPECT_EQ(r.error.kind, reset ? SocketErrorKind::Reset : SocketErrorKind::None);
     EXPECT_EQ(r.eof, !reset);
   }
 }
@@ -136,8 +135,8 @@ TEST(TcpSocket, AResetIsToldFromAnOrderlyClose) {
 TEST(TcpSocket, EveryByteOfALargeSendArrivesAndAGonePeerRaisesNoSignal) {
   Peer peer;
   TcpSocket s;
-  ASSERT_EQ(s.Create(), 0);
-  ASSERT_EQ(s.Connect(kLoopback, peer.Port(), 2s, {}), 0);
+  ASSERT_FALSE(s.Create());
+  ASSERT_FALSE(s.Connect(kLoopback, peer.Port(), 2s, {}));
   const int conn = peer.Accept();
   ASSERT_GE(conn, 0);
 
@@ -153,32 +152,33 @@ TEST(TcpSocket, EveryByteOfALargeSendArrivesAndAGonePeerRaisesNoSignal) {
       got.insert(got.end(), buffer, buffer + n);
     }
   });
-  EXPECT_EQ(s.SendAll(data, 5s, {}), 0);
+  EXPECT_FALSE(s.SendAll(data, 5s, {}));
   reader.join();
   EXPECT_EQ(got, data);
 
   peer.Reset();
-  int error = 0;
-  for (int i = 0; i < 10 && error == 0; ++i) error = s.SendAll(data, 1s, {});
-  EXPECT_TRUE(error == EPIPE || error == ECONNRESET) << error;
+  SocketErrorKind error = SocketErrorKind::None;
+  for (int i = 0; i < 10 && error == SocketErrorKind::None; ++i) error = s.SendAll(data, 1s, {}).kind;
+  EXPECT_TRUE(error == SocketErrorKind::Aborted || error == SocketErrorKind::Reset)
+      << static_cast<int>(error);
 }
 
 TEST(TcpSocket, ReceiveWaitsForItsBoundOrAStop) {
   Peer peer;
   TcpSocket s;
-  ASSERT_EQ(s.Create(), 0);
-  ASSERT_EQ(s.Connect(kLoopback, peer.Port(), 2s, {}), 0);
+  ASSERT_FALSE(s.Create());
+  ASSERT_FALSE(s.Connect(kLoopback, peer.Port(), 2s, {}));
   ASSERT_GE(peer.Accept(), 0);
   std::uint8_t buffer[4];
-  EXPECT_EQ(s.Receive(buffer, 50ms, {}).error, ETIMEDOUT);
+  EXPECT_EQ(s.Receive(buffer, 50ms, {}).error.kind, SocketErrorKind::TimedOut);
 
   std::stop_source stop;
   std::thread stopper([&] {
     std::this_thread::sleep_for(50ms);
     stop.request_stop();
   });
-  EXPECT_EQ(s.Receive(buffer, TcpSocket::kNoLimit, stop.get_token()).error, ECANCELED);
+  EXPECT_EQ(s.Receive(buffer, TcpSocket::kNoLimit, stop.get_token()).error.kind, SocketErrorKind::Stopped);
   stopper.join();
   // A stop stays: the next wait ends at once too.
-  EXPECT_EQ(s.Receive(buffer, TcpSocket::kNoLimit, stop.get_token()).error, ECANCELED);
+  EXPECT_EQ(s.Receive(buffer, TcpSocket::kNoLimit, stop.get_token()).error.kind, SocketErrorKind::Stopped);
 }

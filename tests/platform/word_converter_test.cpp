@@ -48,7 +48,8 @@ TEST(RtfNameForTest, TheExtensionIsReplacedWhateverItsLength) {
 TEST_F(WordConverterTest, WithoutAConverterTheNotInstalledMessageIsShown) {
   Write(Dir() / "a.doc", "x");
   std::string rtf;
-  EXPECT_FALSE(ConvertDocToRtf((Dir() / "a.doc").string(), rtf, WordConverter("no-such-converter-here")));
+  EXPECT_FALSE(
+      ConvertDocToRtf(prompter_, (Dir() / "a.doc").string(), rtf, WordConverter("no-such-converter-here")));
   ASSERT_EQ(prompter_.Messages().size(), 1u);
   EXPECT_EQ(prompter_.Messages()[0].text, "没有安装Microsoft Office Word 2000,请先安装再使用！");
   EXPECT_TRUE(rtf.empty());
@@ -60,13 +61,13 @@ TEST_F(WordConverterTest, AnExistingRtfIsReplacedOnlyAfterTheUserAgreed) {
   Write(Dir() / "x.rtf", "mine");
   std::string rtf;
   prompter_.Answer(MsgAnswer::Cancel);
-  EXPECT_FALSE(ConvertDocToRtf((Dir() / "x.docx").string(), rtf, WordConverter(fake.string())));
+  EXPECT_FALSE(ConvertDocToRtf(prompter_, (Dir() / "x.docx").string(), rtf, WordConverter(fake.string())));
   EXPECT_EQ(Read(Dir() / "x.rtf"), "mine");
   ASSERT_EQ(prompter_.Messages().size(), 1u);
   EXPECT_EQ(prompter_.Messages()[0].buttons, MsgButtons::OkCancel);
 
   prompter_.Answer(MsgAnswer::Ok);
-  EXPECT_TRUE(ConvertDocToRtf((Dir() / "x.docx").string(), rtf, WordConverter(fake.string())));
+  EXPECT_TRUE(ConvertDocToRtf(prompter_, (Dir() / "x.docx").string(), rtf, WordConverter(fake.string())));
   EXPECT_EQ(rtf, (Dir() / "x.rtf").string());
   EXPECT_EQ(Read(Dir() / "x.rtf"), "{\\rtf1 fake}");
   EXPECT_FALSE(fs::exists(Dir() / "x..rtf"));
@@ -76,9 +77,9 @@ TEST_F(WordConverterTest, ANoResultOrAnOverrunIsAFailureThatWritesNothing) {
   Write(Dir() / "x.doc", "doc");
   std::string rtf;
   const fs::path silent = Script(Dir(), "silent-office", "exit 0\n");
-  EXPECT_FALSE(ConvertDocToRtf((Dir() / "x.doc").string(), rtf, WordConverter(silent.string())));
+  EXPECT_FALSE(ConvertDocToRtf(prompter_, (Dir() / "x.doc").string(), rtf, WordConverter(silent.string())));
   const fs::path slow = Script(Dir(), "slow-office", "sleep 20\n");
-  EXPECT_FALSE(ConvertDocToRtf((Dir() / "x.doc").string(), rtf,
+  EXPECT_FALSE(ConvertDocToRtf(prompter_, (Dir() / "x.doc").string(), rtf,
                                WordConverter(slow.string(), std::chrono::milliseconds(300))));
   EXPECT_FALSE(fs::exists(Dir() / "x.rtf"));
   ASSERT_EQ(prompter_.Messages().size(), 2u);
@@ -105,7 +106,8 @@ TEST_F(WordConverterTest, ARealDocxComesBackAsRichText) {
   ASSERT_TRUE(fs::exists(Dir() / "page.docx"));
 
   std::string rtf;
-  ASSERT_TRUE(ConvertDocToRtf((Dir() / "page.docx").string(), rtf, converter)) << prompter_.Messages().size();
+  ASSERT_TRUE(ConvertDocToRtf(prompter_, (Dir() / "page.docx").string(), rtf, converter))
+      << prompter_.Messages().size();
   EXPECT_EQ(rtf, (Dir() / "page.rtf").string());
   const RtfDocument doc = ReadRtf(Read(rtf));
   const RtfParagraph* text = nullptr;

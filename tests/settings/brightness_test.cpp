@@ -37,7 +37,7 @@ TEST(BrightnessCommand, CarriesTheGroupsOnlyInTimedMode) {
 class LightIniTest : public TempProgramFolderTest {};
 
 TEST_F(LightIniTest, MissingFileGivesTheDefaultsAndWhatIsWrittenReadsBack) {
-  EXPECT_EQ(ReadLightSettings(ProgramFolder(), 0), LightSettings{});
+  EXPECT_EQ(ReadLightSettings(folder_, 0), LightSettings{});
 
   LightSettings s;
   s.mode = LightMode::Timed;
@@ -46,13 +46,13 @@ TEST_F(LightIniTest, MissingFileGivesTheDefaultsAndWhatIsWrittenReadsBack) {
   s.groups[1] = {true, {12, 0}, 7};
   s.groups[2] = {true, {23, 59}, 15};
   WriteFile("setlight3.ini", std::string("; kept\r\n[9]\r\niLightMode=2\r\n"));
-  WriteLightSettings(ProgramFolder(), 2, s);
-  EXPECT_EQ(ReadLightSettings(ProgramFolder(), 2), s);
-  EXPECT_FALSE(ProgramFolder().Exists("SetLight1.ini"));
+  WriteLightSettings(folder_, 2, s);
+  EXPECT_EQ(ReadLightSettings(folder_, 2), s);
+  EXPECT_FALSE(folder_.Exists("SetLight1.ini"));
 
   // One section per screen, named by its 0-based index, in the spelling
   // that was there; other sections and lines stay.
-  const IniFile ini = IniFile::Load(ProgramFolder(), "setlight3.ini");
+  const IniFile ini = IniFile::Load(folder_, "setlight3.ini");
   EXPECT_EQ(ini.ReadInteger("2", "iLightMode", -1), 1);
   EXPECT_EQ(ini.ReadInteger("2", "iLightBool1", -1), 0);
   EXPECT_EQ(ini.ReadString("2", "iLightTime3", ""), "23:59:00");
@@ -64,7 +64,7 @@ TEST_F(LightIniTest, ValuesThatDoNotFitGiveTheirDefaults) {
   WriteFile("SetLight1.ini", std::string("[0]\r\niLightMode=3\r\niLightPosition=16\r\n"
                                          "iLightTime1=7:45\r\niLightTime2=25:00\r\niLightTime3=noon\r\n"
                                          "iLightPosition1=-1\r\niLightPosition2=6\r\niLightBool3=0\r\n"));
-  const LightSettings s = ReadLightSettings(ProgramFolder(), 0);
+  const LightSettings s = ReadLightSettings(folder_, 0);
   EXPECT_EQ(s.mode, LightMode::Manual);
   EXPECT_EQ(s.level, 15);
   EXPECT_EQ(s.groups[0].time, (LightTime{7, 45})) << "the short form reads too";

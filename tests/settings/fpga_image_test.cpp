@@ -25,7 +25,7 @@ class FpgaTest : public SenderTest {
 };
 
 TEST_F(FpgaTest, ListsTheImagesThatExistInNumberOrder) {
-  EXPECT_EQ(ListFpgaImages(ProgramFolder()),
+  EXPECT_EQ(ListFpgaImages(folder_),
             (std::vector<std::string>{"Scan1MN.rbf", "Scan3MN.rbf", "Scan12MN.rbf"}));
 }
 
@@ -51,7 +51,7 @@ TEST_F(FpgaTest, FrameJoinsTheCheckedImagesInListOrder) {
       {"nothing left", {"Scan9MN.rbf"}, 4, 0, {0x55, 4, 0xAA}},
   };
   for (const Case& c : cases) {
-    const FpgaDownload d = BuildFpgaDownload(ProgramFolder(), c.checked, c.position);
+    const FpgaDownload d = BuildFpgaDownload(folder_, c.checked, c.position);
     EXPECT_EQ(d.imageCount, c.count) << c.name;
     EXPECT_EQ(d.frame, c.frame) << c.name;
   }
@@ -60,7 +60,7 @@ TEST_F(FpgaTest, FrameJoinsTheCheckedImagesInListOrder) {
 TEST_F(FpgaTest, GoesToEveryCardOfTheScreensLineAt57600) {
   Configure(2, 4, kCommNetwork);  // neither model nor link is looked at
   Rec(2).SetComPort(5);
-  ASSERT_TRUE(SendFpgaImages(ctx, ProgramFolder(), 2, {"Scan12MN.rbf"}, 7));
+  ASSERT_TRUE(SendFpgaImages(ctx, folder_, 2, {"Scan12MN.rbf"}, 7));
   const TransferRequest& r = link.Last();
   ASSERT_EQ(r.Via(), Transport::Serial);
   EXPECT_EQ(r.Serial().window, SendWindowClass::SendComm);
@@ -78,31 +78,31 @@ TEST_F(FpgaTest, GoesToEveryCardOfTheScreensLineAt57600) {
 TEST_F(FpgaTest, RefusesWithoutAnImageAndTellsWhatStoppedIt) {
   // Every card would take an empty image as its program.
   for (const std::vector<std::string>& checked : {std::vector<std::string>{}, {"Scan9MN.rbf"}})
-    EXPECT_FALSE(SendFpgaImages(ctx, ProgramFolder(), 0, checked, 0));
+    EXPECT_FALSE(SendFpgaImages(ctx, folder_, 0, checked, 0));
   EXPECT_TRUE(link.calls.empty());
   EXPECT_EQ(Messages(), (std::vector<std::string>{kNoFpgaImage, kNoFpgaImage}));
 
   prompter_.Clear();
   link.refuse = StartRefusal::PortNotOpened;
   link.refusalDetail = "COM3: 设备或资源忙";
-  EXPECT_FALSE(SendFpgaImages(ctx, ProgramFolder(), 0, {"Scan1MN.rbf"}, 0));
+  EXPECT_FALSE(SendFpgaImages(ctx, folder_, 0, {"Scan1MN.rbf"}, 0));
   EXPECT_EQ(Messages(), std::vector<std::string>{"无法打开串口 COM3: 设备或资源忙"});
 
   // An image that is there but cannot be read is an error, not a skip.
   std::filesystem::remove(Dir() / "fpga" / "Scan1MN.rbf");
   std::filesystem::create_directory(Dir() / "fpga" / "Scan1MN.rbf");
-  EXPECT_THROW(SendFpgaImages(ctx, ProgramFolder(), 0, {"Scan1MN.rbf"}, 0), IoError);
+  EXPECT_THROW(SendFpgaImages(ctx, folder_, 0, {"Scan1MN.rbf"}, 0), IoError);
 }
 
 TEST_F(FpgaTest, TheButtonShowsOnlyWithShowFpga1) {
-  EXPECT_FALSE(FpgaButtonShown(ProgramFolder()));
+  EXPECT_FALSE(FpgaButtonShown(folder_));
   for (const auto& [text, shown] :
        std::vector<std::pair<std::string, bool>>{{"[Main]\r\nShowFPGA=1\r\n", true},
                                                  {"[main]\r\nshowfpga=1\r\n", true},
                                                  {"[Main]\r\nShowFPGA=0\r\n", false},
                                                  {"[Main]\r\nShowFPGA=yes\r\n", false}}) {
     WriteFile("Config.ini", text);
-    EXPECT_EQ(FpgaButtonShown(ProgramFolder()), shown) << text;
+    EXPECT_EQ(FpgaButtonShown(folder_), shown) << text;
   }
 }
 

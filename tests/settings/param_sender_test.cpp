@@ -82,7 +82,7 @@ TEST_F(ParamSenderTest, AStartedSendStoresTheRecordWithoutItsLock) {
 TEST_F(ParamSenderTest, MissingFileAndRefusedStartSendAndStoreNothing) {
   Configure(1, 2, kCommRS485);
   Rec(1).SetLockedPage(3);
-  SaveScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
+  SaveScreenSetup(folder_, doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
   EXPECT_FALSE(SendParamFile(ctx, "SetPIng2", Rec(1), 1));
   EXPECT_EQ(Messages(), (std::vector<std::string>{"找不到文件SetPIng2"}));
   EXPECT_TRUE(link.requests.empty());
@@ -148,8 +148,8 @@ TEST_F(ParamSenderTest, ReAddressingRefusesBadPortsAndAddresses) {
 
 TEST_F(ParamSenderTest, TheDelayIsStoredBesideTheOtherSettings) {
   WriteFile("Config.ini", std::string("[Main]\r\niIPDelay=50\r\nOther=1\r\n"));
-  WriteIPDelay(ProgramFolder(), 65);
-  const IniFile ini = IniFile::Load(ProgramFolder(), "Config.ini");
+  WriteIPDelay(folder_, 65);
+  const IniFile ini = IniFile::Load(folder_, "Config.ini");
   EXPECT_EQ(ini.ReadInteger("Main", "iIPDelay", 0), 65);
   EXPECT_EQ(ini.ReadInteger("Main", "Other", 0), 1);
 }

@@ -19,16 +19,16 @@ class PasswordTest : public TempProgramFolderTest {
       lines.pop_front();
       return line;
     };
-    return RunSetPassword(ProgramFolder(), read, [&](const std::string& text) { reports_.push_back(text); });
+    return RunSetPassword(folder_, read, [&](const std::string& text) { reports_.push_back(text); });
   }
   std::vector<std::string> prompts_, reports_;
 };
 
 TEST_F(PasswordTest, ShippedDefaultIsComparedExactly) {
   WriteFile("Config.ini", std::string("[Main]\r\niIPDelay=50\r\n"));
-  EXPECT_TRUE(CheckPassword(ProgramFolder(), "168"));
+  EXPECT_TRUE(CheckPassword(folder_, "168"));
   for (const char* wrong : {"", "168 ", " 168", "16", "1680"})
-    EXPECT_FALSE(CheckPassword(ProgramFolder(), wrong)) << wrong;
+    EXPECT_FALSE(CheckPassword(folder_, wrong)) << wrong;
 }
 
 TEST_F(PasswordTest, SetPasswordStoresOnlyASaltedHash) {
@@ -44,14 +44,14 @@ TEST_F(PasswordTest, SetPasswordStoresOnlyASaltedHash) {
   EXPECT_EQ(hash->rfind("$argon2id$", 0), 0u);
   for (const auto& r : reports_) EXPECT_EQ(r.find("lamp-7"), std::string::npos);
 
-  EXPECT_TRUE(CheckPassword(ProgramFolder(), "lamp-7 "));  // the trailing blank is part of it
-  EXPECT_FALSE(CheckPassword(ProgramFolder(), "lamp-7"));
-  EXPECT_FALSE(CheckPassword(ProgramFolder(), "168"));
-  EXPECT_FALSE(CheckPassword(ProgramFolder(), ""));
+  EXPECT_TRUE(CheckPassword(folder_, "lamp-7 "));  // the trailing blank is part of it
+  EXPECT_FALSE(CheckPassword(folder_, "lamp-7"));
+  EXPECT_FALSE(CheckPassword(folder_, "168"));
+  EXPECT_FALSE(CheckPassword(folder_, ""));
 
   // The same password twice gets a new salt.
   ASSERT_EQ(SetPassword({"lamp-7 ", "lamp-7 "}), 0);
-  EXPECT_NE(*IniFile::Load(ProgramFolder(), "Config.ini").Read("Main", "PasswordHash"), *hash);
+  EXPECT_NE(*IniFile::Load(folder_, "Config.ini").Read("Main", "PasswordHash"), *hash);
 }
 
 TEST_F(PasswordTest, MismatchEmptyOrEndOfInputChangesNothing) {
@@ -62,13 +62,13 @@ TEST_F(PasswordTest, MismatchEmptyOrEndOfInputChangesNothing) {
   EXPECT_EQ(SetPassword({std::nullopt}), 1);
   EXPECT_EQ(SetPassword({"abc", std::nullopt}), 1);
   EXPECT_EQ(ReadFile("Config.ini"), before);
-  EXPECT_TRUE(CheckPassword(ProgramFolder(), "168"));
+  EXPECT_TRUE(CheckPassword(folder_, "168"));
   EXPECT_EQ(reports_.size(), 4u);
 }
 
 TEST_F(PasswordTest, DamagedHashLetsNobodyIn) {
   WriteFile("Config.ini", std::string("[Main]\r\nPasswordHash=168\r\n"));
-  EXPECT_FALSE(CheckPassword(ProgramFolder(), "168"));
+  EXPECT_FALSE(CheckPassword(folder_, "168"));
   EXPECT_FALSE(VerifyPasswordHash(std::string(500, '$'), "x"));
 }
 

@@ -31,7 +31,7 @@ class ScanSettingsTest : public TempProgramFolderTest {
 TEST_F(ScanSettingsTest, EntriesAreKeyedByTheirWholeNumbers) {
   EXPECT_EQ(SplitScanItem("2.10 八列"), (std::vector<std::string>{"2", "10"}));
   EXPECT_EQ(SplitScanItem("1.2.3"), (std::vector<std::string>{"1", "2", "3"}));
-  const auto four = DataFlowList(ProgramFolder(), 2);
+  const auto four = DataFlowList(folder_, 2);
   ASSERT_EQ(four.size(), 3u);
   EXPECT_EQ(FindPatternItem(2, 1, four), 0) << "2.1 is not 2.10";
   EXPECT_EQ(FindPatternItem(2, 10, four), 2);
@@ -41,28 +41,28 @@ TEST_F(ScanSettingsTest, EntriesAreKeyedByTheirWholeNumbers) {
   EXPECT_FALSE(ScanKeyOf("2 x"));
   // Missing keys read as "暂无"; a count of 0 gives an empty list, a
   // missing section one entry.
-  EXPECT_TRUE(DataFlowList(ProgramFolder(), 4).empty());
-  EXPECT_EQ(DataFlowList(ProgramFolder(), 1), (std::vector<std::string>{kNoPattern}));
+  EXPECT_TRUE(DataFlowList(folder_, 4).empty());
+  EXPECT_EQ(DataFlowList(folder_, 1), (std::vector<std::string>{kNoPattern}));
 }
 
 TEST_F(ScanSettingsTest, ChoosingAModeAndAPatternStoresWhatTheEntryCarries) {
   // "1/4": the Four list, picture 4-1, the scan-mode number of its first
   // entry; the pattern is left.
   r.SetDataFlowPattern(9);
-  ApplyScanMode(r, ProgramFolder(), 2);
+  ApplyScanMode(r, folder_, 2);
   EXPECT_EQ(r.ScanMode(), 2);
   EXPECT_EQ(r.DataFlowPattern(), 9);
-  EXPECT_EQ(ScanPictureName(ProgramFolder(), 2, 1), "Bmp Units/4-1.bmp");
+  EXPECT_EQ(ScanPictureName(folder_, 2, 1), "Bmp Units/4-1.bmp");
   // The third entry of "1/2" shows 2-3.bmp.
-  const auto two = DataFlowList(ProgramFolder(), 3);
+  const auto two = DataFlowList(folder_, 3);
   ApplyScanPattern(r, two, 2);
   EXPECT_EQ(r.ScanMode(), 3);
   EXPECT_EQ(r.DataFlowPattern(), 3);
-  EXPECT_EQ(ScanPictureName(ProgramFolder(), 3, 3), "Bmp Units/2-3.bmp");
-  EXPECT_EQ(ScanPictureName(ProgramFolder(), 3, 2), "Bmp Units/None.bmp");
+  EXPECT_EQ(ScanPictureName(folder_, 3, 3), "Bmp Units/2-3.bmp");
+  EXPECT_EQ(ScanPictureName(folder_, 3, 2), "Bmp Units/None.bmp");
   // "暂无" stores nothing.
   ApplyScanPattern(r, {kNoPattern}, 0);
-  ApplyScanMode(r, ProgramFolder(), 1);
+  ApplyScanMode(r, folder_, 1);
   EXPECT_EQ(r.ScanMode(), 3);
   EXPECT_EQ(r.DataFlowPattern(), 3);
 }
@@ -70,20 +70,20 @@ TEST_F(ScanSettingsTest, ChoosingAModeAndAPatternStoresWhatTheEntryCarries) {
 TEST_F(ScanSettingsTest, TheDisplayFindsTheStoredPatternOrTakesTheFirst) {
   r.SetScanMode(2);
   r.SetDataFlowPattern(10);
-  ScanView v = ShowScanSettings(r, ProgramFolder());
+  ScanView v = ShowScanSettings(r, folder_);
   EXPECT_EQ(v.mode, 2);
   EXPECT_EQ(v.chosen, 2);
   EXPECT_EQ(v.picture, "Bmp Units/4-3.bmp");
   EXPECT_EQ(r.DataFlowPattern(), 10);
 
   r.SetDataFlowPattern(7);  // not in the list
-  v = ShowScanSettings(r, ProgramFolder());
+  v = ShowScanSettings(r, folder_);
   EXPECT_EQ(v.chosen, 0);
   EXPECT_EQ(r.DataFlowPattern(), 1);
   EXPECT_EQ(v.picture, "Bmp Units/4-1.bmp");
 
   r.SetScanMode(5);
-  EXPECT_EQ(ShowScanSettings(r, ProgramFolder()).mode, -1);
+  EXPECT_EQ(ShowScanSettings(r, folder_).mode, -1);
   EXPECT_EQ(r.DataFlowPattern(), 1);
 }
 

@@ -67,7 +67,7 @@ TEST_F(ScreenBackupTest, BackupOfThreeScreensCreatesTheFolderAndCopiesEveryFile)
   ProgramWith(3);
   const fs::path target = backup_.Path() / "new" / "folder";
   prompter_.ChooseFile(target.string());
-  EXPECT_TRUE(BackupScreenParams(ProgramFolder(), 2, prompter_));
+  EXPECT_TRUE(BackupScreenParams(folder_, 2, prompter_));
   EXPECT_EQ(ReadFileAt(target / "SysSetup"), ReadFile("SysSetup"));
   for (int n = 1; n <= 3; ++n) {
     EXPECT_EQ(ReadFileAt(target / ("SetPing" + std::to_string(n))), ReadFile("SetPIng" + std::to_string(n)))
@@ -86,7 +86,7 @@ TEST_F(ScreenBackupTest, BackupStopsAtAMissingSetPingWithItsMessage) {
   const fs::path target = backup_.Path() / "b";
   WriteFileAt(target / "SetPing3", Bytes{9});  // an older backup's file stays as it was
   prompter_.ChooseFile(target.string());
-  EXPECT_FALSE(BackupScreenParams(ProgramFolder(), 2, prompter_));
+  EXPECT_FALSE(BackupScreenParams(folder_, 2, prompter_));
   EXPECT_TRUE(fs::exists(target / "SysSetup"));
   EXPECT_TRUE(fs::exists(target / "SetPing1"));
   EXPECT_FALSE(fs::exists(target / "SetPing2"));
@@ -97,17 +97,17 @@ TEST_F(ScreenBackupTest, BackupStopsAtAMissingSetPingWithItsMessage) {
 TEST_F(ScreenBackupTest, BackupFailuresAreReportedAndCancelSaysNothing) {
   ProgramWith(1);
   // Cancelled folder dialog: silent.
-  EXPECT_FALSE(BackupScreenParams(ProgramFolder(), 0, prompter_));
+  EXPECT_FALSE(BackupScreenParams(folder_, 0, prompter_));
   EXPECT_TRUE(prompter_.Messages().empty());
   // A folder that cannot be made: a file stands where its parent should be.
   WriteFileAt(backup_.Path() / "plain", Bytes{1});
   const std::string blocked = (backup_.Path() / "plain" / "sub").string();
   prompter_.ChooseFile(blocked);
-  EXPECT_FALSE(BackupScreenParams(ProgramFolder(), 0, prompter_));
+  EXPECT_FALSE(BackupScreenParams(folder_, 0, prompter_));
   // No SysSetup to copy.
   fs::remove(Dir() / "SysSetup");
   prompter_.ChooseFile((backup_.Path() / "c").string());
-  EXPECT_FALSE(BackupScreenParams(ProgramFolder(), 0, prompter_));
+  EXPECT_FALSE(BackupScreenParams(folder_, 0, prompter_));
   EXPECT_EQ(Texts(), (std::vector<std::string>{"不能创建目录！ " + blocked + " 目录,备份失败！",
                                                "备份文件\"SysSetup\"失败！"}));
 }
@@ -117,10 +117,10 @@ TEST_F(ScreenBackupTest, TheProgramFolderIsNeverTheBackupFolder) {
   const auto before = Snapshot();
   // Spelled differently on purpose: a trailing separator, the same folder.
   prompter_.ChooseFile(Dir().string() + "/");
-  EXPECT_FALSE(BackupScreenParams(ProgramFolder(), 1, prompter_));
+  EXPECT_FALSE(BackupScreenParams(folder_, 1, prompter_));
   prompter_.Answer(MsgAnswer::Ok);
   prompter_.ChooseFile(Dir().string());
-  EXPECT_EQ(ImportScreenParams(ProgramFolder(), prompter_), ImportOutcome::Failed);
+  EXPECT_EQ(ImportScreenParams(folder_, prompter_), ImportOutcome::Failed);
   EXPECT_EQ(Snapshot(), before) << "the originals and the area files are all still there";
   EXPECT_EQ(Texts(), (std::vector<std::string>{kBackupIsProgramFolder, kImportIsProgramFolder}));
 }
@@ -130,7 +130,7 @@ TEST_F(ScreenBackupTest, ImportOfTwoScreensErasesTheirAreaFilesAndKeepsTheOthers
   const fs::path from = BackupWith(2);
   WriteFile("PING1.IMF", std::string("another spelling"));
   prompter_.ChooseFile(from.string());
-  EXPECT_EQ(ImportScreenParams(ProgramFolder(), prompter_), ImportOutcome::Imported);
+  EXPECT_EQ(ImportScreenParams(folder_, prompter_), ImportOutcome::Imported);
   EXPECT_EQ(ReadFile("SysSetup"), SysSetupOf(2, 0x22)) << "byte for byte as imported";
   EXPECT_EQ(ReadFile("SetPIng1"), Params(1, 0x22));
   EXPECT_EQ(ReadFile("SetPIng2"), Params(2, 0x22));
@@ -194,7 +194,7 @@ TEST_F(ScreenBackupTest, ABadOrMissingBackupChangesNothing) {
     const fs::path from = c.make(*this);
     prompter_.Clear();
     prompter_.ChooseFile(from.string());
-    EXPECT_EQ(ImportScreenParams(ProgramFolder(), prompter_), ImportOutcome::Failed);
+    EXPECT_EQ(ImportScreenParams(folder_, prompter_), ImportOutcome::Failed);
     EXPECT_EQ(Snapshot(), before);
     std::string expected = c.message;
     if (auto at = expected.find("%F"); at != std::string::npos) expected.replace(at, 2, from.string());
@@ -203,7 +203,7 @@ TEST_F(ScreenBackupTest, ABadOrMissingBackupChangesNothing) {
   }
   // A cancelled folder dialog: nothing shown, nothing changed.
   prompter_.Clear();
-  EXPECT_EQ(ImportScreenParams(ProgramFolder(), prompter_), ImportOutcome::Cancelled);
+  EXPECT_EQ(ImportScreenParams(folder_, prompter_), ImportOutcome::Cancelled);
   EXPECT_TRUE(prompter_.Messages().empty());
 }
 
@@ -215,7 +215,7 @@ TEST_F(ScreenBackupTest, AnAreaFileThatCannotBeErasedEndsTheImportWithAnError) {
   fs::create_directories(Dir() / "Ping1.imf" / "inside");
   const fs::path from = BackupWith(1);
   prompter_.ChooseFile(from.string());
-  EXPECT_THROW(ImportScreenParams(ProgramFolder(), prompter_), IoError);
+  EXPECT_THROW(ImportScreenParams(folder_, prompter_), IoError);
   EXPECT_TRUE(prompter_.Messages().empty()) << "no success message, so no restart";
 }
 

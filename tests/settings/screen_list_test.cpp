@@ -31,7 +31,7 @@ class ScreenListTest : public TempProgramFolderTest {
       WriteFile(WorkFiles::PingImf(i + 1),
                 Bytes{static_cast<std::uint8_t>(i + 1), 0xEE, static_cast<std::uint8_t>(i + 1)});
     }
-    SaveScreenSetup(last_, current_, table_);
+    SaveScreenSetup(folder_, last_, current_, table_);
   }
 
   TScreenTable table_{};
@@ -45,7 +45,7 @@ TEST_F(ScreenListTest, AddedScreenFollowsTheLinkOfThePreviousOne) {
   table_[1].SetHasTemperature(1);
   table_[1].SetOldPort(77);
   table_[1].SetTimePage(4);
-  ASSERT_EQ(AddScreen(Refs(), ProgramFolder(), prompter_), AddScreenResult::Added);
+  ASSERT_EQ(AddScreen(Refs(), folder_, prompter_), AddScreenResult::Added);
   EXPECT_EQ(last_, 1);
   EXPECT_EQ(current_, 1);
   const TScreenRecord& r = table_[1];
@@ -66,7 +66,7 @@ TEST_F(ScreenListTest, AddedScreenFollowsTheLinkOfThePreviousOne) {
   // the previous one used.
   table_[1].SetCommType(kCommNetwork);
   table_[1].SetPort(1500);
-  ASSERT_EQ(AddScreen(Refs(), ProgramFolder(), prompter_), AddScreenResult::Added);
+  ASSERT_EQ(AddScreen(Refs(), folder_, prompter_), AddScreenResult::Added);
   EXPECT_EQ(table_[2].CommType(), kCommNetwork);
   EXPECT_EQ(table_[2].IPAddress(), "0.0.0.0");
   EXPECT_EQ(table_[2].Port(), 1024);
@@ -76,10 +76,9 @@ TEST_F(ScreenListTest, AddedScreenFollowsTheLinkOfThePreviousOne) {
 
 TEST_F(ScreenListTest, AtMost64ScreensAndNoneBehindAScreenWithoutSize) {
   MakeScreens(1);
-  for (int i = 1; i < 64; ++i)
-    ASSERT_EQ(AddScreen(Refs(), ProgramFolder(), prompter_), AddScreenResult::Added);
+  for (int i = 1; i < 64; ++i) ASSERT_EQ(AddScreen(Refs(), folder_, prompter_), AddScreenResult::Added);
   EXPECT_EQ(last_, 63);
-  EXPECT_EQ(AddScreen(Refs(), ProgramFolder(), prompter_), AddScreenResult::Full);
+  EXPECT_EQ(AddScreen(Refs(), folder_, prompter_), AddScreenResult::Full);
   EXPECT_EQ(last_, 63);
   EXPECT_FALSE(FileExists("SetPIng65"));
   EXPECT_TRUE(prompter_.Messages().empty());
@@ -96,7 +95,7 @@ TEST_F(ScreenListTest, AtMost64ScreensAndNoneBehindAScreenWithoutSize) {
     prompter_.Clear();
     table_[1].SetWidth(m.w);
     table_[1].SetHeight(m.h);
-    EXPECT_EQ(AddScreen(Refs(), ProgramFolder(), prompter_), AddScreenResult::PreviousWithoutSize);
+    EXPECT_EQ(AddScreen(Refs(), folder_, prompter_), AddScreenResult::PreviousWithoutSize);
     ASSERT_EQ(prompter_.Messages().size(), 1u);
     EXPECT_EQ(prompter_.Messages()[0].text, m.text);
     EXPECT_EQ(prompter_.Messages()[0].title, "注意：");
@@ -112,7 +111,7 @@ TEST_F(ScreenListTest, RemovedScreensFilesGoAndTheOthersMoveWithTheirScreens) {
   WriteFile("TimeONOFF2.tme", std::string("power of 2"));
   WriteFile("SetPIng12", Bytes{12});  // a number no move touches
   current_ = 1;
-  RemoveScreen(Refs(), ProgramFolder(), 1);
+  RemoveScreen(Refs(), folder_, 1);
 
   EXPECT_EQ(last_, 2);
   EXPECT_EQ(current_, 1);
@@ -140,7 +139,7 @@ TEST_F(ScreenListTest, RemovedScreensFilesGoAndTheOthersMoveWithTheirScreens) {
 
   // Removing the last screen selects the new last one.
   current_ = 2;
-  RemoveScreen(Refs(), ProgramFolder(), 2);
+  RemoveScreen(Refs(), folder_, 2);
   EXPECT_EQ(last_, 1);
   EXPECT_EQ(current_, 1);
   EXPECT_FALSE(FileExists("Ping3.imf"));
@@ -155,7 +154,7 @@ TEST_F(ScreenListTest, FailedRenamePutsEverythingBack) {
     if (++renames == 4) throw IoError("无法重命名文件 " + from.string(), from.string());
     RenameWorkFile(from, to);
   };
-  EXPECT_THROW(RemoveScreen(Refs(), ProgramFolder(), 0, failing), IoError);
+  EXPECT_THROW(RemoveScreen(Refs(), folder_, 0, failing), IoError);
   EXPECT_EQ(renames, 4);
   EXPECT_EQ(last_, 2);
   EXPECT_EQ(table_, before);
@@ -186,7 +185,7 @@ TEST_F(ScreenListTest, CloseCleansChangedScreensAndUnusedNumbers) {
         "SignTime2", "Ping1.lis", "SignTime4", "SetPIng4", "SetON65", "SetOFF9", "TimeONOFF4.tme"})
     WriteFile(name, std::string("x"));
   int cleared = 0;
-  const auto failures = CleanUpOnClose(Refs(), ProgramFolder(), [&] { ++cleared; });
+  const auto failures = CleanUpOnClose(Refs(), folder_, [&] { ++cleared; });
   EXPECT_TRUE(failures.empty());
   EXPECT_EQ(cleared, 1);
   for (const char* gone : {"Ping2.imf", "ping2.lis", "Title2.imf", "Title2.Txt", "SetTime2", "Temperature2",
@@ -212,7 +211,7 @@ TEST_F(ScreenListTest, FailedDeleteAtCloseIsReportedAndTheRestGoesOn) {
   fs::create_directories(Dir() / "Title1.imf" / "inside");
   WriteFile("SetTime1", std::string("x"));
   WriteFile("Ping5.imf", std::string("x"));
-  const auto failures = CleanUpOnClose(Refs(), ProgramFolder());
+  const auto failures = CleanUpOnClose(Refs(), folder_);
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_NE(failures[0].find("Title1.imf"), std::string::npos);
   EXPECT_FALSE(FileExists("SetTime1"));

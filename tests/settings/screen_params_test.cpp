@@ -218,13 +218,13 @@ TEST_F(ParameterFileTest, RewriteKeepsAddressAndLengthByteAndFollowsTheModel) {
   r.SetScanMode(2);
   r.SetDataFlowPattern(3);
   r.SetDataFlow(1);
-  ASSERT_TRUE(RewriteParameterFile(ProgramFolder(), 1, r));
+  ASSERT_TRUE(RewriteParameterFile(folder_, 1, r));
   EXPECT_EQ(ReadFile("SetPIng2"),
             (Bytes{0x07, 0xC1, 0x09, 0x02, 0x00, 0x01, 0x00, 0x01, 0x01, 0x04, 0xFF, 2, 3, 1, 0xAA}));
   r.SetModel(1);
   r.SetDividerCode(6);
   r.SetMemoryKB(1024);
-  ASSERT_TRUE(RewriteParameterFile(ProgramFolder(), 1, r));
+  ASSERT_TRUE(RewriteParameterFile(folder_, 1, r));
   EXPECT_EQ(ReadFile("SetPIng2"),
             (Bytes{0x07, 0xC0, 0x09, 0x02, 0x00, 0x01, 0x00, 0x01, 0x06, 0x02, 0xFF, 0xAA}));
 }
@@ -233,7 +233,7 @@ TEST_F(ParameterFileTest, MissingFileIsReportedAndSysSetupStillWritten) {
   TScreenTable table{};
   table[0] = Screen(2, 32, 128);
   WriteFile("SetPIng1", Bytes(5, 0));  // too short
-  const PresetView v = ShowScreenParams(table, 0, 0, 0, ProgramFolder(), prompter_);
+  const PresetView v = ShowScreenParams(table, 0, 0, 0, folder_, prompter_);
   ASSERT_EQ(prompter_.Messages().size(), 1u);
   EXPECT_EQ(prompter_.Messages()[0].text, kParameterFileMissing);
   EXPECT_EQ(prompter_.Messages()[0].title, "提示");

@@ -59,8 +59,8 @@ bool PtyPair::SlaveHasBother() const {
   return (SettingsOf(slaveKeeper_).c_cflag & CBAUD) == BOTHER;
 }
 
-void PtyPair::LinkAsCom(int com) const {
-  const auto dir = ProgramFolder().EnsureFolder("Com");
+void PtyPair::LinkAsCom(const WorkFolder& folder, int com) const {
+  const auto dir = folder.EnsureFolder("Com");
   const auto link = dir / ("com" + std::to_string(com));
   std::filesystem::remove(link);
   std::filesystem::create_symlink(slavePath_, link);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/work_folder.h"
 #include "tests/sim/serial_sim_line.h"
 
 class PtyPair {
@@ -31,7 +32,7 @@ class PtyPair {
   bool SlaveHasBother() const;
 
   // Makes COM `com` of the program folder point at the slave.
-  void LinkAsCom(int com) const;
+  void LinkAsCom(const WorkFolder& folder, int com) const;
 
  private:
   int master_ = -1;

@@ -17,15 +17,6 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
-void TempProgramFolderTest::SetUp() {
-  SetProgramFolder(dir_.Path());
-  SetPrompter(&prompter_);
-}
-
-void TempProgramFolderTest::TearDown() {
-  SetPrompter(nullptr);
-}
-
 void WriteFileAt(const fs::path& p, const Bytes& data) {
   fs::create_directories(p.parent_path());
   std::ofstream out(p, std::ios::binary | std::ios::trunc);

@@ -1,6 +1,7 @@
 #pragma once
 // Each test gets its own program folder, removed afterwards, and a scripted
-// prompter that answers the questions the code asks.
+// prompter that answers the questions the code asks; the test hands both to
+// the code it runs, as main hands the program's own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,9 +31,6 @@ Bytes ReadFileAt(const std::filesystem::path& path);
 
 class TempProgramFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-
   const std::filesystem::path& Dir() const { return dir_.Path(); }
   // Writes a file into the program folder as given (no case matching).
   void WriteFile(const std::string& name, const Bytes& data) const;
@@ -41,5 +39,6 @@ class TempProgramFolderTest : public ::testing::Test {
   bool FileExists(const std::string& name) const;
 
   TempDir dir_;
+  WorkFolder folder_{dir_.Path()};
   ScriptedPrompter prompter_;
 };

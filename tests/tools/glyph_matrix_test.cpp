@@ -84,6 +84,6 @@ class GlyphFileTest : public TempProgramFolderTest {};
 
 TEST_F(GlyphFileTest, WritesCodeFileWhole) {
   WriteFile("code-12", Bytes(5000, 1));
-  WriteGlyphFile(12, Bytes{8, 16, 0xFF});
+  WriteGlyphFile(folder_, 12, Bytes{8, 16, 0xFF});
   EXPECT_EQ(ReadFile("code-12"), (Bytes{8, 16, 0xFF}));
 }

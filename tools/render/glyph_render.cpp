@@ -54,7 +54,7 @@ Bytes BuildGlyphCells(const QString& fontName, int fontSize) {
   return all;
 }
 
-void BuildFontMatrixFile(const QString& fontName, int fontSize) {
+void BuildFontMatrixFile(const WorkFolder& folder, const QString& fontName, int fontSize) {
   if (!GlyphSizesFor(fontSize)) return;
-  WriteGlyphFile(fontSize, BuildGlyphCells(fontName, fontSize));
+  WriteGlyphFile(folder, fontSize, BuildGlyphCells(fontName, fontSize));
 }

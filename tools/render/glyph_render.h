@@ -19,4 +19,4 @@ Bytes GlyphCellOf(int index, const QString& fontName, int fontSize);
 Bytes BuildGlyphCells(const QString& fontName, int fontSize);
 // TFrm_Time.BuildFontMatrixFile: renders the set and writes Code-<size>;
 // any size but 12, 18, 24 and 48 writes nothing.
-void BuildFontMatrixFile(const QString& fontName, int fontSize);
+void BuildFontMatrixFile(const WorkFolder& folder, const QString& fontName, int fontSize);

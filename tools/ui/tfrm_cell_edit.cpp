@@ -75,8 +75,13 @@ int IntOf(const QLineEdit* e, int fallback) {
 }  // namespace
 
 TFrm_CellEdit::TFrm_CellEdit(int screenNumber, std::int32_t screenWidth, std::int32_t mainWidth,
-                             std::int32_t mainHeight, QWidget* parent)
-    : QDialog(parent), renderer_(screenWidth, mainWidth, mainHeight), screenNumber_(screenNumber) {
+                             std::int32_t mainHeight, const WorkFolder& folder, Prompter& prompter,
+                             QWidget* parent)
+    : QDialog(parent),
+      renderer_(screenWidth, mainWidth, mainHeight),
+      screenNumber_(screenNumber),
+      folder_(folder),
+      prompter_(prompter) {
   setObjectName(QStringLiteral("Frm_CellEdit"));
   setWindowTitle(QStringLiteral("表格"));
   setAccessibleName(windowTitle());
@@ -259,11 +264,12 @@ void TFrm_CellEdit::BuildControls() {
   // Every handler under the command guard: file and layout errors end the
   // command with the error box and never cross the event loop.
   auto on = [this](QAction* a, auto f) {
-    connect(a, &QAction::triggered, this, [this, f] { GuardCommand([this, f] { (this->*f)(); }); });
+    connect(a, &QAction::triggered, this,
+            [this, f] { GuardCommand(prompter_, [this, f] { (this->*f)(); }); });
   };
   auto onTag = [this](QAction* a, void (TFrm_CellEdit::*f)(int)) {
     connect(a, &QAction::triggered, this,
-            [this, a, f] { GuardCommand([&] { (this->*f)(a->data().toInt()); }); });
+            [this, a, f] { GuardCommand(prompter_, [&] { (this->*f)(a->data().toInt()); }); });
   };
   on(TBOpen, &TFrm_CellEdit::TBOpenClick);
   on(TBSave, &TFrm_CellEdit::TBSaveClick);
@@ -361,18 +367,18 @@ void TFrm_CellEdit::LoadTableFile(const std::filesystem::path& path) {
 
 void TFrm_CellEdit::TBOpenClick() {
   FileDialogRequest request;
-  request.folder = (ProgramFolder().Dir() / WorkFiles::kDocumentsFolder).string();
+  request.folder = (folder_.Dir() / WorkFiles::kDocumentsFolder).string();
   request.filters = {kFilter};
-  const std::string path = CurrentPrompter().OpenFile(request);
+  const std::string path = prompter_.OpenFile(request);
   if (!path.empty()) LoadTableFile(path);
 }
 
 void TFrm_CellEdit::TBSaveClick() {
   FileDialogRequest request;
-  request.folder = (ProgramFolder().Dir() / WorkFiles::kDocumentsFolder).string();
+  request.folder = (folder_.Dir() / WorkFiles::kDocumentsFolder).string();
   request.fileName = "表格" + std::to_string(screenNumber_) + "-1.bls";
   request.filters = {kFilter};
-  const std::string path = CurrentPrompter().SaveFile(request);
+  const std::string path = prompter_.SaveFile(request);
   if (!path.empty()) renderer_.Session().SaveTableFile(BlsFileName(path));
 }
 
@@ -389,17 +395,17 @@ void TFrm_CellEdit::TBColRowClick(int tag) {
       SyncGrid();
       break;
     case 5:
-      if (!CurrentPrompter().ConfirmOkCancel("信息提示！", "你确定要删除一列数据")) return;
+      if (!prompter_.ConfirmOkCancel("信息提示！", "你确定要删除一列数据")) return;
       if (!DeleteTableCols(doc, s.left, s.right)) {
-        CurrentPrompter().Warn("信息提示！", "表格至少要保留一列数据。");
+        prompter_.Warn("信息提示！", "表格至少要保留一列数据。");
         return;
       }
       FitGridToPage(2);
       break;
     case 6:
-      if (!CurrentPrompter().ConfirmOkCancel("信息提示！", "你确定要删除一行数据")) return;
+      if (!prompter_.ConfirmOkCancel("信息提示！", "你确定要删除一行数据")) return;
       if (!DeleteTableRows(doc, s.top, s.bottom)) {
-        CurrentPrompter().Warn("信息提示！", "表格至少要保留一行数据。");
+        prompter_.Warn("信息提示！", "表格至少要保留一行数据。");
         return;
       }
       SyncGrid();
@@ -517,7 +523,7 @@ void TFrm_CellEdit::StepExtent(QLineEdit* edit, int step, bool cols) {
 }
 
 void TFrm_CellEdit::ToolButton3Click() {
-  if (!FrmPara) FrmPara = new TFrmPara(this);
+  if (!FrmPara) FrmPara = new TFrmPara(this, prompter_);
   FrmPara->exec();
 }
 
@@ -590,7 +596,7 @@ bool TFrm_CellEdit::eventFilter(QObject* watched, QEvent* event) {
   if (watched == EasyGrid1 && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->matches(QKeySequence::Paste)) {
-      GuardCommand([this] { PasteClipboard(); });
+      GuardCommand(prompter_, [this] { PasteClipboard(); });
       return true;
     }
   }

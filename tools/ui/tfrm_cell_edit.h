@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/prompter.h"
+#include "platform/work_folder.h"
 #include "tools/render/table_renderer.h"
 #include "tools/table_edit.h"
 
@@ -31,8 +33,10 @@ class TFrm_CellEdit : public QDialog {
  public:
   // For screen number `screenNumber` (from 1, names the saved file), a screen
   // `screenWidth` wide whose main area is `mainWidth` × `mainHeight`.
+  // `folder` is the program folder, `prompter` asks and tells; both outlive
+  // the editor.
   TFrm_CellEdit(int screenNumber, std::int32_t screenWidth, std::int32_t mainWidth, std::int32_t mainHeight,
-                QWidget* parent = nullptr);
+                const WorkFolder& folder, Prompter& prompter, QWidget* parent = nullptr);
   ~TFrm_CellEdit() override;
 
   // --- Operations the main window and the properties dialog use. ---
@@ -108,4 +112,7 @@ class TFrm_CellEdit : public QDialog {
   bool previewOn_ = false;
   int page_ = 0, pageCount_ = 0;
   QImage previewImage_;
+
+  const WorkFolder& folder_;
+  Prompter& prompter_;
 };

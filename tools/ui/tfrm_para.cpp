@@ -14,7 +14,8 @@
 #include "tools/ui/tcolor_combo_box.h"
 #include "tools/ui/tfrm_cell_edit.h"
 
-TFrmPara::TFrmPara(TFrm_CellEdit* editor) : QDialog(editor), editor_(editor) {
+TFrmPara::TFrmPara(TFrm_CellEdit* editor, Prompter& prompter)
+    : QDialog(editor), editor_(editor), prompter_(prompter) {
   setObjectName(QStringLiteral("FrmPara"));
   setWindowTitle(QStringLiteral("表格属性"));
   setAccessibleName(windowTitle());
@@ -110,7 +111,7 @@ void TFrmPara::Button1Click() {
   const TablePropsCheck check = CheckTableProps(in);
   if (!check.props) {
     // Nothing is applied and the dialog stays open for a correction.
-    CurrentPrompter().Warn("表格属性", check.message);
+    prompter_.Warn("表格属性", check.message);
     return;
   }
   const TableProps& p = *check.props;

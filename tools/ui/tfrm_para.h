@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <array>
 
+#include "platform/prompter.h"
+#include "platform/work_folder.h"
 #include "tools/table_edit.h"
 
 class QLineEdit;
@@ -17,7 +19,7 @@ class TFrm_CellEdit;
 class TFrmPara : public QDialog {
   Q_OBJECT
  public:
-  explicit TFrmPara(TFrm_CellEdit* editor);
+  TFrmPara(TFrm_CellEdit* editor, Prompter& prompter);
 
   void FormShow();
   void Button1Click();
@@ -36,4 +38,6 @@ class TFrmPara : public QDialog {
 
  private:
   TFrm_CellEdit* editor_;
+
+  Prompter& prompter_;
 };

@@ -146,7 +146,7 @@ QIcon Swatch(const QColor& c) {
 // The find and replace dialogs of the pad.
 class PadFindDialog : public QDialog {
  public:
-  PadFindDialog(TFrm_Tablet* pad, bool replace) : QDialog(pad) {
+  PadFindDialog(TFrm_Tablet* pad, Prompter& prompter, bool replace) : QDialog(pad) {
     setWindowTitle(replace ? QStringLiteral("替换") : QStringLiteral("查找"));
     setObjectName(replace ? QStringLiteral("ReplaceDialog1") : QStringLiteral("FindDialog1"));
     auto* layout = new QVBoxLayout(this);
@@ -171,7 +171,7 @@ class PadFindDialog : public QDialog {
       auto* b = new QPushButton(caption, this);
       b->setAccessibleName(caption);
       b->setAutoDefault(false);
-      connect(b, &QPushButton::clicked, this, [f] { GuardCommand(f); });
+      connect(b, &QPushButton::clicked, this, [&prompter, f] { GuardCommand(prompter, f); });
       buttons->addWidget(b);
       return b;
     };
@@ -257,8 +257,13 @@ void SetLineSpacing(QTextEdit* editor, std::uint8_t spacing, std::uint8_t rule) 
   c.mergeBlockFormat(f);
 }
 
-TFrm_Tablet::TFrm_Tablet(int screenIndex, int colourMode, QWidget* parent)
-    : QDialog(parent), screenIndex_(screenIndex), colourMode_(colourMode) {
+TFrm_Tablet::TFrm_Tablet(int screenIndex, int colourMode, const WorkFolder& folder, Prompter& prompter,
+                         QWidget* parent)
+    : QDialog(parent),
+      screenIndex_(screenIndex),
+      colourMode_(colourMode),
+      folder_(folder),
+      prompter_(prompter) {
   setObjectName(QStringLiteral("Frm_Tablet"));
   BuildActions();
   BuildControls();
@@ -448,7 +453,7 @@ void TFrm_Tablet::BuildControls() {
           [this](const QPoint& at) { PopupMenu1->popup(RichEdit1->mapToGlobal(at)); });
 
   auto guarded = [this](QAction* a, auto f) {
-    connect(a, &QAction::triggered, this, [f] { GuardCommand(f); });
+    connect(a, &QAction::triggered, this, [this, f] { GuardCommand(prompter_, f); });
   };
   // Editing.
   for (QAction* a : {EditCut1, N_Cut, P_Cut})
@@ -526,11 +531,14 @@ void TFrm_Tablet::BuildControls() {
     ScrollCaretIntoView(1);
   });
   RichEdit1->installEventFilter(this);
-  connect(ComboBox1, &QComboBox::activated, this, [this] { GuardCommand([this] { ComboBox1Change(); }); });
-  connect(ComboBox3, &QComboBox::activated, this, [this] { GuardCommand([this] { ComboBox3Change(); }); });
-  connect(ComboBox2, &QComboBox::activated, this, [this] { GuardCommand([this] { ComboBox2Change(); }); });
+  connect(ComboBox1, &QComboBox::activated, this,
+          [this] { GuardCommand(prompter_, [this] { ComboBox1Change(); }); });
+  connect(ComboBox3, &QComboBox::activated, this,
+          [this] { GuardCommand(prompter_, [this] { ComboBox3Change(); }); });
+  connect(ComboBox2, &QComboBox::activated, this,
+          [this] { GuardCommand(prompter_, [this] { ComboBox2Change(); }); });
   connect(ComboBox2->lineEdit(), &QLineEdit::textEdited, this,
-          [this] { GuardCommand([this] { ComboBox2Change(); }); });
+          [this] { GuardCommand(prompter_, [this] { ComboBox2Change(); }); });
   connect(SpinBtn_Up, &QToolButton::clicked, this, [this] { StepLineSpacing(+1); });
   connect(SpinBtn_Down, &QToolButton::clicked, this, [this] { StepLineSpacing(-1); });
   FillColourList();
@@ -768,7 +776,7 @@ bool TFrm_Tablet::eventFilter(QObject* o, QEvent* e) {
         if (!PadAcceptsKey(key)) {
           if (o == ComboBox2->lineEdit()) {
             ComboBox2->setEditText(QStringLiteral("12"));
-            GuardCommand([this] { ComboBox2Change(); });
+            GuardCommand(prompter_, [this] { ComboBox2Change(); });
           }
           return true;
         }
@@ -791,7 +799,7 @@ bool TFrm_Tablet::eventFilter(QObject* o, QEvent* e) {
 
 std::string TFrm_Tablet::DocumentsFolder() const {
   // The dialogs start there, so it is made when it is missing.
-  return ProgramFolder().EnsureFolder(WorkFiles::kDocumentsFolder).string();
+  return folder_.EnsureFolder(WorkFiles::kDocumentsFolder).string();
 }
 
 std::string TFrm_Tablet::AskSaveName(const std::string& title, const QString& suggested) {
@@ -800,14 +808,14 @@ std::string TFrm_Tablet::AskSaveName(const std::string& title, const QString& su
   r.folder = DocumentsFolder();
   r.fileName = ToUtf8(suggested);
   r.filters = {"RTF格式(*.rtf)"};
-  std::string chosen = CurrentPrompter().SaveFile(r);
+  std::string chosen = prompter_.SaveFile(r);
   // The default extension.
   if (!chosen.empty() && fs::path(chosen).extension().empty()) {
     chosen += ".rtf";
     // The dialog asked about the name as typed, not about this one.
     std::error_code ec;
     if (fs::exists(chosen, ec) &&
-        !CurrentPrompter().ConfirmOkCancel("提示", "文件 \"" + chosen + "\" 已存在，是否覆盖？"))
+        !prompter_.ConfirmOkCancel("提示", "文件 \"" + chosen + "\" 已存在，是否覆盖？"))
       return {};
   }
   return chosen;
@@ -816,7 +824,7 @@ std::string TFrm_Tablet::AskSaveName(const std::string& title, const QString& su
 void TFrm_Tablet::WriteDocument(const QString& path) {
   const fs::path p(ToUtf8(path));
   const std::string rtf = WriteRtf(PadToRtf(*RichEdit1->document()));
-  WorkFolder(p.parent_path().empty() ? ProgramFolder().Dir() : p.parent_path())
+  WorkFolder(p.parent_path().empty() ? folder_.Dir() : p.parent_path())
       .WriteWhole(p.filename().string(), rtf);
 }
 
@@ -827,7 +835,7 @@ QString TFrm_Tablet::OpenChosen(const std::string& chosen) {
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
   if (ext == ".doc" || ext == ".docx") {
     std::string rtf;
-    if (!ConvertDocToRtf(chosen, rtf, converter_)) return {};
+    if (!ConvertDocToRtf(prompter_, chosen, rtf, converter_)) return {};
     path = rtf;
   }
   LoadDocument(FromUtf8(path));
@@ -863,11 +871,11 @@ void TFrm_Tablet::NewClick() {
 }
 
 void TFrm_Tablet::OpenClick() {
-  OpenChosen(CurrentPrompter().OpenFile(OpenRequest(DocumentsFolder(), "打开")));
+  OpenChosen(prompter_.OpenFile(OpenRequest(DocumentsFolder(), "打开")));
 }
 
 void TFrm_Tablet::FileOpen1Accept() {
-  if (OpenChosen(CurrentPrompter().OpenFile(OpenRequest(DocumentsFolder(), "打开"))).isEmpty()) return;
+  if (OpenChosen(prompter_.OpenFile(OpenRequest(DocumentsFolder(), "打开"))).isEmpty()) return;
   if (colourMode_ == 1) {
     // A one-colour sign shows only red.
     QTextCursor all(RichEdit1->document());
@@ -903,15 +911,14 @@ void TFrm_Tablet::ExitClick() {
 }
 
 namespace {
-MsgAnswer AskSaveChanges() {
-  return CurrentPrompter().Message("存盘信息", "是否保存对文档的修改？", MsgIcon::Question,
-                                   MsgButtons::YesNoCancel);
+MsgAnswer AskSaveChanges(Prompter& prompter) {
+  return prompter.Message("存盘信息", "是否保存对文档的修改？", MsgIcon::Question, MsgButtons::YesNoCancel);
 }
 }  // namespace
 
 bool TFrm_Tablet::FormCloseQuery() {
   if (!RichEdit1->document()->isModified()) return true;
-  const MsgAnswer a = AskSaveChanges();
+  const MsgAnswer a = AskSaveChanges(prompter_);
   if (a == MsgAnswer::Cancel) return false;
   if (a == MsgAnswer::Yes) {
     const std::string chosen = AskSaveName("保存", TabletSaveName);
@@ -925,7 +932,7 @@ bool TFrm_Tablet::FormCloseQuery() {
 void TFrm_Tablet::reject() {
   bool close = false;
   // A save that fails keeps the pad open with its text.
-  GuardCommand([&] { close = FormCloseQuery(); });
+  GuardCommand(prompter_, [&] { close = FormCloseQuery(); });
   if (close) {
     if (findDialog_) findDialog_->close();
     QDialog::reject();
@@ -934,7 +941,7 @@ void TFrm_Tablet::reject() {
 
 bool TFrm_Tablet::ConfirmSaveChanges() {
   if (!RichEdit1->document()->isModified()) return true;
-  const MsgAnswer a = AskSaveChanges();
+  const MsgAnswer a = AskSaveChanges(prompter_);
   if (a == MsgAnswer::Cancel) return false;
   if (a == MsgAnswer::Yes) {
     if (TabletUntitled) {
@@ -961,7 +968,7 @@ void TFrm_Tablet::NewWithConfirmation() {
 
 void TFrm_Tablet::OpenWithConfirmation() {
   if (!ConfirmSaveChanges()) return;
-  const QString opened = OpenChosen(CurrentPrompter().OpenFile(OpenRequest(DocumentsFolder(), "打开")));
+  const QString opened = OpenChosen(prompter_.OpenFile(OpenRequest(DocumentsFolder(), "打开")));
   if (opened.isEmpty()) return;
   TabletSaveName = opened;
   TabletUntitled = false;
@@ -969,7 +976,7 @@ void TFrm_Tablet::OpenWithConfirmation() {
 
 void TFrm_Tablet::ShowFind(bool replace) {
   if (findDialog_) findDialog_->close();
-  auto* d = new PadFindDialog(this, replace);
+  auto* d = new PadFindDialog(this, prompter_, replace);
   d->setAttribute(Qt::WA_DeleteOnClose);
   d->FindEdit->setText(findText_);
   findDialog_ = d;
@@ -986,7 +993,7 @@ bool TFrm_Tablet::Find(const QString& text, bool fromStart, bool report) {
   if (fromStart) from.movePosition(QTextCursor::Start);
   const QTextCursor found = RichEdit1->document()->find(text, from.selectionEnd());
   if (found.isNull()) {
-    if (report) CurrentPrompter().Inform(ToUtf8(kCaption), "找不到\"" + ToUtf8(text) + "\"");
+    if (report) prompter_.Inform(ToUtf8(kCaption), "找不到\"" + ToUtf8(text) + "\"");
     return false;
   }
   RichEdit1->setTextCursor(found);
@@ -1026,6 +1033,6 @@ int TFrm_Tablet::ReplaceAll(const QString& text, const QString& with) {
     at = RichEdit1->document()->find(text, at.position());
   }
   edit.endEditBlock();
-  if (count == 0) CurrentPrompter().Inform(ToUtf8(kCaption), "找不到\"" + ToUtf8(text) + "\"");
+  if (count == 0) prompter_.Inform(ToUtf8(kCaption), "找不到\"" + ToUtf8(text) + "\"");
   return count;
 }

@@ -10,8 +10,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/prompter.h"
 #include "platform/rtf_reader.h"
 #include "platform/word_converter.h"
+#include "platform/work_folder.h"
 
 class QAction;
 class QCheckBox;
@@ -41,7 +43,10 @@ class TFrm_Tablet : public QDialog {
   Q_OBJECT
  public:
   // `screenIndex`: the current screen (N - 1); `colourMode`: its ColourMode.
-  TFrm_Tablet(int screenIndex, int colourMode, QWidget* parent = nullptr);
+  // `folder` is the program folder, `prompter` asks and tells; both outlive
+  // the pad.
+  TFrm_Tablet(int screenIndex, int colourMode, const WorkFolder& folder, Prompter& prompter,
+              QWidget* parent = nullptr);
   ~TFrm_Tablet() override;
 
   // The main window's placing of the editor in the scroll box.
@@ -145,4 +150,7 @@ class TFrm_Tablet : public QDialog {
   QString findText_;
   WordConverter converter_;
   QDialog* findDialog_ = nullptr;
+
+  const WorkFolder& folder_;
+  Prompter& prompter_;
 };

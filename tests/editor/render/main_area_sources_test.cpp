@@ -34,11 +34,12 @@ class MainAreaSourcesTest : public TempProgramFolderTest {
     screens_.ScreenTable[0].SetMainHeight(h);
   }
   AddReport Add(const fs::path& path) {
-    MainAreaState s{screens_.ScreenTable[0], 0, list_, table_, screens_};
+    MainAreaState s{screens_.ScreenTable[0], 0, list_, table_, screens_, folder_, prompter_};
     const int image = ImageOfFileText(path.string());
     return ConvertMainAreaAdd(s, path.string(), image, EntryValues{},
-                              RendererFor(image, path, screens_.ScreenTable[0]));
+                              RendererFor(image, path, screens_.ScreenTable[0], {}, tableRenderer_));
   }
+  TablePageRenderer tableRenderer_;
   fs::path Put(const std::string& name, const std::string& data) {
     WriteFile("docs/" + name, data);
     return Dir() / "docs" / name;
@@ -46,7 +47,7 @@ class MainAreaSourcesTest : public TempProgramFolderTest {
   // Page k of Ping1.imf drawn back into pixels.
   QImage Page(int k) {
     QImage image;
-    DecodeImfPageImage(screens_.ScreenTable[0], "Ping1.imf", k, image);
+    DecodeImfPageImage(folder_, screens_.ScreenTable[0], "Ping1.imf", k, image);
     return image;
   }
 
@@ -83,7 +84,7 @@ TEST_F(MainAreaSourcesTest, ALongFileStopsAtThePageLimitAndTheBarFollowsTheArea)
   rtf += "}";
   const fs::path path = Put("long.rtf", rtf);
   std::vector<int> shown;
-  MainAreaState s{screens_.ScreenTable[0], 0, list_, table_, screens_};
+  MainAreaState s{screens_.ScreenTable[0], 0, list_, table_, screens_, folder_, prompter_};
   const AddReport r =
       ConvertMainAreaAdd(s, path.string(), kImageRichText, EntryValues{},
                          RendererFor(kImageRichText, path, screens_.ScreenTable[0], [&](int done, int total) {
@@ -140,7 +141,7 @@ TEST_F(MainAreaSourcesTest, ABitmapOfAnySizeIsStretchedOntoOnePage) {
 TEST_F(MainAreaSourcesTest, TablePagesGoThroughTheInstalledRendererUpToThePageLimit) {
   screens_.ScreenTable[0].SetMaxPages(2);
   int drawn = 0;
-  SetTablePageRenderer([&](const fs::path&, const TScreenRecord& screen, MainAreaPageSink& sink) {
+  tableRenderer_ = [&](const fs::path&, const TScreenRecord& screen, MainAreaPageSink& sink) {
     EncodingPageTarget target(screen, sink);
     QImage page(screen.MainWidth(), screen.MainHeight(), QImage::Format_RGB32);
     for (int i = 0; i < 3 && !target.Full(); ++i, ++drawn) {
@@ -148,9 +149,8 @@ TEST_F(MainAreaSourcesTest, TablePagesGoThroughTheInstalledRendererUpToThePageLi
       target.Emit(page);
     }
     return RenderOutcome{};
-  });
+  };
   const AddReport r = Add(Put("t.bls", "table"));
-  SetTablePageRenderer(nullptr);
   EXPECT_EQ(drawn, 2);
   EXPECT_EQ(r.pagesAdded, 2);
   EXPECT_EQ(prompter_.Messages().back().text, "最多可编辑2页内容");
@@ -207,7 +207,7 @@ TEST_F(MainAreaSourcesTest, AWordDocumentBecomesPagesThroughItsRichText) {
   const fs::path docx = Dir() / "docs" / "report.docx";
   ASSERT_TRUE(fs::exists(docx));
 
-  MainAreaState s{screens_.ScreenTable[0], 0, list_, table_, screens_};
+  MainAreaState s{screens_.ScreenTable[0], 0, list_, table_, screens_, folder_, prompter_};
   const AddReport r = AddMainAreaFile(s, docx.string(), EntryValues{}, {}, converter);
   ASSERT_EQ(r.result, AddResult::Added) << (prompter_.Messages().empty() ? "" : prompter_.Messages()[0].text);
   EXPECT_EQ(r.pagesAdded, 1);

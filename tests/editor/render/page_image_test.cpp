@@ -48,7 +48,7 @@ class PageImageTest : public TempProgramFolderTest {
     const Bytes page = EncodeSample();
     std::copy(page.begin(), page.end(), first.begin());
     file.AppendPage({1, 1, 0, 0});  // all lit (0 bits): a yellow page
-    file.Save(ProgramFolder(), WorkFiles::PingImf(1));
+    file.Save(folder_, WorkFiles::PingImf(1));
   }
 
   TScreenRecord screen_;
@@ -65,7 +65,7 @@ TEST_F(PageImageTest, ViewsUseTheImageScanlinesWithoutACopy) {
 TEST_F(PageImageTest, DecodingAStoredPageGivesThePictureAndItsEntry) {
   WriteTwoPages();
   QImage bitmap;
-  const ImfPageRead read = DecodeImfPageImage(screen_, "ping1.imf", 1, bitmap);
+  const ImfPageRead read = DecodeImfPageImage(folder_, screen_, "ping1.imf", 1, bitmap);
   ASSERT_EQ(read.status, ImfReadStatus::Read);
   EXPECT_EQ(read.entry, (ImfPageEntry{3, 255, 4, 5}));
   EXPECT_EQ(read.pageCount, 2);
@@ -79,7 +79,7 @@ TEST_F(PageImageTest, DecodingAStoredPageGivesThePictureAndItsEntry) {
 
   // The second page decodes into the same buffer.
   const uchar* bits = bitmap.constBits();
-  EXPECT_EQ(DecodeImfPageImage(screen_, "Ping1.imf", 2, bitmap).entry, kTimePageEntry);
+  EXPECT_EQ(DecodeImfPageImage(folder_, screen_, "Ping1.imf", 2, bitmap).entry, kTimePageEntry);
   EXPECT_EQ(bitmap.constBits(), bits);
   EXPECT_EQ(bitmap.pixel(0, 0), qRgb(255, 255, 0));
   EXPECT_EQ(bitmap.pixel(63, 31), qRgb(255, 255, 0));
@@ -89,14 +89,14 @@ TEST_F(PageImageTest, MissingPagesAndShortFilesLeaveTheBitmapAlone) {
   QImage bitmap(8, 8, QImage::Format_RGB32);
   bitmap.fill(Qt::blue);
   const QImage before = bitmap;
-  EXPECT_EQ(DecodeImfPageImage(screen_, "Ping1.imf", 1, bitmap).status, ImfReadStatus::NoFile);
+  EXPECT_EQ(DecodeImfPageImage(folder_, screen_, "Ping1.imf", 1, bitmap).status, ImfReadStatus::NoFile);
   WriteTwoPages();
-  EXPECT_EQ(DecodeImfPageImage(screen_, "Ping1.imf", 3, bitmap).status, ImfReadStatus::NoPage);
-  EXPECT_EQ(DecodeImfPageImage(screen_, "Ping1.imf", 0, bitmap).status, ImfReadStatus::NoPage);
+  EXPECT_EQ(DecodeImfPageImage(folder_, screen_, "Ping1.imf", 3, bitmap).status, ImfReadStatus::NoPage);
+  EXPECT_EQ(DecodeImfPageImage(folder_, screen_, "Ping1.imf", 0, bitmap).status, ImfReadStatus::NoPage);
   Bytes cut = ReadFile("Ping1.imf");
   cut.resize(cut.size() - 2);
   WriteFile("Ping1.imf", cut);
-  EXPECT_THROW(DecodeImfPageImage(screen_, "Ping1.imf", 1, bitmap), IoError);
+  EXPECT_THROW(DecodeImfPageImage(folder_, screen_, "Ping1.imf", 1, bitmap), IoError);
   EXPECT_EQ(bitmap, before);
 }
 
@@ -107,9 +107,9 @@ TEST_F(PageImageTest, SubtitleStripsDecodeAtScreenWidthTimesSixteen) {
   auto page = file.AppendPage({16, 0, 2, 0});
   std::fill(page.begin(), page.end(), 0xFF);
   page[0] = 0x7F;  // first plane, pixel 0 of row 0 (mirrored: bit 0 is pixel 0)
-  file.Save(ProgramFolder(), WorkFiles::TitleImf(1));
+  file.Save(folder_, WorkFiles::TitleImf(1));
   QImage strip;
-  const ImfPageRead read = LoadImfPageImage(ProgramFolder(), format, "Title1.imf", 1, strip);
+  const ImfPageRead read = LoadImfPageImage(folder_, format, "Title1.imf", 1, strip);
   EXPECT_EQ(read.entry.inEffect, 16);
   ASSERT_EQ(strip.size(), QSize(64, 16));
   EXPECT_EQ(strip.pixel(7, 0), qRgb(255, 0, 0));

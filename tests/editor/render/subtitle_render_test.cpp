@@ -40,8 +40,7 @@ class SubtitleRenderTest : public TempProgramFolderTest {
   }
   QImage Page(int k) {
     QImage strip;
-    EXPECT_EQ(LoadTitlePageImage(ProgramFolder(), screen_, "Title1.imf", k, strip).status,
-              ImfReadStatus::Read);
+    EXPECT_EQ(LoadTitlePageImage(folder_, screen_, "Title1.imf", k, strip).status, ImfReadStatus::Read);
     return strip;
   }
   TScreenRecord screen_;
@@ -58,7 +57,7 @@ TEST_F(SubtitleRenderTest, StaticWrapsOneLinePerPageUpToMaxPages) {
   };
   for (const Row row : {Row{10, 5, ""}, Row{5, 5, "最多可编辑5页内容"}, Row{2, 2, "最多可编辑2页内容"}}) {
     screen_.SetMaxPages(row.maxPages);
-    const SubtitleConversion c = ConvertSubtitleStatic(ProgramFolder(), screen_, 1, entry, text, style_);
+    const SubtitleConversion c = ConvertSubtitleStatic(folder_, screen_, 1, entry, text, style_);
     EXPECT_EQ(c.message, row.message);
     const Bytes file = ReadFile("Title1.imf");
     ASSERT_EQ(file.size(), ImfFileSize(row.pages, 128)) << row.maxPages;
@@ -75,7 +74,7 @@ TEST_F(SubtitleRenderTest, StaticWrapsOneLinePerPageUpToMaxPages) {
 }
 
 TEST_F(SubtitleRenderTest, ScrollOfThreeBytesIsOnePageBlackBeyondColumn24) {
-  ConvertSubtitleScroll(ProgramFolder(), screen_, 1, SubtitleEntryFor(0, 4, 0), "  abc ", style_);
+  ConvertSubtitleScroll(folder_, screen_, 1, SubtitleEntryFor(0, 4, 0), "  abc ", style_);
   const Bytes file = ReadFile("Title1.imf");
   ASSERT_EQ(file.size(), ImfFileSize(1, 128));
   EXPECT_EQ((Bytes{file[0], file[1], file[2], file[3], file[4]}), (Bytes{1, 0xD2, 1, 3, 1}));
@@ -86,12 +85,12 @@ TEST_F(SubtitleRenderTest, ScrollOfThreeBytesIsOnePageBlackBeyondColumn24) {
 }
 
 TEST_F(SubtitleRenderTest, ScrollPageCountFollowsTheStripWidth) {
-  ConvertSubtitleScroll(ProgramFolder(), screen_, 1, {}, Repeat(kZhong, 8), style_);  // 128 = 2W
+  ConvertSubtitleScroll(folder_, screen_, 1, {}, Repeat(kZhong, 8), style_);  // 128 = 2W
   EXPECT_EQ(ReadFile("Title1.imf")[4], 2);
-  ConvertSubtitleScroll(ProgramFolder(), screen_, 1, {}, Repeat(kZhong, 8) + "a", style_);  // 136
+  ConvertSubtitleScroll(folder_, screen_, 1, {}, Repeat(kZhong, 8) + "a", style_);  // 136
   EXPECT_EQ(ReadFile("Title1.imf")[4], 3);
   // Blank text: one black page.
-  ConvertSubtitleScroll(ProgramFolder(), screen_, 1, {}, "  ", style_);
+  ConvertSubtitleScroll(folder_, screen_, 1, {}, "  ", style_);
   const Bytes file = ReadFile("Title1.imf");
   ASSERT_EQ(file.size(), ImfFileSize(1, 128));
   for (std::size_t i = 9; i < 9 + 128; ++i) ASSERT_EQ(file[i], 0xFF) << i;
@@ -100,7 +99,7 @@ TEST_F(SubtitleRenderTest, ScrollPageCountFollowsTheStripWidth) {
 TEST_F(SubtitleRenderTest, ColourOfTheTextReachesThePlanes) {
   screen_.SetColourMode(2);
   style_.colour = SubtitleColour(2);  // green
-  ConvertSubtitleScroll(ProgramFolder(), screen_, 1, {}, "ab", style_);
+  ConvertSubtitleScroll(folder_, screen_, 1, {}, "ab", style_);
   const QImage page = Page(1);
   bool green = false, other = false;
   for (int y = 0; y < 16; ++y)

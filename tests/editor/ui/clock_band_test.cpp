@@ -21,10 +21,10 @@ class ClockBandTest : public TempProgramFolderTest {
  protected:
   void SetUp() override {
     TempProgramFolderTest::SetUp();
-    groups_ = std::make_unique<ScreenGroups>(doc_);
+    groups_ = std::make_unique<ScreenGroups>(doc_, folder_, prompter_);
     timer_ = new QTimer(groups_.get());
     clock_.SetLocalNow(LocalDateTime::Of(2026, 3, 1, 9, 7, 30));
-    band_ = std::make_unique<ClockBand>(groups_.get(), timer_, clock_);
+    band_ = std::make_unique<ClockBand>(groups_.get(), timer_, clock_, folder_, prompter_);
     strip_ = std::make_unique<QLabel>();
     strip_->resize(128, 16);
     rec_.SetModel(2);

@@ -83,7 +83,7 @@ class LightFpgaWindowTest : public MainWindowTest {
 TEST_F(LightFpgaWindowTest, ATimedScheduleGoesToASerialCard) {
   WriteSysSetup({Screen(3, kCommRS232)}, 0);
   PtyPair pty;
-  pty.LinkAsCom(1);
+  pty.LinkAsCom(folder_, 1);
   const Bytes expected{1, 0xC8, 0x0B, 1, 15, 0x30, 0x07, 0x03, 0xFF, 0xFF, 0xFF, 0x05, 0x19, 0x0C, 0xAA};
   ScriptedCard card = ScriptedCard::Single(6, expected.size());
   card.headerAnswer = {{1ms, {1}}};
@@ -126,14 +126,14 @@ TEST_F(LightFpgaWindowTest, ATimedScheduleGoesToASerialCard) {
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got.back().bytes, expected);
   EXPECT_EQ(prompter_.Messages().size(), 1u);
-  const IniFile ini = IniFile::Load(ProgramFolder(), "SetLight1.ini");
+  const IniFile ini = IniFile::Load(folder_, "SetLight1.ini");
   EXPECT_EQ(ini.ReadInteger("0", "iLightMode", -1), 1);
   EXPECT_EQ(ini.ReadInteger("0", "iLightBool2", -1), 0);
   // The dialog reads back what it stored.
   InDialog<TFrm_Light>(w.N_Light, [&](TFrm_Light* d) {
     EXPECT_TRUE(d->RadBtn_Auto->isChecked());
     EXPECT_TRUE(d->GrpBox_Auto->isVisible());
-    EXPECT_EQ(d->Settings(LightMode::Timed), ReadLightSettings(ProgramFolder(), 0));
+    EXPECT_EQ(d->Settings(LightMode::Timed), ReadLightSettings(folder_, 0));
     EXPECT_EQ(d->DateTime[0]->time(), QTime(7, 30));
     EXPECT_FALSE(d->DateTime[1]->isEnabled());
   });
@@ -172,7 +172,7 @@ TEST_F(LightFpgaWindowTest, AnFpgaImageGoesToTheLineAt57600Baud) {
   WriteFile("FPGA/Scan5MN.rbf", Bytes{0x51});
   WriteSysSetup({Screen(0, kCommRS232)}, 0);
   PtyPair pty;
-  pty.LinkAsCom(1);
+  pty.LinkAsCom(folder_, 1);
   const Bytes frame{0x55, 2, 0x51, 0xAA};
   ScriptedCard card = ScriptedCard::Single(2, frame.size());
   card.headerAnswer = {{1ms, {0x55}}};

@@ -28,8 +28,8 @@ class MainAreaPanelTest : public TempProgramFolderTest {
     r.SetMainWidth(128);
     r.SetHeight(32);
     r.SetMainHeight(32);
-    SaveScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
-    panel_ = std::make_unique<MainAreaPanel>(doc);
+    SaveScreenSetup(folder_, doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
+    panel_ = std::make_unique<MainAreaPanel>(doc, folder_, prompter_);
     auto log = [this](std::string e) { events_.push_back(std::move(e)); };
     connect(&MainAreaPanel::busyChanged, [log](bool b) { log(b ? "busy" : "idle"); });
     connect(&MainAreaPanel::mainAreaChangedSet, [log](int v) { log("changed=" + std::to_string(v)); });
@@ -97,8 +97,8 @@ TEST_F(MainAreaPanelTest, CancelledOrMissingFileAddsNothing) {
   panel_->SpedBtn_Add->click();
   prompter_.ChooseFile((Dir() / "Documents" / "gone.rtf").string());
   panel_->SpedBtn_Add->click();
-  EXPECT_FALSE(ProgramFolder().Exists("Ping1.imf"));
-  EXPECT_FALSE(ProgramFolder().Exists("ping1.lis"));
+  EXPECT_FALSE(folder_.Exists("Ping1.imf"));
+  EXPECT_FALSE(folder_.Exists("ping1.lis"));
   EXPECT_EQ(panel_->TrVew_File->topLevelItemCount(), 0);
   ASSERT_EQ(prompter_.Messages().size(), 1u);
   EXPECT_EQ(prompter_.Messages()[0].text.rfind("找不到文件", 0), 0u);
@@ -112,8 +112,8 @@ TEST_F(MainAreaPanelTest, DeletingTheOnlyFileEmptiesTheAreaAndItsFiles) {
   events_.clear();
   panel_->SpedBtn_Del->click();
   EXPECT_EQ(panel_->TrVew_File->topLevelItemCount(), 0);
-  EXPECT_FALSE(ProgramFolder().Exists("Ping1.imf"));
-  EXPECT_FALSE(ProgramFolder().Exists("ping1.lis"));
+  EXPECT_FALSE(folder_.Exists("Ping1.imf"));
+  EXPECT_FALSE(folder_.Exists("ping1.lis"));
   EXPECT_TRUE(Logged("show=0"));
   EXPECT_TRUE(Logged("changed=0"));
   EXPECT_TRUE(Logged("idle"));
@@ -124,7 +124,7 @@ TEST_F(MainAreaPanelTest, AListThatDisagreesIsToldOnceWhenItsScreenIsShownAndCan
   // Two listed pages, one in the data file.
   PageDataFile imf({2, 0xD1, 0, 2}, 512);
   imf.AppendPage(ImfPageEntry{0, 0, 0, 1});
-  imf.Save(ProgramFolder(), "Ping2.imf");
+  imf.Save(folder_, "Ping2.imf");
   WriteFile("ping2.lis", std::string("/d/a.rtf\r\n\tPage1\r\n\tPage2\r\n/d/b.rtf\r\n\tPage3\r\n"));
   const auto& shown = prompter_.Messages();
 
@@ -159,7 +159,7 @@ TEST_F(MainAreaPanelTest, AScreenWithoutAMainAreaIsToldSoBeforeAnyFileIsChosen) 
   ASSERT_EQ(prompter_.Messages().size(), 1u);
   EXPECT_EQ(prompter_.Messages()[0].text, kNoMainAreaText);
   EXPECT_EQ(prompter_.Messages()[0].title, "提示");
-  EXPECT_FALSE(ProgramFolder().Exists("Ping1.imf"));
+  EXPECT_FALSE(folder_.Exists("Ping1.imf"));
   EXPECT_EQ(panel_->TrVew_File->topLevelItemCount(), 0);
 }
 
@@ -198,7 +198,7 @@ TEST_F(MainAreaPanelTest, SettingAndCancellingTheTimePage) {
   EXPECT_EQ(doc.ScreenTable[0].TimePage(), 0);
   imf = ReadFile("Ping1.imf");
   EXPECT_EQ(imf[ImfEntryOffset(2) + 1], 0) << "OutEffect back to 0";
-  EXPECT_FALSE(ProgramFolder().Exists("SignTime1"));
+  EXPECT_FALSE(folder_.Exists("SignTime1"));
   EXPECT_TRUE(Logged("timeAreasCleared"));
   EXPECT_TRUE(Logged("time=0"));
 }

@@ -81,7 +81,7 @@ class MainWindowClockTest : public MainWindowTest {
 };
 
 TEST_F(MainWindowClockTest, AClockAndATemperatureAreaGoOutAsTheUserChoseThem) {
-  pty_.LinkAsCom(1);
+  pty_.LinkAsCom(folder_, 1);
   TFrm_Main& w = OpenAt(ClockScreen(2));
   prompter_.Answer(MsgAnswer::Ok);
   w.RunAreaCommand(AreaCommand::AddClock);

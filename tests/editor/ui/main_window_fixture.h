@@ -24,7 +24,7 @@ class MainWindowTest : public TempProgramFolderTest {
   }
 
   TFrm_Main& Open() {
-    window_ = std::make_unique<TFrm_Main>(doc);
+    window_ = std::make_unique<TFrm_Main>(doc, folder_, prompter_);
     window_->SetTerminateHandler([this] { ++terminated_; });
     window_->SetConfirmSaveImageEditsHook([this] { ++confirms_; });
     window_->show();

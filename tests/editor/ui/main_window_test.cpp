@@ -600,4 +600,33 @@ TEST_F(MainWindowTest, ToolBarButtonsInOrderWithCaptionsAndHints) {
   }
 }
 
+TEST_F(MainWindowTest, TwoWindowsInTwoFoldersKeepToTheirOwnFilesAndPrompters) {
+  // Nothing is process-wide: a second window with its own folder, prompter
+  // and document reads and writes only its own, in the same process.
+  WriteSysSetup({NamedScreen("东门"), NamedScreen("西门")}, 0);
+  TempDir otherDir;
+  const WorkFolder otherFolder(otherDir.Path());
+  ScriptedPrompter otherPrompter;
+  ScreenDocument otherDoc;
+  TFrm_Main& w = Open();
+  TFrm_Main other(otherDoc, otherFolder, otherPrompter);
+  other.SetTerminateHandler([] {});
+  other.show();
+  QApplication::processEvents();
+
+  EXPECT_EQ(w.TreV_Ping->topLevelItemCount(), 2);
+  ASSERT_EQ(other.TreV_Ping->topLevelItemCount(), 1) << "a folder without SysSetup starts with one screen";
+  EXPECT_TRUE(otherFolder.Exists("SysSetup"));
+  const Bytes otherSetup = otherFolder.ReadAll("SysSetup");
+
+  Click(ScreenNode(1));
+  prompter_.Clear();
+  prompter_.Answer(MsgAnswer::Ok);
+  EXPECT_TRUE(w.close());
+  EXPECT_EQ(prompter_.Messages().size(), 1u) << "the question went to this window's prompter";
+  EXPECT_TRUE(otherPrompter.Messages().empty());
+  EXPECT_EQ(GetU16LE(ReadFile("SysSetup"), 2), 1);
+  EXPECT_EQ(otherFolder.ReadAll("SysSetup"), otherSetup) << "the other folder was not touched";
+}
+
 }  // namespace

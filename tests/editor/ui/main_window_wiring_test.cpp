@@ -106,8 +106,8 @@ TEST_F(MainWindowWiringTest, AddedRichTextShowsItsPagesAndBrowsingNeverRewritesE
   prompter_.ChooseFile((Dir() / "Documents" / "six.rtf").string());
   w.MainPanel->SpedBtn_Add->click();
 
-  ASSERT_TRUE(ProgramFolder().Exists("Ping1.imf"));
-  ASSERT_TRUE(ProgramFolder().Exists("ping1.lis"));
+  ASSERT_TRUE(folder_.Exists("Ping1.imf"));
+  ASSERT_TRUE(folder_.Exists("ping1.lis"));
   ASSERT_EQ(w.TrVew_File->topLevelItemCount(), 1);
   QTreeWidgetItem* root = w.TrVew_File->topLevelItem(0);
   EXPECT_EQ(ToUtf8(root->text(0)), (Dir() / "Documents" / "six.rtf").string());
@@ -121,7 +121,7 @@ TEST_F(MainWindowWiringTest, AddedRichTextShowsItsPagesAndBrowsingNeverRewritesE
   // group holds.
   for (int k = 1; k <= 3; ++k) {
     const std::uint8_t v = static_cast<std::uint8_t>(k);
-    WriteImfPageEffect(ProgramFolder(), "Ping1.imf", {k, {static_cast<std::uint8_t>(2 + k), 255, v, 10 * v}});
+    WriteImfPageEffect(folder_, "Ping1.imf", {k, {static_cast<std::uint8_t>(2 + k), 255, v, 10 * v}});
   }
   Control<QCheckBox>("CheckBox1")->setChecked(true);
   const Bytes before = ReadFile("Ping1.imf");
@@ -132,7 +132,8 @@ TEST_F(MainWindowWiringTest, AddedRichTextShowsItsPagesAndBrowsingNeverRewritesE
   EXPECT_EQ(Control<QSpinBox>("SpEdt_ShowTime")->value(), 20);
   EXPECT_EQ(Control<QComboBox>("Comb_InMode")->currentIndex(), 4);
   QImage page2;
-  ASSERT_EQ(DecodeImfPageImage(doc.ScreenTable[0], "Ping1.imf", 2, page2).status, ImfReadStatus::Read);
+  ASSERT_EQ(DecodeImfPageImage(folder_, doc.ScreenTable[0], "Ping1.imf", 2, page2).status,
+            ImfReadStatus::Read);
   // The canvas holds the page, and the page image shows it as it is.
   PageCanvasWidget* image = w.WorkArea->ScreenImage();
   EXPECT_EQ(ToImage(w.Canvas().Page()), page2.convertToFormat(QImage::Format_RGB32));
@@ -184,7 +185,7 @@ QLabel* StatusPanel(TFrm_Main& w, int i) {
 TEST_F(SerialSendTest, MainAreaGoesOutAndTheControlsStayOffUntilTheCardAnswers) {
   const Bytes file = PageFile(2, 2);
   WriteScreenWithPages(SmallScreen(2, kCommRS232), file);
-  pty.LinkAsCom(1);
+  pty.LinkAsCom(folder_, 1);
   ScriptedCard card = ScriptedCard::Single(6, file.size());
   card.headerAnswer = {{1ms, {1}}};
   // The final answer comes after more than one 700 ms tick.
@@ -222,7 +223,7 @@ TEST_F(SerialSendTest, MainAreaGoesOutAndTheControlsStayOffUntilTheCardAnswers) 
 TEST_F(SerialSendTest, ACardThatDoesNotAnswerIsHeardInTheStatusBar) {
   const Bytes file = PageFile(2, 2);
   WriteScreenWithPages(SmallScreen(2, kCommRS232), file);
-  pty.LinkAsCom(1);
+  pty.LinkAsCom(folder_, 1);
   ScriptedCard card = ScriptedCard::Single(6, file.size());  // never answers
   PtyCard ptyCard(pty, card);
   TFrm_Main& w = Open();
@@ -237,7 +238,7 @@ TEST_F(SerialSendTest, ACardThatDoesNotAnswerIsHeardInTheStatusBar) {
 
 TEST_F(SerialSendTest, APortThatDoesNotOpenIsToldAndGivesTheControlsBack) {
   WriteScreenWithPages(SmallScreen(2, kCommRS232), PageFile(2, 2));
-  ProgramFolder().EnsureFolder("Com");
+  folder_.EnsureFolder("Com");
   std::filesystem::create_symlink(Dir() / "no-such-device", Dir() / "Com" / "com1");
   TFrm_Main& w = Open();
 
@@ -288,7 +289,7 @@ TEST_F(SerialSendTest, TheAutomaticClockSetSendsAtTheStoredMinute) {
   const std::string now = LocalTimeHHmm();
   r.SetAutoTimeCheck(now);
   WriteScreenWithPages(r, PageFile(2, 1));
-  pty.LinkAsCom(1);
+  pty.LinkAsCom(folder_, 1);
   ScriptedCard card = ScriptedCard::Single(6, 1000);  // takes the frame, answers nothing
   PtyCard ptyCard(pty, card);
   TFrm_Main& w = Open();
@@ -325,7 +326,7 @@ TEST_F(SerialSendTest, LockingTheSelectedPageSwitchesTheButtonWhenTheCardAnswers
   TScreenRecord r = SmallScreen(2, kCommRS232);
   r.SetMainAreaSent(1);
   WriteScreenWithPages(r, PageFile(2, 2));
-  pty.LinkAsCom(1);
+  pty.LinkAsCom(folder_, 1);
   const Bytes frame = LockFrame(2, 1, 2);
   ScriptedCard card = ScriptedCard::Single(6, frame.size());
   card.headerAnswer = {{1ms, {1}}};

@@ -209,9 +209,9 @@ TEST_F(PageEditingWindowTest, TheSubtitleBandGetsItsTurnAndTheRunGoesOn) {
   screen.SetHeight(kH + 16);  // a subtitle band below the main area
   screen.SetHasSubtitle(1);
   WriteSysSetup({screen}, 0);
-  ConvertSubtitleStatic(ProgramFolder(), screen, 1, SubtitleEntryFor(1, 0, 1), "AB", SubtitleTextStyle{});
-  ASSERT_TRUE(SaveTitleText(ProgramFolder(), 1, "AB"));
-  ASSERT_TRUE(ProgramFolder().Exists("Title1.imf"));
+  ConvertSubtitleStatic(folder_, screen, 1, SubtitleEntryFor(1, 0, 1), "AB", SubtitleTextStyle{});
+  ASSERT_TRUE(SaveTitleText(folder_, 1, "AB"));
+  ASSERT_TRUE(folder_.Exists("Title1.imf"));
   TFrm_Main& w = OpenOnPage(1);
   ASSERT_TRUE(w.TolBtn_Preview->isEnabled());
 

@@ -83,7 +83,7 @@ class PresetSendTest : public MainWindowTest {
 TEST_F(PresetSendTest, ParametersGoToASerialCardAndTheDialogSaysSo) {
   WriteSysSetup({Screen(2, kCommRS232)}, 0);
   PtyPair pty;
-  pty.LinkAsCom(1);
+  pty.LinkAsCom(folder_, 1);
   TFrm_Main& w = Open();
   const Bytes file = ReadFile("SetPIng1");
   ASSERT_GE(file.size(), 12u);
@@ -111,7 +111,7 @@ TEST_F(PresetSendTest, ParametersGoToASerialCardAndTheDialogSaysSo) {
 
 TEST_F(PresetSendTest, APortThatDoesNotOpenIsToldAndTheSendControlComesBack) {
   WriteSysSetup({Screen(2, kCommRS232)}, 0);
-  ProgramFolder().EnsureFolder("Com");
+  folder_.EnsureFolder("Com");
   std::filesystem::create_symlink(Dir() / "no-such-device", Dir() / "Com" / "com1");
   Open();
   InDialog([&](TFrm_Preset* d) {
@@ -135,7 +135,7 @@ TEST_F(PresetSendTest, ParametersGoToANetworkCardOnceConnected) {
                                    {request->Handshake().expectedReply}),
                1024, 2048);
   doc.ScreenTable[0].SetPort(card.Port());
-  SaveScreenSetup(doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
+  SaveScreenSetup(folder_, doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
   auto* panel2 = w.findChild<QLabel*>(QStringLiteral("StatusBarE_Panel2"));
   ASSERT_NE(panel2, nullptr);
 
@@ -184,7 +184,7 @@ TEST_F(PresetSendTest, AModel4CardTakesItsNewAddressAndTheDialogShowsIt) {
   EXPECT_EQ(doc.ScreenTable[0].OldIPAddress(), "127.0.0.1");
   EXPECT_EQ(StoredRecord().IPAddress(), "10.1.2.3");
   EXPECT_EQ(doc.IPDelay, 65);
-  EXPECT_EQ(IniFile::Load(ProgramFolder(), "Config.ini").ReadInteger("Main", "iIPDelay", 0), 65);
+  EXPECT_EQ(IniFile::Load(folder_, "Config.ini").ReadInteger("Main", "iIPDelay", 0), 65);
   EXPECT_TRUE(prompter_.Messages().empty());
 }
 

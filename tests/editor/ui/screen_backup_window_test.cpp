@@ -97,7 +97,7 @@ TEST_F(ScreenBackupWindowTest, ImportAsksFirstThenEndsWithoutSavingTheOldTable) 
   prompter_.Answer(MsgAnswer::Ok);
   w.N24Click();
   EXPECT_EQ(terminated_, 1);
-  EXPECT_TRUE(RestartRequested());
+  EXPECT_TRUE(w.RestartRequested());
   EXPECT_FALSE(FileExists("Ping1.imf"));
   // Whatever closes the window now must not write the old table back.
   prompter_.Answer(MsgAnswer::Ok);

@@ -47,7 +47,7 @@ class SubtitlePanelTest : public TempProgramFolderTest {
     r.SetMainHeight(16);
     r.SetLayoutCode(5);
     r.SetHasSubtitle(1);
-    panel_ = std::make_unique<SubtitlePanel>(doc_);
+    panel_ = std::make_unique<SubtitlePanel>(doc_, folder_, prompter_);
     strip_.resize(32, 16);
     panel_->SetTitleStrip(&strip_);
     QObject::connect(panel_.get(), &SubtitlePanel::subtitleChanged, [this] { ++changed_; });

@@ -98,7 +98,7 @@ TEST_F(SubtitleWindowTest, TypedSubtitleIsStoredAndSentToTheCard) {
   }
   EXPECT_GT(lit, 20) << "the text is drawn";
 
-  pty.LinkAsCom(1);
+  pty.LinkAsCom(folder_, 1);
   ScriptedCard card = ScriptedCard::Single(6, imf.size());
   card.headerAnswer = {{1ms, {1}}};
   card.finalAnswer = {{1ms, {1}}};

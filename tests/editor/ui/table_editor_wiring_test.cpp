@@ -100,7 +100,7 @@ TEST_F(TableEditorWiringTest, ATableMadeInTheEditorReachesTheMainAreaAsPreviewed
   prompter_.ChooseFile((Dir() / "Documents" / "made.bls").string());
   w.MainPanel->SpedBtn_Add->click();
   const PageFormat format = MainPageFormat(screen_);
-  const auto imf = PageDataFile::Load(ProgramFolder(), "Ping1.imf", PageSize(format));
+  const auto imf = PageDataFile::Load(folder_, "Ping1.imf", PageSize(format));
   ASSERT_TRUE(imf.has_value());
   ASSERT_EQ(imf->PageCount(), 2);
   for (int p = 1; p <= 2; ++p) {

@@ -81,7 +81,7 @@ class TimeOnOffSendTest : public MainWindowTest {
 TEST_F(TimeOnOffSendTest, TwoPeriodsGoToASerialCard) {
   WriteSysSetup({Screen(kCommRS232)}, 0);
   PtyPair pty;
-  pty.LinkAsCom(1);
+  pty.LinkAsCom(folder_, 1);
   Open();
   const Bytes frame = TimedPowerCommand(1, TwoGroups());
   ScriptedCard card = ScriptedCard::Single(6, frame.size());
@@ -108,7 +108,7 @@ TEST_F(TimeOnOffSendTest, TwoPeriodsGoToASerialCard) {
 
 TEST_F(TimeOnOffSendTest, APortThatDoesNotOpenIsTold) {
   WriteSysSetup({Screen(kCommRS232)}, 0);
-  ProgramFolder().EnsureFolder("Com");
+  folder_.EnsureFolder("Com");
   std::filesystem::create_symlink(Dir() / "no-such-device", Dir() / "Com" / "com1");
   Open();
   InDialog([&](TFrm_TimeONOFF* d) {

@@ -77,7 +77,8 @@ TEST_F(MainWindowTest, TwoColouredLinesWrittenInThePadShowOnThePagesInTheirColou
   w.MainPanel->SpedBtn_Add->click();
   ASSERT_EQ(w.TrVew_File->topLevelItemCount(), 1);
   QImage page;
-  ASSERT_EQ(DecodeImfPageImage(doc.CurrentScreen(), "Ping1.imf", 1, page).status, ImfReadStatus::Read);
+  ASSERT_EQ(DecodeImfPageImage(folder_, doc.CurrentScreen(), "Ping1.imf", 1, page).status,
+            ImfReadStatus::Read);
   ASSERT_EQ(page.size(), QSize(128, 32));
   // The first line in red above the second in green; nothing yellow.
   const Lit lit = Count(page);

@@ -33,7 +33,7 @@ class QtLinkCoordinatorTest : public SenderTest {
     };
   }
   void Build(LinkPorts ports = {}) {
-    adapter = std::make_unique<QtLinkCoordinator>(view, doc, std::move(ports));
+    adapter = std::make_unique<QtLinkCoordinator>(view, doc, folder_, prompter_, std::move(ports));
     ctx.link = &adapter->Coordinator();
   }
   void TearDown() override {

@@ -101,13 +101,13 @@ TableDocument TableDoc(char tag) {
   return doc;
 }
 
-void SignTime(std::uint8_t fill) {
+void SignTime(const WorkFolder& folder, std::uint8_t fill) {
   TimeAreaSlots slots;
   for (int s = 1; s <= kTimeAreaSlotCount; ++s) {
     for (auto& b : slots[s].bytes) b = static_cast<std::uint8_t>(fill + s);
     slots[s].SetScreenNumber(1);
   }
-  if (!WriteSignTimeFile(1, slots, {"宋体", 12})) throw IoError("SignTime1 not written");
+  if (!WriteSignTimeFile(folder, 1, slots, {"宋体", 12})) throw IoError("SignTime1 not written");
 }
 
 TScreenRecord Screen(int width) {
@@ -118,15 +118,15 @@ TScreenRecord Screen(int width) {
 
 void Base(std::string_view kind, const WorkFolder& folder) {
   if (kind == "SysSetup" || kind == "SysSetupRecord")
-    SaveScreenSetup(kScreenSlots - 1, 3, Table(0x10));
+    SaveScreenSetup(folder, kScreenSlots - 1, 3, Table(0x10));
   else if (kind == "Imf" || kind == "ImfPage" || kind == "ImfEntries")
     Imf(0x10).Save(folder, WorkFiles::PingImf(1));
   else if (kind == "Lis")
-    SaveMainFileList(1, MainFileList::FromLis(Lis('a')));
+    SaveMainFileList(folder, 1, MainFileList::FromLis(Lis('a')));
   else if (kind == "Bls")
     SaveTableDocument(TableDoc('a'), folder.Dir() / "表格1-1.bls");
   else if (kind == "SignTime")
-    SignTime(0x10);
+    SignTime(folder, 0x10);
   else if (kind == "SetPIng")
     folder.WriteWhole(WorkFiles::SetPIng(1), ScreenParameterFrame(Screen(256)));
   else
@@ -135,12 +135,12 @@ void Base(std::string_view kind, const WorkFolder& folder) {
 
 void Save(std::string_view kind, const WorkFolder& folder) {
   if (kind == "SysSetup") {
-    SaveScreenSetup(kScreenSlots - 1, 5, Table(0x80));
+    SaveScreenSetup(folder, kScreenSlots - 1, 5, Table(0x80));
   } else if (kind == "SysSetupRecord") {
     // Record 10 lies across the first 4 KB boundary of the file.
     TScreenTable table = Table(0x10);
     table[10].bytes.fill(0xEE);
-    RewriteScreenRecord(table, 10);
+    RewriteScreenRecord(folder, table, 10);
   } else if (kind == "Imf") {
     Imf(0x80).Save(folder, WorkFiles::PingImf(1));
   } else if (kind == "ImfPage") {
@@ -149,11 +149,11 @@ void Save(std::string_view kind, const WorkFolder& folder) {
   } else if (kind == "ImfEntries") {
     WriteImfPageEffect(folder, WorkFiles::PingImf(1), {2, {7, 255, 9, 9}, true, 0});
   } else if (kind == "Lis") {
-    SaveMainFileList(1, MainFileList::FromLis(Lis('b')));
+    SaveMainFileList(folder, 1, MainFileList::FromLis(Lis('b')));
   } else if (kind == "Bls") {
     SaveTableDocument(TableDoc('b'), folder.Dir() / "表格1-1.bls");
   } else if (kind == "SignTime") {
-    SignTime(0x80);
+    SignTime(folder, 0x80);
   } else if (kind == "SetPIng") {
     if (!RewriteParameterFile(folder, 0, Screen(512))) throw IoError("SetPIng1 not written");
   } else {
@@ -171,8 +171,7 @@ int main(int argc, char** argv) {
     g_killStep = std::atoi(argv[5]);
     g_killDelayUs = std::atol(argv[6]);
   }
-  SetProgramFolder(argv[1]);
-  const WorkFolder& folder = ProgramFolder();
+  const WorkFolder folder(argv[1]);
   try {
     if (phase == "base") {
       Base(kind, folder);

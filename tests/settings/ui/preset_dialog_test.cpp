@@ -58,7 +58,7 @@ class PresetDialogTest : public TempProgramFolderTest {
   void SetUp() override {
     TempProgramFolderTest::SetUp();
     WriteFile("Config.ini", std::string("[Main]\r\niIPDelay=50\r\n"));
-    LoadScreenSetup(last_, current_, table_);  // the first-start screen
+    LoadScreenSetup(folder_, last_, current_, table_);  // the first-start screen
     // A watchdog: a step that failed must not leave a modal loop running.
     watchdog_.setSingleShot(true);
     QObject::connect(&watchdog_, &QTimer::timeout, [] {
@@ -117,7 +117,7 @@ TEST_F(PresetDialogTest, UserAddsAScreenAndSetsItUp) {
     });
     prompt->OKBtn->click();
   });
-  OpenScreenParams(nullptr, Refs(), ProgramFolder(), prompter_, Hooks());
+  OpenScreenParams(nullptr, Refs(), folder_, prompter_, Hooks());
   ASSERT_TRUE(walked);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
@@ -150,7 +150,7 @@ TEST_F(PresetDialogTest, UserAddsAScreenAndSetsItUp) {
 
 TEST_F(PresetDialogTest, WrongPasswordKeepsThePromptOpenAndEmpty) {
   int opened = 0;
-  TPasswordDlg prompt(nullptr, ProgramFolder(), prompter_, [&](QWidget*) { ++opened; });
+  TPasswordDlg prompt(nullptr, folder_, prompter_, [&](QWidget*) { ++opened; });
   prompt.show();
   for (const char* wrong : {"", "168 "}) {
     prompter_.Clear();
@@ -173,13 +173,13 @@ TEST_F(PresetDialogTest, WrongPasswordKeepsThePromptOpenAndEmpty) {
 TEST_F(PresetDialogTest, OpensOnTheMainWindowsScreenAndRemovesWithFiles) {
   for (int i = 1; i <= 2; ++i) {
     table_[0].SetCommType(kCommRS485);
-    ASSERT_EQ(AddScreen(Refs(), ProgramFolder(), prompter_), AddScreenResult::Added);
+    ASSERT_EQ(AddScreen(Refs(), folder_, prompter_), AddScreenResult::Added);
   }
   table_[2].SetName("third");
-  SaveScreenSetup(last_, current_, table_);
+  SaveScreenSetup(folder_, last_, current_, table_);
   WriteFile("Ping3.imf", Bytes{3, 9});
   current_ = 2;
-  TFrm_Preset d(nullptr, Refs(), ProgramFolder(), prompter_, Hooks());
+  TFrm_Preset d(nullptr, Refs(), folder_, prompter_, Hooks());
   d.show();
   EXPECT_EQ(d.ListV_Page->currentRow(), 2);
   EXPECT_EQ(d.Edt_Name->text(), "third");
@@ -198,7 +198,7 @@ TEST_F(PresetDialogTest, OpensOnTheMainWindowsScreenAndRemovesWithFiles) {
 TEST_F(PresetDialogTest, DamagedSysSetupIsReportedAndLeftAsItWas) {
   WriteFile("SysSetup", Bytes{5, 0, 0, 0, 1, 2, 3});  // claims six records
   const Bytes before = ReadFile("SysSetup");
-  TFrm_Preset d(nullptr, Refs(), ProgramFolder(), prompter_, Hooks());
+  TFrm_Preset d(nullptr, Refs(), folder_, prompter_, Hooks());
   d.show();
   ASSERT_EQ(prompter_.Messages().size(), 1u);
   EXPECT_EQ(prompter_.Messages()[0].icon, MsgIcon::Error);
@@ -209,7 +209,7 @@ TEST_F(PresetDialogTest, DamagedSysSetupIsReportedAndLeftAsItWas) {
 }
 
 TEST_F(PresetDialogTest, EveryControlHasItsCaptionAsAccessibleName) {
-  TFrm_Preset d(nullptr, Refs(), ProgramFolder(), prompter_, Hooks());
+  TFrm_Preset d(nullptr, Refs(), folder_, prompter_, Hooks());
   const auto widgets = d.findChildren<QWidget*>();
   int controls = 0;
   for (QWidget* w : widgets) {
@@ -254,7 +254,7 @@ TEST_F(PresetDialogTest, EveryControlHasItsCaptionAsAccessibleName) {
   EXPECT_EQ(Accessible(d.Lbl_MaxPage), d.Lbl_MaxPage->text());
   EXPECT_FALSE(d.Lbl_MaxPage->accessibleDescription().isEmpty());
 
-  TPasswordDlg prompt(nullptr, ProgramFolder(), prompter_, {});
+  TPasswordDlg prompt(nullptr, folder_, prompter_, {});
   EXPECT_EQ(Accessible(prompt.Password), FromUtf8("键入密码"));
   EXPECT_EQ(Accessible(prompt.OKBtn), FromUtf8("确定"));
   EXPECT_EQ(Accessible(prompt.CancelBtn), FromUtf8("关闭"));

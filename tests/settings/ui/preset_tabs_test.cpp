@@ -31,7 +31,7 @@ class PresetTabsTest : public TempProgramFolderTest {
     const std::filesystem::path data = std::filesystem::path(TV_SOURCE_DIR) / "data";
     std::filesystem::copy(data / "DataFlyTo.ini", Dir() / "DataFlyTo.ini");
     std::filesystem::copy(data / "Bmp Units", Dir() / "Bmp Units", std::filesystem::copy_options::recursive);
-    LoadScreenSetup(last_, current_, table_);
+    LoadScreenSetup(folder_, last_, current_, table_);
   }
   PresetHooks Hooks() {
     PresetHooks h;
@@ -47,7 +47,7 @@ class PresetTabsTest : public TempProgramFolderTest {
 };
 
 TEST_F(PresetTabsTest, ScanModeAndPatternReachTheRecordAndTheParameterFile) {
-  TFrm_Preset d(nullptr, {table_, last_, current_}, ProgramFolder(), prompter_, Hooks());
+  TFrm_Preset d(nullptr, {table_, last_, current_}, folder_, prompter_, Hooks());
   ASSERT_TRUE(Choose(d.Comb_ConTrType, "QK-V"));
   const int scanTab = d.RzPageControl1->indexOf(d.TabSht_Scan);
   EXPECT_TRUE(d.RzPageControl1->isTabVisible(scanTab));
@@ -81,8 +81,8 @@ TEST_F(PresetTabsTest, TheClockSetTimeIsStoredUniqueAndEmptiedWhenOff) {
   table_[0].SetCommType(kCommRS485);
   table_[1].SetCommType(kCommRS485);
   WriteFile("SetPIng2", ReadFile("SetPIng1"));
-  SaveScreenSetup(last_, current_, table_);
-  TFrm_Preset d(nullptr, {table_, last_, current_}, ProgramFolder(), prompter_, Hooks());
+  SaveScreenSetup(folder_, last_, current_, table_);
+  TFrm_Preset d(nullptr, {table_, last_, current_}, folder_, prompter_, Hooks());
   ASSERT_EQ(table_[0].Model(), 2);
   EXPECT_TRUE(d.Check_AutoRevT->isEnabled());
   EXPECT_FALSE(d.Check_AutoRevT->isChecked());
@@ -119,11 +119,11 @@ TEST_F(PresetTabsTest, AModel4NetworkScreenKeepsItsAddressOnTheNetworkTab) {
   table_[0].SetCommType(kCommNetwork);
   table_[0].SetIPAddress("192.168.0.175");
   table_[0].SetPort(1026);
-  SaveScreenSetup(last_, current_, table_);
+  SaveScreenSetup(folder_, last_, current_, table_);
   std::int32_t delay = 80;
   PresetHooks hooks = Hooks();
   hooks.ipDelay = &delay;
-  TFrm_Preset d(nullptr, {table_, last_, current_}, ProgramFolder(), prompter_, hooks);
+  TFrm_Preset d(nullptr, {table_, last_, current_}, folder_, prompter_, hooks);
   EXPECT_TRUE(d.RzPageControl1->isTabVisible(d.RzPageControl1->indexOf(d.TabShet_IP)));
   EXPECT_FALSE(d.GrpBox_IP->isVisibleTo(&d));
   EXPECT_EQ(d.IPEdit_New->IPString(), "192.168.0.175");

@@ -52,7 +52,7 @@ class TimeOnOffDialogTest : public SenderTest {
   std::unique_ptr<TFrm_TimeONOFF> Open(bool withLink = true) {
     TimeOnOffHooks hooks;
     if (withLink) hooks.sendContext = [this] { return ctx; };
-    auto d = std::make_unique<TFrm_TimeONOFF>(nullptr, 0, "屏1", hooks);
+    auto d = std::make_unique<TFrm_TimeONOFF>(nullptr, 0, "屏1", folder_, prompter_, hooks);
     d->show();
     d->activateWindow();
     QApplication::setActiveWindow(d.get());

@@ -19,12 +19,14 @@ using namespace std::chrono_literals;
 class RecordingStream final : public NetStream {
  public:
   explicit RecordingStream(std::vector<Bytes>& sent, std::mutex& mutex) : sent_(sent), mutex_(mutex) {}
-  int Create() override { return 0; }
-  int Connect(std::uint32_t, std::uint16_t, std::chrono::milliseconds, std::stop_token) override { return 0; }
-  int Send(std::span<const std::uint8_t> data, std::stop_token) override {
+  SocketError Create() override { return {}; }
+  SocketError Connect(std::uint32_t, std::uint16_t, std::chrono::milliseconds, std::stop_token) override {
+    return {};
+  }
+  SocketError Send(std::span<const std::uint8_t> data, std::stop_token) override {
     std::lock_guard lock(mutex_);
     sent_.emplace_back(data.begin(), data.end());
-    return 0;
+    return {};
   }
   TcpSocket::ReadResult Receive(std::span<std::uint8_t> into, std::chrono::milliseconds,
                                 std::stop_token) override {
@@ -54,7 +56,7 @@ class GlyphDownloadTest : public SenderTest {};
 
 TEST_F(GlyphDownloadTest, TheCellsSentAndTheFileWrittenAreTheGeneratorsFile) {
   const QString font = QStringLiteral("宋体");
-  BuildFontMatrixFile(font, 12);
+  BuildFontMatrixFile(folder_, font, 12);
   const Bytes generated = ReadFile("Code-12");
   ASSERT_EQ(generated.size(), 1348u);
   // The sender needs a glyph file to choose the download; the download
@@ -70,7 +72,7 @@ TEST_F(GlyphDownloadTest, TheCellsSentAndTheFileWrittenAreTheGeneratorsFile) {
   ports.netTransport = &transport;
   ports.netStreams = [&] { return std::make_unique<RecordingStream>(sent, mutex); };
   ports.netTiming.endPause = 0ms;
-  LinkCoordinator coordinator(view, doc, ui.Poster(), std::move(ports));
+  LinkCoordinator coordinator(view, doc, folder_, prompter_, ui.Poster(), std::move(ports));
   coordinator.SetGlyphSource([&] {
     GlyphDownload download;
     download.size = 12;

@@ -31,7 +31,7 @@ TEST_F(GlyphRenderTest, GlyphFilesHaveTheirSizesAndCellHeaders) {
   for (const Case& c : {Case{12, 1348, 8, 16, 32}, Case{18, 3348, 16, 24, 64}, Case{24, 5140, 16, 32, 64},
                         Case{48, 20308, 32, 64, 128}}) {
     SCOPED_TRACE(c.size);
-    BuildFontMatrixFile(QStringLiteral("宋体"), c.size);
+    BuildFontMatrixFile(folder_, QStringLiteral("宋体"), c.size);
     const Bytes file = ReadFile(GlyphFileName(c.size));
     ASSERT_EQ(file.size(), c.bytes);
     EXPECT_EQ(file[0], c.narrowW);
@@ -64,7 +64,7 @@ TEST_F(GlyphRenderTest, CellsAreDrawnWithoutAntialiasing) {
 }
 
 TEST_F(GlyphRenderTest, CellsOneByOneMatchTheFile) {
-  BuildFontMatrixFile(QStringLiteral("宋体"), 18);
+  BuildFontMatrixFile(folder_, QStringLiteral("宋体"), 18);
   const Bytes file = ReadFile("Code-18");
   Bytes cells;
   for (int i = 0; i < kGlyphCells; ++i) {
@@ -75,7 +75,7 @@ TEST_F(GlyphRenderTest, CellsOneByOneMatchTheFile) {
 }
 
 TEST_F(GlyphRenderTest, SizeWithoutGlyphsWritesNoFile) {
-  BuildFontMatrixFile(QStringLiteral("宋体"), 36);
+  BuildFontMatrixFile(folder_, QStringLiteral("宋体"), 36);
   EXPECT_FALSE(FileExists("Code-36"));
   EXPECT_TRUE(GlyphCellOf(0, QStringLiteral("宋体"), 36).empty());
 }

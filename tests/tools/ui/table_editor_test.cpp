@@ -86,7 +86,7 @@ TEST(ColorComboBox, ItemsFollowTheColourModelWithoutUserSignals) {
 }
 
 TEST_F(TableEditorWindow, NewTableIsFittedAndEveryControlIsNamed) {
-  TFrm_CellEdit e(1, 256, 256, 128);
+  TFrm_CellEdit e(1, 256, 256, 128, folder_, prompter_);
   EXPECT_EQ(e.GridModel->columnCount(), 5);
   EXPECT_EQ(e.GridModel->rowCount(), 7);
   EXPECT_EQ(e.Edt_Width->text(), "62");
@@ -114,13 +114,13 @@ TEST_F(TableEditorWindow, NewTableIsFittedAndEveryControlIsNamed) {
   EXPECT_EQ(e.Edt_Width->text(), "60");  // (256 - 4 - 6 - 5) div 4
 
   // A 16-row area opens with one data row.
-  TFrm_CellEdit low(1, 256, 256, 16);
+  TFrm_CellEdit low(1, 256, 256, 16, folder_, prompter_);
   EXPECT_EQ(low.GridModel->rowCount(), 2);
   EXPECT_EQ(low.Edt_Height->text(), "14");
 }
 
 TEST_F(TableEditorWindow, TypingPastingAndFormattingWriteTheCells) {
-  TFrm_CellEdit e(1, 256, 256, 128);
+  TFrm_CellEdit e(1, 256, 256, 128, folder_, prompter_);
   e.show();
   Select(e, 1, 1);
   Type(e.EasyGrid1, "x");
@@ -199,7 +199,7 @@ TEST_F(TableEditorWindow, TypingPastingAndFormattingWriteTheCells) {
 }
 
 TEST_F(TableEditorWindow, SaveNamesTheFileAndOpensItAgainUnchanged) {
-  TFrm_CellEdit e(3, 256, 256, 128);
+  TFrm_CellEdit e(3, 256, 256, 128, folder_, prompter_);
   e.Document().Cell(1, 1).foreText = "T";
   prompter_.ChooseFile((Dir() / "Documents" / "table").string());
   std::filesystem::create_directories(Dir() / "Documents");
@@ -209,7 +209,7 @@ TEST_F(TableEditorWindow, SaveNamesTheFileAndOpensItAgainUnchanged) {
   EXPECT_EQ(prompter_.Dialogs()[0].filters, (std::vector<std::string>{"Dravik Cell(*.bls)"}));
   ASSERT_TRUE(FileExists("Documents/table.bls"));
 
-  TFrm_CellEdit f(3, 256, 256, 128);
+  TFrm_CellEdit f(3, 256, 256, 128, folder_, prompter_);
   prompter_.ChooseFile((Dir() / "Documents" / "table.bls").string());
   Trigger(f, f.TBOpen);
   EXPECT_EQ(f.GridModel->index(1, 1).data().toString(), "T");
@@ -228,7 +228,7 @@ TEST_F(TableEditorWindow, SaveNamesTheFileAndOpensItAgainUnchanged) {
 }
 
 TEST_F(TableEditorWindow, PreviewPagesStayInRangeAndMatchTheConversion) {
-  TFrm_CellEdit e(1, 128, 128, 32);
+  TFrm_CellEdit e(1, 128, 128, 32, folder_, prompter_);
   // Six data columns of 61 pixels: three column bands on a 128-wide page.
   Select(e, 1, 2);
   e.TBColRowClick(1);
@@ -285,7 +285,7 @@ TEST_F(TableEditorWindow, PreviewPagesStayInRangeAndMatchTheConversion) {
 }
 
 TEST_F(TableEditorWindow, PropertiesDialogAppliesOnlyCheckedValues) {
-  TFrm_CellEdit e(1, 256, 256, 128);
+  TFrm_CellEdit e(1, 256, 256, 128, folder_, prompter_);
   e.SetPageGeometry(256, 128, {0, 0, 0, 0}, 2);
   bool shown = false;
   WhenOpen<TFrmPara>([&](TFrmPara* d) {
@@ -336,7 +336,7 @@ TEST_F(TableEditorWindow, PropertiesDialogAppliesOnlyCheckedValues) {
 }
 
 TEST_F(TableEditorWindow, PreviewUsesTheMarginsAndTheMainAreaPagesDoNot) {
-  TFrm_CellEdit e(1, 256, 256, 128);
+  TFrm_CellEdit e(1, 256, 256, 128, folder_, prompter_);
   e.SetPageGeometry(256, 128, {4, 1, 6, 1}, 1);
   for (int c = 1; c <= 4; ++c) e.Document().Cell(c, 1).foreText = "8";
   const auto path = Dir() / "m.bls";

@@ -41,7 +41,7 @@ class TabletTest : public TempProgramFolderTest {
     TempProgramFolderTest::TearDown();
   }
   TFrm_Tablet& Open(int colourMode = 2, int areaWidth = 64, int areaHeight = 16) {
-    pad_ = std::make_unique<TFrm_Tablet>(0, colourMode);
+    pad_ = std::make_unique<TFrm_Tablet>(0, colourMode, folder_, prompter_);
     pad_->PlaceEditor(areaWidth + 25, areaHeight + 7, std::min(areaWidth + 25, 792), areaHeight + 7);
     pad_->FitFormToEditor();
     pad_->show();

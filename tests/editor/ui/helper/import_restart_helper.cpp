@@ -21,24 +21,24 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   SingleInstance instance(QString::fromUtf8(kMainWindowTitle));
   if (!ClaimFirstInstance(instance, argc, argv)) return 3;
-  SetProgramFolder(argv[1]);
+  const WorkFolder folder(argv[1]);
   ScriptedPrompter prompter;
   prompter.Answer(MsgAnswer::Ok);
   prompter.ChooseFile(argv[2]);
-  SetPrompter(&prompter);
   int code = 0;
+  bool restart = false;
   {
     ScreenDocument doc;
-    TFrm_Main window(doc);
+    TFrm_Main window(doc, folder, prompter);
     window.show();
     QTimer::singleShot(0, &window, &TFrm_Main::N24Click);
     // Should the import fail, end anyway instead of running forever.
     QTimer::singleShot(15000, &app, [] { QCoreApplication::exit(4); });
     code = app.exec();
+    restart = window.RestartRequested();
   }
   for (const auto& m : prompter.Messages()) std::printf("%s\n", m.text.c_str());
   std::fflush(stdout);
-  FinishRun(instance, QString::fromStdString((ProgramFolder().Dir() / "tessaview").string()));
-  SetPrompter(nullptr);
+  FinishRun(instance, QString::fromStdString((folder.Dir() / "tessaview").string()), restart);
   return code;
 }

@@ -22,6 +22,7 @@
 #include "platform/render/led_font.h"
 #include "platform/ui/hot_key.h"
 #include "platform/work_folder.h"
+#include "support/scripted_prompter.h"
 
 namespace {
 
@@ -84,10 +85,11 @@ bool AboutBoxOpens(FakeKeyboard& keyboard, std::initializer_list<unsigned long> 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc < 3) return 2;
-  SetProgramFolder(argv[1]);
+  const WorkFolder folder(argv[1]);
+  ScriptedPrompter prompter;
   InstallLedFontSubstitutes();
   ScreenDocument doc;
-  TFrm_Main window(doc);
+  TFrm_Main window(doc, folder, prompter);
   window.show();
   QElapsedTimer t;
   t.start();
