@@ -80,7 +80,7 @@ TEST_F(LightIniTest, ASignedTimeFieldIsNotATime) {
   // Found by fuzzing: "-7:00:00" read as hour -7 and went into the command.
   std::ifstream in(std::string(TV_FIXTURE_DIR) + "/fuzz/set_light_negative_hour.ini", std::ios::binary);
   WriteFile("SetLight1.ini", std::string(std::istreambuf_iterator<char>(in), {}));
-  const LightSettings s = ReadLightSettings(ProgramFolder(), 0);
+  const LightSettings s = ReadLightSettings(folder_, 0);
   EXPECT_EQ(s.groups[2].time, (LightTime{17, 0}));
   EXPECT_EQ(s.groups[0].time, (LightTime{8, 0}));
   for (const char* text : {"-7:00", "+7:00", "07:-5", "7:00:-1"})
