@@ -418,8 +418,9 @@ void TFrm_Main::FormShow() {
     LoadTitleArea(0);
     LoadTimeTemperatureSettings(0);
     ShowFirstPage(0);
-    RefreshSendControls(0);
   }
+  // Last, as a later change of the shown page leaves them.
+  RefreshSendControls(0);
   SetImageModified(false);
   Changes().ClearAll();
 }
