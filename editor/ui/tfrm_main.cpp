@@ -399,21 +399,30 @@ void TFrm_Main::showEvent(QShowEvent* event) {
 
 void TFrm_Main::FormShow() {
   subtitle_->ResetMode();
-  BuildScreenTree(doc_.LastScreenIndex, doc_.CurrentScreenIndex, NodeKind::Screen, QString(),
-                  doc_.ScreenTable);
-  // Screen 1 at every start, whatever index SysSetup stored.
-  if (QTreeWidgetItem* first = TreV_Ping->topLevelItem(0)) {
-    TreV_Ping->setCurrentItem(first);
-    SelectScreenNode(first, NodeKind::Screen, doc_.CurrentScreenIndex, doc_.ScreenTable);
-  }
-  ApplyScreenToView(doc_.ScreenTable[0], 0);
+  // The lists and first colours come before the first screen is shown, so
+  // that showing it is done once, with them in place.
   ProgressB_State->hide();
   Groups->FillFontList(QFontDatabase::families());
   Groups->SelectFirstColours();
-  LoadMainFileList(0);
-  LoadTitleArea(0);
-  LoadTimeTemperatureSettings(0);
-  ShowFirstPage(0);
+  BuildScreenTree(doc_.LastScreenIndex, doc_.CurrentScreenIndex, NodeKind::Screen, QString(),
+                  doc_.ScreenTable);
+  // Screen 1 at every start, whatever index SysSetup stored.
+  QTreeWidgetItem* first = TreV_Ping->topLevelItem(0);
+  if (first && ScreenTreePanel::ScreenIndexOf(first) == 0) {
+    TreV_Ping->setCurrentItem(first);
+    SelectScreenNode(first, NodeKind::Screen, doc_.CurrentScreenIndex, doc_.ScreenTable);
+  } else {
+    if (first) {
+      TreV_Ping->setCurrentItem(first);
+      SelectScreenNode(first, NodeKind::Screen, doc_.CurrentScreenIndex, doc_.ScreenTable);
+    }
+    ApplyScreenToView(doc_.ScreenTable[0], 0);
+    LoadMainFileList(0);
+    LoadTitleArea(0);
+    LoadTimeTemperatureSettings(0);
+    ShowFirstPage(0);
+  }
+  // Last, as a later change of the shown page leaves them.
   RefreshSendControls(0);
   SetImageModified(false);
   Changes().ClearAll();

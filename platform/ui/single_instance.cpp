@@ -1,14 +1,18 @@
 #include "platform/ui/single_instance.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
+#include <cerrno>
 
 namespace {
 
@@ -42,30 +46,57 @@ SingleInstance::~SingleInstance() {
 void SingleInstance::Release() {
   if (server_) server_->close();
   server_.reset();
-  if (lock_) lock_->unlock();
-  lock_.reset();
+  // The file stays: removing it would let a start that has it open lock a
+  // file that no longer has a name while the next one creates a new one.
+  if (lockFd_ >= 0) ::close(lockFd_);
+  lockFd_ = -1;
 }
 
 SingleInstance::Role SingleInstance::Claim(int timeoutMs) {
   return ClaimAfterRestart(0, timeoutMs);
 }
 
-SingleInstance::Role SingleInstance::ClaimAfterRestart(int waitMs, int timeoutMs) {
-  lock_ = std::make_unique<QLockFile>(lockPath_);
-  // Staleness is decided by the owner's process alone: a running first
-  // instance keeps its lock however long it runs.
-  lock_->setStaleLockTime(0);
-  if (lock_->tryLock(waitMs)) {
-    Listen();
-    return Role::First;
+SingleInstance::LockResult SingleInstance::TryLock(int waitMs) {
+  // Close-on-exec: a program this one starts (the paint program, a restart)
+  // must not inherit the lock and keep it after this instance ends.
+  const int fd =
+      ::open(QFile::encodeName(lockPath_).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return LockResult::Unavailable;
+  QDeadlineTimer deadline(std::max(waitMs, 0));
+  while (true) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // The holder's process id, for whoever looks; nothing decides by it,
+      // and it is not flushed.
+      const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid())) + '\n';
+      if (::ftruncate(fd, 0) == 0) {
+        const ssize_t written = ::write(fd, pid.constData(), static_cast<size_t>(pid.size()));
+        static_cast<void>(written);
+      }
+      lockFd_ = fd;
+      return LockResult::Taken;
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      ::close(fd);
+      return LockResult::Unavailable;
+    }
+    if (deadline.hasExpired()) break;
+    QThread::msleep(std::min<qint64>(20, std::max<qint64>(1, deadline.remainingTime())));
   }
-  if (lock_->error() != QLockFile::LockFailedError) {
-    // No lock can be made at all (no temporary folder): running beats
-    // refusing to start.
-    qWarning("Tessaview: cannot create the instance lock %s", qPrintable(lockPath_));
-    lock_.reset();
-    Listen();
-    return Role::First;
+  ::close(fd);
+  return LockResult::Held;
+}
+
+SingleInstance::Role SingleInstance::ClaimAfterRestart(int waitMs, int timeoutMs) {
+  Release();
+  switch (TryLock(waitMs)) {
+    case LockResult::Taken: Listen(); return Role::First;
+    case LockResult::Unavailable:
+      // No lock can be made at all (no runtime folder, a file system without
+      // locks): running beats refusing to start.
+      qWarning("Tessaview: cannot create the instance lock %s", qPrintable(lockPath_));
+      Listen();
+      return Role::First;
+    case LockResult::Held: break;
   }
   SendToFirst(timeoutMs);
   return Role::Second;

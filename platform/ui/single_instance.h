@@ -4,11 +4,14 @@
 // connects and sends WM_SECONDINSTANCE, and ends without a window. The
 // first instance reads the message and does nothing with it.
 //
-// A crash leaves both the lock file and the socket file behind: the lock
-// names a process that no longer runs, so QLockFile takes it over as stale,
-// and the first instance removes any old socket before it listens.
+// The lock is the kernel's lock on an open lock file, held for as long as the
+// first instance runs: it goes with the process however that ends, so a
+// crash leaves no stale lock, and taking it writes nothing (a lock file that
+// names its owner has to be flushed to disk at every start, which costs a
+// start on a disk-backed runtime folder tens of milliseconds). A crash leaves
+// the socket file behind; the first instance removes any old socket before it
+// listens.
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -41,6 +44,7 @@ class SingleInstance : public QObject {
   void Release();
 
   QString ServerName() const { return serverName_; }
+  // The lock file; while an instance holds it, it holds that process's id.
   QString LockPath() const { return lockPath_; }
 
  signals:
@@ -51,9 +55,11 @@ class SingleInstance : public QObject {
   void Listen();
   bool SendToFirst(int timeoutMs);
   void ReadMessage(class QLocalSocket* socket);
+  enum class LockResult { Taken, Held, Unavailable };
+  LockResult TryLock(int waitMs);
 
   QString serverName_;
   QString lockPath_;
-  std::unique_ptr<QLockFile> lock_;
+  int lockFd_ = -1;
   std::unique_ptr<QLocalServer> server_;
 };

@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -128,9 +127,7 @@ TEST(TessaviewProgram, ASecondStartEndsWithoutAWindowAndACrashDoesNotBlockTheNex
   const RealProgramTurn turn;
   {
     // A Tessaview of this user already running would be the first instance.
-    QLockFile probe(SingleInstance(QString::fromUtf8(kMainWindowTitle)).LockPath());
-    probe.setStaleLockTime(0);
-    if (!probe.tryLock(0)) GTEST_SKIP() << "a Tessaview is running for this user";
+    if (TessaviewRunningForThisUser()) GTEST_SKIP() << "a Tessaview is running for this user";
   }
   // The program folder is the executable's own: run a copy in a fresh folder.
   TempDir first, second;

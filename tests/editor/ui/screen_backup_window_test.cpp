@@ -5,7 +5,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLockFile>
 #include <QProcess>
 #include <QThread>
 #include <filesystem>
@@ -105,18 +104,11 @@ TEST_F(ScreenBackupWindowTest, ImportAsksFirstThenEndsWithoutSavingTheOldTable) 
   EXPECT_EQ(ReadFile("SysSetup"), imported);
 }
 
-bool TessaviewRunningForThisUser() {
-  QLockFile probe(SingleInstance(QString::fromUtf8(kMainWindowTitle)).LockPath());
-  probe.setStaleLockTime(0);
-  return !probe.tryLock(0);
-}
-
 // The process holding the single-instance lock, or 0.
 qint64 LockHolder() {
-  QLockFile lock(SingleInstance(QString::fromUtf8(kMainWindowTitle)).LockPath());
-  qint64 pid = 0;
-  QString host, app;
-  return lock.getLockInfo(&pid, &host, &app) ? pid : 0;
+  QFile lock(SingleInstance(QString::fromUtf8(kMainWindowTitle)).LockPath());
+  if (!lock.open(QIODevice::ReadOnly)) return 0;
+  return lock.readLine().trimmed().toLongLong();
 }
 
 TEST(ImportRestart, TheRealProgramStartsAgainWithTheImportedTable) {

@@ -1,6 +1,5 @@
-// A stand-in for a Tessaview start, for the single-instance tests: both the
-// first and a later start must be the same program, because the lock file
-// counts a lock held by a different program as stale.
+// A stand-in for a Tessaview start, for the single-instance tests: the first
+// and a later start are separate processes, as two starts are.
 //   single_instance_helper <key>   claims the instance; as the first it
 //   prints "first", then one line per message received ("message 1402 0 0"),
 //   and runs until killed; as a later start it prints "second" and exits 3.
