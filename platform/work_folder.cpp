@@ -94,10 +94,8 @@ void SyncFd(int fd, const fs::path& path) {
     throw IoError("写文件 " + path.string() + " 失败: " + ErrnoText(errno), path.string());
 }
 
-WriteStepHook g_stepHook = nullptr;
-
 void Step(WriteStep step) {
-  if (g_stepHook) g_stepHook(step);
+  if (OnWriteStep) OnWriteStep(step);
 }
 
 // The undo file of a patch: magic, offset, the file's size before the patch,
@@ -416,8 +414,4 @@ fs::path WorkFolder::EnsureFolder(std::string_view name) const {
   fs::create_directories(path, ec);
   if (ec) throw IoError("无法创建文件夹 " + path.string() + ": " + ec.message(), path.string());
   return path;
-}
-
-void SetWriteStepHook(WriteStepHook hook) {
-  g_stepHook = hook;
 }

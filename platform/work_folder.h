@@ -94,9 +94,9 @@ class WorkFolder {
 // test helper stops its own process at the n-th step to show that a kill at
 // any point leaves the old or the new file.
 enum class WriteStep { TempWritten, TempSynced, Renamed, UndoKept, Patched, PatchSynced, UndoRemoved };
-using WriteStepHook = void (*)(WriteStep);
-// Null (the default) calls nothing. Set before any write, from one thread.
-void SetWriteStepHook(WriteStepHook hook);
+// Defined only by that helper (a weak symbol): the program itself has no
+// definition, so the writers call nothing and keep no hook state.
+[[gnu::weak]] void OnWriteStep(WriteStep step);
 
 // ASCII-only case folding, as file names are compared; GBK bytes are kept.
 bool SameNameNoCase(std::string_view a, std::string_view b);

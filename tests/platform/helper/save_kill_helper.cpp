@@ -58,9 +58,17 @@ void KillNowOrSoon() {
   g_armed.store(true, std::memory_order_release);
 }
 
-void CountStep(WriteStep) {
-  if (++g_steps == g_killStep) KillNowOrSoon();
+bool g_counting = false;
+
+}  // namespace
+
+// The writers' step observer: counts the steps of the save and stops the
+// process at the chosen one.
+void OnWriteStep(WriteStep) {
+  if (g_counting && ++g_steps == g_killStep) KillNowOrSoon();
 }
+
+namespace {
 
 // Content large enough that writing it takes many pages of the page cache:
 // a page of a 2048 x 512 two-colour screen is 256 KB.
@@ -178,7 +186,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (phase != "save") return 2;
-    SetWriteStepHook(CountStep);
+    g_counting = true;
     if (g_killStep >= 0 && g_killDelayUs > 0) StartKiller();
     if (g_killStep == 0) KillNowOrSoon();
     Save(kind, folder);
