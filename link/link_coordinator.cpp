@@ -158,7 +158,7 @@ StartOutcome LinkCoordinator::StartExchange(TransferRequest& request) {
   // never came, is over.
   exchange_.reset();
   Running run;
-  run.id = NextTransferId();
+  run.id = windows_.NextTransferId();
   run.address = ScreenNumber(request.screenIndex);
   run.notify = std::move(request.notify);
   run.started = clock_.Now();
@@ -186,7 +186,7 @@ StartOutcome LinkCoordinator::StartModel4(TransferRequest& request) {
     if (job.glyph.cells.size() != kGlyphCellCount) return Refused(StartRefusal::NoGlyphCells);
   }
   Running run;
-  run.id = NextTransferId();
+  run.id = windows_.NextTransferId();
   run.address = ScreenNumber(request.screenIndex);
   run.notify = std::move(request.notify);
   // The thread's first event is posted, so it cannot arrive before the id

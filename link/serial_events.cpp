@@ -1,12 +1,6 @@
 #include "link/serial_events.h"
 
 #include <algorithm>
-#include <atomic>
-
-TransferId NextTransferId() {
-  static std::atomic<TransferId> next{1};
-  return next.fetch_add(1);
-}
 
 TransferId IdOf(const SerialEvent& e) {
   return std::visit([](const auto& v) { return v.id; }, e);

@@ -17,9 +17,6 @@
 
 #include "link/serial_protocol.h"
 
-// A new id for every transfer of the run (never 0).
-TransferId NextTransferId();
-
 // Status panel 2 of the main window.
 struct SerialStatusEvent {
   TransferId id;

@@ -12,8 +12,8 @@ SerialLineOpener RealSerialPorts(const WorkFolder& folder) {
 }
 
 SerialSession::SerialSession(SendWindowClass kind, SerialEventSink sink, SerialLineOpener opener,
-                             Clock& clock)
-    : kind_(kind), id_(NextTransferId()), sink_(std::move(sink)), opener_(std::move(opener)), clock_(clock) {}
+                             Clock& clock, TransferId id)
+    : kind_(kind), id_(id), sink_(std::move(sink)), opener_(std::move(opener)), clock_(clock) {}
 
 SerialSession::~SerialSession() {
   Close();
@@ -137,7 +137,7 @@ SerialSendWindows::~SerialSendWindows() {
 
 SerialSession& SerialSendWindows::Ensure(SendWindowClass kind) {
   auto& slot = slots_[Index(kind)];
-  if (!slot) slot = std::make_unique<SerialSession>(kind, sink_, opener_, clock_);
+  if (!slot) slot = std::make_unique<SerialSession>(kind, sink_, opener_, clock_, NextTransferId());
   return *slot;
 }
 

@@ -35,8 +35,9 @@ inline constexpr char kReaderThreadErrorText[] = "ReadThread Error!";
 // send procedure's (serial_procedure.h), run single-threaded.
 class SerialSession {
  public:
+  // `id` names the session's transfers in its events.
   SerialSession(SendWindowClass kind, SerialEventSink sink, SerialLineOpener opener,
-                Clock& clock = TheSystemClock());
+                Clock& clock = TheSystemClock(), TransferId id = 1);
   ~SerialSession();
   SerialSession(const SerialSession&) = delete;
   SerialSession& operator=(const SerialSession&) = delete;
@@ -118,6 +119,9 @@ class SerialSendWindows {
   ~SerialSendWindows();
 
   SerialSession* Get(SendWindowClass kind) { return slots_[Index(kind)].get(); }
+  // A new id for a transfer of this link (never 0): the sessions' and the
+  // network transfers' ids come from here, so no two of them share one.
+  TransferId NextTransferId() { return nextId_++; }
   // The class's session, created when its variable is empty.
   SerialSession& Ensure(SendWindowClass kind);
 
@@ -150,4 +154,5 @@ class SerialSendWindows {
   Prompter& prompter_;
   Clock& clock_;
   std::array<std::unique_ptr<SerialSession>, 7> slots_;
+  TransferId nextId_ = 1;
 };
