@@ -39,7 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The work file, as the send reads it: sent unchanged when it is a frame.
   PutFuzzFile(WorkFiles::TimeOnOff(1), file);
-  const auto work = SendSteps::ReadWorkFile(WorkFiles::TimeOnOff(1));
+  SendContext ctx;
+  ctx.folder = &FuzzFolder();
+  ctx.prompter = &FuzzPrompter();
+  const auto work = SendSteps::ReadWorkFile(ctx, WorkFiles::TimeOnOff(1));
   FUZZ_CHECK(work && std::equal(work->begin(), work->end(), file.begin(), file.end()));
   TScreenRecord rec = DefaultScreenRecord();
   rec.SetModel(pick % 5);
