@@ -25,6 +25,7 @@
 #include "settings/fpga_image.h"
 #include "settings/ui/tfrm_fpga.h"
 #include "settings/ui/tfrm_light.h"
+#include "support/ui/heard.h"
 #include "support/ui/process_until.h"
 #include "support/ui/user_input.h"
 #include "tests/sim/serial_pty.h"
@@ -33,11 +34,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string Heard(QWidget* w) {
-  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-  return a ? ToUtf8(a->text(QAccessible::Name)) : std::string();
-}
 
 // Every control a user works with has a name a screen reader says.
 void ExpectNamedControls(QWidget* dialog) {

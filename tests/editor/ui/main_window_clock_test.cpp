@@ -20,6 +20,7 @@
 #include "link/ui/qt_link_coordinator.h"
 #include "main_window_fixture.h"
 #include "platform/render/qt_text.h"
+#include "support/ui/heard.h"
 #include "support/ui/process_until.h"
 #include "tests/sim/serial_pty.h"
 
@@ -38,11 +39,6 @@ TScreenRecord ClockScreen(int model) {
   r.SetComPort(1);
   r.SetHasMainArea(1);
   return r;
-}
-
-std::string Heard(QWidget* w) {
-  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-  return a ? ToUtf8(a->text(QAccessible::Name)) : std::string();
 }
 
 class MainWindowClockTest : public MainWindowTest {

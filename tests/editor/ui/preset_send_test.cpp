@@ -21,6 +21,7 @@
 #include "settings/param_sender.h"
 #include "settings/ui/tfrm_preset.h"
 #include "settings/ui/tpassword_dlg.h"
+#include "support/ui/heard.h"
 #include "support/ui/process_until.h"
 #include "support/ui/user_input.h"
 #include "tests/sim/serial_pty.h"
@@ -33,11 +34,6 @@ using namespace std::chrono_literals;
 Bytes Concat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
-}
-
-std::string Heard(QWidget* w) {
-  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-  return a ? ToUtf8(a->text(QAccessible::Name)) : std::string();
 }
 
 TScreenRecord Screen(int model, std::uint8_t comm) {

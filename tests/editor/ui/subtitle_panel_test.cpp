@@ -20,6 +20,7 @@
 #include "platform/work_folder.h"
 #include "support/gbk_samples.h"
 #include "support/temp_program_folder.h"
+#include "support/ui/heard.h"
 #include "support/ui/user_input.h"
 
 namespace {
@@ -57,9 +58,6 @@ class SubtitlePanelTest : public TempProgramFolderTest {
   void TearDown() override {
     panel_.reset();
     TempProgramFolderTest::TearDown();
-  }
-  std::string Heard(QWidget* w) const {
-    return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).toStdString();
   }
 
   // Before the panel: it outlives it.

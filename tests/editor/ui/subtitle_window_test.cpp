@@ -16,6 +16,7 @@
 #include "platform/render/qt_text.h"
 #include "platform/work_folder.h"
 #include "support/gbk_samples.h"
+#include "support/ui/heard.h"
 #include "support/ui/process_until.h"
 #include "support/ui/user_input.h"
 #include "tests/sim/serial_pty.h"
@@ -51,9 +52,6 @@ class SubtitleWindowTest : public MainWindowTest {
     return nullptr;
   }
   // What a screen reader hears as the label's name.
-  std::string Heard(QWidget* w) const {
-    return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).toStdString();
-  }
   QLabel* StatusPanel(int i) const {
     return window_->findChild<QLabel*>(QStringLiteral("StatusBarE_Panel%1").arg(i));
   }

@@ -15,6 +15,7 @@
 #include "platform/render/qt_text.h"
 #include "settings/timed_power.h"
 #include "settings/ui/tfrm_time_onoff.h"
+#include "support/ui/heard.h"
 #include "support/ui/process_until.h"
 #include "support/ui/user_input.h"
 #include "tests/sim/serial_pty.h"
@@ -23,11 +24,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string Heard(QWidget* w) {
-  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-  return a ? ToUtf8(a->text(QAccessible::Name)) : std::string();
-}
 
 TScreenRecord Screen(std::uint8_t comm) {
   TScreenRecord r = NamedScreen("屏1", 2);

@@ -25,6 +25,7 @@
 #include "main_window_fixture.h"
 #include "platform/gbk.h"
 #include "platform/render/qt_text.h"
+#include "support/ui/heard.h"
 #include "support/ui/process_until.h"
 #include "tests/sim/tcp_card.h"
 #include "tools/render/glyph_render.h"
@@ -32,11 +33,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string Heard(QWidget* w) {
-  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-  return a ? ToUtf8(a->text(QAccessible::Name)) : std::string();
-}
 
 TScreenRecord TimeScreen(int model, std::uint8_t commType, int colourMode) {
   TScreenRecord r = NamedScreen("屏1", model);

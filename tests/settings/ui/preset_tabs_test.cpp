@@ -20,6 +20,7 @@
 #include "platform/work_folder.h"
 #include "settings/ui/tfrm_preset.h"
 #include "support/temp_program_folder.h"
+#include "support/ui/heard.h"
 #include "support/ui/user_input.h"
 
 namespace {
@@ -37,10 +38,6 @@ class PresetTabsTest : public TempProgramFolderTest {
     PresetHooks h;
     h.serialPorts = [] { return std::vector<std::string>{"COM1"}; };
     return h;
-  }
-  static std::string Heard(QWidget* w) {
-    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-    return a ? ToUtf8(a->text(QAccessible::Name)) : std::string();
   }
   TScreenTable table_{};
   std::int32_t last_ = 0, current_ = 0;

@@ -17,14 +17,10 @@
 #include "platform/render/qt_text.h"
 #include "settings/timed_power.h"
 #include "settings/ui/tfrm_time_onoff.h"
+#include "support/ui/heard.h"
 #include "support/ui/user_input.h"
 
 namespace {
-
-std::string Heard(QWidget* w) {
-  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-  return a ? ToUtf8(a->text(QAccessible::Name)) : std::string();
-}
 
 std::string Shown(QLineEdit* e) {
   return ToUtf8(e->displayText());
