@@ -98,6 +98,21 @@ void Step(WriteStep step) {
   if (OnWriteStep) OnWriteStep(step);
 }
 
+bool SyncFolderUnlessUnsupported(const fs::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const int rc = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  // A file system that cannot sync a folder (some network and FUSE ones)
+  // says EINVAL; its entries are as safe as it makes them.
+  if (rc != 0 && err != EINVAL) {
+    errno = err;
+    return false;
+  }
+  return true;
+}
+
 // The undo file of a patch: magic, offset, the file's size before the patch,
 // the length, then the bytes the patch replaces (integers little-endian).
 constexpr std::uint8_t kUndoMagic[8] = {'T', 'V', 'U', 'N', 'D', 'O', '1', '\n'};
@@ -140,8 +155,9 @@ std::optional<pid_t> TempWriterPid(std::string_view file) {
   return static_cast<pid_t>(std::stol(std::string(tail.substr(0, dash))));
 }
 
-void RemoveUndo(const fs::path& target) {
-  ::unlink(UndoPathOf(target).c_str());
+// True when there was one to remove.
+bool RemoveUndo(const fs::path& target) {
+  return ::unlink(UndoPathOf(target).c_str()) == 0;
 }
 
 // Writes `target` whole through a temporary file in its folder.
@@ -170,6 +186,10 @@ void WriteThroughTemp(const fs::path& target, std::span<const std::uint8_t> data
     throw IoError("无法替换文件 " + target.string() + ": " + ErrnoText(err), target.string());
   }
   Step(WriteStep::Renamed);
+  // Until the folder is synced, a power cut may bring back the old name's
+  // old file, or (on a new name) no file at all.
+  SyncFolder(target.parent_path());
+  Step(WriteStep::FolderSynced);
 }
 
 // Undoes the patch an undo file describes, when its file is still the one
@@ -204,6 +224,11 @@ void RollBack(const fs::path& undoPath) {
 }
 
 }  // namespace
+
+void SyncFolder(const fs::path& dir) {
+  if (!SyncFolderUnlessUnsupported(dir))
+    throw IoError("写文件夹 " + dir.string() + " 失败: " + ErrnoText(errno), dir.string());
+}
 
 bool SameNameNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -321,10 +346,20 @@ void WorkFolder::WriteWhole(std::string_view name, std::span<const std::uint8_t>
   if (!fs::is_directory(target.parent_path(), ec)) {
     throw IoError("文件夹 " + target.parent_path().string() + " 不存在", target.string());
   }
-  WriteThroughTemp(target, data);
   // An undo file left by a patch that could not be undone belongs to the old
-  // file; the next start must not apply it to this one.
-  RemoveUndo(target);
+  // file. It is applied now, so that whatever point a crash stops this write
+  // at, the old file is whole; one left after the new file is in place would
+  // be applied to the new file at the next start.
+  const fs::path undo = UndoPathOf(target);
+  if (fs::exists(fs::symlink_status(undo, ec))) {
+    try {
+      RollBack(undo);
+    } catch (const IoError&) {
+      // The old file is about to be replaced; its undo is dropped below.
+    }
+  }
+  WriteThroughTemp(target, data);
+  if (RemoveUndo(target)) SyncFolder(target.parent_path());
 }
 
 void WorkFolder::WriteWhole(std::string_view name, std::string_view data) const {
@@ -377,6 +412,10 @@ void WorkFolder::PatchAt(std::string_view name, std::uint64_t offset,
     throw IoError("写文件 " + path.string() + " 失败: " + ErrnoText(errno), path.string());
   RemoveUndo(path);
   Step(WriteStep::UndoRemoved);
+  // An undo file that a power cut brings back would undo this patch at the
+  // next start: the file would be old again although the save succeeded.
+  SyncFolder(path.parent_path());
+  Step(WriteStep::FolderSynced);
 }
 
 void WorkFolder::FinishInterruptedWrites() const {
@@ -392,15 +431,20 @@ void WorkFolder::FinishInterruptedWrites() const {
   }
   for (const auto& undo : undos) RollBack(undo);
   for (const auto& temp : deadTemps) fs::remove(temp, ec);
+  if (!undos.empty() || !deadTemps.empty()) SyncFolder(dir_);
 }
 
 void WorkFolder::Erase(std::string_view name) const {
-  for (const auto& path : AllSpellings(name)) {
+  const auto spellings = AllSpellings(name);
+  for (const auto& path : spellings) {
     std::error_code ec;
     fs::remove(path, ec);
     if (ec) throw IoError("无法删除文件 " + path.string() + ": " + ec.message(), path.string());
     RemoveUndo(path);
   }
+  // An erase a power cut undoes would bring the file back, out of step with
+  // the files saved after it.
+  if (!spellings.empty()) SyncFolder(spellings.front().parent_path());
 }
 
 void WorkFolder::Copy(std::string_view from, std::string_view to) const {

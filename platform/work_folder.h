@@ -51,10 +51,11 @@ class WorkFolder {
   std::optional<Bytes> ReadHeadIfExists(std::string_view name, std::size_t maxBytes) const;
 
   // Whole-file write: the bytes go to a temporary file in the same folder,
-  // are flushed, and the temporary file is renamed over the existing spelling
-  // (or `name` when none exists). An interrupted write leaves the old file;
-  // a killed writer leaves at most its hidden temporary file, which
-  // FinishInterruptedWrites removes.
+  // are synced, the temporary file is renamed over the existing spelling
+  // (or `name` when none exists), and the folder is synced. An interrupted
+  // write, a kill or a power cut leaves the old file or the new one; at most
+  // a hidden temporary file is left over, which FinishInterruptedWrites
+  // removes. Once it returns, the new file survives a power cut.
   void WriteWhole(std::string_view name, std::span<const std::uint8_t> data) const;
   void WriteWhole(std::string_view name, std::string_view data) const;
 
@@ -76,8 +77,8 @@ class WorkFolder {
   // is then kept for the next try.
   void FinishInterruptedWrites() const;
 
-  // Removes every spelling. A missing file is not an error; a file that
-  // exists and cannot be removed throws IoError.
+  // Removes every spelling, durably (the folder is synced). A missing file
+  // is not an error; a file that exists and cannot be removed throws IoError.
   void Erase(std::string_view name) const;
 
   // Copies a file; the target is written whole through a temporary file.
@@ -93,10 +94,24 @@ class WorkFolder {
 // Every change a whole write or a patch makes to the folder, in order. A
 // test helper stops its own process at the n-th step to show that a kill at
 // any point leaves the old or the new file.
-enum class WriteStep { TempWritten, TempSynced, Renamed, UndoKept, Patched, PatchSynced, UndoRemoved };
+enum class WriteStep {
+  TempWritten,
+  TempSynced,
+  Renamed,
+  FolderSynced,
+  UndoKept,
+  Patched,
+  PatchSynced,
+  UndoRemoved
+};
 // Defined only by that helper (a weak symbol): the program itself has no
 // definition, so the writers call nothing and keep no hook state.
 [[gnu::weak]] void OnWriteStep(WriteStep step);
+
+// Makes the folder's entries durable: the files created, renamed and removed
+// in it so far survive a power cut (a file's own fsync does not cover its
+// name). Throws IoError when the folder cannot be synced.
+void SyncFolder(const std::filesystem::path& dir);
 
 // ASCII-only case folding, as file names are compared; GBK bytes are kept.
 bool SameNameNoCase(std::string_view a, std::string_view b);

@@ -7,8 +7,8 @@
 // makes to the folder (0: just before the save starts) when <delay> is 0,
 // else <delay> µs after that point, from a second thread, so the kill lands
 // inside a system call (the kernel stops a large write part way). Without "kill" it prints how many changes
-// the save made. Kinds: SysSetup, SysSetupRecord, Imf, ImfPage, ImfEntries, Lis, Bls, SignTime, SetPIng. Exit
-// 2 on bad arguments, 3 when the save failed.
+// the save made. Kinds as in work_saves.h. Exit 2 on bad arguments, 3 when
+// the save failed.
 #include <signal.h>
 #include <unistd.h>
 
@@ -22,15 +22,8 @@
 #include <string_view>
 #include <thread>
 
-#include "editor/main_file_list.h"
-#include "editor/page_file.h"
-#include "editor/screen_table.h"
-#include "editor/time_areas.h"
-#include "editor/work_files.h"
-#include "platform/io_error.h"
 #include "platform/work_folder.h"
-#include "settings/screen_params.h"
-#include "tools/table_file.h"
+#include "work_saves.h"
 
 namespace {
 
@@ -68,109 +61,6 @@ void OnWriteStep(WriteStep) {
   if (g_counting && ++g_steps == g_killStep) KillNowOrSoon();
 }
 
-namespace {
-
-// Content large enough that writing it takes many pages of the page cache:
-// a page of a 2048 x 512 two-colour screen is 256 KB.
-constexpr std::size_t kPageSize = 2048 * 512 * 2 / 8;
-constexpr int kPages = 6;
-
-TScreenTable Table(std::uint8_t fill) {
-  TScreenTable table{};
-  for (std::size_t i = 0; i < table.size(); ++i)
-    for (std::size_t b = 0; b < kScreenRecordSize; ++b)
-      table[i].bytes[b] = static_cast<std::uint8_t>(fill + i + b);
-  return table;
-}
-
-PageDataFile Imf(std::uint8_t fill) {
-  PageDataFile file({1, 0xD1, 0, kAreaKindMain}, kPageSize);
-  for (int k = 1; k <= kPages; ++k) {
-    auto page = file.AppendPage({static_cast<std::uint8_t>(k), 0, 3, 4});
-    for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<std::uint8_t>(fill + k + i);
-  }
-  return file;
-}
-
-std::string Lis(char tag) {
-  std::string text;
-  for (int f = 0; f < 51; ++f) {
-    text += "D:\\texts\\" + std::string(40, tag) + std::to_string(f) + ".rtf\r\n";
-    for (int p = 1; p <= 5; ++p) text += "\tPage" + std::to_string(f * 5 + p) + "\r\n";
-  }
-  return text;
-}
-
-TableDocument TableDoc(char tag) {
-  TableDocument doc(40, 120);
-  for (std::int32_t r = 0; r < doc.RowCount(); ++r)
-    for (std::int32_t c = 0; c < doc.ColCount(); ++c)
-      doc.Cell(c, r).foreText = std::string(24, tag) + std::to_string(r * 100 + c);
-  return doc;
-}
-
-void SignTime(const WorkFolder& folder, std::uint8_t fill) {
-  TimeAreaSlots slots;
-  for (int s = 1; s <= kTimeAreaSlotCount; ++s) {
-    for (auto& b : slots[s].bytes) b = static_cast<std::uint8_t>(fill + s);
-    slots[s].SetScreenNumber(1);
-  }
-  if (!WriteSignTimeFile(folder, 1, slots, {"宋体", 12})) throw IoError("SignTime1 not written");
-}
-
-TScreenRecord Screen(int width) {
-  TScreenRecord r = DefaultScreenRecord();
-  r.SetWidth(width);
-  return r;
-}
-
-void Base(std::string_view kind, const WorkFolder& folder) {
-  if (kind == "SysSetup" || kind == "SysSetupRecord")
-    SaveScreenSetup(folder, kScreenSlots - 1, 3, Table(0x10));
-  else if (kind == "Imf" || kind == "ImfPage" || kind == "ImfEntries")
-    Imf(0x10).Save(folder, WorkFiles::PingImf(1));
-  else if (kind == "Lis")
-    SaveMainFileList(folder, 1, MainFileList::FromLis(Lis('a')));
-  else if (kind == "Bls")
-    SaveTableDocument(TableDoc('a'), folder.Dir() / "表格1-1.bls");
-  else if (kind == "SignTime")
-    SignTime(folder, 0x10);
-  else if (kind == "SetPIng")
-    folder.WriteWhole(WorkFiles::SetPIng(1), ScreenParameterFrame(Screen(256)));
-  else
-    throw std::invalid_argument("kind");
-}
-
-void Save(std::string_view kind, const WorkFolder& folder) {
-  if (kind == "SysSetup") {
-    SaveScreenSetup(folder, kScreenSlots - 1, 5, Table(0x80));
-  } else if (kind == "SysSetupRecord") {
-    // Record 10 lies across the first 4 KB boundary of the file.
-    TScreenTable table = Table(0x10);
-    table[10].bytes.fill(0xEE);
-    RewriteScreenRecord(folder, table, 10);
-  } else if (kind == "Imf") {
-    Imf(0x80).Save(folder, WorkFiles::PingImf(1));
-  } else if (kind == "ImfPage") {
-    const Bytes page(kPageSize, 0xEE);
-    if (!WriteImfPage(folder, WorkFiles::PingImf(1), 5, page)) throw IoError("page not written");
-  } else if (kind == "ImfEntries") {
-    WriteImfPageEffect(folder, WorkFiles::PingImf(1), {2, {7, 255, 9, 9}, true, 0});
-  } else if (kind == "Lis") {
-    SaveMainFileList(folder, 1, MainFileList::FromLis(Lis('b')));
-  } else if (kind == "Bls") {
-    SaveTableDocument(TableDoc('b'), folder.Dir() / "表格1-1.bls");
-  } else if (kind == "SignTime") {
-    SignTime(folder, 0x80);
-  } else if (kind == "SetPIng") {
-    if (!RewriteParameterFile(folder, 0, Screen(512))) throw IoError("SetPIng1 not written");
-  } else {
-    throw std::invalid_argument("kind");
-  }
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 7) return 2;
   const std::string_view kind = argv[2], phase = argv[3];
@@ -182,14 +72,14 @@ int main(int argc, char** argv) {
   const WorkFolder folder(argv[1]);
   try {
     if (phase == "base") {
-      Base(kind, folder);
+      WriteFilesBeforeSave(kind, folder);
       return 0;
     }
     if (phase != "save") return 2;
     g_counting = true;
     if (g_killStep >= 0 && g_killDelayUs > 0) StartKiller();
     if (g_killStep == 0) KillNowOrSoon();
-    Save(kind, folder);
+    PerformSave(kind, folder);
   } catch (const std::invalid_argument&) {
     return 2;
   } catch (const std::exception& e) {

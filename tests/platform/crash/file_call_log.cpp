@@ -1,0 +1,421 @@
+#include "file_call_log.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct OpenFile {
+  int file = -1;  // -1: a folder
+  std::string name;
+  std::uint64_t pos = 0;
+};
+
+struct Recorder {
+  std::mutex mu;
+  bool on = false;
+  fs::path root;
+  std::map<std::string, int> files;  // name -> file, as the folder stands now
+  std::set<std::string> folders;
+  std::map<int, OpenFile> fds;
+  int nextFile = 0;
+  FileCallLog log;
+};
+
+Recorder& Rec() {
+  static Recorder r;
+  return r;
+}
+
+// The recorder's own work (reading the folder, building paths) must not be
+// recorded, nor recurse into it.
+thread_local bool t_inside = false;
+
+struct Inside {
+  Inside() : was(t_inside) { t_inside = true; }
+  ~Inside() { t_inside = was; }
+  bool was;
+};
+
+template <typename F>
+F Real(const char* name) {
+  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+// The name under the recorded folder ("" the folder itself); nullopt for a
+// path outside it.
+std::optional<std::string> NameOf(const Recorder& r, const char* path) {
+  if (!path) return std::nullopt;
+  fs::path p(path);
+  std::error_code ec;
+  if (p.is_relative()) p = fs::current_path(ec) / p;
+  const fs::path rel = p.lexically_normal().lexically_relative(r.root);
+  if (rel.empty()) return std::nullopt;
+  const std::string s = rel.generic_string();
+  if (s == "..") return std::nullopt;
+  if (s.starts_with("../")) return std::nullopt;
+  return s == "." ? std::string() : s;
+}
+
+// Runs `body` under the lock when a recording runs and this is not the
+// recorder's own call.
+template <typename Body>
+void WhenRecording(Body&& body) {
+  if (t_inside) return;
+  Recorder& r = Rec();
+  Inside in;
+  std::lock_guard lock(r.mu);
+  if (r.on) body(r);
+}
+
+void Push(Recorder& r, FileCall call) {
+  r.log.calls.push_back(std::move(call));
+}
+
+void Opened(int fd, const char* path, int flags) {
+  if (fd < 0) return;
+  WhenRecording([&](Recorder& r) {
+    const auto name = NameOf(r, path);
+    if (!name) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      r.fds[fd] = {-1, *name, 0};
+      return;
+    }
+    if (flags & O_APPEND) r.log.unrecorded.push_back("open for appending: " + *name);
+    auto it = r.files.find(*name);
+    if (it == r.files.end()) {
+      if (!(flags & O_CREAT)) {
+        r.log.unrecorded.push_back("a file made outside the log: " + *name);
+        return;
+      }
+      it = r.files.emplace(*name, r.nextFile++).first;
+      Push(r, {FileCall::Create, it->second, *name});
+    } else if ((flags & O_TRUNC) && (flags & O_ACCMODE) != O_RDONLY) {
+      Push(r, {FileCall::Truncate, it->second, {}, {}, 0});
+    }
+    r.fds[fd] = {it->second, *name, 0};
+  });
+}
+
+void Wrote(int fd, const void* data, ssize_t n, std::optional<std::uint64_t> at) {
+  if (n <= 0) return;
+  WhenRecording([&](Recorder& r) {
+    const auto it = r.fds.find(fd);
+    if (it == r.fds.end() || it->second.file < 0) return;
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    FileCall call{FileCall::Write, it->second.file, it->second.name};
+    call.offset = at ? *at : it->second.pos;
+    call.data.assign(p, p + n);
+    if (!at) it->second.pos += static_cast<std::uint64_t>(n);
+    Push(r, std::move(call));
+  });
+}
+
+void Synced(int fd, int rc) {
+  if (rc != 0) return;
+  WhenRecording([&](Recorder& r) {
+    const auto it = r.fds.find(fd);
+    if (it == r.fds.end()) return;
+    if (it->second.file < 0)
+      Push(r, {FileCall::SyncFolder, -1, it->second.name});
+    else
+      Push(r, {FileCall::SyncFile, it->second.file, it->second.name});
+  });
+}
+
+void Removed(const char* path, int rc) {
+  if (rc != 0) return;
+  WhenRecording([&](Recorder& r) {
+    const auto name = NameOf(r, path);
+    if (!name) return;
+    r.files.erase(*name);
+    r.folders.erase(*name);
+    Push(r, {FileCall::Unlink, -1, *name});
+  });
+}
+
+int OpenWith(const char* real, const char* path, int flags, mode_t mode) {
+  using OpenFn = int (*)(const char*, int, ...);
+  static const auto open64Fn = Real<OpenFn>("open64");
+  static const auto openFn = Real<OpenFn>("open");
+  const int fd = (std::string_view(real) == "open64" ? open64Fn : openFn)(path, flags, mode);
+  Opened(fd, path, flags);
+  return fd;
+}
+
+mode_t ModeArg(int flags, va_list ap) {
+  return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(ap, int)) : 0;
+}
+
+}  // namespace
+
+void StartFileCallLog(const fs::path& folder) {
+  Recorder& r = Rec();
+  Inside in;
+  std::lock_guard lock(r.mu);
+  r.root = fs::absolute(folder).lexically_normal();
+  r.files.clear();
+  r.folders.clear();
+  r.fds.clear();
+  r.log = {};
+  r.nextFile = 0;
+  std::vector<fs::path> found;
+  for (const auto& e : fs::recursive_directory_iterator(r.root)) {
+    const std::string name = e.path().lexically_relative(r.root).generic_string();
+    if (e.is_directory())
+      r.folders.insert(name);
+    else
+      found.push_back(e.path());
+  }
+  std::sort(found.begin(), found.end());
+  for (const auto& p : found) {
+    std::ifstream in(p, std::ios::binary);
+    Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string name = p.lexically_relative(r.root).generic_string();
+    r.files[name] = r.nextFile++;
+    r.log.before.emplace_back(name, std::move(data));
+  }
+  r.on = true;
+}
+
+FileCallLog StopFileCallLog() {
+  Recorder& r = Rec();
+  Inside in;
+  std::lock_guard lock(r.mu);
+  r.on = false;
+  return std::move(r.log);
+}
+
+// The C library's calls, as this program's own definitions: each calls the
+// real one and tells the recorder what it did.
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = ModeArg(flags, ap);
+  va_end(ap);
+  return OpenWith("open", path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = ModeArg(flags, ap);
+  va_end(ap);
+  return OpenWith("open64", path, flags, mode);
+}
+
+int openat(int dirfd, const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = ModeArg(flags, ap);
+  va_end(ap);
+  static const auto real = Real<int (*)(int, const char*, int, ...)>("openat");
+  const int fd = real(dirfd, path, flags, mode);
+  if (dirfd == AT_FDCWD || (path && path[0] == '/'))
+    Opened(fd, path, flags);
+  else if (fd >= 0 && (flags & O_ACCMODE) != O_RDONLY)
+    WhenRecording([&](Recorder& r) {
+      if (r.fds.count(dirfd)) r.log.unrecorded.push_back(std::string("openat in a folder: ") + path);
+    });
+  return fd;
+}
+
+int creat(const char* path, mode_t mode) {
+  return OpenWith("open", path, O_CREAT | O_WRONLY | O_TRUNC, mode);
+}
+
+ssize_t write(int fd, const void* data, size_t n) {
+  static const auto real = Real<ssize_t (*)(int, const void*, size_t)>("write");
+  const ssize_t got = real(fd, data, n);
+  Wrote(fd, data, got, std::nullopt);
+  return got;
+}
+
+ssize_t pwrite(int fd, const void* data, size_t n, off_t at) {
+  static const auto real = Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+  const ssize_t got = real(fd, data, n, at);
+  Wrote(fd, data, got, static_cast<std::uint64_t>(at));
+  return got;
+}
+
+ssize_t pwrite64(int fd, const void* data, size_t n, off64_t at) {
+  static const auto real = Real<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
+  const ssize_t got = real(fd, data, n, at);
+  Wrote(fd, data, got, static_cast<std::uint64_t>(at));
+  return got;
+}
+
+ssize_t writev(int fd, const struct iovec* iov, int count) {
+  static const auto real = Real<ssize_t (*)(int, const struct iovec*, int)>("writev");
+  const ssize_t got = real(fd, iov, count);
+  if (got > 0) {
+    Bytes all;
+    for (int i = 0; i < count && all.size() < static_cast<std::size_t>(got); ++i) {
+      const auto* p = static_cast<const std::uint8_t*>(iov[i].iov_base);
+      const std::size_t take = std::min(iov[i].iov_len, static_cast<std::size_t>(got) - all.size());
+      all.insert(all.end(), p, p + take);
+    }
+    Wrote(fd, all.data(), got, std::nullopt);
+  }
+  return got;
+}
+
+off_t lseek(int fd, off_t at, int whence) noexcept {
+  static const auto real = Real<off_t (*)(int, off_t, int)>("lseek");
+  const off_t pos = real(fd, at, whence);
+  if (pos >= 0)
+    WhenRecording([&](Recorder& r) {
+      if (const auto it = r.fds.find(fd); it != r.fds.end()) it->second.pos = static_cast<std::uint64_t>(pos);
+    });
+  return pos;
+}
+
+off64_t lseek64(int fd, off64_t at, int whence) noexcept {
+  return lseek(fd, at, whence);
+}
+
+int ftruncate(int fd, off_t length) noexcept {
+  static const auto real = Real<int (*)(int, off_t)>("ftruncate");
+  const int rc = real(fd, length);
+  if (rc == 0)
+    WhenRecording([&](Recorder& r) {
+      const auto it = r.fds.find(fd);
+      if (it != r.fds.end() && it->second.file >= 0)
+        Push(r,
+             {FileCall::Truncate, it->second.file, it->second.name, {}, static_cast<std::uint64_t>(length)});
+    });
+  return rc;
+}
+
+int ftruncate64(int fd, off64_t length) noexcept {
+  return ftruncate(fd, length);
+}
+
+int fsync(int fd) {
+  static const auto real = Real<int (*)(int)>("fsync");
+  const int rc = real(fd);
+  Synced(fd, rc);
+  return rc;
+}
+
+int fdatasync(int fd) {
+  static const auto real = Real<int (*)(int)>("fdatasync");
+  const int rc = real(fd);
+  Synced(fd, rc);
+  return rc;
+}
+
+int close(int fd) {
+  static const auto real = Real<int (*)(int)>("close");
+  WhenRecording([&](Recorder& r) { r.fds.erase(fd); });
+  return real(fd);
+}
+
+int rename(const char* from, const char* to) noexcept {
+  static const auto real = Real<int (*)(const char*, const char*)>("rename");
+  const int rc = real(from, to);
+  if (rc == 0)
+    WhenRecording([&](Recorder& r) {
+      const auto a = NameOf(r, from), b = NameOf(r, to);
+      if (!a && !b) return;
+      if (!a || !b || r.folders.count(*a)) {
+        r.log.unrecorded.push_back(std::string("rename across folders or of a folder: ") + from);
+        return;
+      }
+      if (const auto it = r.files.find(*a); it != r.files.end()) {
+        const int file = it->second;
+        r.files.erase(it);
+        r.files[*b] = file;
+      }
+      Push(r, {FileCall::Rename, -1, *a, *b});
+    });
+  return rc;
+}
+
+int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept {
+  static const auto real = Real<int (*)(int, const char*, int, const char*)>("renameat");
+  const int rc = real(fromDir, from, toDir, to);
+  if (rc == 0)
+    WhenRecording([&](Recorder& r) {
+      if (NameOf(r, from) || NameOf(r, to) || r.fds.count(fromDir) || r.fds.count(toDir))
+        r.log.unrecorded.push_back(std::string("renameat: ") + from);
+    });
+  return rc;
+}
+
+int unlink(const char* path) noexcept {
+  static const auto real = Real<int (*)(const char*)>("unlink");
+  const int rc = real(path);
+  Removed(path, rc);
+  return rc;
+}
+
+int remove(const char* path) noexcept {
+  static const auto real = Real<int (*)(const char*)>("remove");
+  const int rc = real(path);
+  Removed(path, rc);
+  return rc;
+}
+
+int unlinkat(int dirfd, const char* path, int flags) noexcept {
+  static const auto real = Real<int (*)(int, const char*, int)>("unlinkat");
+  const int rc = real(dirfd, path, flags);
+  if (dirfd == AT_FDCWD || (path && path[0] == '/'))
+    Removed(path, rc);
+  else if (rc == 0)
+    WhenRecording([&](Recorder& r) {
+      if (r.fds.count(dirfd)) r.log.unrecorded.push_back(std::string("unlinkat in a folder: ") + path);
+    });
+  return rc;
+}
+
+int mkdir(const char* path, mode_t mode) noexcept {
+  static const auto real = Real<int (*)(const char*, mode_t)>("mkdir");
+  const int rc = real(path, mode);
+  if (rc == 0)
+    WhenRecording([&](Recorder& r) {
+      if (const auto name = NameOf(r, path)) {
+        r.folders.insert(*name);
+        Push(r, {FileCall::MakeFolder, -1, *name});
+      }
+    });
+  return rc;
+}
+
+// Writes through stdio go past the calls above; a save that makes one is
+// reported rather than given states that miss its bytes.
+FILE* fopen(const char* path, const char* mode) {
+  static const auto real = Real<FILE* (*)(const char*, const char*)>("fopen");
+  if (mode && std::string_view(mode) != "r" && std::string_view(mode) != "rb")
+    WhenRecording([&](Recorder& r) {
+      if (NameOf(r, path)) r.log.unrecorded.push_back(std::string("stdio write: ") + path);
+    });
+  return real(path, mode);
+}
+
+FILE* fopen64(const char* path, const char* mode) {
+  static const auto real = Real<FILE* (*)(const char*, const char*)>("fopen64");
+  if (mode && std::string_view(mode) != "r" && std::string_view(mode) != "rb")
+    WhenRecording([&](Recorder& r) {
+      if (NameOf(r, path)) r.log.unrecorded.push_back(std::string("stdio write: ") + path);
+    });
+  return real(path, mode);
+}
+
+}  // extern "C"

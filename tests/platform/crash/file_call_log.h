@@ -1,0 +1,47 @@
+#pragma once
+// The calls a save makes that change one folder on disk, in order, as the
+// program made them. This test program defines the C library's file calls
+// itself (open, write, pwrite, fsync, rename, unlink, ...), so the program's
+// own file code, the standard library's included, runs unchanged and every
+// call is seen here on its way to the real one. Only calls on paths under the
+// recorded folder are kept, and only while a recording runs.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/bytes.h"
+
+struct FileCall {
+  enum Kind {
+    Create,      // `name` now names the new file `file`
+    Truncate,    // `file` cut or extended to `offset` bytes
+    Write,       // `data` written into `file` at `offset`
+    SyncFile,    // fsync or fdatasync of `file`
+    Rename,      // `name` renamed to `to` (replacing what `to` named)
+    Unlink,      // `name` removed
+    MakeFolder,  // the folder `name` made
+    SyncFolder,  // fsync of the folder `name` ("" the recorded folder)
+  };
+  Kind kind;
+  int file = -1;
+  std::string name, to;
+  std::uint64_t offset = 0;
+  Bytes data;
+};
+
+struct FileCallLog {
+  // The files of the folder when the recording started, all of them on disk
+  // for good; file i of the calls is before[i] (names relative to the
+  // folder, '/' between components).
+  std::vector<std::pair<std::string, Bytes>> before;
+  std::vector<FileCall> calls;
+  // A change the log cannot describe (a file written through stdio, a call
+  // relative to a folder descriptor): the states built from it would be
+  // wrong, so the test fails on it.
+  std::vector<std::string> unrecorded;
+};
+
+void StartFileCallLog(const std::filesystem::path& folder);
+FileCallLog StopFileCallLog();

@@ -1,0 +1,182 @@
+// A power cut at any moment of a save leaves, after the next start, the old
+// or the new content of every file, and files saved together agree. Each
+// save runs once with its file calls logged (file_call_log.h); every state
+// of the folder those calls may leave on disk (power_cut_states.h) is then
+// laid out in a folder of its own, and the program's start runs on it: the
+// recovery of interrupted writes, then the loaders of the files.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/main_file_list.h"
+#include "editor/page_file.h"
+#include "editor/page_table.h"
+#include "editor/screen_table.h"
+#include "editor/time_areas.h"
+#include "editor/work_files.h"
+#include "file_call_log.h"
+#include "helper/work_saves.h"
+#include "platform/work_folder.h"
+#include "power_cut_states.h"
+#include "support/temp_program_folder.h"
+#include "tools/table_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct SaveCase {
+  const char* kind;
+  // Empty: the save is one file's, and the folder as a whole is found old or
+  // new. Else the save changes several files one by one and each is found
+  // old or new; once this one is found new, so is every other.
+  const char* last = "";
+};
+
+std::ostream& operator<<(std::ostream& os, const SaveCase& c) {
+  return os << c.kind;
+}
+
+FolderContent ContentOf(const fs::path& dir) {
+  FolderContent content;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file())
+      content[e.path().lexically_relative(dir).generic_string()] = ReadFileAt(e.path());
+  return content;
+}
+
+// A process that has ended: the writer of the temporary files in a state,
+// since no process outlives a power cut.
+pid_t EndedPid() {
+  static const pid_t pid = [] {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+  }();
+  return pid;
+}
+
+void LayOut(const FolderContent& state, const fs::path& dir) {
+  const std::string ours = ".tmp" + std::to_string(::getpid()) + "-";
+  const std::string ended = ".tmp" + std::to_string(EndedPid()) + "-";
+  for (const auto& [stored, bytes] : state) {
+    std::string name = stored;
+    if (const auto at = name.find(ours); at != std::string::npos) name.replace(at, ours.size(), ended);
+    WriteFileAt(dir / name, bytes);
+  }
+}
+
+// The program's start on the folder: what a killed or cut-off run left is
+// put right, then each work file the saves write is loaded as the window
+// loads it. Throws IoError when a file is refused.
+void StartOn(const WorkFolder& folder) {
+  folder.FinishInterruptedWrites();
+  if (folder.Exists("SysSetup")) {
+    std::int32_t last = 0, current = 0;
+    TScreenTable table{};
+    LoadScreenSetup(folder, last, current, table);
+  }
+  TPageTable pages{};
+  LoadMainFileList(folder, 0, pages);
+  if (const auto head = ReadImfHead(folder, WorkFiles::PingImf(1)); head && head->pageCount > 0) {
+    const std::size_t size = *folder.SizeOf(WorkFiles::PingImf(1));
+    const std::size_t pageSize = (size - 5 - 4 * static_cast<std::size_t>(head->pageCount)) / head->pageCount;
+    for (int k = 1; k <= head->pageCount; ++k) ReadImfPage(folder, WorkFiles::PingImf(1), pageSize, k);
+  }
+  LoadSignTime(folder, 1);
+  if (folder.Exists("表格1-1.bls")) LoadTableDocument(folder.PathOf("表格1-1.bls"));
+}
+
+std::optional<Bytes> Find(const FolderContent& c, const std::string& name) {
+  const auto it = c.find(name);
+  return it == c.end() ? std::nullopt : std::optional<Bytes>(it->second);
+}
+
+class SavePowerCutTest : public ::testing::TestWithParam<SaveCase> {};
+
+TEST_P(SavePowerCutTest, EveryStateLeftHoldsTheOldOrTheNewFiles) {
+  const SaveCase& c = GetParam();
+  TempDir dir;
+  const WorkFolder folder(dir.Path());
+  WriteFilesBeforeSave(c.kind, folder);
+  const FolderContent before = ContentOf(dir.Path());
+  StartFileCallLog(dir.Path());
+  PerformSave(c.kind, folder);
+  const FileCallLog log = StopFileCallLog();
+  for (const auto& what : log.unrecorded) ADD_FAILURE() << what;
+  const FolderContent after = ContentOf(dir.Path());
+  ASSERT_NE(before, after);
+
+  int olds = 0, news = 0, failures = 0;
+  const std::size_t states = ForEachPowerCutState(log, [&](const FolderContent& state, bool saved) {
+    if (failures > 3) return;  // the first few say enough
+    TempDir run;
+    LayOut(state, run.Path());
+    try {
+      StartOn(WorkFolder(run.Path()));
+    } catch (const std::exception& e) {
+      ++failures;
+      ADD_FAILURE() << "the start refused a state: " << e.what();
+      return;
+    }
+    const FolderContent found = ContentOf(run.Path());
+    if (saved && found != after) {
+      ++failures;
+      ADD_FAILURE() << "a save that returned is not all there after a power cut";
+      return;
+    }
+    if (found == before) {
+      ++olds;
+      return;
+    }
+    if (found == after) {
+      ++news;
+      return;
+    }
+    std::set<std::string> names;
+    for (const auto* side : {&before, &after, &found})
+      for (const auto& [name, bytes] : *side) names.insert(name);
+    const bool wholeFolder = std::string_view(c.last).empty();
+    bool lastIsNew = false, othersNew = true;
+    std::string what;
+    for (const auto& name : names) {
+      const auto f = Find(found, name), b = Find(before, name), a = Find(after, name);
+      if (f != b && f != a) {
+        what += " " + name + (f ? " holds neither the old nor the new bytes;" : " is gone;");
+        continue;
+      }
+      if (name == c.last) lastIsNew = f == a && f != b;
+      if (f != a) othersNew = false;
+    }
+    if (lastIsNew && !othersNew) what += std::string(" ") + c.last + " is new but not every other file;";
+    if (wholeFolder) what += " a mix of the old and the new folder;";
+    if (!what.empty()) {
+      ++failures;
+      std::string files;
+      for (const auto& [name, bytes] : found) files += " " + name + "(" + std::to_string(bytes.size()) + ")";
+      ADD_FAILURE() << "after a power cut:" << what << " found:" << files;
+    }
+  });
+  std::printf("%s: %zu power-cut states checked (%zu file calls, %d old, %d new)\n", c.kind, states,
+              log.calls.size(), olds, news);
+  RecordProperty("power_cut_states", static_cast<int>(states));
+  // Cuts landed on both sides of the save.
+  EXPECT_GT(olds, 0);
+  EXPECT_GT(news, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySave, SavePowerCutTest,
+                         ::testing::Values(SaveCase{"SysSetup"}, SaveCase{"SysSetupRecord"}, SaveCase{"Imf"},
+                                           SaveCase{"ImfPage"}, SaveCase{"ImfEntries"}, SaveCase{"Lis"},
+                                           SaveCase{"Bls"}, SaveCase{"SignTime"}, SaveCase{"SetPIng"}),
+                         [](const auto& info) { return std::string(info.param.kind); });
+
+}  // namespace

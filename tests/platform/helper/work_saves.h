@@ -1,0 +1,14 @@
+#pragma once
+// The saves of the program's work files that the kill and power-cut tests
+// interrupt. Each kind first has its files written as they stand before the
+// save (an older whole write), then the save under test runs on top of them.
+// Kinds: SysSetup, SysSetupRecord, Imf, ImfPage, ImfEntries, Lis, Bls,
+// SignTime, SetPIng.
+#include <string_view>
+
+class WorkFolder;
+
+// Both throw std::invalid_argument for an unknown kind, IoError when a
+// write fails.
+void WriteFilesBeforeSave(std::string_view kind, const WorkFolder& folder);
+void PerformSave(std::string_view kind, const WorkFolder& folder);
