@@ -176,7 +176,9 @@ TEST_P(SavePowerCutTest, EveryStateLeftHoldsTheOldOrTheNewFiles) {
 INSTANTIATE_TEST_SUITE_P(EverySave, SavePowerCutTest,
                          ::testing::Values(SaveCase{"SysSetup"}, SaveCase{"SysSetupRecord"}, SaveCase{"Imf"},
                                            SaveCase{"ImfPage"}, SaveCase{"ImfEntries"}, SaveCase{"Lis"},
-                                           SaveCase{"Bls"}, SaveCase{"SignTime"}, SaveCase{"SetPIng"}),
+                                           SaveCase{"Bls"}, SaveCase{"SignTime"}, SaveCase{"SetPIng"},
+                                           SaveCase{"ParameterChange", "SysSetup"},
+                                           SaveCase{"CleanUp", "SysSetup"}),
                          [](const auto& info) { return std::string(info.param.kind); });
 
 }  // namespace

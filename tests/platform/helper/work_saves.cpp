@@ -3,13 +3,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "editor/area_layout.h"
 #include "editor/main_file_list.h"
 #include "editor/page_file.h"
 #include "editor/screen_table.h"
 #include "editor/time_areas.h"
 #include "editor/work_files.h"
 #include "platform/io_error.h"
+#include "platform/prompter.h"
 #include "platform/work_folder.h"
+#include "settings/screen_list.h"
 #include "settings/screen_params.h"
 #include "tools/table_file.h"
 
@@ -69,6 +72,44 @@ TScreenRecord Screen(int width) {
   return r;
 }
 
+// The saves of a screen's areas, parameters and clean-up work on one screen
+// whose area files agree: a list of the pages the data file holds.
+std::string ListOfPages(char tag) {
+  std::string text = "D:\\texts\\" + std::string(40, tag) + ".rtf\r\n";
+  for (int p = 1; p <= kPages; ++p) text += "\tPage" + std::to_string(p) + "\r\n";
+  return text;
+}
+
+struct OneScreen {
+  TScreenTable table{};
+  std::int32_t last = 0, current = 0;
+  explicit OneScreen(bool changed) {
+    table[0] = DefaultScreenRecord();
+    table[0].SetChanged(changed ? 1 : 0);
+  }
+  ScreenListRefs Refs() { return {table, last, current}; }
+};
+
+void WriteScreenFiles(const WorkFolder& folder, bool changed) {
+  OneScreen s(changed);
+  SaveScreenSetup(folder, s.last, s.current, s.table);
+  folder.WriteWhole(WorkFiles::SetPIng(1), ScreenParameterFrame(s.table[0]));
+  Imf(0x10).Save(folder, WorkFiles::PingImf(1));
+  SaveMainFileList(folder, 1, MainFileList::FromLis(ListOfPages('a')));
+}
+
+// Answers every question with OK and chooses no file.
+class SilentPrompter : public Prompter {
+ public:
+  MsgAnswer Message(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
+    return MsgAnswer::Ok;
+  }
+  std::string OpenFile(const FileDialogRequest&) override { return {}; }
+  std::vector<std::string> OpenFiles(const FileDialogRequest&) override { return {}; }
+  std::string SaveFile(const FileDialogRequest&) override { return {}; }
+  std::string ChooseFolder(const std::string&, const std::string&) override { return {}; }
+};
+
 }  // namespace
 
 void WriteFilesBeforeSave(std::string_view kind, const WorkFolder& folder) {
@@ -84,7 +125,16 @@ void WriteFilesBeforeSave(std::string_view kind, const WorkFolder& folder) {
     SignTime(folder, 0x10);
   else if (kind == "SetPIng")
     folder.WriteWhole(WorkFiles::SetPIng(1), ScreenParameterFrame(Screen(256)));
-  else
+  else if (kind == "AreaChange" || kind == "ParameterChange")
+    WriteScreenFiles(folder, false);
+  else if (kind == "CleanUp") {
+    WriteScreenFiles(folder, true);
+    // The files of screen 1 that a change made stale, and those of a number
+    // no screen uses.
+    for (const std::string& name : {WorkFiles::SignTime(1), WorkFiles::TitleImf(1), WorkFiles::TitleTxt(1),
+                                    WorkFiles::SetTime(1), WorkFiles::SetPIng(2), WorkFiles::SignTime(2)})
+      folder.WriteWhole(name, std::string(300, 'x') + name);
+  } else
     throw std::invalid_argument("kind");
 }
 
@@ -111,6 +161,18 @@ void PerformSave(std::string_view kind, const WorkFolder& folder) {
     SignTime(folder, 0x80);
   } else if (kind == "SetPIng") {
     if (!RewriteParameterFile(folder, 0, Screen(512))) throw IoError("SetPIng1 not written");
+  } else if (kind == "AreaChange") {
+    OneScreen s(false);
+    RunAreaCommand(AreaCommand::AddClock, 0, folder, s.table, s.last, s.current);
+  } else if (kind == "ParameterChange") {
+    // A new width typed into the screen-parameter dialog.
+    OneScreen s(false);
+    s.table[0] = ApplyPresetEdit(s.table[0], {PresetControl::Width, 512, {}}, {1});
+    SilentPrompter prompter;
+    ShowScreenParams(s.table, s.last, s.current, 0, folder, prompter);
+  } else if (kind == "CleanUp") {
+    OneScreen s(true);
+    CleanUpOnClose(s.Refs(), folder, nullptr);
   } else {
     throw std::invalid_argument("kind");
   }

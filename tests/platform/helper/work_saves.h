@@ -3,7 +3,9 @@
 // interrupt. Each kind first has its files written as they stand before the
 // save (an older whole write), then the save under test runs on top of them.
 // Kinds: SysSetup, SysSetupRecord, Imf, ImfPage, ImfEntries, Lis, Bls,
-// SignTime, SetPIng.
+// SignTime, SetPIng, and on one screen whose area files agree: AreaChange (a
+// clock added), ParameterChange (a new width), CleanUp (the screen-parameter
+// dialog's close after a change).
 #include <string_view>
 
 class WorkFolder;
