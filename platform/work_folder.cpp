@@ -354,6 +354,8 @@ void WorkFolder::WriteWhole(std::string_view name, std::span<const std::uint8_t>
   if (fs::exists(fs::symlink_status(undo, ec))) {
     try {
       RollBack(undo);
+      // The undo file must be gone for good before the new file can be.
+      SyncFolder(target.parent_path());
     } catch (const IoError&) {
       // The old file is about to be replaced; its undo is dropped below.
     }
@@ -402,6 +404,7 @@ void WorkFolder::PatchAt(std::string_view name, std::uint64_t offset,
       WriteFdAt(fd, std::span<const std::uint8_t>(undo).subspan(kUndoHeadSize), offset, path);
       SyncFd(fd, path);
       RemoveUndo(path);
+      SyncFolder(path.parent_path());
     } catch (...) {
       // The first error is the one to report.
     }

@@ -29,8 +29,10 @@ std::string FolderOfCall(const FileCall& c) {
 
 // What becomes of one call that is not yet durable.
 struct Action {
-  enum Kind { Lost, Kept, Cut, CutZeros } kind = Kept;
-  std::size_t length = 0;  // Cut, CutZeros: the bytes that reached the disk
+  enum Kind { Lost, Kept, Cut, CutZeros, TailOnly } kind = Kept;
+  // Cut, CutZeros: the bytes before it reached the disk; TailOnly: those
+  // from it on did, and not the ones before.
+  std::size_t length = 0;
 };
 
 // One way a file's (or the folder's) pending calls end up: an action for
@@ -76,11 +78,12 @@ std::vector<Outcome> OutcomesOf(const FileCallLog& log, const std::vector<std::s
         return j < i ? Action{Action::Kept} : j == i ? Action{Action::Cut, c} : Action{Action::Lost};
       });
     if (w.data.size() > 1)
-      build([&](std::size_t j) {
-        return j < i    ? Action{Action::Kept}
-               : j == i ? Action{Action::CutZeros, w.data.size() / 2}
-                        : Action{Action::Lost};
-      });
+      for (const auto kind : {Action::CutZeros, Action::TailOnly})
+        build([&](std::size_t j) {
+          return j < i    ? Action{Action::Kept}
+                 : j == i ? Action{kind, w.data.size() / 2}
+                          : Action{Action::Lost};
+        });
   }
   return outcomes;
 }
@@ -92,6 +95,11 @@ void ApplyData(Bytes& file, const FileCall& c, Action a) {
   }
   const std::size_t end = c.offset + (a.kind == Action::Cut ? a.length : c.data.size());
   if (file.size() < end) file.resize(end);
+  if (a.kind == Action::TailOnly) {
+    std::copy(c.data.begin() + static_cast<std::ptrdiff_t>(a.length), c.data.end(),
+              file.begin() + static_cast<std::ptrdiff_t>(c.offset + a.length));
+    return;
+  }
   const std::size_t copied = a.kind == Action::Kept ? c.data.size() : a.length;
   std::copy_n(c.data.begin(), copied, file.begin() + static_cast<std::ptrdiff_t>(c.offset));
   if (a.kind == Action::CutZeros)

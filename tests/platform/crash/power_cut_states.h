@@ -17,7 +17,8 @@ using FolderContent = std::map<std::string, Bytes>;
 // kept or lost, each on its own; of a file's later writes any may be lost,
 // and one may be cut short: a prefix of it, or its whole length with the
 // part past the cut reading zeros (space the file system gave the file but
-// whose bytes never reached the disk). Cuts lie at 1 byte, the first page
+// whose bytes never reached the disk), or only its second half (the disk
+// wrote the pages out of order). Cuts lie at 1 byte, the first page
 // boundary, half way and 1 byte before the end. `saved` is true for the
 // states of a cut after the last call, once the save has returned.
 std::size_t ForEachPowerCutState(const FileCallLog& log,

@@ -107,7 +107,13 @@ TEST_P(SavePowerCutTest, EveryStateLeftHoldsTheOldOrTheNewFiles) {
   TempDir dir;
   const WorkFolder folder(dir.Path());
   WriteFilesBeforeSave(c.kind, folder);
-  const FolderContent before = ContentOf(dir.Path());
+  // The old files are those the program sees: what a start makes of them.
+  const FolderContent before = [&] {
+    TempDir started;
+    fs::copy(dir.Path(), started.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    StartOn(WorkFolder(started.Path()));
+    return ContentOf(started.Path());
+  }();
   StartFileCallLog(dir.Path());
   PerformSave(c.kind, folder);
   const FileCallLog log = StopFileCallLog();
@@ -174,9 +180,10 @@ TEST_P(SavePowerCutTest, EveryStateLeftHoldsTheOldOrTheNewFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySave, SavePowerCutTest,
-                         ::testing::Values(SaveCase{"SysSetup"}, SaveCase{"SysSetupRecord"}, SaveCase{"Imf"},
-                                           SaveCase{"ImfPage"}, SaveCase{"ImfEntries"}, SaveCase{"Lis"},
-                                           SaveCase{"Bls"}, SaveCase{"SignTime"}, SaveCase{"SetPIng"},
+                         ::testing::Values(SaveCase{"SysSetup"}, SaveCase{"SysSetupRecord"},
+                                           SaveCase{"SysSetupOverUndo"}, SaveCase{"Imf"}, SaveCase{"ImfPage"},
+                                           SaveCase{"ImfEntries"}, SaveCase{"Lis"}, SaveCase{"Bls"},
+                                           SaveCase{"SignTime"}, SaveCase{"SetPIng"},
                                            SaveCase{"ParameterChange", "SysSetup"},
                                            SaveCase{"CleanUp", "SysSetup"}),
                          [](const auto& info) { return std::string(info.param.kind); });

@@ -98,6 +98,23 @@ void WriteScreenFiles(const WorkFolder& folder, bool changed) {
   SaveMainFileList(folder, 1, MainFileList::FromLis(ListOfPages('a')));
 }
 
+// What a patch of record 10 that was cut short and could not be undone
+// leaves: the record half overwritten, and the undo file holding its old
+// bytes (magic, offset, size of the file, length, then the bytes, integers
+// little-endian), which the next start applies.
+void LeaveUndoneRecordPatch(const WorkFolder& folder) {
+  Bytes file = folder.ReadAll(kSysSetupName);
+  const std::uint64_t offset = kSysSetupHeaderSize + 10 * kScreenRecordSize;
+  Bytes undo{'T', 'V', 'U', 'N', 'D', 'O', '1', '\n'};
+  for (const std::uint64_t v :
+       {offset, static_cast<std::uint64_t>(file.size()), std::uint64_t{kScreenRecordSize}})
+    for (int i = 0; i < 8; ++i) undo.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  undo.insert(undo.end(), file.begin() + offset, file.begin() + offset + kScreenRecordSize);
+  std::fill_n(file.begin() + offset, kScreenRecordSize / 2, 0xEE);
+  folder.WriteWhole(kSysSetupName, file);
+  folder.WriteWhole("." + std::string(kSysSetupName) + ".undo", undo);
+}
+
 // Answers every question with OK and chooses no file.
 class SilentPrompter : public Prompter {
  public:
@@ -113,33 +130,37 @@ class SilentPrompter : public Prompter {
 }  // namespace
 
 void WriteFilesBeforeSave(std::string_view kind, const WorkFolder& folder) {
-  if (kind == "SysSetup" || kind == "SysSetupRecord")
+  if (kind == "SysSetup" || kind == "SysSetupRecord") {
     SaveScreenSetup(folder, kScreenSlots - 1, 3, Table(0x10));
-  else if (kind == "Imf" || kind == "ImfPage" || kind == "ImfEntries")
+  } else if (kind == "SysSetupOverUndo") {
+    SaveScreenSetup(folder, kScreenSlots - 1, 3, Table(0x10));
+    LeaveUndoneRecordPatch(folder);
+  } else if (kind == "Imf" || kind == "ImfPage" || kind == "ImfEntries") {
     Imf(0x10).Save(folder, WorkFiles::PingImf(1));
-  else if (kind == "Lis")
+  } else if (kind == "Lis") {
     SaveMainFileList(folder, 1, MainFileList::FromLis(Lis('a')));
-  else if (kind == "Bls")
+  } else if (kind == "Bls") {
     SaveTableDocument(TableDoc('a'), folder.Dir() / "表格1-1.bls");
-  else if (kind == "SignTime")
+  } else if (kind == "SignTime") {
     SignTime(folder, 0x10);
-  else if (kind == "SetPIng")
+  } else if (kind == "SetPIng") {
     folder.WriteWhole(WorkFiles::SetPIng(1), ScreenParameterFrame(Screen(256)));
-  else if (kind == "AreaChange" || kind == "ParameterChange")
+  } else if (kind == "AreaChange" || kind == "ParameterChange") {
     WriteScreenFiles(folder, false);
-  else if (kind == "CleanUp") {
+  } else if (kind == "CleanUp") {
     WriteScreenFiles(folder, true);
     // The files of screen 1 that a change made stale, and those of a number
     // no screen uses.
     for (const std::string& name : {WorkFiles::SignTime(1), WorkFiles::TitleImf(1), WorkFiles::TitleTxt(1),
                                     WorkFiles::SetTime(1), WorkFiles::SetPIng(2), WorkFiles::SignTime(2)})
       folder.WriteWhole(name, std::string(300, 'x') + name);
-  } else
+  } else {
     throw std::invalid_argument("kind");
+  }
 }
 
 void PerformSave(std::string_view kind, const WorkFolder& folder) {
-  if (kind == "SysSetup") {
+  if (kind == "SysSetup" || kind == "SysSetupOverUndo") {
     SaveScreenSetup(folder, kScreenSlots - 1, 5, Table(0x80));
   } else if (kind == "SysSetupRecord") {
     // Record 10 lies across the first 4 KB boundary of the file.

@@ -2,7 +2,8 @@
 // The saves of the program's work files that the kill and power-cut tests
 // interrupt. Each kind first has its files written as they stand before the
 // save (an older whole write), then the save under test runs on top of them.
-// Kinds: SysSetup, SysSetupRecord, Imf, ImfPage, ImfEntries, Lis, Bls,
+// Kinds: SysSetup, SysSetupRecord, SysSetupOverUndo (the whole save over a
+// record patch left undone, its undo file waiting for the next start), Imf, ImfPage, ImfEntries, Lis, Bls,
 // SignTime, SetPIng, and on one screen whose area files agree: AreaChange (a
 // clock added), ParameterChange (a new width), CleanUp (the screen-parameter
 // dialog's close after a change).
