@@ -86,12 +86,18 @@ fs::path BenchFolder(const fs::path& under, const std::string& name) {
 // are taken by hand: the benchmark's own time includes the syncs between.
 void RunSaves(benchmark::State& state, const fs::path& dir, std::string_view name, const Bytes& bytes) {
   const WorkFolder folder(dir);
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   double seconds[3] = {};
+  int first = 0;
   for (auto _ : state) {
-    for (int s = 0; s < 3; ++s) {
+    // The way that goes first changes from one iteration to the next: the
+    // first save after the sync below runs on a cold cache.
+    first = (first + 1) % 3;
+    for (int k = 0; k < 3; ++k) {
+      const int s = (first + k) % 3;
       // Each save starts with nothing of the one before waiting to be
       // written, or a sync would pay for the bare save's bytes too.
-      ::sync();
+      ::syncfs(dirFd);
       const auto start = std::chrono::steady_clock::now();
       if (static_cast<Sync>(s) == Sync::Program)
         folder.WriteWhole(name, bytes);
@@ -100,6 +106,7 @@ void RunSaves(benchmark::State& state, const fs::path& dir, std::string_view nam
       seconds[s] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
   }
+  ::close(dirFd);
   const double n = static_cast<double>(state.iterations());
   for (int s = 0; s < 3; ++s) state.counters[std::string(kSyncNames[s]) + "_ms"] = 1e3 * seconds[s] / n;
   state.counters["file_x"] = seconds[1] / seconds[0];
