@@ -149,10 +149,8 @@ TScreenRecord ApplyPresetEdit(const TScreenRecord& record, const PresetEdit& edi
     case PresetControl::Model:
       if (const ModelInfo* chosen = ModelOf(pos)) {
         ApplyModel(r, pos);
-        // The size edits take the new model's ranges: a size above them comes
-        // down as the user's own edit would bring it (the width first, as the
-        // edits are shown), and a size within them is kept as it is.
-        if (r.Width() > chosen->maxWidth) StoreWidth(r, *chosen, chosen->maxWidth);
+        // The height edit takes the new model's maximum; a height above it
+        // comes down as the user's own edit would bring it.
         if (r.Height() > chosen->maxHeight) StoreHeight(r, *chosen, chosen->maxHeight);
       }
       break;

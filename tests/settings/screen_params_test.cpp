@@ -101,10 +101,11 @@ TEST(ScreenParamsCascade, EditsComeBackNormalised) {
          EXPECT_EQ(r.Width(), 2048);
          EXPECT_EQ(r.Height(), 256);
        }},
-      {"model change brings the new model's limits", Screen(4, 4096, 256), Edit(PresetControl::Model, 0), 1,
+      {"a model change keeps a size the new model's edits can show", Screen(4, 4096, 256),
+       Edit(PresetControl::Model, 0), 1,
        [](const TScreenRecord& r) {
          EXPECT_EQ(r.Model(), 0);
-         EXPECT_EQ(r.Width(), 496);  // 496 x 256 = 126976
+         EXPECT_EQ(r.Width(), 4096);  // beyond model 0's pixels: the user's to narrow
          EXPECT_EQ(r.Height(), 256);
          EXPECT_EQ(r.MemoryKB(), 1024);
          EXPECT_EQ(r.DividerCode(), 2);
