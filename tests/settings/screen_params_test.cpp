@@ -251,6 +251,14 @@ TEST(ScreenParamsCascade, ModelFourToZeroAndBackKeepsTheSize) {
   EXPECT_EQ(back.MemoryKB(), 2048);
   EXPECT_EQ(back.DividerCode(), 2) << "model 4 sets no divider of its own";
   EXPECT_EQ(back.MaxPages(), 31);
+  // The width edit reaches 4096 on every model: a wide screen keeps its width
+  // through model 0 and back.
+  const TScreenRecord wide = ApplyPresetEdit(Settled(4, 4096, 256, 31), Edit(PresetControl::Model, 0), one);
+  EXPECT_EQ(wide.Width(), 4096);
+  EXPECT_EQ(wide.Height(), 256);
+  const TScreenRecord wideBack = ApplyPresetEdit(wide, Edit(PresetControl::Model, 4), one);
+  EXPECT_EQ(wideBack.Width(), 4096);
+  EXPECT_EQ(wideBack.Height(), 256);
 }
 
 TEST(ScreenParamsCascade, NameIsTrimmedAndCutOnACharacter) {
