@@ -17,6 +17,17 @@ class TIPEdit;
 // text selected first, as a user overtypes it.
 void TypeAddress(TIPEdit* edit, const QString& address);
 
+// The widget a key goes to: an open popup, else the focused widget.
+QWidget* KeyTarget();
+// Makes `w` the active window, so that the focus and shortcuts follow it.
+void Activate(QWidget* w);
+// One key pressed and released on KeyTarget() as the keyboard sends it, so
+// shortcuts work as well.
+void PressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Presses Tab until `target` has the focus; false when a round of the Tab
+// chain never reaches it.
+bool TabTo(QWidget* target);
+
 // Selects `item` and raises `activated`, as a click in the list does.
 // False when the list does not hold it.
 bool Choose(QComboBox* c, const QString& item);
