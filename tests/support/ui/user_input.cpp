@@ -18,6 +18,10 @@ void Type(QWidget* w, const QString& text) {
   }
 }
 
+void TypeKeys(const QString& keys) {
+  for (QChar c : keys) PressKey(0, QString(c));
+}
+
 bool Choose(QComboBox* c, const QString& item) {
   const int i = c->findText(item);
   if (i < 0) return false;
@@ -52,6 +56,15 @@ void PressKey(int key, Qt::KeyboardModifiers modifiers) {
     return;
   }
   QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+}
+
+void PressKey(int key, const QString& text) {
+  QWidget* target = KeyTarget();
+  if (!target) {
+    ADD_FAILURE() << "no widget has the focus";
+    return;
+  }
+  QTest::sendKeyEvent(QTest::Click, target, static_cast<Qt::Key>(key), text, Qt::NoModifier);
 }
 
 bool TabTo(QWidget* target) {
