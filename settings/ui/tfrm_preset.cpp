@@ -1,5 +1,6 @@
 #include "settings/ui/tfrm_preset.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -484,6 +485,26 @@ void TFrm_Preset::ApplySendType(int position) {
   Apply({PresetControl::SendType, position, {}});
 }
 
+// A hidden tab leaves the tab bar: one that is only set invisible is still
+// offered to screen readers as a showing tab, and pressing it there brings up
+// its page. The pages keep their place after the first tab.
+void TFrm_Preset::ShowTab(QWidget* page, const QString& caption, bool shown) {
+  const int index = RzPageControl1->indexOf(page);
+  if (shown == (index >= 0)) return;
+  if (shown) {
+    int at = 1;
+    if (page == TabSht_Scan && RzPageControl1->indexOf(TabShet_IP) >= 0) ++at;
+    RzPageControl1->insertTab(at, page, caption);
+  } else {
+    RzPageControl1->removeTab(index);
+  }
+  // The accessible tab bar keeps its tabs by position and would go on
+  // offering a removed tab, or a scroll button as one; a new one reads the
+  // tabs as they are.
+  if (QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(RzPageControl1->tabBar()))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(bar));
+}
+
 void TFrm_Preset::Render(const PresetView& v) {
   if (!v.known) return;
   const QList<QWidget*> inputs{Comb_ConTrType, Comb_SendMode, Comb_SendType,  CombCOMM,   CombBaud,
@@ -501,8 +522,8 @@ void TFrm_Preset::Render(const PresetView& v) {
   Fill(Comb_DataOff, v.rowOrderItems, v.rowOrderIndex);
   Comb_DataOff->setVisible(v.rowOrderVisible);
   Lbl_DataOff->setVisible(v.rowOrderVisible);
-  RzPageControl1->setTabVisible(RzPageControl1->indexOf(TabSht_Scan), v.scanTabVisible);
-  RzPageControl1->setTabVisible(RzPageControl1->indexOf(TabShet_IP), v.networkTabVisible);
+  ShowTab(TabShet_IP, FromUtf8("网络配置"), v.networkTabVisible);
+  ShowTab(TabSht_Scan, FromUtf8("扫描设置"), v.scanTabVisible);
   GrpBox_IP->setVisible(v.networkGroupVisible);
   Comb_SendType->setCurrentIndex(v.sendTypeIndex);
   Comb_SendMode->setCurrentIndex(v.sendModeIndex);

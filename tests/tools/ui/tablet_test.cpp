@@ -73,6 +73,30 @@ TEST_F(TabletTest, ANewPadIsUntitledRedTwelvePointAtThreeQuartersOfALine) {
   EXPECT_EQ(AccessibleText(pad.ToolActionBar2->widgetForAction(pad.SearchFind1)), QStringLiteral("查找..."));
 }
 
+// Tab is typed into the text; Ctrl+Tab leaves it for the tool bars and
+// the format controls, where Tab reaches every button.
+TEST_F(TabletTest, CtrlTabLeavesTheTextForTheFormatControls) {
+  // The keyboard's keys, to the focused widget (not this file's PressKey).
+  TFrm_Tablet& pad = Open();
+  Activate(&pad);
+  ASSERT_TRUE(pad.RichEdit1->hasFocus());
+  ::PressKey(Qt::Key_A);
+  ::PressKey(Qt::Key_Tab);
+  EXPECT_EQ(pad.RichEdit1->toPlainText(), QStringLiteral("a\t"));
+  EXPECT_TRUE(pad.RichEdit1->hasFocus());
+
+  ::PressKey(Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_FALSE(pad.RichEdit1->hasFocus());
+  ASSERT_TRUE(TabTo(pad.ToolActionBar1->widgetForAction(pad.RichEditAlignRight1)));
+  ::PressKey(Qt::Key_Space);
+  EXPECT_EQ(pad.RichEdit1->alignment(), Qt::AlignRight);
+  ASSERT_TRUE(TabTo(pad.RichEdit1));
+  ::PressKey(Qt::Key_Tab, Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_FALSE(pad.RichEdit1->hasFocus());
+  EXPECT_EQ(pad.RichEdit1->toPlainText(), QStringLiteral("a\t"));
+  EXPECT_EQ(pad.Action1->toolTip(), QStringLiteral("保存 (Ctrl+S)"));
+}
+
 // The colour list offers what the sign can show.
 TEST_F(TabletTest, AOneColourSignOffersOnlyRedAndTurnsAnOpenedDocumentRed) {
   TFrm_Tablet& pad = Open(1);
