@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QToolBar>
 #include <QToolButton>
@@ -78,8 +79,8 @@ QString Bare(QString text) {
   return text.trimmed();
 }
 
-// A shown label right before the control on its line, or just above it:
-// what a sighted user reads as its caption.
+// A shown label right before the control on its line: what a sighted user
+// reads as its caption.
 QLabel* CaptionBeside(QWidget* control) {
   if (!control->isVisible()) return nullptr;
   QWidget* window = control->window();
@@ -89,9 +90,7 @@ QLabel* CaptionBeside(QWidget* control) {
     const QRect r(l->mapTo(window, QPoint(0, 0)), l->size());
     const bool before =
         r.right() < c.left() && c.left() - r.right() <= 40 && r.bottom() > c.top() && r.top() < c.bottom();
-    const bool above = r.bottom() < c.top() && c.top() - r.bottom() <= 12 && r.left() < c.right() &&
-                       r.right() > c.left() && std::abs(r.left() - c.left()) <= 12;
-    if (before || above) return l;
+    if (before) return l;
   }
   return nullptr;
 }
@@ -171,12 +170,20 @@ bool Clipped(QWidget* w) {
 std::vector<std::string> CutTexts(QWidget* window) {
   std::vector<std::string> cut;
   for (QLabel* l : window->findChildren<QLabel*>()) {
-    if (!l->isVisible() || l->text().isEmpty() || Qt::mightBeRichText(l->text())) continue;
+    if (!l->isVisible()) continue;
+    // An empty panel (a status panel) still shows its frame.
+    if (l->text().isEmpty() || Qt::mightBeRichText(l->text())) {
+      if (l->frameShape() != QFrame::NoFrame && Clipped(l)) cut.push_back(NameOf(l) + ": cut by its holder");
+      continue;
+    }
     const QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
     const int flags = int(l->alignment()) | (l->wordWrap() ? int(Qt::TextWordWrap) : 0);
     const QRect need = l->fontMetrics().boundingRect(
         QRect(0, 0, l->wordWrap() ? room.width() : 100000, 100000), flags, l->text());
-    if (need.width() > room.width() || need.height() > room.height() || Clipped(l)) {
+    // A line is lost when less than its glyphs' height fits; a pixel of
+    // line gap below the last line is no loss.
+    const bool lower = need.height() - room.height() >= l->fontMetrics().descent();
+    if (need.width() > room.width() || lower || Clipped(l)) {
       cut.push_back(NameOf(l) + " \"" + ToUtf8(l->text()) + "\" needs " + std::to_string(need.width()) + "x" +
                     std::to_string(need.height()) + ", has " + std::to_string(room.width()) + "x" +
                     std::to_string(room.height()) + (Clipped(l) ? ", cut by its holder" : ""));
@@ -184,10 +191,14 @@ std::vector<std::string> CutTexts(QWidget* window) {
   }
   for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
     if (!b->isVisible() || b->text().isEmpty()) continue;
-    if (b->sizeHint().width() > b->width() || Clipped(b)) {
-      cut.push_back(NameOf(b) + " \"" + ToUtf8(b->text()) + "\" needs " +
-                    std::to_string(b->sizeHint().width()) + ", has " + std::to_string(b->width()) +
-                    (Clipped(b) ? ", cut by its holder" : ""));
+    // A push button's size hint has the style's least width; its caption
+    // needs its own width within the bevel.
+    const int need = qobject_cast<QPushButton*>(b)
+                         ? b->fontMetrics().horizontalAdvance(QString(b->text()).remove(QLatin1Char('&'))) + 8
+                         : b->sizeHint().width();
+    if (need > b->width() || Clipped(b)) {
+      cut.push_back(NameOf(b) + " \"" + ToUtf8(b->text()) + "\" needs " + std::to_string(need) + ", has " +
+                    std::to_string(b->width()) + (Clipped(b) ? ", cut by its holder" : ""));
     }
   }
   for (QToolBar* bar : window->findChildren<QToolBar*>()) {
