@@ -70,6 +70,7 @@ RtfCharFormat RtfFormatOf(const QTextCharFormat& f) {
   r.bold = f.fontWeight() >= QFont::Bold;
   r.italic = f.fontItalic();
   r.underline = f.fontUnderline();
+  r.strikeOut = f.fontStrikeOut();
   if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush) {
     const QColor c = f.foreground().color();
     r.colour = RtfColour{false, static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
@@ -86,6 +87,7 @@ QTextCharFormat QtFormatOf(const RtfCharFormat& r) {
   f.setFontWeight(r.bold ? QFont::Bold : QFont::Normal);
   f.setFontItalic(r.italic);
   f.setFontUnderline(r.underline);
+  f.setFontStrikeOut(r.strikeOut);
   if (!r.colour.automatic) f.setForeground(QColor(r.colour.red, r.colour.green, r.colour.blue));
   return f;
 }
@@ -694,7 +696,7 @@ void TFrm_Tablet::RichEdit1SelectionChange() {
   RichEditBold1->setChecked(f.bold);
   RichEditItalic1->setChecked(f.italic);
   RichEditUnderline1->setChecked(f.underline);
-  RichEditStrikeOut1->setChecked(RichEdit1->currentCharFormat().fontStrikeOut());
+  RichEditStrikeOut1->setChecked(f.strikeOut);
   const RtfAlign align = AlignOf(c.blockFormat().alignment());
   RichEditAlignLeft1->setChecked(align == RtfAlign::Left);
   RichEditAlignRight1->setChecked(align == RtfAlign::Right);

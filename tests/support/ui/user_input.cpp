@@ -15,6 +15,19 @@ void Type(QWidget* w, const QString& text) {
   }
 }
 
+void PressKey(int key, const QString& text) {
+  QWidget* target = QApplication::focusWidget();
+  if (!target) return;
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QApplication::sendEvent(target, &release);
+}
+
+void TypeKeys(const QString& keys) {
+  for (QChar c : keys) PressKey(0, QString(c));
+}
+
 bool Choose(QComboBox* c, const QString& item) {
   const int i = c->findText(item);
   if (i < 0) return false;

@@ -12,6 +12,12 @@
 // One key press and release per character.
 void Type(QWidget* w, const QString& text);
 
+// One key press and release sent to whatever has the focus, as the keyboard
+// sends it; `text` is the character the key carries, if any. Characters of
+// `keys` are typed the same way, one key each.
+void PressKey(int key, const QString& text = {});
+void TypeKeys(const QString& keys);
+
 class TIPEdit;
 // Types an address into an IP-address edit field by field, each field's old
 // text selected first, as a user overtypes it.
