@@ -113,12 +113,6 @@ TEST_F(WindowWalkTest, EveryWindowOfEachModelIsNamedThroughout) {
     w.TrVew_File->setCurrentItem(w.TrVew_File->topLevelItem(0)->child(1));
     ASSERT_TRUE(w.Frm_Time) << "the time page opens the tool window";
     Check("tool window", w.Frm_Time);
-    // KNOWN, to drop: the tool window is still a free-standing tool widget,
-    // which Qt exposes with a filler's role. As a dock of the main window it
-    // gets a window's role; until then that one fault is left out here,
-    // everything else in it is checked.
-    std::erase_if(faults_["tool window"],
-                  [](const std::string& f) { return f.find("top-level role") != std::string::npos; });
 
     WalkModal<TPasswordDlg>(
         "password prompt", [&] { w.N7Click(); },
