@@ -422,7 +422,11 @@ std::optional<std::vector<IntentStep>> ParseIntent(const Bytes& data) {
     const std::string line = text.substr(at, end - at);
     at = end + 1;
     if (line.size() < 3 || (line[0] != 'W' && line[0] != 'E') || line[1] != ' ') return std::nullopt;
-    steps.push_back({line[0] == 'W', line.substr(2)});
+    // Only names of the folder itself: a damaged file must not move or
+    // erase anything elsewhere.
+    const std::string name = line.substr(2);
+    if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") return std::nullopt;
+    steps.push_back({line[0] == 'W', name});
   }
   return steps;
 }
@@ -438,8 +442,10 @@ void ApplyIntentStep(const WorkFolder& folder, const IntentStep& step) {
   const fs::path staged = StagedPathOf(target);
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(staged, ec))) return;
-  if (::rename(staged.c_str(), target.c_str()) != 0)
-    throw IoError("无法替换文件 " + target.string() + ": " + ErrnoText(errno), target.string());
+  if (::rename(staged.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    throw IoError("无法替换文件 " + target.string() + ": " + ErrnoText(err), target.string());
+  }
   Step(WriteStep::Renamed);
   RemoveUndo(target);
 }

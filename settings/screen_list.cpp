@@ -263,7 +263,7 @@ bool EraseNoting(const WorkFolder& folder, const std::string& name, std::vector<
 // saved without its areas and, when every file goes, unmarked. A file that
 // cannot go is noted and keeps the screen marked, so the next close tries
 // again; the files set aside are then tagged with the marked record.
-bool SetAsideScreenFiles(SetAsideFiles& aside, int index, TScreenRecord& r,
+void SetAsideScreenFiles(SetAsideFiles& aside, int index, TScreenRecord& r,
                          std::vector<std::string>& failures) {
   const int n = ScreenNumber(index);
   std::vector<std::string> names{WorkFiles::SignTime(n)};
@@ -279,16 +279,15 @@ bool SetAsideScreenFiles(SetAsideFiles& aside, int index, TScreenRecord& r,
         failed.push_back(e.what());
       }
     }
-    if (failed.empty()) return true;
+    if (failed.empty()) return;
     if (!all) {
       failures.insert(failures.end(), failed.begin(), failed.end());
-      return false;
+      return;
     }
     // The files that went are tagged with an unmarked record the screen will
     // not have: back they come, to go again with the marked one.
     aside.PutBack(mark);
   }
-  return false;
 }
 
 }  // namespace
@@ -308,7 +307,7 @@ std::vector<std::string> CleanUpOnClose(ScreenListRefs s, const WorkFolder& fold
     r.SetMainAreaSent(0);
     r.SetTimePage(0);
     ApplyAreaLayout(r);
-    if (SetAsideScreenFiles(aside, i, r, failures)) r.SetChanged(0);
+    SetAsideScreenFiles(aside, i, r, failures);
     if (clearTimeAreas) clearTimeAreas();
   }
   for (int n = s.lastIndex + 2; n <= kMaxScreens + 1; ++n)
