@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "editor/set_aside.h"
 #include "editor/ui/tfrm_main.h"
 #include "platform/command_guard.h"
 #include "platform/render/led_font.h"
@@ -27,13 +28,15 @@ int RunTessaview(int argc, char** argv, const ProgramStart& start) {
   QApplication::setApplicationDisplayName(QString::fromUtf8(kMainWindowTitle));
   // The program folder of the run; the window, the dialogs and the
   // transfers all work in it. A run killed while saving may have left a
-  // patch half done: it is undone before anything reads the folder.
+  // patch half done, a change of several files part made, or the files an
+  // area change erases moved aside: all is put right before anything reads
+  // the folder.
   WorkFolder folder;
   {
     QtPrompter early;
     if (!GuardCommand(early, [&] {
           folder = start.programFolder();
-          folder.FinishInterruptedWrites();
+          FinishInterruptedChanges(folder);
         }))
       return 1;
   }
