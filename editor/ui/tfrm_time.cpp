@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -27,6 +28,7 @@
 #include "platform/gbk.h"
 #include "platform/prompter.h"
 #include "platform/render/qt_text.h"
+#include "platform/ui/accessible_caption.h"
 #include "tools/render/glyph_render.h"
 
 namespace {
@@ -109,16 +111,17 @@ QTime TimeOf(const LocalDateTime& t) {
 }  // namespace
 
 TFrm_Time::TFrm_Time(TFrm_Main& main, const WorkFolder& folder, Prompter& prompter, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint),
-      main_(main),
-      areas_(*main.TimeAreas),
-      folder_(folder),
-      prompter_(prompter) {
+    : QDockWidget(parent), main_(main), areas_(*main.TimeAreas), folder_(folder), prompter_(prompter) {
   setObjectName(QStringLiteral("Frm_Time"));
   setWindowTitle(QStringLiteral("时钟计时设置"));
   setAccessibleName(windowTitle());
   setFont(QFont(QStringLiteral("宋体"), -1));
-  auto* layout = new QVBoxLayout(this);
+  // Docked at either side of the screen view; the main window keeps its
+  // height, so the top and bottom are no place for it.
+  setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+  setFeatures(DockWidgetClosable | DockWidgetMovable | DockWidgetFloatable);
+  auto* body = new QWidget(this);
+  auto* layout = new QVBoxLayout(body);
   PageControl1 = Named(new QTabWidget, "PageControl1", QStringLiteral("时钟计时设置"));
   TabSheet1 = BuildClockTab();
   TabSheet2 = BuildCountTab();
@@ -129,6 +132,7 @@ TFrm_Time::TFrm_Time(TFrm_Main& main, const WorkFolder& folder, Prompter& prompt
   layout->addWidget(PageControl1);
   BitBtn_Send = Named(new QPushButton(QStringLiteral("加载设置")), "BitBtn_Send", QStringLiteral("加载设置"));
   layout->addWidget(BitBtn_Send);
+  setWidget(body);
   connect(BitBtn_Send, &QPushButton::clicked, this, [this] { BitBtn_SendClick(); });
   connect(&areas_, &TimeAreaLabels::areaSelected, this, &TFrm_Time::ShowTimeAreaSettings);
   FormCreate();
@@ -146,6 +150,8 @@ QWidget* TFrm_Time::BuildClockTab() {
     list->setEnabled(false);
     g->addWidget(box, row, 0);
     g->addWidget(list, row, 1);
+    // Its caption on screen is the check box's text.
+    NameByCaption(list, list->accessibleName());
     connect(box, &QCheckBox::clicked, this,
             [this, which] { GuardCommand(prompter_, [&] { CheckBoxClick(which); }); });
     connect(list, &QComboBox::activated, this,
@@ -239,6 +245,9 @@ QWidget* TFrm_Time::BuildGlyphTab() {
   for (const char* s : {"12", "18", "24", "48"}) Comb_FontSize->addItem(QString::fromLatin1(s));
   fl->addWidget(Comb_Font, 0, 0);
   fl->addWidget(Comb_FontSize, 0, 1);
+  // Both lie under the group's one title, "字体".
+  NameByCaption(Comb_Font, Comb_Font->accessibleName());
+  NameByCaption(Comb_FontSize, Comb_FontSize->accessibleName());
   g->addWidget(fontBox, 0, 0, 1, 3);
   Button1 = Named(new QPushButton(QStringLiteral("下载字模")), "Button1", QStringLiteral("下载字模"));
   g->addWidget(Button1, 1, 0, 1, 3);
@@ -248,6 +257,7 @@ QWidget* TFrm_Time::BuildGlyphTab() {
   edt_IPDelay->setCurrentText(QStringLiteral("100"));
   Label9 = Caption("发送延时", edt_IPDelay);
   Label9->setObjectName(QStringLiteral("Label9"));
+  edt_IPDelay->lineEdit()->setAccessibleName(Label9->text());
   Label10 = new QLabel(QStringLiteral("ms"));
   Label10->setObjectName(QStringLiteral("Label10"));
   g->addWidget(Label9, 2, 0);

@@ -37,6 +37,9 @@
 #include "platform/render/led_font.h"
 #include "platform/render/qt_text.h"
 #include "platform/rtf_writer.h"
+#include "platform/ui/accessible_caption.h"
+#include "platform/ui/key_reach.h"
+#include "platform/ui/narrow_tool_buttons.h"
 #include "platform/work_folder.h"
 #include "tools/writing_pad.h"
 
@@ -68,6 +71,7 @@ RtfCharFormat RtfFormatOf(const QTextCharFormat& f) {
   r.bold = f.fontWeight() >= QFont::Bold;
   r.italic = f.fontItalic();
   r.underline = f.fontUnderline();
+  r.strikeOut = f.fontStrikeOut();
   if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush) {
     const QColor c = f.foreground().color();
     r.colour = RtfColour{false, static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
@@ -84,6 +88,7 @@ QTextCharFormat QtFormatOf(const RtfCharFormat& r) {
   f.setFontWeight(r.bold ? QFont::Bold : QFont::Normal);
   f.setFontItalic(r.italic);
   f.setFontUnderline(r.underline);
+  f.setFontStrikeOut(r.strikeOut);
   if (!r.colour.automatic) f.setForeground(QColor(r.colour.red, r.colour.green, r.colour.blue));
   return f;
 }
@@ -283,12 +288,13 @@ void TFrm_Tablet::BuildActions() {
     if (!key.isEmpty()) {
       a->setShortcut(key);
       a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+      a->setToolTip(WithShortcut(caption, key));
     }
     addAction(a);
     return a;
   };
   FileOpen1 = act("FileOpen1", QStringLiteral("打开"), QKeySequence(Qt::CTRL | Qt::Key_O));
-  Action1 = act("Action1", QStringLiteral("保存"));
+  Action1 = act("Action1", QStringLiteral("保存"), QKeySequence::Save);
   EditCut1 = act("EditCut1", QStringLiteral("剪切"), QKeySequence(Qt::CTRL | Qt::Key_X));
   EditCopy1 = act("EditCopy1", QStringLiteral("复制"), QKeySequence(Qt::CTRL | Qt::Key_C));
   EditPaste1 = act("EditPaste1", QStringLiteral("粘贴"), QKeySequence(Qt::CTRL | Qt::Key_V));
@@ -348,11 +354,17 @@ void TFrm_Tablet::BuildControls() {
     b->setObjectName(QString::fromLatin1(name));
     b->setAccessibleName(QString::fromLatin1(name));
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    NameOverflowButton(b);
     for (QAction* a : actions) {
       b->addAction(a);
       // A tool button drops the caption's "..."; the reader hears it whole.
       if (QWidget* w = b->widgetForAction(a)) w->setAccessibleName(a->text());
     }
+    // Not every command has a shortcut ("删除线", the alignments): Tab must
+    // reach the buttons.
+    ReachByTab(b);
+    // Eight captioned buttons a row in the pad's narrowest width.
+    NarrowToolButtons(b);
     layout->addWidget(b);
     return b;
   };
@@ -371,15 +383,14 @@ void TFrm_Tablet::BuildControls() {
   ComboBox1 = new QComboBox(Panel2);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
   ComboBox1->setToolTip(QStringLiteral("字体"));
-  ComboBox1->setAccessibleName(QStringLiteral("字体"));
+  NameByCaption(ComboBox1, QStringLiteral("字体"));
   ComboBox1->setMinimumContentsLength(6);
   ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   ComboBox3 = new QComboBox(Panel2);
   ComboBox3->setObjectName(QStringLiteral("ComboBox3"));
-  ComboBox3->setAccessibleName(QStringLiteral("颜色"));
+  NameByCaption(ComboBox3, QStringLiteral("颜色"));
   ComboBox2 = new QComboBox(Panel2);
   ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-  ComboBox2->setAccessibleName(QStringLiteral("字号"));
   ComboBox2->setEditable(true);
   ComboBox2->setInsertPolicy(QComboBox::NoInsert);
   // A typed size stays as typed: "3" is not completed to "36".
@@ -387,14 +398,15 @@ void TFrm_Tablet::BuildControls() {
   for (const char* s :
        {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"})
     ComboBox2->addItem(QString::fromLatin1(s));
-  ComboBox2->lineEdit()->setAccessibleName(QStringLiteral("字号"));
+  NameByCaption(ComboBox2, QStringLiteral("字号"));
   ComboBox2->lineEdit()->installEventFilter(this);
   Label_LineSpace = new QLabel(QStringLiteral("行高"), Panel2);
   Edt_LineSpace = new QLineEdit(QStringLiteral("0.75"), Panel2);
   Edt_LineSpace->setObjectName(QStringLiteral("Edt_LineSpace"));
   Edt_LineSpace->setReadOnly(true);
   Edt_LineSpace->setToolTip(QStringLiteral("行间距"));
-  Edt_LineSpace->setAccessibleName(QStringLiteral("行间距"));
+  // Heard by the caption on screen; the hint keeps its own wording.
+  Edt_LineSpace->setAccessibleName(Label_LineSpace->text());
   Edt_LineSpace->setMaximumWidth(48);
   Edt_LineSpace->installEventFilter(this);
   Label_LineSpace->setBuddy(Edt_LineSpace);
@@ -405,10 +417,10 @@ void TFrm_Tablet::BuildControls() {
   spin->setSpacing(0);
   SpinBtn_Up = new QToolButton(SpinBtn_LineSpac);
   SpinBtn_Up->setArrowType(Qt::UpArrow);
-  SpinBtn_Up->setAccessibleName(QStringLiteral("行间距增大"));
+  SpinBtn_Up->setAccessibleName(QStringLiteral("行高增大"));
   SpinBtn_Down = new QToolButton(SpinBtn_LineSpac);
   SpinBtn_Down->setArrowType(Qt::DownArrow);
-  SpinBtn_Down->setAccessibleName(QStringLiteral("行间距减小"));
+  SpinBtn_Down->setAccessibleName(QStringLiteral("行高减小"));
   for (QToolButton* b : {SpinBtn_Up, SpinBtn_Down}) {
     b->setFixedSize(16, 10);
     spin->addWidget(b);
@@ -689,7 +701,7 @@ void TFrm_Tablet::RichEdit1SelectionChange() {
   RichEditBold1->setChecked(f.bold);
   RichEditItalic1->setChecked(f.italic);
   RichEditUnderline1->setChecked(f.underline);
-  RichEditStrikeOut1->setChecked(RichEdit1->currentCharFormat().fontStrikeOut());
+  RichEditStrikeOut1->setChecked(f.strikeOut);
   const RtfAlign align = AlignOf(c.blockFormat().alignment());
   RichEditAlignLeft1->setChecked(align == RtfAlign::Left);
   RichEditAlignRight1->setChecked(align == RtfAlign::Right);
@@ -781,6 +793,13 @@ bool TFrm_Tablet::eventFilter(QObject* o, QEvent* e) {
           return true;
         }
       }
+    } else if (o == RichEdit1 && (k->modifiers() & Qt::ControlModifier) &&
+               (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)) {
+      // Tab is a character of the text; Ctrl+Tab leaves the editor for the
+      // format controls, as in other rich-text editors.
+      const bool back = k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier);
+      focusNextPrevChild(!back);
+      return true;
     } else if (o == RichEdit1) {
       // Typed text keeps the charset the pad took last.
       if (RtfFormatOf(RichEdit1->currentCharFormat()).charset != TabletCharset) {

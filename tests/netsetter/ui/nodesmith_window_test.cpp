@@ -2,6 +2,7 @@
 // every attempt, and its controls as a screen reader reads them.
 #include "netsetter/ui/nodesmith_window.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -21,6 +22,8 @@
 #include "platform/udp_socket.h"
 #include "platform/ui/ip_edit.h"
 #include "support/temp_program_folder.h"
+#include "support/ui/address_keys.h"
+#include "support/ui/window_walk.h"
 
 namespace nodesmith {
 namespace {
@@ -132,6 +135,25 @@ TEST_F(NodesmithWindowTest, TheDelayBoxShowsTheRateAndClampsOnLeaving) {
   EXPECT_EQ(window->edt_ReIPDelay->currentText(), "5");
 }
 
+TEST_F(NodesmithWindowTest, AnAddressTypedByKeysIsTheAddressSent) {
+  window->show();
+  QApplication::setActiveWindow(window.get());
+  window->activateWindow();
+  for (const AddressKeys& c : AddressKeyCases()) {
+    SCOPED_TRACE(c.what);
+    window->EdtPC_IP->SetIPString(kAddressKeysStart);
+    PressAddressKeys(window->EdtPC_IP, c);
+    EXPECT_EQ(ToUtf8(window->EdtPC_IP->IPString()), c.address);
+    prompter_.Answer(MsgAnswer::Ok);
+    window->Btn_ReIPSetup->click();
+    const std::vector<std::uint8_t> sent = Received();
+    ASSERT_EQ(sent.size(), 22u);
+    const std::string address = std::to_string(sent[1]) + "." + std::to_string(sent[2]) + "." +
+                                std::to_string(sent[3]) + "." + std::to_string(sent[4]);
+    EXPECT_EQ(address, c.address);
+  }
+}
+
 TEST_F(NodesmithWindowTest, DefaultsAndEveryControlAreReadable) {
   EXPECT_EQ(window->windowTitle(), "Nodesmith");
   EXPECT_EQ(window->size(), QSize(309, 230));
@@ -153,6 +175,19 @@ TEST_F(NodesmithWindowTest, DefaultsAndEveryControlAreReadable) {
   for (const auto& [control, caption] : controls) EXPECT_EQ(ToUtf8(ReadOut(control)), caption);
   EXPECT_EQ(ToUtf8(ReadOut(window->RzLabel4)),
             "    该设置方法常用于控制卡与计算机单机对连时的UDP\n\n方式的IP地址设定。");
+}
+
+// Walked as a screen reader walks it, at its designed size: announced as a
+// window, every control named by its caption, and every text whole (the
+// rate label and the UDP note are the longest).
+TEST_F(NodesmithWindowTest, AScreenReaderHearsAWindowOfNamedControlsWithWholeTexts) {
+  window->show();
+  QApplication::processEvents();
+  EXPECT_THAT(AccessibilityFaults(window.get()), ::testing::IsEmpty());
+  for (const char* delay : {"5", "50", "300"}) {
+    window->edt_ReIPDelay->setEditText(delay);
+    EXPECT_THAT(CutTexts(window.get()), ::testing::IsEmpty()) << delay;
+  }
 }
 
 }  // namespace

@@ -50,9 +50,9 @@ std::vector<std::size_t> CutsOf(const FileCall& w) {
   return out;
 }
 
-// Every subset of the pending calls kept (a prefix of them when there are
-// too many to take every subset), and when `cuts`, each write cut short
-// after the ones before it were kept.
+// Every subset of the pending calls kept (when there are too many for that,
+// every prefix and every set that loses one), and when `cuts`, each write
+// cut short after the ones before it were kept.
 std::vector<Outcome> OutcomesOf(const FileCallLog& log, const std::vector<std::size_t>& pending, bool cuts) {
   std::vector<Outcome> outcomes;
   const std::size_t k = pending.size();
@@ -61,12 +61,14 @@ std::vector<Outcome> OutcomesOf(const FileCallLog& log, const std::vector<std::s
     for (std::size_t j = 0; j < k; ++j) o.emplace_back(pending[j], actionAt(j));
     outcomes.push_back(std::move(o));
   };
-  if (k <= 8) {
+  if (k <= 10) {
     for (std::size_t mask = 0; mask < (std::size_t{1} << k); ++mask)
       build([&](std::size_t j) { return Action{(mask >> j) & 1 ? Action::Kept : Action::Lost}; });
   } else {
     for (std::size_t m = 0; m <= k; ++m)
       build([&](std::size_t j) { return Action{j < m ? Action::Kept : Action::Lost}; });
+    for (std::size_t lost = 0; lost < k; ++lost)
+      build([&](std::size_t j) { return Action{j == lost ? Action::Lost : Action::Kept}; });
   }
   if (!cuts) return outcomes;
   for (std::size_t i = 0; i < k; ++i) {

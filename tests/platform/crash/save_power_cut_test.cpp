@@ -19,6 +19,7 @@
 #include "editor/page_file.h"
 #include "editor/page_table.h"
 #include "editor/screen_table.h"
+#include "editor/set_aside.h"
 #include "editor/time_areas.h"
 #include "editor/work_files.h"
 #include "file_call_log.h"
@@ -34,9 +35,10 @@ namespace {
 
 struct SaveCase {
   const char* kind;
-  // Empty: the save is one file's, and the folder as a whole is found old or
-  // new. Else the save changes several files one by one and each is found
-  // old or new; once this one is found new, so is every other.
+  // Empty: the folder as a whole is found old or new; so the files a save
+  // changes together agree (SysSetup with the area files it erases, a page
+  // list with its pages). Else the save changes its files one by one and
+  // each is found old or new; once this one is found new, so is every other.
   const char* last = "";
 };
 
@@ -78,7 +80,7 @@ void LayOut(const FolderContent& state, const fs::path& dir) {
 // put right, then each work file the saves write is loaded as the window
 // loads it. Throws IoError when a file is refused.
 void StartOn(const WorkFolder& folder) {
-  folder.FinishInterruptedWrites();
+  FinishInterruptedChanges(folder);
   if (folder.Exists("SysSetup")) {
     std::int32_t last = 0, current = 0;
     TScreenTable table{};
@@ -183,9 +185,10 @@ INSTANTIATE_TEST_SUITE_P(EverySave, SavePowerCutTest,
                          ::testing::Values(SaveCase{"SysSetup"}, SaveCase{"SysSetupRecord"},
                                            SaveCase{"SysSetupOverUndo"}, SaveCase{"Imf"}, SaveCase{"ImfPage"},
                                            SaveCase{"ImfEntries"}, SaveCase{"Lis"}, SaveCase{"Bls"},
-                                           SaveCase{"SignTime"}, SaveCase{"SetPIng"},
-                                           SaveCase{"ParameterChange", "SysSetup"},
-                                           SaveCase{"CleanUp", "SysSetup"}),
+                                           SaveCase{"SignTime"}, SaveCase{"SetPIng"}, SaveCase{"AreaChange"},
+                                           SaveCase{"CleanUp"}, SaveCase{"Import"},
+                                           SaveCase{"ParameterChange", "SysSetup"}, SaveCase{"Pair"},
+                                           SaveCase{"PairErase"}),
                          [](const auto& info) { return std::string(info.param.kind); });
 
 }  // namespace

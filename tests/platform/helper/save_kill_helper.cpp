@@ -1,8 +1,9 @@
 // Performs one save of the program's work files, for the kill tests: the test
 // starts it many times and kills it at chosen points of the save.
-//   save_kill_helper <folder> <kind> base|save [kill <step> <delay µs>]
-// "base" writes the file as it stands before the save (an older whole
-// write); "save" performs the save under test on top of it. With "kill" the
+//   save_kill_helper <folder> <kind> base|save|start [kill <step> <delay µs>]
+// "base" writes the files as they stand before the save (an older whole
+// write); "save" performs the save under test on top of them; "start" does
+// what the program's start does to the folder before it reads anything. With "kill" the
 // process stops itself with SIGKILL: at the <step>-th change the writer
 // makes to the folder (0: just before the save starts) when <delay> is 0,
 // else <delay> µs after that point, from a second thread, so the kill lands
@@ -22,6 +23,7 @@
 #include <string_view>
 #include <thread>
 
+#include "editor/set_aside.h"
 #include "platform/work_folder.h"
 #include "work_saves.h"
 
@@ -73,6 +75,10 @@ int main(int argc, char** argv) {
   try {
     if (phase == "base") {
       WriteFilesBeforeSave(kind, folder);
+      return 0;
+    }
+    if (phase == "start") {
+      FinishInterruptedChanges(folder);
       return 0;
     }
     if (phase != "save") return 2;

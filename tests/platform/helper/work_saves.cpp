@@ -7,13 +7,16 @@
 #include "editor/main_file_list.h"
 #include "editor/page_file.h"
 #include "editor/screen_table.h"
+#include "editor/set_aside.h"
 #include "editor/time_areas.h"
 #include "editor/work_files.h"
 #include "platform/io_error.h"
 #include "platform/prompter.h"
 #include "platform/work_folder.h"
+#include "settings/screen_backup.h"
 #include "settings/screen_list.h"
 #include "settings/screen_params.h"
+#include "support/scripted_prompter.h"
 #include "tools/table_file.h"
 
 namespace {
@@ -72,30 +75,105 @@ TScreenRecord Screen(int width) {
   return r;
 }
 
-// The saves of a screen's areas, parameters and clean-up work on one screen
-// whose area files agree: a list of the pages the data file holds.
-std::string ListOfPages(char tag) {
-  std::string text = "D:\\texts\\" + std::string(40, tag) + ".rtf\r\n";
-  for (int p = 1; p <= kPages; ++p) text += "\tPage" + std::to_string(p) + "\r\n";
-  return text;
+// A screen with its main area shown on a 2048 x 512 sign.
+TScreenRecord BigScreen() {
+  TScreenRecord r = DefaultScreenRecord();
+  r.SetWidth(2048);
+  r.SetHeight(512);
+  ApplyAreaLayout(r);
+  return r;
 }
 
-struct OneScreen {
+// The main-area files of screen 1; the list in a spelling of its own, which
+// must come back as it was.
+void MainAreaFiles(const WorkFolder& folder) {
+  Imf(0x10).Save(folder, WorkFiles::PingImf(1));
+  folder.WriteWhole("PING1.LIS", Lis('a'));
+}
+
+void SaveOneScreen(const WorkFolder& folder, const TScreenRecord& screen) {
   TScreenTable table{};
-  std::int32_t last = 0, current = 0;
-  explicit OneScreen(bool changed) {
-    table[0] = DefaultScreenRecord();
-    table[0].SetChanged(changed ? 1 : 0);
+  table[0] = screen;
+  SaveScreenSetup(folder, 0, 0, table);
+}
+
+bool BaseOfAreaFiles(std::string_view kind, const WorkFolder& folder) {
+  if (kind == "AreaChange") {
+    SaveOneScreen(folder, BigScreen());
+    MainAreaFiles(folder);
+  } else if (kind == "CleanUp") {
+    // Screen 1's model was changed in the dialog, which marks it.
+    TScreenTable table{};
+    table[0] = BigScreen();
+    table[0].SetHasClock(1);
+    ApplyAreaLayout(table[0]);
+    table[0].SetChanged(1);
+    table[1] = BigScreen();
+    SaveScreenSetup(folder, 1, 0, table);
+    MainAreaFiles(folder);
+    for (const std::string& name : {WorkFiles::SignTime(1), WorkFiles::TitleImf(1), WorkFiles::TitleTxt(1),
+                                    WorkFiles::SetTime(1), WorkFiles::Temperature(1), WorkFiles::SetLight(1)})
+      folder.WriteWhole(name, "old " + name);
+  } else if (kind == "Import") {
+    SaveOneScreen(folder, Screen(256));
+    folder.WriteWhole(WorkFiles::SetPIng(1), ScreenParameterFrame(Screen(256)));
+    MainAreaFiles(folder);
+    folder.WriteWhole(WorkFiles::TitleImf(1), std::string("old subtitle pages"));
+    folder.WriteWhole(WorkFiles::TitleTxt(1), std::string("old subtitle"));
+    const WorkFolder backup(folder.EnsureFolder("backup"));
+    SaveOneScreen(backup, Screen(512));
+    backup.WriteWhole("SetPing1", ScreenParameterFrame(Screen(512)));
+  } else if (kind == "ParameterChange") {
+    SaveOneScreen(folder, Screen(256));
+    folder.WriteWhole(WorkFiles::SetPIng(1), ScreenParameterFrame(Screen(256)));
+    MainAreaFiles(folder);
+  } else if (kind == "Pair" || kind == "PairErase") {
+    MainAreaFiles(folder);
+  } else {
+    return false;
   }
-  ScreenListRefs Refs() { return {table, last, current}; }
+  return true;
+}
+
+// Answers every question with OK and chooses no file.
+class SilentPrompter : public Prompter {
+ public:
+  MsgAnswer Message(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
+    return MsgAnswer::Ok;
+  }
+  std::string OpenFile(const FileDialogRequest&) override { return {}; }
+  std::vector<std::string> OpenFiles(const FileDialogRequest&) override { return {}; }
+  std::string SaveFile(const FileDialogRequest&) override { return {}; }
+  std::string ChooseFolder(const std::string&, const std::string&) override { return {}; }
 };
 
-void WriteScreenFiles(const WorkFolder& folder, bool changed) {
-  OneScreen s(changed);
-  SaveScreenSetup(folder, s.last, s.current, s.table);
-  folder.WriteWhole(WorkFiles::SetPIng(1), ScreenParameterFrame(s.table[0]));
-  Imf(0x10).Save(folder, WorkFiles::PingImf(1));
-  SaveMainFileList(folder, 1, MainFileList::FromLis(ListOfPages('a')));
+bool SaveOfAreaFiles(std::string_view kind, const WorkFolder& folder) {
+  TScreenTable table{};
+  std::int32_t last = 0, current = 0;
+  if (kind == "AreaChange" || kind == "CleanUp" || kind == "ParameterChange")
+    LoadScreenSetup(folder, last, current, table);
+  if (kind == "AreaChange") {
+    RunAreaCommand(AreaCommand::AddClock, 0, folder, table, last, current);
+  } else if (kind == "CleanUp") {
+    if (!CleanUpOnClose({table, last, current}, folder).empty()) throw IoError("a file stayed");
+  } else if (kind == "Import") {
+    ScriptedPrompter prompter;
+    prompter.ChooseFile((folder.Dir() / "backup").string());
+    if (ImportScreenParams(folder, prompter) != ImportOutcome::Imported) throw IoError("not imported");
+  } else if (kind == "ParameterChange") {
+    // A new width typed into the screen-parameter dialog.
+    table[0] = ApplyPresetEdit(table[0], {PresetControl::Width, 512, {}}, {1});
+    SilentPrompter prompter;
+    ShowScreenParams(table, last, current, 0, folder, prompter);
+  } else if (kind == "Pair") {
+    const Bytes pages = Imf(0x80).ToBytes();
+    SaveMainAreaFiles(folder, 1, MainFileList::FromLis(Lis('b')), &pages);
+  } else if (kind == "PairErase") {
+    SaveMainAreaFiles(folder, 1, MainFileList{}, nullptr);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 // What a patch of record 10 that was cut short and could not be undone
@@ -115,21 +193,10 @@ void LeaveUndoneRecordPatch(const WorkFolder& folder) {
   folder.WriteWhole("." + std::string(kSysSetupName) + ".undo", undo);
 }
 
-// Answers every question with OK and chooses no file.
-class SilentPrompter : public Prompter {
- public:
-  MsgAnswer Message(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
-    return MsgAnswer::Ok;
-  }
-  std::string OpenFile(const FileDialogRequest&) override { return {}; }
-  std::vector<std::string> OpenFiles(const FileDialogRequest&) override { return {}; }
-  std::string SaveFile(const FileDialogRequest&) override { return {}; }
-  std::string ChooseFolder(const std::string&, const std::string&) override { return {}; }
-};
-
 }  // namespace
 
 void WriteFilesBeforeSave(std::string_view kind, const WorkFolder& folder) {
+  if (BaseOfAreaFiles(kind, folder)) return;
   if (kind == "SysSetup" || kind == "SysSetupRecord") {
     SaveScreenSetup(folder, kScreenSlots - 1, 3, Table(0x10));
   } else if (kind == "SysSetupOverUndo") {
@@ -145,21 +212,13 @@ void WriteFilesBeforeSave(std::string_view kind, const WorkFolder& folder) {
     SignTime(folder, 0x10);
   } else if (kind == "SetPIng") {
     folder.WriteWhole(WorkFiles::SetPIng(1), ScreenParameterFrame(Screen(256)));
-  } else if (kind == "AreaChange" || kind == "ParameterChange") {
-    WriteScreenFiles(folder, false);
-  } else if (kind == "CleanUp") {
-    WriteScreenFiles(folder, true);
-    // The files of screen 1 that a change made stale, and those of a number
-    // no screen uses.
-    for (const std::string& name : {WorkFiles::SignTime(1), WorkFiles::TitleImf(1), WorkFiles::TitleTxt(1),
-                                    WorkFiles::SetTime(1), WorkFiles::SetPIng(2), WorkFiles::SignTime(2)})
-      folder.WriteWhole(name, std::string(300, 'x') + name);
   } else {
     throw std::invalid_argument("kind");
   }
 }
 
 void PerformSave(std::string_view kind, const WorkFolder& folder) {
+  if (SaveOfAreaFiles(kind, folder)) return;
   if (kind == "SysSetup" || kind == "SysSetupOverUndo") {
     SaveScreenSetup(folder, kScreenSlots - 1, 5, Table(0x80));
   } else if (kind == "SysSetupRecord") {
@@ -182,18 +241,6 @@ void PerformSave(std::string_view kind, const WorkFolder& folder) {
     SignTime(folder, 0x80);
   } else if (kind == "SetPIng") {
     if (!RewriteParameterFile(folder, 0, Screen(512))) throw IoError("SetPIng1 not written");
-  } else if (kind == "AreaChange") {
-    OneScreen s(false);
-    RunAreaCommand(AreaCommand::AddClock, 0, folder, s.table, s.last, s.current);
-  } else if (kind == "ParameterChange") {
-    // A new width typed into the screen-parameter dialog.
-    OneScreen s(false);
-    s.table[0] = ApplyPresetEdit(s.table[0], {PresetControl::Width, 512, {}}, {1});
-    SilentPrompter prompter;
-    ShowScreenParams(s.table, s.last, s.current, 0, folder, prompter);
-  } else if (kind == "CleanUp") {
-    OneScreen s(true);
-    CleanUpOnClose(s.Refs(), folder, nullptr);
   } else {
     throw std::invalid_argument("kind");
   }

@@ -4,9 +4,11 @@
 // save (an older whole write), then the save under test runs on top of them.
 // Kinds: SysSetup, SysSetupRecord, SysSetupOverUndo (the whole save over a
 // record patch left undone, its undo file waiting for the next start), Imf, ImfPage, ImfEntries, Lis, Bls,
-// SignTime, SetPIng, and on one screen whose area files agree: AreaChange (a
-// clock added), ParameterChange (a new width), CleanUp (the screen-parameter
-// dialog's close after a change).
+// SignTime, SetPIng (one file each); AreaChange (a clock added: the
+// main-area files go), CleanUp (the parameter dialog's close after a
+// screen's hardware changed), Import (screen parameters imported),
+// ParameterChange (a new width typed into the parameter dialog), Pair and
+// PairErase (a page list and its pages saved, or erased, together).
 #include <string_view>
 
 class WorkFolder;
