@@ -131,10 +131,14 @@ TFrm_Time::TFrm_Time(TFrm_Main& main, const WorkFolder& folder, Prompter& prompt
   layout->addWidget(BitBtn_Send);
   connect(BitBtn_Send, &QPushButton::clicked, this, [this] { BitBtn_SendClick(); });
   connect(&areas_, &TimeAreaLabels::areaSelected, this, &TFrm_Time::ShowTimeAreaSettings);
+  connect(&areas_, &TimeAreaLabels::labelResized, this, &TFrm_Time::LabelResized);
   FormCreate();
+  areas_.SetFontHolder(this);
 }
 
-TFrm_Time::~TFrm_Time() = default;
+TFrm_Time::~TFrm_Time() {
+  if (areas_.FontHolder() == this) areas_.SetFontHolder(nullptr);
+}
 
 QWidget* TFrm_Time::BuildClockTab() {
   auto* tab = new QWidget;
@@ -319,8 +323,7 @@ void TFrm_Time::FormCreate() {
   }
 }
 
-void TFrm_Time::ShowFont() {
-  const SignTimeFont& f = areas_.Font;
+void TFrm_Time::ShowGlyphFont(const SignTimeFont& f) {
   filling_ = true;
   const QString name = FromGbk(f.name);
   if (!name.isEmpty()) Comb_Font->setCurrentText(name);
@@ -329,9 +332,45 @@ void TFrm_Time::ShowFont() {
   filling_ = false;
 }
 
-void TFrm_Time::StoreFont() {
-  areas_.Font.name = ToGbk(Comb_Font->currentText().trimmed());
-  areas_.Font.size = Comb_FontSize->currentText().trimmed().toInt();
+SignTimeFont TFrm_Time::GlyphFont() const {
+  return SignTimeFont{ToGbk(Comb_Font->currentText().trimmed()),
+                      Comb_FontSize->currentText().trimmed().toInt()};
+}
+
+void TFrm_Time::ShowPlace(int slot) {
+  if (!areas_.Label(slot)) return;
+  TTimeAreaRecord& r = areas_.Area(slot);
+  QSpinBox* x = r.IsCountTime() ? SpEdt_X2 : SpEdt_X;
+  QSpinBox* y = r.IsCountTime() ? SpEdt_Y2 : SpEdt_Y;
+  const TimeAreaLimits lim = areas_.LimitsOf(slot);
+  const bool filling = filling_;
+  filling_ = true;
+  x->setRange(lim.minX, std::max(lim.minX, lim.maxX));
+  y->setRange(lim.minY, std::max(lim.minY, lim.maxY));
+  x->setValue(r.X());
+  y->setValue(r.Y());
+  filling_ = filling;
+  if (x->value() == r.X() && y->value() == r.Y()) return;
+  r.SetX(x->value());
+  r.SetY(y->value());
+  areas_.Relabel(slot, ToUtf8(areas_.Label(slot)->text()));
+  areas_.Rewrite();
+}
+
+void TFrm_Time::LabelResized(int slot) {
+  if (slot == areas_.CurrentTimeArea()) {
+    ShowPlace(slot);
+    return;
+  }
+  TTimeAreaRecord& r = areas_.Area(slot);
+  const TimeAreaLimits lim = areas_.LimitsOf(slot);
+  const int x = std::clamp(r.X(), lim.minX, std::max(lim.minX, lim.maxX));
+  const int y = std::clamp(r.Y(), lim.minY, std::max(lim.minY, lim.maxY));
+  if (x == r.X() && y == r.Y()) return;
+  r.SetX(x);
+  r.SetY(y);
+  areas_.Relabel(slot, ToUtf8(areas_.Label(slot)->text()));
+  areas_.Rewrite();
 }
 
 QCheckBox* TFrm_Time::BoxOf(ClockPart part) const {
@@ -388,8 +427,6 @@ void TFrm_Time::ShowTimeAreaSettings(int slot) {
       DateTime_Rockon->setDate(DateOf(*t));
       DateTime_Rockon2->setTime(TimeOf(*t));
     }
-    SpEdt_X2->setValue(r.X());
-    SpEdt_Y2->setValue(r.Y());
     switch (r.Unit()) {
       case CountUnit::Second: Radio_Second->setChecked(true); break;
       case CountUnit::Minute: Radio_Minute->setChecked(true); break;
@@ -400,8 +437,6 @@ void TFrm_Time::ShowTimeAreaSettings(int slot) {
   } else {
     PageControl1->setCurrentWidget(TabSheet1);
     Comb_TimeColor->setCurrentIndex(std::min(TimeAreaColourItem(r.Colour()), Comb_TimeColor->count() - 1));
-    SpEdt_X->setValue(r.X());
-    SpEdt_Y->setValue(r.Y());
     // Only the parts this area shows can be restyled.
     for (ClockPart part : {ClockPart::Day, ClockPart::Week, ClockPart::Hour}) {
       const int item = ClockPartItem(r, part);
@@ -413,6 +448,7 @@ void TFrm_Time::ShowTimeAreaSettings(int slot) {
     }
   }
   filling_ = false;
+  ShowPlace(slot);
 }
 
 void TFrm_Time::CheckBoxClick(ClockPart part) {
@@ -435,7 +471,6 @@ void TFrm_Time::CheckBoxClick(ClockPart part) {
       return;
     }
     const int slot = FreeSlot();
-    StoreFont();
     TimeAreaRequest q;
     q.screenNumber = ScreenNumber();
     q.areaIndex = slot;
@@ -511,7 +546,6 @@ void TFrm_Time::PositionChange(bool countTime) {
 void TFrm_Time::BitBtn_RockonClick() {
   if (RefuseWhenFull()) return;
   const int slot = FreeSlot();
-  StoreFont();
   TimeAreaRequest q;
   q.screenNumber = ScreenNumber();
   q.areaIndex = slot;
@@ -563,18 +597,15 @@ void TFrm_Time::RadioUnitClick() {
 }
 
 void TFrm_Time::Comb_FontClick() {
-  StoreFont();
   areas_.ApplyFont();
 }
 
 void TFrm_Time::Comb_FontSizeClick() {
-  StoreFont();
   areas_.ApplyFont();
 }
 
 void TFrm_Time::Button1Click() {
-  StoreFont();
-  const int size = areas_.Font.size;
+  const int size = GlyphFont().size;
   // A file error here ends the download before anything is sent.
   BuildFontMatrixFile(folder_, Comb_Font->currentText().trimmed(), size);
   // SignTime<N> names the font just sent, areas or not.
