@@ -7,6 +7,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -99,6 +101,29 @@ void FillColours(QComboBox* c, int colourMode) {
   c->setCurrentIndex(0);
 }
 
+// A click leaves the cursor inside a section of a date or time edit with
+// nothing selected, and a digit typed there makes the section longer than
+// its field and is refused. The section clicked is selected, as Tab selects
+// the first one, so digits overtype it: the first section as the later ones.
+class SelectSectionOnClick final : public QObject {
+ public:
+  explicit SelectSectionOnClick(QDateTimeEdit* edit) : QObject(edit), edit_(edit) {
+    if (QLineEdit* line = edit->findChild<QLineEdit*>()) line->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      auto* line = static_cast<QLineEdit*>(watched);
+      if (!line->hasSelectedText() && edit_->currentSection() != QDateTimeEdit::NoSection)
+        edit_->setSelectedSection(edit_->currentSection());
+    }
+    return false;
+  }
+
+ private:
+  QDateTimeEdit* edit_;
+};
+
 QDate DateOf(const LocalDateTime& t) {
   return QDate(t.year, t.month, t.day);
 }
@@ -180,6 +205,9 @@ QWidget* TFrm_Time::BuildCountTab() {
   DateTime_Rockon->setDateRange(QDate(1980, 1, 1), QDate(2079, 12, 31));
   DateTime_Rockon2 = Named(new QTimeEdit, "DateTime_Rockon2", QStringLiteral("目标时间"));
   DateTime_Rockon2->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+  for (QDateTimeEdit* e :
+       {static_cast<QDateTimeEdit*>(DateTime_Rockon), static_cast<QDateTimeEdit*>(DateTime_Rockon2)})
+    new SelectSectionOnClick(e);
   g->addWidget(Caption("目标日期", DateTime_Rockon), 0, 0);
   g->addWidget(DateTime_Rockon, 0, 1);
   g->addWidget(Caption("目标时间", DateTime_Rockon2), 1, 0);

@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -391,6 +393,67 @@ TEST_F(TimeToolWindowTest, EachVisitStartsFromTheDefaultFont) {
   SelectPage(w, 1);
   QApplication::processEvents();
   EXPECT_EQ(ToUtf8(OpenTool(w).Comb_FontSize->currentText()), "12");
+}
+
+}  // namespace
+
+namespace {
+
+void TypeDigits(QWidget* w, const QString& digits) {
+  for (QChar c : digits) {
+    const auto key = static_cast<Qt::Key>(Qt::Key_0 + (c.unicode() - '0'));
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &release);
+  }
+}
+
+void ClickAt(QWidget* w, QPoint at) {
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
+}
+
+// Clicks `edit` on its character `at`, as a user puts the cursor there.
+void ClickOnCharacter(QDateTimeEdit* edit, int at) {
+  QLineEdit* line = edit->findChild<QLineEdit*>();
+  int x = 0;
+  while (x < line->width() && line->cursorPositionAt(QPoint(x, line->height() / 2)) < at) ++x;
+  edit->setFocus(Qt::MouseFocusReason);
+  ClickAt(line, QPoint(x + 1, line->height() / 2));
+}
+
+TEST_F(TimeToolWindowTest, DigitsTypedIntoAClickedSectionReachIt) {
+  TFrm_Main& w = OpenWith(TimeScreen(2, kCommRS232, 2));
+  TFrm_Time& t = OpenTool(w);
+  t.BitBtn_Rockon->click();
+  QApplication::setActiveWindow(&t);
+  struct Row {
+    QDateTimeEdit* edit;
+    int at;
+    const char* digits;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {t.DateTime_Rockon, 0, "2030", "2030-03-01"},  // the first section, from its first character
+      {t.DateTime_Rockon, 2, "2031", "2031-03-01"},  // ... and from inside it
+      {t.DateTime_Rockon, 6, "07", "2031-07-01"},   {t.DateTime_Rockon2, 0, "11", "11:07:30"},
+      {t.DateTime_Rockon2, 4, "45", "11:45:30"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.shown);
+    ClickOnCharacter(row.edit, row.at);
+    TypeDigits(row.edit, QString::fromLatin1(row.digits));
+    EXPECT_EQ(ToUtf8(row.edit->text()), row.shown);
+  }
+  // The area's target followed: 2031-07-01 11:45:30, a Tuesday.
+  const Bytes f = ReadFile("SignTime1");
+  EXPECT_EQ(Bytes(f.begin() + 31 + 31, f.begin() + 31 + 39),
+            (Bytes{0x30, 0x45, 0x11, 0x01, 0x07, 0x02, 0x31, 20}));
 }
 
 }  // namespace
