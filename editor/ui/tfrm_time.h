@@ -3,7 +3,11 @@
 // on the current screen's time page and downloads the clock glyphs to the
 // card. The areas are the main window's eight slots (TimeAreaLabels); every
 // edit changes the current slot, its label, and rewrites SignTime<N>.
-#include <QWidget>
+//
+// It is a dock widget of the main window: docked beside the screen view, or
+// floated off as a tool window above the main window and docked back. A
+// dock widget is also what screen readers announce as a window.
+#include <QDockWidget>
 #include <atomic>
 #include <memory>
 
@@ -25,7 +29,7 @@ class TFrm_Main;
 
 // The glyph font lives in this window's own font and size lists: each visit
 // starts from "宋体" 12 and takes the screen's stored choice, if any.
-class TFrm_Time : public QWidget, private GlyphFontHolder {
+class TFrm_Time : public QDockWidget, private GlyphFontHolder {
   Q_OBJECT
  public:
   TFrm_Time(TFrm_Main& main, const WorkFolder& folder, Prompter& prompter, QWidget* parent = nullptr);
