@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -137,6 +138,17 @@ TFrm_Time::TFrm_Time(TFrm_Main& main, const WorkFolder& folder, Prompter& prompt
 }
 
 TFrm_Time::~TFrm_Time() = default;
+
+void TFrm_Time::keyPressEvent(QKeyEvent* event) {
+  // Escape closes the tool window, docked or floating, as its close button
+  // does; an open list or popup takes the key before it gets here.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    close();
+    return;
+  }
+  QDockWidget::keyPressEvent(event);
+}
 
 QWidget* TFrm_Time::BuildClockTab() {
   auto* tab = new QWidget;
