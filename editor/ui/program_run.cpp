@@ -8,12 +8,15 @@
 #include "platform/ui/display_check.h"
 #include "platform/ui/program_restart.h"
 #include "platform/ui/qt_prompter.h"
+#include "platform/ui/qt_translations.h"
 #include "platform/ui/single_instance.h"
 #include "platform/work_folder.h"
 
 int RunTessaview(int argc, char** argv, const ProgramStart& start) {
   if (!CheckDisplay("Tessaview", argv[0])) return 2;
   QApplication app(argc, argv);
+  // Qt's standard buttons and dialogs speak Chinese like the program.
+  const QtChineseTexts chinese;
   // One instance: a later start tells the first and ends, showing nothing.
   SingleInstance instance(QString::fromUtf8(kMainWindowTitle));
   if (!ClaimFirstInstance(instance, argc, argv)) return 0;

@@ -2,6 +2,7 @@
 
 #include <QPixmap>
 #include <QScrollBar>
+#include <string_view>
 
 #include "editor/page_canvas.h"
 #include "editor/ui/page_canvas_widget.h"
@@ -52,6 +53,9 @@ QLabel* ScreenWorkArea::NewStrip(const char* name, const ViewRect& r, Qt::Cursor
   label->setScaledContents(false);
   label->setCursor(cursor);
   label->setGeometry(r.left, r.top, r.width, r.height);
+  // The subtitle strip shows a picture only; the time strip reads out the
+  // text it shows.
+  if (std::string_view(name) == "Img_Title") label->setAccessibleName(QStringLiteral("字幕图像"));
   FillBlack(label, r.width, r.height);
   label->show();
   return label;

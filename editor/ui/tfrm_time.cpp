@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -28,6 +29,7 @@
 #include "platform/gbk.h"
 #include "platform/prompter.h"
 #include "platform/render/qt_text.h"
+#include "platform/ui/accessible_caption.h"
 #include "tools/render/glyph_render.h"
 
 namespace {
@@ -160,6 +162,8 @@ QWidget* TFrm_Time::BuildClockTab() {
     list->setEnabled(false);
     g->addWidget(box, row, 0);
     g->addWidget(list, row, 1);
+    // Its caption on screen is the check box's text.
+    NameByCaption(list, list->accessibleName());
     connect(box, &QCheckBox::clicked, this,
             [this, which] { GuardCommand(prompter_, [&] { CheckBoxClick(which); }); });
     connect(list, &QComboBox::activated, this,
@@ -253,6 +257,9 @@ QWidget* TFrm_Time::BuildGlyphTab() {
   for (const char* s : {"12", "18", "24", "48"}) Comb_FontSize->addItem(QString::fromLatin1(s));
   fl->addWidget(Comb_Font, 0, 0);
   fl->addWidget(Comb_FontSize, 0, 1);
+  // Both lie under the group's one title, "字体".
+  NameByCaption(Comb_Font, Comb_Font->accessibleName());
+  NameByCaption(Comb_FontSize, Comb_FontSize->accessibleName());
   g->addWidget(fontBox, 0, 0, 1, 3);
   Button1 = Named(new QPushButton(QStringLiteral("下载字模")), "Button1", QStringLiteral("下载字模"));
   g->addWidget(Button1, 1, 0, 1, 3);
@@ -262,6 +269,7 @@ QWidget* TFrm_Time::BuildGlyphTab() {
   edt_IPDelay->setCurrentText(QStringLiteral("100"));
   Label9 = Caption("发送延时", edt_IPDelay);
   Label9->setObjectName(QStringLiteral("Label9"));
+  edt_IPDelay->lineEdit()->setAccessibleName(Label9->text());
   Label10 = new QLabel(QStringLiteral("ms"));
   Label10->setObjectName(QStringLiteral("Label10"));
   g->addWidget(Label9, 2, 0);

@@ -63,7 +63,7 @@ TEST_F(TabletTest, ANewPadIsUntitledRedTwelvePointAtThreeQuartersOfALine) {
   EXPECT_EQ(pad.ComboBox1->currentText(), QStringLiteral("宋体"));
   EXPECT_EQ(pad.ComboBox2->currentText(), QStringLiteral("12"));
   EXPECT_EQ(AccessibleText(pad.Edt_LineSpace, QAccessible::Value), QStringLiteral("0.75"));
-  EXPECT_EQ(AccessibleText(pad.Edt_LineSpace), QStringLiteral("行间距"));
+  EXPECT_EQ(AccessibleText(pad.Edt_LineSpace), QStringLiteral("行高")) << "heard by its caption";
   EXPECT_EQ(pad.RichEdit1->textCursor().blockFormat().lineHeight(), 75);
   EXPECT_FALSE(pad.RichEdit1->document()->isModified());
   EXPECT_EQ(pad.width(), 352) << "a 64-pixel area";
