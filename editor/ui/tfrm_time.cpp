@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -166,6 +167,17 @@ TFrm_Time::TFrm_Time(TFrm_Main& main, const WorkFolder& folder, Prompter& prompt
 
 TFrm_Time::~TFrm_Time() {
   if (areas_.FontHolder() == this) areas_.SetFontHolder(nullptr);
+}
+
+void TFrm_Time::keyPressEvent(QKeyEvent* event) {
+  // Escape closes the tool window, docked or floating, as its close button
+  // does; an open list or popup takes the key before it gets here.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    close();
+    return;
+  }
+  QDockWidget::keyPressEvent(event);
 }
 
 QWidget* TFrm_Time::BuildClockTab() {

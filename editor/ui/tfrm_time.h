@@ -19,6 +19,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -70,6 +71,9 @@ class TFrm_Time : public QDockWidget, private GlyphFontHolder {
   void Comb_FontSizeClick();
   void Button1Click();
   void BitBtn_SendClick();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void FormCreate();

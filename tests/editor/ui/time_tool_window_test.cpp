@@ -10,9 +10,11 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -21,6 +23,9 @@
 #include <QTreeWidget>
 
 #include "editor/time_areas.h"
+#include "editor/ui/main_area_panel.h"
+#include "editor/ui/page_canvas_widget.h"
+#include "editor/ui/screen_work_area.h"
 #include "editor/ui/tfrm_time.h"
 #include "editor/ui/time_area_labels.h"
 #include "editor/ui/time_label.h"
@@ -532,6 +537,98 @@ TEST_F(TimeToolWindowTest, DigitsTypedIntoAClickedSectionReachIt) {
   const Bytes f = ReadFile("SignTime1");
   EXPECT_EQ(Bytes(f.begin() + 31 + 31, f.begin() + 31 + 39),
             (Bytes{0x30, 0x45, 0x11, 0x01, 0x07, 0x02, 0x31, 20}));
+}
+
+}  // namespace
+
+namespace {
+
+// Escape closes the window from any control in it, docked or floating, as
+// its close button does: the labels stay until another page is chosen. An
+// open list takes Escape for itself.
+TEST_F(TimeToolWindowTest, EscapeClosesTheWindowDockedOrFloating) {
+  TFrm_Main& w = OpenWith(TimeScreen(2, kCommRS232, 2));
+  QPointer<TFrm_Time> t = &OpenTool(w);
+  t->BitBtn_Rockon->click();
+  QApplication::processEvents();
+  Activate(&w);
+  ASSERT_TRUE(TabTo(t->Comb_RockonColor));
+  PressKey(Qt::Key_F4);
+  ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+  PressKey(Qt::Key_Escape);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  ASSERT_EQ(w.Frm_Time, t) << "the list closed, not the window";
+  ASSERT_TRUE(TabTo(t->SpEdt_X2));
+  PressKey(Qt::Key_Escape);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(t);
+  EXPECT_FALSE(w.Frm_Time);
+  EXPECT_EQ(w.width(), kMainClientWidth);
+  EXPECT_NE(w.TimeAreas->Label(1), nullptr);
+  SelectPage(w, 1);
+  EXPECT_EQ(w.TimeAreas->Label(1), nullptr) << "another page frees the labels";
+
+  t = &OpenTool(w);
+  t->findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_floatbutton"))->click();
+  QApplication::processEvents();
+  ASSERT_TRUE(t->isWindow());
+  Activate(t);
+  ASSERT_TRUE(TabTo(t->SpEdt_Y));
+  PressKey(Qt::Key_Escape);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(t);
+  EXPECT_FALSE(w.Frm_Time);
+  EXPECT_TRUE(w.findChildren<TFrm_Time*>().empty());
+  SelectPage(w, 1);
+  EXPECT_FALSE(w.Frm_Time);
+  EXPECT_TRUE(prompter_.Messages().empty());
+}
+
+// The page list's popup and the page image's open on the Menu key and
+// Shift+F10 as on the right button; arrows and Enter choose in them.
+TEST_F(TimeToolWindowTest, ThePageListAndPageImagePopupsOpenByKeys) {
+  TFrm_Main& w = OpenWith(TimeScreen(2, kCommRS232, 2));
+  Activate(&w);
+  QMenu* files = w.MainPanel->PopupMenu_Tree;
+  auto choose = [&](QMenu* menu, QAction* item) {
+    for (int i = 0; i < 10 && menu->activeAction() != item; ++i) PressKey(Qt::Key_Down);
+    ASSERT_EQ(menu->activeAction(), item);
+    PressKey(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(menu->isVisible());
+    Activate(&w);
+  };
+  auto toPage = [&](int k) {
+    ASSERT_TRUE(TabTo(w.TrVew_File));
+    QTreeWidgetItem* page = w.TrVew_File->topLevelItem(0)->child(k - 1);
+    PressKey(Qt::Key_Home);
+    for (int i = 0; i < 5 && w.TrVew_File->currentItem() != page; ++i) PressKey(Qt::Key_Down);
+    ASSERT_EQ(w.TrVew_File->currentItem(), page);
+  };
+  toPage(2);
+  PressKey(Qt::Key_Menu);
+  ASSERT_TRUE(files->isVisible());
+  EXPECT_EQ(QApplication::activePopupWidget(), files);
+  choose(files, w.MainPanel->N29);
+  EXPECT_EQ(doc.Screen(0).TimePage(), 0) << "the time page cancelled";
+  toPage(1);
+  PressKey(Qt::Key_F10, Qt::ShiftModifier);
+  ASSERT_TRUE(files->isVisible());
+  choose(files, w.MainPanel->N28);
+  EXPECT_EQ(doc.Screen(0).TimePage(), 1) << "page 1 the time page now";
+
+  PageCanvasWidget* image = w.WorkArea->ScreenImage();
+  ASSERT_NE(image, nullptr);
+  ASSERT_TRUE(TabTo(image));
+  for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers()},
+                                       std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+    PressKey(key, modifiers);
+    EXPECT_EQ(QApplication::activePopupWidget(), w.WorkArea->ImageMenu()) << key;
+    PressKey(Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    Activate(&w);
+  }
+  for (const auto& m : prompter_.Messages()) ADD_FAILURE() << m.title << ": " << m.text;
 }
 
 }  // namespace
