@@ -372,7 +372,7 @@ TEST_F(TimeToolWindowTest, AnotherScreenClosesTheWindow) {
   EXPECT_EQ(w.TimeAreas->Label(1), nullptr);
 }
 
-void PressKey(QWidget* w, Qt::Key key, int times = 1) {
+void PressKeyOn(QWidget* w, Qt::Key key, int times = 1) {
   for (int i = 0; i < times; ++i) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
@@ -410,11 +410,11 @@ TEST_F(TimeToolWindowTest, ThePlaceEditorsKeepTheAreaOnTheSign) {
     EXPECT_EQ(stored(), std::pair(row.maxX, row.maxY)) << "held to the sign when added";
 
     // Arrowed past each edge: the edge is what is stored.
-    PressKey(t.SpEdt_X2, Qt::Key_Down, 30);
-    PressKey(t.SpEdt_Y2, Qt::Key_Down, 40);
+    PressKeyOn(t.SpEdt_X2, Qt::Key_Down, 30);
+    PressKeyOn(t.SpEdt_Y2, Qt::Key_Down, 40);
     EXPECT_EQ(stored(), std::pair(0, 0));
-    PressKey(t.SpEdt_X2, Qt::Key_Up, 30);
-    PressKey(t.SpEdt_Y2, Qt::Key_Up, 40);
+    PressKeyOn(t.SpEdt_X2, Qt::Key_Up, 30);
+    PressKeyOn(t.SpEdt_Y2, Qt::Key_Up, 40);
     EXPECT_EQ(stored(), std::pair(row.maxX, row.maxY));
     EXPECT_EQ(w.TimeAreas->Label(1)->pos(), QPoint(row.maxX + 3, row.maxY + 3));
     window_.reset();
