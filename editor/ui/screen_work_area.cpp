@@ -6,6 +6,7 @@
 
 #include "editor/page_canvas.h"
 #include "editor/ui/page_canvas_widget.h"
+#include "platform/ui/key_reach.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ void ScreenWorkArea::Apply(const ScreenViewState& v) {
   screenImage_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(screenImage_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& p) { imageMenu_->popup(screenImage_->mapToGlobal(p)); });
+  PopupOnMenuKeys(screenImage_, screenImage_, [image = screenImage_] { return image->rect().center(); });
   emit ScreenImageRecreated(screenImage_);
 
   if (v.timeStripShown) {

@@ -197,6 +197,8 @@ void SubtitlePanel::ShowStoredPage() {
   const ImfPageRead read = LoadTitlePageImage(folder_, doc_.Screen(screenIndex_),
                                               WorkFiles::TitleImf(ScreenNumber(screenIndex_)), 1, page);
   if (read.status == ImfReadStatus::Read) ShowStrip(page);
+  if (read.status != ImfReadStatus::NoFile && read.status != ImfReadStatus::EmptyFile)
+    emit titlePageDecoded();
 }
 
 void SubtitlePanel::ApplyTitleStyle() {

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -484,34 +485,43 @@ void TFrm_Tablet::BuildControls() {
   for (QAction* a : {EditDelete1, N_Delete, P_Delete})
     guarded(a, [this] { RichEdit1->textCursor().removeSelectedText(); });
   guarded(EditUndo1, [this] { RichEdit1->undo(); });
-  // Formatting.
-  guarded(RichEditBold1, [this] {
+  // Formatting. The check buttons run on a change of their mark, however
+  // it changed: a click, a shortcut or a screen reader's toggle. The marks
+  // the pad sets itself to show the format at the caret ask for nothing.
+  auto marked = [this](QAction* a, auto f) {
+    connect(a, &QAction::toggled, this, [this, f] {
+      if (!showingFormat_) GuardCommand(prompter_, f);
+    });
+  };
+  marked(RichEditBold1, [this] {
     QTextCharFormat f;
     f.setFontWeight(RichEditBold1->isChecked() ? QFont::Bold : QFont::Normal);
     MergeFormat(f);
   });
-  guarded(RichEditItalic1, [this] {
+  marked(RichEditItalic1, [this] {
     QTextCharFormat f;
     f.setFontItalic(RichEditItalic1->isChecked());
     MergeFormat(f);
   });
-  guarded(RichEditUnderline1, [this] {
+  marked(RichEditUnderline1, [this] {
     QTextCharFormat f;
     f.setFontUnderline(RichEditUnderline1->isChecked());
     MergeFormat(f);
   });
-  guarded(RichEditStrikeOut1, [this] {
+  marked(RichEditStrikeOut1, [this] {
     QTextCharFormat f;
     f.setFontStrikeOut(RichEditStrikeOut1->isChecked());
     MergeFormat(f);
   });
+  // An alignment un-pressed by the user is applied all the same, and shown
+  // pressed again: the paragraph always has one.
   auto align = [this](Qt::Alignment a) {
     RichEdit1->setAlignment(a);
     RichEdit1SelectionChange();
   };
-  guarded(RichEditAlignLeft1, [align] { align(Qt::AlignLeft); });
-  guarded(RichEditAlignRight1, [align] { align(Qt::AlignRight); });
-  guarded(RichEditAlignCenter1, [align] { align(Qt::AlignHCenter); });
+  marked(RichEditAlignLeft1, [align] { align(Qt::AlignLeft); });
+  marked(RichEditAlignRight1, [align] { align(Qt::AlignRight); });
+  marked(RichEditAlignCenter1, [align] { align(Qt::AlignHCenter); });
   // Search.
   guarded(SearchFind1, [this] { ShowFind(false); });
   guarded(SearchReplace1, [this] { ShowFind(true); });
@@ -698,6 +708,7 @@ void TFrm_Tablet::RichEdit1SelectionChange() {
   const bool selected = c.hasSelection();
   for (QAction* a : {EditCut1, EditCopy1, EditDelete1, N_Cut, N_Copy, N_Delete, P_Cut, P_Copy, P_Delete})
     a->setEnabled(selected);
+  const QScopedValueRollback<bool> showing(showingFormat_, true);
   RichEditBold1->setChecked(f.bold);
   RichEditItalic1->setChecked(f.italic);
   RichEditUnderline1->setChecked(f.underline);
