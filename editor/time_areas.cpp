@@ -160,36 +160,6 @@ CountCaption CountTimeCaption(CountUnit unit, const LocalDateTime& now, const Lo
   return c;
 }
 
-const std::array<std::string, 2>& DayFormatItems() {
-  static const std::array<std::string, 2> kItems = {"2005年02月22日", "2005-02-22"};
-  return kItems;
-}
-const std::array<std::string, 2>& WeekFormatItems() {
-  static const std::array<std::string, 2> kItems = {"星期二", "Tue"};
-  return kItems;
-}
-const std::array<std::string, 4>& HourFormatItems() {
-  static const std::array<std::string, 4> kItems = {"10时12分15秒", "10:12:15", "10时12分", "10:12"};
-  return kItems;
-}
-
-std::string ClockAreaCaption(const TTimeAreaRecord& a) {
-  auto styleItem = [](std::uint8_t v) { return v == kClockStyle1 ? 0 : v == kClockStyle2 ? 1 : -1; };
-  std::string caption;
-  if (const int i = styleItem(a.Format(kDayFormat)); i >= 0)
-    caption = DayFormatItems()[static_cast<std::size_t>(i)];
-  if (const int i = styleItem(a.Format(kWeekFormat)); i >= 0)
-    caption = WeekFormatItems()[static_cast<std::size_t>(i)];
-  const std::uint8_t hour = a.Format(kHourFormat), second = a.Format(kSecondFormat);
-  int item = -1;
-  if (hour == kClockStyle1 && second == kClockStyle1) item = 0;
-  if (hour == kClockStyle2 && second == kClockStyle2) item = 1;
-  if (hour == kClockStyle1 && second == 0) item = 2;
-  if (hour == kClockStyle2 && second == 0) item = 3;
-  if (item >= 0) caption = HourFormatItems()[static_cast<std::size_t>(item)];
-  return caption;
-}
-
 NewTimeArea MakeTimeArea(const TimeAreaRequest& q, const LocalDateTime& now) {
   NewTimeArea a;
   TTimeAreaRecord& r = a.record;

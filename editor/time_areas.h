@@ -142,14 +142,6 @@ struct CountCaption {
 };
 CountCaption CountTimeCaption(CountUnit unit, const LocalDateTime& now, const LocalDateTime& target);
 
-// The item texts of the tool window's part lists, which also caption a
-// clock area's label.
-const std::array<std::string, 2>& DayFormatItems();
-const std::array<std::string, 2>& WeekFormatItems();
-const std::array<std::string, 4>& HourFormatItems();
-// The caption of a clock area: its last shown part of date, week and time.
-std::string ClockAreaCaption(const TTimeAreaRecord& area);
-
 // A new area from the tool window's choices.
 struct TimeAreaRequest {
   std::int32_t screenNumber = 0, areaIndex = 0;

@@ -63,6 +63,20 @@ int ClockPartItem(const TTimeAreaRecord& a, ClockPart part) {
   return -1;
 }
 
+std::string ClockAreaCaption(const TTimeAreaRecord& a, const ClockStyleLists& styles) {
+  auto styleItem = [](std::uint8_t v) { return v == kClockStyle1 ? 0 : v == kClockStyle2 ? 1 : -1; };
+  std::string caption;
+  // A loaded date is known by its day byte (the editors go by its year
+  // byte); the three are written alike.
+  if (const int i = styleItem(a.Format(kDayFormat)); i >= 0)
+    caption = styles.day[static_cast<std::size_t>(i)];
+  if (const int i = ClockPartItem(a, ClockPart::Week); i >= 0)
+    caption = styles.week[static_cast<std::size_t>(i)];
+  if (const int i = ClockPartItem(a, ClockPart::Hour); i >= 0)
+    caption = styles.hour[static_cast<std::size_t>(i)];
+  return caption;
+}
+
 std::vector<std::string> TimeColourItems(int colourMode) {
   if (colourMode == 1) return {"红"};
   return {"红", "绿", "黄"};

@@ -31,6 +31,12 @@ void SetClockPartFormats(TTimeAreaRecord& area, ClockPart part, int item);
 // show the part.
 int ClockPartItem(const TTimeAreaRecord& area, ClockPart part);
 
+// The caption of a clock area read back from SignTime<N>: the item of the
+// style lists `styles` for the last part it shows of date, week and time,
+// so it reads the moment the lists were built from; empty when it shows
+// none.
+std::string ClockAreaCaption(const TTimeAreaRecord& area, const ClockStyleLists& styles);
+
 // "红" only on a single-colour screen, else "红", "绿", "黄".
 std::vector<std::string> TimeColourItems(int colourMode);
 

@@ -1,6 +1,6 @@
 // SignTime<N>, the count-time areas: the editor's reader, and what a send
 // builds of the same bytes (frame file SendSignTime<N>).
-#include "editor/time_areas.h"
+#include "editor/time_tool.h"
 #include "editor/work_files.h"
 #include "fuzz/fuzz_support.h"
 
@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes rebuilt = BuildSignTimeFile(1, content->areas, content->font);
     const auto reread = ParseSignTime(rebuilt);
     FUZZ_CHECK(reread && reread->font.name == content->font.name);
-    for (int slot = 1; slot <= kTimeAreaSlotCount; ++slot) (void)ClockAreaCaption(content->areas[slot]);
+    const ClockStyleLists styles = ClockStyleItems(LocalDateTime::Of(2026, 3, 1, 9, 7, 30));
+    for (int slot = 1; slot <= kTimeAreaSlotCount; ++slot)
+      (void)ClockAreaCaption(content->areas[slot], styles);
   }
   PutFuzzFile(WorkFiles::SignTime(1), file);
   const auto loaded = LoadSignTime(FuzzFolder(), 1);

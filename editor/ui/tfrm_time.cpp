@@ -1,5 +1,6 @@
 #include "editor/ui/tfrm_time.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -90,10 +91,36 @@ class ColourSwatchDelegate : public QStyledItemDelegate {
   }
 };
 
+// Black with aqua text; white with black text from the moment its list
+// opens until the focus leaves it.
+class ColourComboBox final : public QComboBox {
+ public:
+  ColourComboBox() { Colour(false); }
+  void showPopup() override {
+    Colour(true);
+    QComboBox::showPopup();
+  }
+
+ protected:
+  void focusOutEvent(QFocusEvent* event) override {
+    // The open list takes the focus while it is open; that is not leaving.
+    if (event->reason() != Qt::PopupFocusReason && !view()->isVisible()) Colour(false);
+    QComboBox::focusOutEvent(event);
+  }
+
+ private:
+  void Colour(bool white) {
+    if (white == white_) return;
+    white_ = white;
+    setStyleSheet(white ? QStringLiteral("QComboBox, QAbstractItemView { background: white; color: black; }")
+                        : QStringLiteral("QComboBox { background: black; color: aqua; }"));
+  }
+  bool white_ = true;
+};
+
 QComboBox* ColourList(const char* name) {
-  auto* c = Named(new QComboBox, name, QStringLiteral("颜色"));
+  auto* c = Named(new ColourComboBox, name, QStringLiteral("颜色"));
   c->setItemDelegate(new ColourSwatchDelegate(c));
-  c->setStyleSheet(QStringLiteral("QComboBox { background: black; color: aqua; }"));
   return c;
 }
 

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QPalette>
 
+#include "editor/time_tool.h"
 #include "editor/ui/page_canvas_widget.h"
 #include "editor/ui/screen_work_area.h"
 #include "editor/ui/time_label.h"
@@ -136,6 +137,9 @@ void TimeAreaLabels::LoadSignTime(int screenNumber) {
   loadedFont_ = content->font;
   if (fontHolder_) fontHolder_->ShowGlyphFont(content->font);
   const LocalDateTime now = clock_->LocalNow();
+  // A clock shows the present moment in its style, as the tool window's
+  // lists do.
+  const ClockStyleLists styles = ClockStyleItems(now);
   for (int slot = 1; slot <= kTimeAreaSlotCount; ++slot) {
     const TTimeAreaRecord& r = content->areas[slot];
     if (!r.Used()) continue;
@@ -146,7 +150,7 @@ void TimeAreaLabels::LoadSignTime(int screenNumber) {
       if (!target) return;
       caption = CountTimeCaption(r.Unit(), now, *target).text;
     } else {
-      caption = ClockAreaCaption(r);
+      caption = ClockAreaCaption(r, styles);
     }
     slots_[slot] = r;
     Paint(MakeLabel(slot, caption), false);

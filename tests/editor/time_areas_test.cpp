@@ -165,30 +165,6 @@ TEST(TimeArea, NewAreaStoresThePlaceTheEditorsShow) {
   EXPECT_EQ(TimeAreaColourItem(9), 0);
 }
 
-TEST(TimeArea, ClockCaptionIsTheLastShownPart) {
-  TTimeAreaRecord r;
-  EXPECT_EQ(ClockAreaCaption(r), "");
-  r.SetFormat(kDayFormat, kClockStyle2);
-  EXPECT_EQ(ClockAreaCaption(r), "2005-02-22");
-  r.SetFormat(kWeekFormat, kClockStyle1);
-  EXPECT_EQ(ClockAreaCaption(r), "星期二");
-  const struct {
-    const char* name;
-    std::uint8_t hour, second;
-    const char* caption;
-  } times[] = {{"style 1 with seconds", 0x11, 0x11, "10时12分15秒"},
-               {"style 2 with seconds", 0x21, 0x21, "10:12:15"},
-               {"style 1 without seconds", 0x11, 0, "10时12分"},
-               {"style 2 without seconds", 0x21, 0, "10:12"},
-               {"mixed styles: no time part", 0x21, 0x11, "星期二"}};
-  for (const auto& t : times) {
-    SCOPED_TRACE(t.name);
-    r.SetFormat(kHourFormat, t.hour);
-    r.SetFormat(kSecondFormat, t.second);
-    EXPECT_EQ(ClockAreaCaption(r), t.caption);
-  }
-}
-
 TEST(SignTimeFile, EmptyFileIs32Bytes) {
   const Bytes f = BuildSignTimeFile(3, {}, {Utf8ToGbk("宋体"), 12});
   Bytes expected{0x03, 0xC7, 0x00, 0x04, 0xCB, 0xCE, 0xCC, 0xE5};

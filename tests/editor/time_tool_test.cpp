@@ -50,6 +50,31 @@ TEST(TimeToolTest, EachStyleSetsItsPartsFormatBytesAndIsReadBack) {
   EXPECT_EQ(ClockPartItem(TTimeAreaRecord{}, ClockPart::Hour), -1);
 }
 
+TEST(TimeToolTest, ALoadedClockIsCaptionedByTheListsInTheStyleOfItsLastPart) {
+  const ClockStyleLists styles = ClockStyleItems(LocalDateTime::Of(2026, 3, 1, 9, 7, 30));
+  TTimeAreaRecord r;
+  EXPECT_EQ(ClockAreaCaption(r, styles), "");
+  r.SetFormat(kDayFormat, kClockStyle2);
+  EXPECT_EQ(ClockAreaCaption(r, styles), "2026-03-01");
+  r.SetFormat(kWeekFormat, kClockStyle1);
+  EXPECT_EQ(ClockAreaCaption(r, styles), "星期日");
+  const struct {
+    const char* name;
+    std::uint8_t hour, second;
+    const char* caption;
+  } times[] = {{"style 1 with seconds", 0x11, 0x11, "09时07分30秒"},
+               {"style 2 with seconds", 0x21, 0x21, "09:07:30"},
+               {"style 1 without seconds", 0x11, 0, "09点07分"},
+               {"style 2 without seconds", 0x21, 0, "09:07"},
+               {"mixed styles: no time part", 0x21, 0x11, "星期日"}};
+  for (const auto& t : times) {
+    SCOPED_TRACE(t.name);
+    r.SetFormat(kHourFormat, t.hour);
+    r.SetFormat(kSecondFormat, t.second);
+    EXPECT_EQ(ClockAreaCaption(r, styles), t.caption);
+  }
+}
+
 TEST(TimeToolTest, ColourListsFollowTheColourMode) {
   EXPECT_EQ(TimeColourItems(1), (std::vector<std::string>{"红"}));
   EXPECT_EQ(TimeColourItems(2), (std::vector<std::string>{"红", "绿", "黄"}));

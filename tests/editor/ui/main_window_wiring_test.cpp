@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
+#include <memory>
 
 #include "editor/main_area_selection.h"
 #include "editor/page_file.h"
@@ -78,6 +79,20 @@ class MainWindowWiringTest : public MainWindowTest {
     TScreenRecord r;
     std::copy(b.begin() + 4, b.begin() + 4 + 388, r.bytes.begin());
     return r;
+  }
+  // A network screen on 127.0.0.1 with two pages, and the card that takes
+  // their main-area send.
+  std::unique_ptr<TcpCard> NetworkScreenWithACard() {
+    const Bytes file = PageFile(2, 2);
+    TScreenRecord r = SmallScreen(2, kCommNetwork);
+    r.SetIPAddress("127.0.0.1");
+    const auto request = MakeTransferRequest(SendOperation::MainArea, 0, r, false, file, 0);
+    if (!request) return nullptr;
+    auto card = std::make_unique<TcpCard>(HandshakeCardScript(
+        request->Handshake().netHeader.size(), {1}, file.size(), {request->Handshake().expectedReply}));
+    r.SetPort(card->Port());
+    WriteScreenWithPages(r, file);
+    return card;
   }
   bool MainSendEnabled() const {
     return window_->N8->isEnabled() && window_->TlBtn_Main->isEnabled() &&
@@ -254,15 +269,8 @@ TEST_F(SerialSendTest, APortThatDoesNotOpenIsToldAndGivesTheControlsBack) {
 }
 
 TEST_F(MainWindowWiringTest, NetworkScreenConnectsAndSendsItsMainArea) {
-  const Bytes file = PageFile(2, 2);
-  TScreenRecord r = SmallScreen(2, kCommNetwork);
-  r.SetIPAddress("127.0.0.1");
-  const auto request = MakeTransferRequest(SendOperation::MainArea, 0, r, false, file, 0);
-  ASSERT_TRUE(request);
-  TcpCard card(HandshakeCardScript(request->Handshake().netHeader.size(), {1}, file.size(),
-                                   {request->Handshake().expectedReply}));
-  r.SetPort(card.Port());
-  WriteScreenWithPages(r, file);
+  const std::unique_ptr<TcpCard> card = NetworkScreenWithACard();
+  ASSERT_TRUE(card);
   TFrm_Main& w = Open();
   EXPECT_TRUE(w.TolBtn_TCP->isVisible());
 
@@ -278,15 +286,8 @@ TEST_F(MainWindowWiringTest, NetworkScreenConnectsAndSendsItsMainArea) {
 
 // A keyboard user: Tab reaches the tool buttons, Space presses them.
 TEST_F(MainWindowWiringTest, ANetworkScreenIsConnectedAndSentByKeysAlone) {
-  const Bytes file = PageFile(2, 2);
-  TScreenRecord r = SmallScreen(2, kCommNetwork);
-  r.SetIPAddress("127.0.0.1");
-  const auto request = MakeTransferRequest(SendOperation::MainArea, 0, r, false, file, 0);
-  ASSERT_TRUE(request);
-  TcpCard card(HandshakeCardScript(request->Handshake().netHeader.size(), {1}, file.size(),
-                                   {request->Handshake().expectedReply}));
-  r.SetPort(card.Port());
-  WriteScreenWithPages(r, file);
+  const std::unique_ptr<TcpCard> card = NetworkScreenWithACard();
+  ASSERT_TRUE(card);
   TFrm_Main& w = Open();
   Activate(&w);
   EXPECT_TRUE(w.TreV_Ping->hasFocus()) << "the window opens in the screen tree";

@@ -240,6 +240,10 @@ TEST_F(TimeToolWindowTest, TheDateBoxCheckedTwiceMakesOneAreaAndUncheckingRemove
   t.SpEdt_X->stepUp();
   EXPECT_EQ(t.SpEdt_X->value(), 8);
   EXPECT_EQ(GetI32LE(ReadFile("SignTime1"), 31 + 40 + 12), 8) << "the time area, slot 2, moved";
+  // ... and Y by 1.
+  t.SpEdt_Y->setValue(0);
+  t.SpEdt_Y->stepUp();
+  EXPECT_EQ(GetI32LE(ReadFile("SignTime1"), 31 + 40 + 16), 1);
 
   // Unchecking the date box twice: the date area goes once, the count never
   // runs below what the slots hold.
@@ -249,6 +253,13 @@ TEST_F(TimeToolWindowTest, TheDateBoxCheckedTwiceMakesOneAreaAndUncheckingRemove
   EXPECT_EQ(w.TimeAreas->Label(1), nullptr);
   EXPECT_EQ(StoredCount(), 1);
   EXPECT_NE(w.TimeAreas->Label(2), nullptr);
+
+  // Loaded again a day later: the clock reads the present in its style.
+  SelectPage(w, 1);
+  clock_.SetLocalNow(LocalDateTime::Of(2026, 3, 2, 10, 11, 12));
+  OpenTool(w);
+  ASSERT_NE(w.TimeAreas->Label(2), nullptr);
+  EXPECT_EQ(Heard(w.TimeAreas->Label(2)), "10:11");
 }
 
 TEST_F(TimeToolWindowTest, AGlyphDownloadReachesAModel4CardAndNamesItsFont) {
@@ -582,6 +593,47 @@ TEST_F(TimeToolWindowTest, EscapeClosesTheWindowDockedOrFloating) {
   SelectPage(w, 1);
   EXPECT_FALSE(w.Frm_Time);
   EXPECT_TRUE(prompter_.Messages().empty());
+}
+
+// A colour list is white with black text from the moment its list opens
+// until the focus leaves it, black with aqua text otherwise.
+TEST_F(TimeToolWindowTest, AColourListTurnsWhileOpenUntilTheFocusLeaves) {
+  TFrm_Main& w = OpenWith(TimeScreen(2, kCommRS232, 2));
+  TFrm_Time& t = OpenTool(w);
+  // The colour most of the box is painted in.
+  auto shade = [](QWidget* c) {
+    const QImage i = c->grab().toImage();
+    int white = 0, black = 0;
+    for (int y = 0; y < i.height(); ++y)
+      for (int x = 0; x < i.width(); ++x) {
+        const QRgb p = i.pixel(x, y) & 0xFFFFFF;
+        white += p == 0xFFFFFF;
+        black += p == 0;
+      }
+    return white > black ? QColor(Qt::white) : QColor(Qt::black);
+  };
+  Activate(&w);
+  for (const auto& [tab, list] :
+       {std::pair{t.TabSheet1, t.Comb_TimeColor}, std::pair{t.TabSheet2, t.Comb_RockonColor}}) {
+    SCOPED_TRACE(ToUtf8(list->objectName()));
+    t.PageControl1->setCurrentWidget(tab);
+    ASSERT_TRUE(TabTo(list));
+    EXPECT_EQ(shade(list), QColor(Qt::black));
+    EXPECT_EQ(list->palette().color(QPalette::ButtonText), QColor(0x00FFFF));
+    PressKey(Qt::Key_F4);
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(shade(list), QColor(Qt::white));
+    EXPECT_EQ(list->palette().color(QPalette::ButtonText), QColor(Qt::black));
+    EXPECT_EQ(list->view()->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(list->view()->palette().color(QPalette::Text), QColor(Qt::black));
+    PressKey(Qt::Key_Escape);
+    ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(shade(list), QColor(Qt::white)) << "closed, the box still has the focus";
+    PressKey(Qt::Key_Tab);
+    ASSERT_FALSE(list->hasFocus());
+    EXPECT_EQ(shade(list), QColor(Qt::black));
+    EXPECT_EQ(list->palette().color(QPalette::ButtonText), QColor(0x00FFFF));
+  }
 }
 
 // The page list's popup and the page image's open on the Menu key and
