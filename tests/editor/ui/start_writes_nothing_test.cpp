@@ -15,6 +15,7 @@
 #include "editor/screen_table.h"
 #include "editor/subtitle.h"
 #include "editor/time_areas.h"
+#include "editor/ui/tfrm_time.h"
 #include "editor/work_files.h"
 #include "main_window_fixture.h"
 #include "platform/gbk.h"
@@ -55,11 +56,12 @@ class StartWritesNothingTest : public MainWindowTest {
     first.SetColourMode(2);
     first.SetHasClock(1);
     first.SetHasSubtitle(1);
-    first.SetTimePage(2);
     TScreenRecord second = NamedScreen("大厅", 4);
     second.SetWidth(64);
     second.SetHeight(32);
     second.SetHasTemperature(1);
+    first.SetTimePage(2);
+    second.SetTimePage(1);
     for (TScreenRecord* r : {&first, &second}) {
       r->SetHasMainArea(1);
       r->SetMainWidth(r->Width());
@@ -79,16 +81,19 @@ class StartWritesNothingTest : public MainWindowTest {
       const int n = ScreenNumber(i);
       folder_.WriteWhole(WorkFiles::SetPIng(n), ScreenParameterFrame(r));
 
+      // Page 2 of the first screen is its time page; page 1 of the second,
+      // so showing that screen opens the time tool.
+      const int timePage = i == 0 ? 2 : 1;
       PageDataFile imf = PageDataFile::NewMainArea(n, r, PageSize(MainPageFormat(r)));
-      auto page = imf.AppendPage({3, 0, 4, 5});
-      for (std::size_t k = 0; k < page.size(); ++k) page[k] = static_cast<std::uint8_t>(k * 37);
-      // Page 2 of the first screen is its time page.
-      imf.AppendPage(i == 0 ? kTimePageEntry : ImfPageEntry{7, 0, 2, 9});
+      for (int p = 1; p <= 2; ++p) {
+        auto page = imf.AppendPage(p == timePage ? kTimePageEntry : ImfPageEntry{3, 0, 4, 5});
+        for (std::size_t k = 0; k < page.size(); ++k) page[k] = static_cast<std::uint8_t>(k * 37 + p);
+      }
       imf.Save(folder_, WorkFiles::PingImf(n));
+      auto node = [&](int p) { return p == timePage ? MainPageNode::Time(p) : MainPageNode::Plain(p); };
       MainFileList list;
-      list.files.push_back({Utf8ToGbk("C:\\文档\\通知.rtf"), kImageRichText, {MainPageNode::Plain(1)}});
-      list.files.push_back(
-          {"D:\\pics\\logo.bmp", kImageBitmap, {i == 0 ? MainPageNode::Time(2) : MainPageNode::Plain(2)}});
+      list.files.push_back({Utf8ToGbk("C:\\文档\\通知.rtf"), kImageRichText, {node(1)}});
+      list.files.push_back({"D:\\pics\\logo.bmp", kImageBitmap, {node(2)}});
       folder_.WriteWhole(WorkFiles::PingLis(n), list.ToLis());
 
       // A subtitle whose stored entries the panel's controls cannot show as
@@ -135,6 +140,7 @@ TEST_F(StartWritesNothingTest, AStartAndShowingEveryScreenAndAreaWriteNoWorkFile
   for (int screen : {1, 0}) {
     QTreeWidgetItem* node = ScreenNode(screen);
     Click(node);
+    EXPECT_EQ(!w.Frm_Time.isNull(), screen == 1) << "the time tool is open on a shown time page";
     for (int k = 0; k < node->childCount(); ++k) Click(node->child(k));
   }
   QApplication::processEvents();
