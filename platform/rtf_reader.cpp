@@ -688,6 +688,8 @@ class Parser {
       st_.format.underline = Toggle(hasParam, p);
     else if (w == "ulnone")
       st_.format.underline = false;
+    else if (w == "strike" || w == "striked")
+      st_.format.strikeOut = Toggle(hasParam, p);
     else if (w == "dbch")
       st_.dbch = true;
     else if (w == "loch" || w == "hich" || w == "rtlch" || w == "ltrch")

@@ -22,6 +22,9 @@ struct RtfCharFormat {
   int charset = 134;
   int halfPoints = 24;  // \fs, in half points
   bool bold = false, italic = false, underline = false;
+  // Kept for the writing pad, which saves and reopens it; the page layout
+  // draws no strike-out and does not split a run at one.
+  bool strikeOut = false;
   RtfColour colour;
   // The point size as the box reported it: whole points, halves dropped.
   int Points() const { return halfPoints / 2; }

@@ -160,6 +160,7 @@ class Writer {
     out += "\\cf" + std::to_string(ColourOf(f.colour));
     out += f.bold ? "\\b" : "\\b0";
     out += f.italic ? "\\i" : "\\i0";
+    out += f.strikeOut ? "\\strike" : "\\strike0";
     out += f.underline ? "\\ul " : "\\ulnone ";
     current_ = f;
   }

@@ -2,10 +2,10 @@
 // Writes a document of formatted runs as rich text, the form the writing pad
 // saves and the main-area conversion reads (platform/rtf_reader.h). What the
 // reader reports for the result is the document that was written: faces
-// with their charsets, sizes, colours, bold, italic, underline, alignment and
-// line spacing. Every paragraph ends with a paragraph mark, as a rich-text
-// box writes them, so the reader reports one empty paragraph after the last
-// (the page layout does not count it).
+// with their charsets, sizes, colours, bold, italic, underline, strike-out,
+// alignment and line spacing. Every paragraph ends with a paragraph mark, as
+// a rich-text box writes them, so the reader reports one empty paragraph
+// after the last (the page layout does not count it).
 //
 // Line spacing is written in the reader's own terms; a multiple of exactly
 // one, one and a half or two lines (rule 5 with 20, 30 or 40) reads back as

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the formatting, builds, and runs every test.
+# Installs what is missing, checks the formatting, builds everything (the
+# programs, the tests and the benchmarks), and runs every test. JOBS sets the
+# number of build jobs and of tests run at once.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -14,6 +16,6 @@ if ((${#sources[@]} > 0)); then
   clang-format --dry-run --Werror "${sources[@]}"
 fi
 
-"$root/scripts/build.sh"
+BUILD_TARGETS="" "$root/scripts/build.sh"
 cd "$build"
 ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 300

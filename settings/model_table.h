@@ -139,7 +139,8 @@ inline const ModelInfo* ModelOf(int model) {
   return model >= 0 && model < kModelCount ? &kModels[static_cast<std::size_t>(model)] : nullptr;
 }
 
-inline constexpr std::int32_t kWidthMin = 64, kWidthMax = 4096, kHeightMin = 16, kSizeStep = 16;
+inline constexpr std::int32_t kWidthMin = 64, kWidthMax = 4096, kHeightMin = 16, kHeightMax = 512,
+                              kSizeStep = 16;
 inline constexpr std::array<std::int32_t, 3> kMemorySizes{512, 1024, 2048};
 inline constexpr std::array<const char*, 4> kBaudCodes{"00", "10", "01",
                                                        "11"};  // least significant bit first

@@ -32,7 +32,8 @@ std::uint8_t TimedPowerFor(const TScreenRecord& r) {
 }
 
 // The fixed settings a model brings with it, applied whenever the model is
-// chosen and whenever its screen is selected in the list.
+// chosen and whenever its screen is selected in the list. Sizes are not
+// among them: a screen keeps its size through a look and a model change.
 void ApplyModel(TScreenRecord& r, int model) {
   if (model != r.Model()) r.SetChanged(1);
   r.SetModel(static_cast<std::uint8_t>(model));
@@ -58,33 +59,52 @@ void ApplyModel(TScreenRecord& r, int model) {
   }
 }
 
-// Model 4 drives at most 1024 columns beyond 256 rows; the edit just made
-// keeps its value and the other size gives way.
-void ApplyModel4Shape(TScreenRecord& r, bool widthEdited) {
-  if (r.Width() > 1024 && r.Height() > 256) {
-    if (widthEdited)
-      r.SetHeight(256);
-    else
-      r.SetWidth(1024);
-  }
+bool OverLimit(const TScreenRecord& r, const ModelInfo& info) {
+  return static_cast<std::int64_t>(r.Width()) * r.Height() > info.pixelLimit;
 }
 
-// A size edit steps its own value down by 16 until the model's pixel limit
-// holds.
-void StoreSize(TScreenRecord& r, const ModelInfo& info, std::int32_t value, bool width) {
-  const std::int32_t lo = width ? kWidthMin : kHeightMin, hi = width ? info.maxWidth : info.maxHeight;
-  value = std::clamp(value, lo, hi);
-  if (value == (width ? r.Width() : r.Height())) return;
+void StoreHeight(TScreenRecord& r, const ModelInfo& info, std::int32_t value);
+
+// ApplyWidth: the user's width, stepped down by 16 until the model's pixel
+// limit holds. Only widths up to the greatest one the model is tested for
+// are stepped: a wider screen (one a model change left) is the user's to
+// narrow.
+void StoreWidth(TScreenRecord& r, const ModelInfo& info, std::int32_t value) {
+  value = std::clamp(value, kWidthMin, WidthEditMax(r));
+  if (value == r.Width()) return;
   r.SetChanged(1);
-  width ? r.SetWidth(value) : r.SetHeight(value);
-  auto over = [&] { return static_cast<std::int64_t>(r.Width()) * r.Height() > info.pixelLimit; };
-  while (over() && (width ? r.Width() : r.Height()) - kSizeStep >= lo) {
-    width ? r.SetWidth(r.Width() - kSizeStep) : r.SetHeight(r.Height() - kSizeStep);
-  }
-  if (r.Model() == 4) ApplyModel4Shape(r, width);
+  r.SetWidth(value);
+  if (value > info.maxWidth) return;
+  while (OverLimit(r, info) && r.Width() - kSizeStep >= kWidthMin) r.SetWidth(r.Width() - kSizeStep);
+  // Model 4 drives at most 1024 columns beyond 256 rows: the width just
+  // chosen stays and the height gives way.
+  if (r.Model() == 4 && r.Width() > 1024 && r.Height() > 256) StoreHeight(r, info, 256);
+}
+
+// ApplyHeight, the same for the height; on model 4 the width gives way.
+void StoreHeight(TScreenRecord& r, const ModelInfo& info, std::int32_t value) {
+  value = std::clamp(value, kHeightMin, HeightEditMax(r));
+  if (value == r.Height()) return;
+  r.SetChanged(1);
+  r.SetHeight(value);
+  if (value > info.maxHeight) return;
+  while (OverLimit(r, info) && r.Height() - kSizeStep >= kHeightMin) r.SetHeight(r.Height() - kSizeStep);
+  if (r.Model() == 4 && r.Height() > 256 && r.Width() > 1024) StoreWidth(r, info, 1024);
 }
 
 }  // namespace
+
+std::int32_t WidthEditMax(const TScreenRecord& r) {
+  const ModelInfo* info = ModelOf(r.Model());
+  if (!info) return kWidthMax;
+  return std::clamp(std::max(info->maxWidth, r.Width()), kWidthMin, kWidthMax);
+}
+
+std::int32_t HeightEditMax(const TScreenRecord& r) {
+  const ModelInfo* info = ModelOf(r.Model());
+  if (!info) return kHeightMax;
+  return std::clamp(std::max(info->maxHeight, r.Height()), kHeightMin, kHeightMax);
+}
 
 std::string NormalisedName(std::string_view gbk) {
   // Bytes up to the blank never occur inside a double-byte character.
@@ -97,16 +117,13 @@ TScreenRecord NormaliseScreenRecord(const TScreenRecord& record, const PresetCon
   TScreenRecord r = record;
   const ModelInfo* info = ModelOf(r.Model());
   if (!info) return r;
-  // Sizes: into the edits' ranges (the model's, so a model change brings its
-  // own limits), then down to the pixel limit. A size changed here is a
-  // hardware change like one the user made.
+  // A size the edits cannot show at all comes back as the nearest one they
+  // can, as a change of the screen. Nothing else is done to the size here:
+  // the model's limits are the rule of the user's own edits, and a record
+  // that a model change or a backup left beyond them is shown as it is.
   const std::int32_t w0 = r.Width(), h0 = r.Height();
-  r.SetWidth(std::clamp(r.Width(), kWidthMin, info->maxWidth));
-  r.SetHeight(std::clamp(r.Height(), kHeightMin, info->maxHeight));
-  while (static_cast<std::int64_t>(r.Width()) * r.Height() > info->pixelLimit &&
-         r.Width() - kSizeStep >= kWidthMin)
-    r.SetWidth(r.Width() - kSizeStep);
-  if (r.Model() == 4) ApplyModel4Shape(r, false);
+  r.SetWidth(std::clamp(r.Width(), kWidthMin, kWidthMax));
+  r.SetHeight(std::clamp(r.Height(), kHeightMin, kHeightMax));
   if (r.Width() != w0 || r.Height() != h0) r.SetChanged(1);
 
   r.SetName(NormalisedName(r.Name()));
@@ -130,10 +147,15 @@ TScreenRecord ApplyPresetEdit(const TScreenRecord& record, const PresetEdit& edi
     case PresetControl::Refresh: break;
     case PresetControl::Select: ApplyModel(r, r.Model()); break;
     case PresetControl::Model:
-      if (ModelOf(pos)) ApplyModel(r, pos);
+      if (const ModelInfo* chosen = ModelOf(pos)) {
+        ApplyModel(r, pos);
+        // The height edit takes the new model's maximum; a height above it
+        // comes down as the user's own edit would bring it.
+        if (r.Height() > chosen->maxHeight) StoreHeight(r, *chosen, chosen->maxHeight);
+      }
       break;
-    case PresetControl::Width: StoreSize(r, *info, pos, true); break;
-    case PresetControl::Height: StoreSize(r, *info, pos, false); break;
+    case PresetControl::Width: StoreWidth(r, *info, pos); break;
+    case PresetControl::Height: StoreHeight(r, *info, pos); break;
     case PresetControl::ColourMode:
       if (pos >= 0 && pos <= 2) {
         if (pos + 1 != r.ColourMode()) r.SetChanged(1);
@@ -266,12 +288,11 @@ PresetView DescribeScreenParams(const TScreenRecord& r, int index, const PresetC
   v.maxPageText = MaxPageText(r.MaxPages());
   v.width = r.Width();
   v.height = r.Height();
-  v.widthMax = info->maxWidth;
-  v.heightMax = info->maxHeight;
+  v.widthMax = WidthEditMax(r);
+  v.heightMax = HeightEditMax(r);
   v.name = r.Name();
   v.model4Address = v.model == 4 && r.CommType() == kCommNetwork;
   v.autoTimeEnabled = v.model >= 2;
-  v.autoTimeShown = v.model != 1;
   v.autoTime = DescribeAutoTime(r);
   return v;
 }

@@ -1,11 +1,13 @@
 #pragma once
 // The rules behind the screen-parameter dialog. An edit of one control is
-// stored into the screen's record, and the record is then normalised: every
-// value the dialog's controls cannot show is brought back to one they can
-// (a width below the edit's range, a port below 1024), sizes are stepped down
-// to the model's pixel limit, and derived fields are recomputed. The dialog
-// shows the normalised record with its signals blocked, so what the user
-// sees is always what is stored.
+// stored into the screen's record with the cascade it causes (a width or
+// height the user raises is stepped down to the model's pixel limit), and
+// the record is then normalised: every value the dialog's controls cannot
+// show at all is brought back to one they can (a width below the edit's
+// range, a port below 1024), and derived fields are recomputed. Showing a
+// record is no edit: a size beyond its model's limits stays as stored. The
+// dialog shows the normalised record with its signals blocked, so what the
+// user sees is always what is stored.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -56,8 +58,15 @@ struct PresetContext {
 // table lacks is stored as it is and normalised no further.
 TScreenRecord ApplyPresetEdit(const TScreenRecord& record, const PresetEdit& edit,
                               const PresetContext& context);
-// The cascade alone (what every display of a record runs).
+// What every display of a record runs: no cascade, only what the controls
+// cannot show and the derived fields.
 TScreenRecord NormaliseScreenRecord(const TScreenRecord& record, const PresetContext& context);
+
+// The greatest value the size edits offer for a record: the model's own
+// greatest width or height, or the stored one when a model change left it
+// above that, so it is shown as it is and the arrows only lower it.
+std::int32_t WidthEditMax(const TScreenRecord& record);
+std::int32_t HeightEditMax(const TScreenRecord& record);
 
 // What the first tab shows for a normalised record. Texts are UTF-8 except
 // `name`, which is the record's GBK.
@@ -85,9 +94,9 @@ struct PresetView {
   // The network tab of model 4 shows the address and port as the card's old
   // and new ones alike.
   bool model4Address = false;
-  // The bottom row: models 2 to 4 edit the time; model 0 only shows whether
-  // one is set; model 1 leaves the row as it was.
-  bool autoTimeEnabled = false, autoTimeShown = true;
+  // The bottom row: models 2 to 4 edit the time; models 0 and 1 only show
+  // the screen's own time, disabled.
+  bool autoTimeEnabled = false;
   AutoTimeView autoTime;
   ScanView scan;  // model 4, filled by ShowScreenParams
 };

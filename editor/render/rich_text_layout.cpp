@@ -131,7 +131,9 @@ struct RichTextLayout::Impl {
   int breakRule = 0, breakValue = 0;
   std::deque<Line> queue;
 
-  std::uint16_t FontOf(const RtfCharFormat& f) {
+  std::uint16_t FontOf(RtfCharFormat f) {
+    // Pages draw no strike-out: a struck run is one font with its neighbours.
+    f.strikeOut = false;
     // Runs follow each other in few formats: try the last one first.
     if (lastFont < fonts.size() && fonts[lastFont]->format == f) return lastFont;
     for (std::size_t i = 0; i < fonts.size(); ++i)

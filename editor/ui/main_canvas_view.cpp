@@ -205,6 +205,9 @@ void MainCanvasView::BuildPreview() {
 
 void MainCanvasView::TogglePreview() {
   QAction* button = window_.TolBtn_Preview;
+  // The window sets the mark to match a run that started or ended: that
+  // change asks for nothing.
+  if (button->isChecked() == previewDriver_->Running()) return;
   if (button->isChecked()) {
     previewDriver_->Start();
     // A start that failed at once (pending edits that could not be

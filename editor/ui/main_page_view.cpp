@@ -2,6 +2,8 @@
 
 #include <QProgressBar>
 #include <QRandomGenerator>
+#include <QScreen>
+#include <QStyle>
 
 #include "editor/effect_editors.h"
 #include "editor/main_area_conversion.h"
@@ -94,8 +96,14 @@ void MainPageView::OpenOrCloseTimeTool(int page) {
   if (!window_.TimeAreas) return;
   if (page > 0) {
     if (!window_.Frm_Time) {
-      window_.Frm_Time = new TFrm_Time(window_, folder_, prompter_, &window_);
-      window_.Frm_Time->setAttribute(Qt::WA_DeleteOnClose);
+      auto* tool = new TFrm_Time(window_, folder_, prompter_, &window_);
+      tool->setAttribute(Qt::WA_DeleteOnClose);
+      // Beside the screen view, not over it: a tool window without a window
+      // manager to place it would open over the menu at the screen's corner.
+      window_.addDockWidget(Qt::RightDockWidgetArea, tool);
+      connect(tool, &QDockWidget::topLevelChanged, this, [this] { FitWindowToTimeTool(); });
+      connect(tool, &QDockWidget::visibilityChanged, this, [this] { FitWindowToTimeTool(); });
+      window_.Frm_Time = tool;
     }
     window_.LoadSignTime(ScreenNumber(doc_.CurrentScreenIndex), page);
     window_.Frm_Time->ShowFont();
@@ -104,6 +112,26 @@ void MainPageView::OpenOrCloseTimeTool(int page) {
     if (window_.Frm_Time) window_.Frm_Time->close();
     window_.Frm_Time = nullptr;
     window_.TimeAreas->FreeLabels();
+  }
+  FitWindowToTimeTool();
+}
+
+void MainPageView::FitWindowToTimeTool() {
+  // The screen view and the groups below it keep their designed size: the
+  // docked tool window widens the window by its own width, and floating or
+  // closing it gives that width back.
+  int extra = 0;
+  const TFrm_Time* tool = window_.Frm_Time;
+  if (tool && !tool->isFloating() && tool->isVisibleTo(&window_))
+    extra = tool->sizeHint().width() +
+            window_.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, &window_);
+  if (window_.width() == kMainClientWidth + extra) return;
+  window_.setFixedWidth(kMainClientWidth + extra);
+  // A window widened past the screen's right edge moves left to show it all.
+  if (const QScreen* screen = window_.screen()) {
+    const QRect avail = screen->availableGeometry();
+    const int over = window_.frameGeometry().right() - avail.right();
+    if (over > 0) window_.move(std::max(avail.left(), window_.x() - over), window_.y());
   }
 }
 

@@ -50,6 +50,7 @@ class MainPageView : public QObject {
  private:
   void ApplyPageSelection(const MainSelectionView& view);
   void OpenOrCloseTimeTool(int page);
+  void FitWindowToTimeTool();
 
   TFrm_Main& window_;
   ScreenDocument& doc_;

@@ -1,10 +1,13 @@
 #include "editor/ui/screen_tree_panel.h"
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include "platform/render/qt_text.h"
+#include "platform/ui/key_reach.h"
 
 namespace {
 constexpr int kKindRole = Qt::UserRole + 1;
@@ -80,6 +83,12 @@ int ScreenTreePanel::ScreenIndexOf(QTreeWidgetItem* item) {
   return ScreenIndexOfNodeText(ToUtf8(screen->text(0))).value_or(-1);
 }
 
+QPoint ScreenTreePanel::KeyboardPopupPlace() const {
+  // Below the selected node, as a mouse user would open it on the node.
+  const QRect r = tree_->visualItemRect(tree_->currentItem());
+  return r.isValid() ? QPoint(r.left() + r.height(), r.bottom()) : QPoint(0, 0);
+}
+
 void ScreenTreePanel::ShowGroupPanel(bool shown, int treeHeight) {
   groupPanel_->setVisible(shown);
   if (shown && treeHeight > 0) {
@@ -91,6 +100,25 @@ void ScreenTreePanel::ShowGroupPanel(bool shown, int treeHeight) {
 }
 
 bool ScreenTreePanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tree_ && event->type() == QEvent::KeyPress &&
+      IsContextMenuKey(*static_cast<QKeyEvent*>(event))) {
+    // Not every platform turns these keys into a context-menu event (X11
+    // does for the Menu key only, offscreen for neither); where one does,
+    // the popup it opened takes the key before it gets here.
+    const QPoint place = KeyboardPopupPlace();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, tree_->viewport()->mapTo(tree_, place),
+                           tree_->viewport()->mapToGlobal(place));
+    QCoreApplication::sendEvent(tree_, &menu);
+    return true;
+  }
+  if (watched == tree_ && event->type() == QEvent::ContextMenu) {
+    auto* menu = static_cast<QContextMenuEvent*>(event);
+    // The mouse's popup opened on the press, below.
+    if (menu->reason() == QContextMenuEvent::Keyboard) {
+      emit PopupRequested(tree_->viewport()->mapToGlobal(KeyboardPopupPlace()));
+      return true;
+    }
+  }
   if (watched == tree_ && event->type() == QEvent::KeyRelease) {
     auto* key = static_cast<QKeyEvent*>(event);
     const bool arrow = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||

@@ -36,13 +36,17 @@ class ScreenTreePanel : public QWidget {
  signals:
   // Released arrow key (the selection has moved by then).
   void ArrowKeyReleased();
-  // Right button on the tree: the popup for the selected node.
+  // Right button on the tree, the Menu key or Shift+F10: the popup for the
+  // selected node.
   void PopupRequested(const QPoint& globalPos);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Where a popup opened by keys appears, in the view's coordinates.
+  QPoint KeyboardPopupPlace() const;
+
   QTreeWidget* tree_;
   QWidget* groupPanel_;
   QListWidget* groupList_;

@@ -40,6 +40,7 @@
 #include "platform/render/led_font.h"
 #include "platform/render/qt_text.h"
 #include "platform/ui/hot_key.h"
+#include "platform/ui/key_reach.h"
 #include "platform/ui/program_restart.h"
 #include "platform/work_folder.h"
 #include "settings/fpga_image.h"
@@ -116,10 +117,12 @@ QAction* TFrm_Main::MenuItem(QMenu* menu, const char* name, const QString& capti
   return a;
 }
 
-QAction* TFrm_Main::ToolButton(const char* name, const QString& caption, const QString& hint) {
+QAction* TFrm_Main::ToolButton(const char* name, const QString& caption, const QString& hint,
+                               const QKeySequence& key) {
   QAction* a = ToolBar1->addAction(caption);
   a->setObjectName(QString::fromLatin1(name));
-  a->setToolTip(hint);
+  a->setShortcut(key);
+  a->setToolTip(WithShortcut(hint, key));
   a->setStatusTip(hint);
   if (QWidget* w = ToolBar1->widgetForAction(a)) w->setAccessibleName(caption.trimmed());
   return a;
@@ -223,7 +226,7 @@ void TFrm_Main::BuildToolBar() {
   ToolBar1->setFloatable(false);
   ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
   ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
-  TlBtn_Save = ToolButton("TlBtn_Save", QStringLiteral(" 保存 "), QStringLiteral("保存"));
+  TlBtn_Save = ToolButton("TlBtn_Save", QStringLiteral(" 保存 "), QStringLiteral("保存"), QKeySequence::Save);
   TolBtn_Modify = ToolButton("TolBtn_Modify", QStringLiteral("修饰"), QStringLiteral("空心"));
   TolBtn_ModifyMenu = new QMenu(this);
   TolBtn_ModifyMenu->setObjectName(QStringLiteral("PopupMenu2"));
@@ -234,7 +237,8 @@ void TFrm_Main::BuildToolBar() {
   if (auto* b = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(TolBtn_Modify))) {
     b->setPopupMode(QToolButton::InstantPopup);
   }
-  TolBtn_Preview = ToolButton("TolBtn_Preview", QStringLiteral(" 预览 "), QStringLiteral("预览"));
+  TolBtn_Preview = ToolButton("TolBtn_Preview", QStringLiteral(" 预览 "), QStringLiteral("预览"),
+                              QKeySequence(Qt::CTRL | Qt::Key_P));
   TolBtn_Preview->setCheckable(true);
   ToolBar1->addSeparator();
   TolBtn_TCP = ToolButton("TolBtn_TCP", QStringLiteral("IP连接"), QStringLiteral("连接网络"));
@@ -255,9 +259,14 @@ void TFrm_Main::BuildToolBar() {
   ToolButton1->setVisible(false);
   ToolBar1->addSeparator();
   ToolButton8 = ToolButton("ToolButton8", QStringLiteral("退出"), QStringLiteral("退出"));
+  // Most of these commands are on the tool bar only ("IP连接", "FPGA"): Tab
+  // must reach them.
+  ReachByTab(ToolBar1);
 
   connect(TlBtn_Save, &QAction::triggered, this, &TFrm_Main::TlBtn_SaveClick);
-  connect(TolBtn_Preview, &QAction::triggered, this, &TFrm_Main::TolBtn_PreviewClick);
+  // The check mark is the command: a click, the shortcut and a screen
+  // reader's toggle all change it, and each change runs the preview once.
+  connect(TolBtn_Preview, &QAction::toggled, this, &TFrm_Main::TolBtn_PreviewClick);
   connect(TolBtn_TCP, &QAction::triggered, this, &TFrm_Main::TolBtn_TCPClick);
   connect(TlBtn_Main, &QAction::triggered, this, &TFrm_Main::TlBtn_MainClick);
   connect(TlBtn_Time, &QAction::triggered, this, &TFrm_Main::TlBtn_TimeClick);
@@ -299,6 +308,9 @@ void TFrm_Main::BuildPanes() {
   right->addWidget(Groups);
   layout->addLayout(right, 1);
   setCentralWidget(central);
+  // The tool buttons come first in the Tab chain; the window still opens
+  // with the screen tree focused, where the work starts.
+  TreV_Ping->setFocus();
 
   PopupMenu1 = new AreaMenu(this);
   connect(PopupMenu1, &QMenu::aboutToShow, this, &TFrm_Main::PopupMenu1Popup);

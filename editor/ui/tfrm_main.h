@@ -325,7 +325,8 @@ class TFrm_Main : public QMainWindow {
   void BuildTimers();
   void BuildPanes();
   QAction* MenuItem(QMenu* menu, const char* name, const QString& caption);
-  QAction* ToolButton(const char* name, const QString& caption, const QString& hint);
+  QAction* ToolButton(const char* name, const QString& caption, const QString& hint,
+                      const QKeySequence& key = {});
   void StartLink();
   // The record of a 0-based screen index, or nullptr outside the table.
   TScreenRecord* RecordAt(int index);

@@ -109,16 +109,17 @@ QTime TimeOf(const LocalDateTime& t) {
 }  // namespace
 
 TFrm_Time::TFrm_Time(TFrm_Main& main, const WorkFolder& folder, Prompter& prompter, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint),
-      main_(main),
-      areas_(*main.TimeAreas),
-      folder_(folder),
-      prompter_(prompter) {
+    : QDockWidget(parent), main_(main), areas_(*main.TimeAreas), folder_(folder), prompter_(prompter) {
   setObjectName(QStringLiteral("Frm_Time"));
   setWindowTitle(QStringLiteral("时钟计时设置"));
   setAccessibleName(windowTitle());
   setFont(QFont(QStringLiteral("宋体"), -1));
-  auto* layout = new QVBoxLayout(this);
+  // Docked at either side of the screen view; the main window keeps its
+  // height, so the top and bottom are no place for it.
+  setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+  setFeatures(DockWidgetClosable | DockWidgetMovable | DockWidgetFloatable);
+  auto* body = new QWidget(this);
+  auto* layout = new QVBoxLayout(body);
   PageControl1 = Named(new QTabWidget, "PageControl1", QStringLiteral("时钟计时设置"));
   TabSheet1 = BuildClockTab();
   TabSheet2 = BuildCountTab();
@@ -129,6 +130,7 @@ TFrm_Time::TFrm_Time(TFrm_Main& main, const WorkFolder& folder, Prompter& prompt
   layout->addWidget(PageControl1);
   BitBtn_Send = Named(new QPushButton(QStringLiteral("加载设置")), "BitBtn_Send", QStringLiteral("加载设置"));
   layout->addWidget(BitBtn_Send);
+  setWidget(body);
   connect(BitBtn_Send, &QPushButton::clicked, this, [this] { BitBtn_SendClick(); });
   connect(&areas_, &TimeAreaLabels::areaSelected, this, &TFrm_Time::ShowTimeAreaSettings);
   FormCreate();

@@ -3,7 +3,11 @@
 // on the current screen's time page and downloads the clock glyphs to the
 // card. The areas are the main window's eight slots (TimeAreaLabels); every
 // edit changes the current slot, its label, and rewrites SignTime<N>.
-#include <QWidget>
+//
+// It is a dock widget of the main window: docked beside the screen view, or
+// floated off as a tool window above the main window and docked back. A
+// dock widget is also what screen readers announce as a window.
+#include <QDockWidget>
 #include <atomic>
 #include <memory>
 
@@ -23,7 +27,7 @@ class QTimeEdit;
 class TFrm_Main;
 class TimeAreaLabels;
 
-class TFrm_Time : public QWidget {
+class TFrm_Time : public QDockWidget {
   Q_OBJECT
  public:
   TFrm_Time(TFrm_Main& main, const WorkFolder& folder, Prompter& prompter, QWidget* parent = nullptr);

@@ -96,7 +96,7 @@ void TIPEdit::SetIPString(const QString& text) {
   const auto octets = ParseIPString(text.toStdString());
   if (!octets) return;
   for (int k = 0; k < 4; ++k)
-    fields_[static_cast<std::size_t>(k)]->SetValue((*octets)[static_cast<std::size_t>(k)]);
+    fields_[static_cast<std::size_t>(k)]->AssignValue((*octets)[static_cast<std::size_t>(k)]);
 }
 
 IPOctets TIPEdit::Octets() const {

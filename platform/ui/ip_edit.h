@@ -24,7 +24,8 @@ class TIPEdit : public QFrame {
   // (only while OnError runs).
   QString IPString() const;
   // Takes a whole address (see ParseIPString); a malformed one changes no
-  // field. Raises no OnChange.
+  // field. Raises no OnChange, and leaves a field that already shows its
+  // octet (the one the user is typing in among them) with its text and caret.
   void SetIPString(const QString& text);
   IPOctets Octets() const;
   bool Error() const;

@@ -21,11 +21,18 @@ void TIPFieldEdit::SetValue(std::uint8_t value) {
   typing_ = typing;
 }
 
+void TIPFieldEdit::AssignValue(std::uint8_t value) {
+  const QString t = text();
+  const bool shown = t.isEmpty() ? hasFocus() : IntegerOctet(t.toStdString()) == std::optional<int>(value);
+  if (value == FValue && shown) return;
+  SetValue(value);
+}
+
 void TIPFieldEdit::ValidateText() {
   const QString t = text();
   // An erased field holds its last value until something is typed.
   if (t.isEmpty()) return;
-  const auto v = OctetValue(t.toStdString());
+  const auto v = IntegerOctet(t.toStdString());
   if (!v || *v < FMin || *v > FMax) {
     FError = true;
     emit owner_->OnError(index_);
@@ -62,6 +69,11 @@ void TIPFieldEdit::keyPressEvent(QKeyEvent* event) {
         owner_->FocusPrevField(false);
         return;
       }
+      QLineEdit::keyPressEvent(event);
+      return;
+    case Qt::Key_Delete:
+      // The character after the caret goes, as in any edit; its key carries
+      // a control character that the filter below would swallow.
       QLineEdit::keyPressEvent(event);
       return;
     case Qt::Key_Backspace:

@@ -17,8 +17,13 @@ class TIPFieldEdit : public QLineEdit {
   // Program-made: the value first, then its text, so the check of the new
   // text finds nothing changed and raises no event.
   void SetValue(std::uint8_t value);
-  // The caret's column (a field is one line).
-  int CaretColumn() const { return cursorPosition(); }
+  // An address assigned to the control: a field whose text already reads as
+  // the value, or that the user has emptied to type a new one, is left as it
+  // is, so the caret stays where the user put it.
+  void AssignValue(std::uint8_t value);
+  // The caret's column: with text selected, where the selection starts (a
+  // field is one line), so the arrows act from there.
+  int CaretColumn() const { return hasSelectedText() ? selectionStart() : cursorPosition(); }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -1,5 +1,6 @@
 #include "settings/ui/tfrm_preset.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -78,6 +80,36 @@ QSpinBox* SpinEdit(const char* name, QLabel* label, QWidget* parent, int lo, int
   label->setBuddy(s);
   return s;
 }
+
+// Tells a click on the line that was already the selected one: such a click
+// changes no row, yet chooses the screen again.
+class SameLineClick : public QObject {
+ public:
+  SameLineClick(QListWidget* list, std::function<void()> chosenAgain)
+      : QObject(list), list_(list), chosenAgain_(std::move(chosenAgain)) {
+    list->viewport()->installEventFilter(this);
+    QObject::connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+      if (item && list_->row(item) == pressedRow_ && pressedRow_ >= 0) chosenAgain_();
+      pressedRow_ = -1;
+    });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress) {
+      // Before the list handles the press, while the row it would change
+      // is still the current one.
+      const int row = list_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).row();
+      pressedRow_ = row >= 0 && row == list_->currentRow() ? row : -1;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QListWidget* list_;
+  std::function<void()> chosenAgain_;
+  int pressedRow_ = -1;
+};
 
 void Fill(QComboBox* c, const std::vector<std::string>& items, int index) {
   c->clear();
@@ -326,6 +358,7 @@ void TFrm_Preset::BuildControls() {
 
 void TFrm_Preset::ConnectControls() {
   connect(ListV_Page, &QListWidget::currentRowChanged, this, [this] { ListV_PageClick(); });
+  new SameLineClick(ListV_Page, [this] { ListV_PageClick(); });
   connect(SpBtn_Add, &QToolButton::clicked, this, &TFrm_Preset::SpBtn_AddClick);
   connect(SpBtn_Dec, &QToolButton::clicked, this, &TFrm_Preset::SpBtn_DecClick);
   connect(BitBtn2, &QPushButton::clicked, this, &TFrm_Preset::BitBtn2Click);
@@ -452,6 +485,26 @@ void TFrm_Preset::ApplySendType(int position) {
   Apply({PresetControl::SendType, position, {}});
 }
 
+// A hidden tab leaves the tab bar: one that is only set invisible is still
+// offered to screen readers as a showing tab, and pressing it there brings up
+// its page. The pages keep their place after the first tab.
+void TFrm_Preset::ShowTab(QWidget* page, const QString& caption, bool shown) {
+  const int index = RzPageControl1->indexOf(page);
+  if (shown == (index >= 0)) return;
+  if (shown) {
+    int at = 1;
+    if (page == TabSht_Scan && RzPageControl1->indexOf(TabShet_IP) >= 0) ++at;
+    RzPageControl1->insertTab(at, page, caption);
+  } else {
+    RzPageControl1->removeTab(index);
+  }
+  // The accessible tab bar keeps its tabs by position and would go on
+  // offering a removed tab, or a scroll button as one; a new one reads the
+  // tabs as they are.
+  if (QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(RzPageControl1->tabBar()))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(bar));
+}
+
 void TFrm_Preset::Render(const PresetView& v) {
   if (!v.known) return;
   const QList<QWidget*> inputs{Comb_ConTrType, Comb_SendMode, Comb_SendType,  CombCOMM,   CombBaud,
@@ -469,8 +522,8 @@ void TFrm_Preset::Render(const PresetView& v) {
   Fill(Comb_DataOff, v.rowOrderItems, v.rowOrderIndex);
   Comb_DataOff->setVisible(v.rowOrderVisible);
   Lbl_DataOff->setVisible(v.rowOrderVisible);
-  RzPageControl1->setTabVisible(RzPageControl1->indexOf(TabSht_Scan), v.scanTabVisible);
-  RzPageControl1->setTabVisible(RzPageControl1->indexOf(TabShet_IP), v.networkTabVisible);
+  ShowTab(TabShet_IP, FromUtf8("网络配置"), v.networkTabVisible);
+  ShowTab(TabSht_Scan, FromUtf8("扫描设置"), v.scanTabVisible);
   GrpBox_IP->setVisible(v.networkGroupVisible);
   Comb_SendType->setCurrentIndex(v.sendTypeIndex);
   Comb_SendMode->setCurrentIndex(v.sendModeIndex);
@@ -741,19 +794,20 @@ void TFrm_Preset::SetTimeControlsEnabled(bool enabled) {
 }
 
 void TFrm_Preset::RenderAutoTime(const PresetView& v) {
-  if (!v.autoTimeShown) return;
+  // Models 0 and 1 set no clock of their own: the row stays disabled and
+  // shows the screen's own state, never what the screen shown before had.
   Check_AutoRevT->setChecked(v.autoTime.on);
   Check_AutoRevT->setEnabled(v.autoTimeEnabled);
-  if (!v.autoTimeEnabled) {
-    SetTimeControlsEnabled(false);
-    return;
-  }
-  SetTimeControlsEnabled(v.autoTime.on);
-  Edt_Hour->setText(FromUtf8(v.autoTime.hour));
-  Edt_Minute->setText(FromUtf8(v.autoTime.minute));
+  SetTimeControlsEnabled(v.autoTimeEnabled && v.autoTime.on);
+  // An unchanged text is left alone, caret and all, while the user types.
+  for (const auto& [edit, text] :
+       {std::pair{Edt_Hour, &v.autoTime.hour}, std::pair{Edt_Minute, &v.autoTime.minute}})
+    if (edit->text() != FromUtf8(*text)) edit->setText(FromUtf8(*text));
 }
 
 void TFrm_Preset::ApplyAutoTime() {
+  // Only models 2 to 4 keep a clock-set time.
+  if (Current().Model() < 2 || Current().Model() > 4) return;
   GuardCommand(prompter_, [&] {
     if (::ApplyAutoTimeCheck(screens_.table, screens_.lastIndex, screens_.currentIndex,
                              Check_AutoRevT->isChecked(), ToUtf8(Edt_Hour->text()),

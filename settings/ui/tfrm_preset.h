@@ -123,6 +123,8 @@ class TFrm_Preset : public QDialog {
   void ApplyBaudRate(int position);
   void ApplySendType(int position);
   void Render(const PresetView& view);
+  // Puts a page's tab into the tab bar or takes it out.
+  void ShowTab(QWidget* page, const QString& caption, bool shown);
   void RenderScan(const ScanView& scan);
   void RenderAutoTime(const PresetView& view);
   void BuildNetworkTab();

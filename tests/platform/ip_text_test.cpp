@@ -24,6 +24,8 @@ TEST(IPString, AssignedAddressesParseAsTheControlTakesThem) {
       {"...", "255.255.255.255"},
       {"-1.2.3.4", "255.2.3.4"},
       {" 1.2.3.4", "255.2.3.4"},
+      {"0001.+1.-0.010", "1.1.0.10"},
+      {"+.-.0000000000256.00000000255", "255.255.255.255"},
   };
   for (const Case& c : cases) {
     const auto got = ParseIPString(c.text);

@@ -38,10 +38,14 @@ TEST(RtfReaderTest, WritingPadStyleGivesParagraphsOfRuns) {
   EXPECT_EQ(p0.runs[1].format.colour, (RtfColour{false, 0, 0, 255}));
 
   const RtfParagraph& p1 = doc.paragraphs[1];
-  EXPECT_EQ(p1.lineRule, 2);      // \sl480\slmult1 reads back as double
-  ASSERT_EQ(p1.runs.size(), 1u);  // strike-out does not split a run
-  EXPECT_EQ(Utf8(p1.runs[0]), "big same");
-  EXPECT_EQ(p1.runs[0].format.Points(), 18);
+  EXPECT_EQ(p1.lineRule, 2);  // \sl480\slmult1 reads back as double
+  // The strike-out is kept for the pad; the page layout draws both alike.
+  ASSERT_EQ(p1.runs.size(), 2u);
+  EXPECT_EQ(Utf8(p1.runs[0]), "big");
+  EXPECT_FALSE(p1.runs[0].format.strikeOut);
+  EXPECT_EQ(Utf8(p1.runs[1]), " same");
+  EXPECT_TRUE(p1.runs[1].format.strikeOut);
+  EXPECT_EQ(p1.runs[1].format.Points(), 18);
   EXPECT_TRUE(doc.paragraphs[2].Empty());
 }
 

@@ -34,6 +34,11 @@ constexpr RtfColour kYellow{false, 255, 255, 0};
 constexpr RtfColour kGreen{false, 0, 255, 0};
 constexpr RtfColour kBlack{false, 0, 0, 0};
 
+RtfCharFormat Struck(RtfCharFormat f) {
+  f.strikeOut = true;
+  return f;
+}
+
 // What the writing pad saves is what the main-area conversion reads: every
 // property the page layout uses survives the trip unchanged.
 TEST(RtfWriterTest, WhatIsWrittenReadsBackAsTheSameDocument) {
@@ -43,7 +48,9 @@ TEST(RtfWriterTest, WhatIsWrittenReadsBackAsTheSameDocument) {
            {{Format("宋体", 134, 24, kRed), Utf8ToGbk("红色的中文")},
             {Format("宋体", 134, 24, kYellow, true), Utf8ToGbk("黄粗")},
             {Format("DejaVu Sans", 0, 36, kGreen, false, true), Utf8ToGbk("green italic 中")},
-            {Format("黑体", 134, 16, kBlack, false, false, true), Utf8ToGbk("下划线 {x} \\ y\tz")}}));
+            {Format("黑体", 134, 16, kBlack, false, false, true), Utf8ToGbk("下划线 {x} \\ y\tz")},
+            {Struck(Format("宋体", 134, 24, kRed)), Utf8ToGbk("删除线")},
+            {Format("宋体", 134, 24, kRed), "plain"}}));
   doc.paragraphs.push_back(Para(RtfAlign::Centre, 5, 17, {{Format("宋体", 134, 144, kRed), "72"}}));
   doc.paragraphs.push_back(Para(RtfAlign::Right, 5, 255, {{Format("宋体", 134, 24, {}), "auto"}}));
   RtfParagraph empty = Para(RtfAlign::Justify, 3, 300, {});
@@ -51,7 +58,9 @@ TEST(RtfWriterTest, WhatIsWrittenReadsBackAsTheSameDocument) {
   doc.paragraphs.push_back(empty);
   doc.paragraphs.push_back(Para(RtfAlign::Left, 4, 400, {{Format("宋体", 134, 20, kRed), "exact"}}));
 
-  const RtfDocument back = ReadRtf(WriteRtf(doc));
+  const std::string rtf = WriteRtf(doc);
+  EXPECT_NE(rtf.find("\\strike\\"), std::string::npos) << rtf;
+  const RtfDocument back = ReadRtf(rtf);
   ASSERT_EQ(back.paragraphs.size(), doc.paragraphs.size() + 1) << "the end of the text after the last mark";
   for (std::size_t i = 0; i < doc.paragraphs.size(); ++i) {
     SCOPED_TRACE(i);

@@ -76,15 +76,36 @@ TEST(ScreenParamsCascade, EditsComeBackNormalised) {
          EXPECT_EQ(r.Height(), 272);
          EXPECT_EQ(r.Width(), 1024);
        }},
+      {"narrowing a screen a model change left steps to the limit", Screen(0, 1024, 512),
+       Edit(PresetControl::Width, 1008), 1,
+       [](const TScreenRecord& r) {
+         EXPECT_EQ(r.Width(), 240);  // 240 x 512 = 122880; 256 x 512 is over 126976
+         EXPECT_EQ(r.Height(), 512);
+         EXPECT_EQ(r.Changed(), 1);
+       }},
+      {"lowering its height steps the height", Screen(0, 1024, 512), Edit(PresetControl::Height, 496), 1,
+       [](const TScreenRecord& r) {
+         EXPECT_EQ(r.Width(), 1024);
+         EXPECT_EQ(r.Height(), 112);
+       }},
+      {"the width arrow stops at 2048 below model 4", Screen(2, 2048, 16), Edit(PresetControl::Width, 2064),
+       1,
+       [](const TScreenRecord& r) {
+         EXPECT_EQ(r.Width(), 2048);
+         EXPECT_EQ(r.Changed(), 0);
+       }},
+      {"and only lowers a wider one", Screen(2, 4096, 16), Edit(PresetControl::Width, 4112), 1,
+       [](const TScreenRecord& r) { EXPECT_EQ(r.Width(), 4096); }},
       {"model 4 width over a million pixels", Screen(4, 1024, 512), Edit(PresetControl::Width, 4096), 1,
        [](const TScreenRecord& r) {
          EXPECT_EQ(r.Width(), 2048);
          EXPECT_EQ(r.Height(), 256);
        }},
-      {"model change brings the new model's limits", Screen(4, 4096, 256), Edit(PresetControl::Model, 0), 1,
+      {"a model change keeps a size the new model's edits can show", Screen(4, 4096, 256),
+       Edit(PresetControl::Model, 0), 1,
        [](const TScreenRecord& r) {
          EXPECT_EQ(r.Model(), 0);
-         EXPECT_EQ(r.Width(), 496);  // 496 x 256 = 126976
+         EXPECT_EQ(r.Width(), 4096);  // beyond model 0's pixels: the user's to narrow
          EXPECT_EQ(r.Height(), 256);
          EXPECT_EQ(r.MemoryKB(), 1024);
          EXPECT_EQ(r.DividerCode(), 2);
@@ -165,6 +186,79 @@ TEST(ScreenParamsCascade, EditsComeBackNormalised) {
     // What the dialog shows is what is stored: showing it again changes nothing.
     EXPECT_EQ(NormaliseScreenRecord(out, context), out);
   }
+}
+
+// Records beyond their model's pixel limit, as a model change or an
+// imported backup leaves them, with their derived fields as the dialog
+// computes them: a look at one must give it back byte for byte.
+TScreenRecord Settled(int model, int w, int h, int pages) {
+  TScreenRecord r = Screen(model, w, h);
+  r.SetMainWidth(w);
+  r.SetMainHeight(h);
+  r.SetMaxPages(pages);
+  if (model == 0) r.SetTimedPowerEnabled(0);  // model 0 has no timed power over RS485
+  if (model == 4) {
+    r.SetIPAddress("192.168.0.175");
+    r.SetPort(1026);
+  }
+  return r;
+}
+
+TEST(ScreenParamsCascade, ALookChangesNothingBeyondTheModelsLimits) {
+  const struct {
+    const char* what;
+    TScreenRecord record;
+  } looks[] = {
+      {"model 0 at 1024 x 512", Settled(0, 1024, 512, 6)},
+      {"model 2 at 4096 x 16", Settled(2, 4096, 16, 26)},
+      {"model 3 at 1024 x 512", Settled(3, 1024, 512, 7)},
+      {"model 4 at 4096 x 512", Settled(4, 4096, 512, 7)},
+  };
+  for (const auto& look : looks) {
+    SCOPED_TRACE(look.what);
+    for (const PresetControl c : {PresetControl::Select, PresetControl::Refresh}) {
+      const TScreenRecord out = ApplyPresetEdit(look.record, Edit(c), {2});
+      EXPECT_EQ(out, look.record);
+      EXPECT_EQ(out.Changed(), 0);
+    }
+    const PresetView v = DescribeScreenParams(look.record, 0, {2});
+    EXPECT_EQ(v.width, look.record.Width());
+    EXPECT_EQ(v.height, look.record.Height());
+    EXPECT_GE(v.widthMax, v.width) << "the edit can show it";
+    EXPECT_GE(v.heightMax, v.height);
+  }
+  EXPECT_EQ(DescribeScreenParams(Settled(2, 1024, 64, 6), 0, {1}).widthMax, 2048);
+  EXPECT_EQ(DescribeScreenParams(Settled(3, 1024, 64, 6), 0, {1}).heightMax, 256);
+}
+
+TEST(ScreenParamsCascade, ModelFourToZeroAndBackKeepsTheSize) {
+  const PresetContext one{1};
+  const TScreenRecord start = Settled(4, 1024, 512, 31);
+  const TScreenRecord zero = ApplyPresetEdit(start, Edit(PresetControl::Model, 0), one);
+  EXPECT_EQ(zero.Width(), 1024);
+  EXPECT_EQ(zero.Height(), 512);
+  EXPECT_EQ(zero.MemoryKB(), 1024);
+  EXPECT_EQ(zero.DividerCode(), 2);
+  EXPECT_EQ(zero.MaxPages(), 14);
+  EXPECT_EQ(zero.Changed(), 1);
+  // Shown under model 0 it stays as it is.
+  TScreenRecord seen = zero;
+  seen.SetChanged(0);
+  EXPECT_EQ(ApplyPresetEdit(seen, Edit(PresetControl::Select), one), seen);
+  const TScreenRecord back = ApplyPresetEdit(zero, Edit(PresetControl::Model, 4), one);
+  EXPECT_EQ(back.Width(), 1024);
+  EXPECT_EQ(back.Height(), 512);
+  EXPECT_EQ(back.MemoryKB(), 2048);
+  EXPECT_EQ(back.DividerCode(), 2) << "model 4 sets no divider of its own";
+  EXPECT_EQ(back.MaxPages(), 31);
+  // The width edit reaches 4096 on every model: a wide screen keeps its width
+  // through model 0 and back.
+  const TScreenRecord wide = ApplyPresetEdit(Settled(4, 4096, 256, 31), Edit(PresetControl::Model, 0), one);
+  EXPECT_EQ(wide.Width(), 4096);
+  EXPECT_EQ(wide.Height(), 256);
+  const TScreenRecord wideBack = ApplyPresetEdit(wide, Edit(PresetControl::Model, 4), one);
+  EXPECT_EQ(wideBack.Width(), 4096);
+  EXPECT_EQ(wideBack.Height(), 256);
 }
 
 TEST(ScreenParamsCascade, NameIsTrimmedAndCutOnACharacter) {

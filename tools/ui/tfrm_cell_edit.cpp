@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -25,6 +27,7 @@
 #include "platform/command_guard.h"
 #include "platform/prompter.h"
 #include "platform/render/qt_text.h"
+#include "platform/ui/key_reach.h"
 #include "platform/work_folder.h"
 #include "tools/table_pagination.h"
 #include "tools/ui/table_grid_model.h"
@@ -37,10 +40,12 @@ const char kFilter[] = "Dravik Cell(*.bls)";
 const QString kSizes[] = {"6",  "8",  "9",  "10", "11", "12", "14", "16", "18",
                           "20", "22", "24", "26", "28", "36", "48", "72"};
 
-QAction* Button(QToolBar* bar, const char* name, const QString& caption, int tag = 0) {
+QAction* Button(QToolBar* bar, const char* name, const QString& caption, int tag = 0,
+                const QKeySequence& key = {}) {
   QAction* a = bar->addAction(caption);
   a->setObjectName(QString::fromLatin1(name));
-  a->setToolTip(caption);
+  a->setShortcut(key);
+  a->setToolTip(WithShortcut(caption, key));
   a->setData(tag);
   if (QWidget* w = bar->widgetForAction(a)) {
     w->setObjectName(QString::fromLatin1(name));
@@ -104,11 +109,12 @@ void TFrm_CellEdit::BuildControls() {
 
   ToolBar1 = new QToolBar(this);
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-  TBOpen = Button(ToolBar1, "TBOpen", QStringLiteral("打开Dravik Cell文件"));
-  TBSave = Button(ToolBar1, "TBSave", QStringLiteral("保存当前编辑的文件"));
+  TBOpen = Button(ToolBar1, "TBOpen", QStringLiteral("打开Dravik Cell文件"), 0, QKeySequence::Open);
+  TBSave = Button(ToolBar1, "TBSave", QStringLiteral("保存当前编辑的文件"), 0, QKeySequence::Save);
   ToolBar1->addSeparator();
   ToolButton3 = Button(ToolBar1, "ToolButton3", QStringLiteral("表格属性"));
-  ToolButton1 = Button(ToolBar1, "ToolButton1", QStringLiteral("预览"));
+  ToolButton1 =
+      Button(ToolBar1, "ToolButton1", QStringLiteral("预览"), 0, QKeySequence(Qt::CTRL | Qt::Key_P));
   ToolButton1->setCheckable(true);
   ToolBtnPrior = Button(ToolBar1, "ToolBtnPrior", QStringLiteral("上一页"));
   ToolBtnNext = Button(ToolBar1, "ToolBtnNext", QStringLiteral("下一页"));
@@ -206,6 +212,9 @@ void TFrm_CellEdit::BuildControls() {
   for (QToolBar* bar : {ToolBar1, ToolBar2, ToolBar3, ToolBar4}) {
     bar->setFloatable(false);
     bar->setMovable(false);
+    // The row, column, merge and alignment commands are on the tool bars
+    // only: Tab must reach them.
+    ReachByTab(bar);
     layout->addWidget(bar);
   }
 
@@ -231,6 +240,9 @@ void TFrm_CellEdit::BuildControls() {
   EasyGrid1->setContextMenuPolicy(Qt::NoContextMenu);
   EasyGrid1->installEventFilter(this);
   ScrollBox1->setWidget(EasyGrid1);
+  // The tool buttons come first in the Tab chain; the window opens in the
+  // grid all the same.
+  EasyGrid1->setFocus();
   p2->addWidget(ScrollBox1);
   layout->addWidget(Panel2, 1);
 
@@ -274,14 +286,32 @@ void TFrm_CellEdit::BuildControls() {
   on(TBOpen, &TFrm_CellEdit::TBOpenClick);
   on(TBSave, &TFrm_CellEdit::TBSaveClick);
   on(ToolButton3, &TFrm_CellEdit::ToolButton3Click);
-  on(ToolButton1, &TFrm_CellEdit::ToolButton1Click);
   on(ToolBtnPrior, &TFrm_CellEdit::ToolBtnPriorClick);
   on(ToolBtnNext, &TFrm_CellEdit::ToolBtnNextClick);
   for (QAction* a : {TBColRow, ToolButton22, ToolButton26, ToolButton27})
     onTag(a, &TFrm_CellEdit::TBColRowClick);
   for (QAction* a : {TBMerger, ToolButton29}) onTag(a, &TFrm_CellEdit::TBMergerClick);
+  // The check buttons run on a change of their mark, however it changed: a
+  // click, a shortcut or a screen reader's toggle. The marks the window sets
+  // itself, to show the selected cell or a preview that ended, ask for
+  // nothing.
+  connect(ToolButton1, &QAction::toggled, this, [this](bool checked) {
+    if (checked != previewOn_) GuardCommand(prompter_, [this] { ToolButton1Click(); });
+  });
+  for (QAction* a : {ToolButtonBold, ToolButtonItalic}) {
+    connect(a, &QAction::toggled, this, [this, a] {
+      if (!showingCell_) GuardCommand(prompter_, [&] { ToolButtonBoldClick(a->data().toInt()); });
+    });
+  }
+  for (QAction* a : {TBAlgain, TBcenter, TBright}) {
+    connect(a, &QAction::toggled, this, [this, a](bool checked) {
+      if (checked && !showingCell_) GuardCommand(prompter_, [&] { TBAlgainClick(a->data().toInt()); });
+    });
+  }
+  // A click on the alignment already pressed changes no mark and still
+  // aligns the selection; after a click that pressed it, this finds the
+  // cells aligned already and does nothing.
   for (QAction* a : {TBAlgain, TBcenter, TBright}) onTag(a, &TFrm_CellEdit::TBAlgainClick);
-  for (QAction* a : {ToolButtonBold, ToolButtonItalic}) onTag(a, &TFrm_CellEdit::ToolButtonBoldClick);
   connect(ColorComb_backdropColor, &QComboBox::activated, this, [this] { ColorComb_backdropColorChange(); });
   connect(ColorComb_FontColor, &QComboBox::activated, this, [this] { ColorComb_FontColorChange(); });
   connect(Comb_FontName, &QComboBox::activated, this, [this] { Comb_FontNameChange(); });
@@ -293,6 +323,9 @@ void TFrm_CellEdit::BuildControls() {
   connect(SpinButton2Down, &QToolButton::clicked, this, [this] { SpinButton2Click(-1); });
   connect(EasyGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this] { EasyGrid1SelectCell(); });
+  // Every edit of the table reaches the grid through its model.
+  connect(GridModel, &QAbstractItemModel::dataChanged, this, [this] { tableChanged_ = true; });
+  connect(GridModel, &QAbstractItemModel::modelReset, this, [this] { tableChanged_ = true; });
   resize(std::max(renderer_.Session().GetPageGeometry().pageWidth + 64, 640),
          std::max(renderer_.Session().GetPageGeometry().pageHeight + 220, 400));
 }
@@ -370,16 +403,29 @@ void TFrm_CellEdit::TBOpenClick() {
   request.folder = (folder_.Dir() / WorkFiles::kDocumentsFolder).string();
   request.filters = {kFilter};
   const std::string path = prompter_.OpenFile(request);
-  if (!path.empty()) LoadTableFile(path);
+  if (path.empty()) return;
+  LoadTableFile(path);
+  tableChanged_ = false;
+}
+
+void TFrm_CellEdit::CommitCellEdit() {
+  // A command from a shortcut or a tool button leaves the cell editor open,
+  // and its text is not yet in the table.
+  const QModelIndex current = EasyGrid1->currentIndex();
+  if (QWidget* editor = EasyGrid1->indexWidget(current))
+    EasyGrid1->itemDelegate()->setModelData(editor, GridModel, current);
 }
 
 void TFrm_CellEdit::TBSaveClick() {
+  CommitCellEdit();
   FileDialogRequest request;
   request.folder = (folder_.Dir() / WorkFiles::kDocumentsFolder).string();
   request.fileName = "表格" + std::to_string(screenNumber_) + "-1.bls";
   request.filters = {kFilter};
   const std::string path = prompter_.SaveFile(request);
-  if (!path.empty()) renderer_.Session().SaveTableFile(BlsFileName(path));
+  if (path.empty()) return;
+  renderer_.Session().SaveTableFile(BlsFileName(path));
+  tableChanged_ = false;
 }
 
 void TFrm_CellEdit::TBColRowClick(int tag) {
@@ -438,6 +484,12 @@ void TFrm_CellEdit::ApplyToSelection(const std::function<void(TableCell&)>& chan
 
 void TFrm_CellEdit::TBAlgainClick(int tag) {
   const std::uint8_t a = tag == 1 ? taLeft : tag == 3 ? taRight : taCenter;
+  const TableRange s = Selection();
+  bool differs = false;
+  for (int c = std::max(s.left, 1); c <= s.right; ++c)
+    for (int r = std::max(s.top, 1); r <= s.bottom; ++r)
+      differs = differs || Document().Cell(c, r).Alignment() != a;
+  if (!differs) return;
   ApplyToSelection([a](TableCell& c) { c.SetAlignment(a); });
 }
 
@@ -476,6 +528,9 @@ void TFrm_CellEdit::EasyGrid1SelectCell() {
   const QModelIndex current = EasyGrid1->currentIndex();
   if (!current.isValid()) return;
   const TableCell& cell = Document().Cell(current.column(), current.row());
+  // Not a signal blocker on the alignment buttons: their group keeps one
+  // pressed through the very signals a blocker would hold back.
+  const QScopedValueRollback<bool> showing(showingCell_, true);
   const QSignalBlocker b1(ToolButtonBold), b2(ToolButtonItalic), b3(Comb_FontSize), b4(Comb_FontName),
       b5(ColorComb_FontColor), b6(ColorComb_backdropColor);
   ToolButtonBold->setChecked(cell.FontStyle() & 1);
@@ -535,6 +590,7 @@ void TFrm_CellEdit::ToolButton1Click() {
   Panel1->setVisible(previewOn_);
   Panel2->setVisible(!previewOn_);
   if (previewOn_) {
+    CommitCellEdit();
     const TableSession::Geometry g = renderer_.Session().GetPageGeometry();
     // The preview shows the pages with the table's own margins; the
     // conversion counts and draws them with none.
@@ -599,15 +655,38 @@ bool TFrm_CellEdit::eventFilter(QObject* watched, QEvent* event) {
       GuardCommand(prompter_, [this] { PasteClipboard(); });
       return true;
     }
+    if ((key->modifiers() & Qt::ControlModifier) &&
+        (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+      // Tab moves from cell to cell; Ctrl+Tab leaves the grid for the tool
+      // bars, as in other spreadsheets.
+      focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+      return true;
+    }
   }
   return QDialog::eventFilter(watched, event);
 }
 
+void TFrm_CellEdit::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // The table as the window opens on it, fitted to the screen's area, is
+  // nothing to lose.
+  if (!event->spontaneous() && !shown_) {
+    shown_ = true;
+    tableChanged_ = false;
+  }
+}
+
 void TFrm_CellEdit::keyPressEvent(QKeyEvent* event) {
-  // Escape ends a cell edit, never the window: the table is not saved on
-  // closing, and a stray key must not throw it away.
-  if (event->key() == Qt::Key_Escape) {
+  // Escape leaves the preview, then closes the window, but only when that
+  // loses nothing: the table is not saved on closing, and a stray key must
+  // not throw away a table that was changed since it was opened or saved.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     event->accept();
+    if (previewOn_) {
+      GuardCommand(prompter_, [this] { ToolButton1Click(); });
+    } else if (!tableChanged_) {
+      reject();
+    }
     return;
   }
   QDialog::keyPressEvent(event);

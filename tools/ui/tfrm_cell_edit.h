@@ -98,10 +98,13 @@ class TFrm_CellEdit : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void BuildControls();
+  // The text of a cell being typed goes into the table.
+  void CommitCellEdit();
   void ApplyToSelection(const std::function<void(TableCell&)>& change);
   void ShowPreviewPage();
   void UpdatePreviewButtons();
@@ -110,6 +113,12 @@ class TFrm_CellEdit : public QDialog {
   mutable TableRenderer renderer_;  // its geometry getters are not const
   int screenNumber_;
   bool previewOn_ = false;
+  // The table changed since it was opened or saved, or since the window
+  // first showed it: Escape does not close the window then.
+  bool tableChanged_ = false;
+  bool shown_ = false;
+  // True while the tool bars are set to show the current cell.
+  bool showingCell_ = false;
   int page_ = 0, pageCount_ = 0;
   QImage previewImage_;
 

@@ -37,6 +37,7 @@
 #include "platform/render/led_font.h"
 #include "platform/render/qt_text.h"
 #include "platform/rtf_writer.h"
+#include "platform/ui/key_reach.h"
 #include "platform/work_folder.h"
 #include "tools/writing_pad.h"
 
@@ -68,6 +69,7 @@ RtfCharFormat RtfFormatOf(const QTextCharFormat& f) {
   r.bold = f.fontWeight() >= QFont::Bold;
   r.italic = f.fontItalic();
   r.underline = f.fontUnderline();
+  r.strikeOut = f.fontStrikeOut();
   if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush) {
     const QColor c = f.foreground().color();
     r.colour = RtfColour{false, static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
@@ -84,6 +86,7 @@ QTextCharFormat QtFormatOf(const RtfCharFormat& r) {
   f.setFontWeight(r.bold ? QFont::Bold : QFont::Normal);
   f.setFontItalic(r.italic);
   f.setFontUnderline(r.underline);
+  f.setFontStrikeOut(r.strikeOut);
   if (!r.colour.automatic) f.setForeground(QColor(r.colour.red, r.colour.green, r.colour.blue));
   return f;
 }
@@ -283,12 +286,13 @@ void TFrm_Tablet::BuildActions() {
     if (!key.isEmpty()) {
       a->setShortcut(key);
       a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+      a->setToolTip(WithShortcut(caption, key));
     }
     addAction(a);
     return a;
   };
   FileOpen1 = act("FileOpen1", QStringLiteral("打开"), QKeySequence(Qt::CTRL | Qt::Key_O));
-  Action1 = act("Action1", QStringLiteral("保存"));
+  Action1 = act("Action1", QStringLiteral("保存"), QKeySequence::Save);
   EditCut1 = act("EditCut1", QStringLiteral("剪切"), QKeySequence(Qt::CTRL | Qt::Key_X));
   EditCopy1 = act("EditCopy1", QStringLiteral("复制"), QKeySequence(Qt::CTRL | Qt::Key_C));
   EditPaste1 = act("EditPaste1", QStringLiteral("粘贴"), QKeySequence(Qt::CTRL | Qt::Key_V));
@@ -353,6 +357,9 @@ void TFrm_Tablet::BuildControls() {
       // A tool button drops the caption's "..."; the reader hears it whole.
       if (QWidget* w = b->widgetForAction(a)) w->setAccessibleName(a->text());
     }
+    // Not every command has a shortcut ("删除线", the alignments): Tab must
+    // reach the buttons.
+    ReachByTab(b);
     layout->addWidget(b);
     return b;
   };
@@ -689,7 +696,7 @@ void TFrm_Tablet::RichEdit1SelectionChange() {
   RichEditBold1->setChecked(f.bold);
   RichEditItalic1->setChecked(f.italic);
   RichEditUnderline1->setChecked(f.underline);
-  RichEditStrikeOut1->setChecked(RichEdit1->currentCharFormat().fontStrikeOut());
+  RichEditStrikeOut1->setChecked(f.strikeOut);
   const RtfAlign align = AlignOf(c.blockFormat().alignment());
   RichEditAlignLeft1->setChecked(align == RtfAlign::Left);
   RichEditAlignRight1->setChecked(align == RtfAlign::Right);
@@ -781,6 +788,13 @@ bool TFrm_Tablet::eventFilter(QObject* o, QEvent* e) {
           return true;
         }
       }
+    } else if (o == RichEdit1 && (k->modifiers() & Qt::ControlModifier) &&
+               (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)) {
+      // Tab is a character of the text; Ctrl+Tab leaves the editor for the
+      // format controls, as in other rich-text editors.
+      const bool back = k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier);
+      focusNextPrevChild(!back);
+      return true;
     } else if (o == RichEdit1) {
       // Typed text keeps the charset the pad took last.
       if (RtfFormatOf(RichEdit1->currentCharFormat()).charset != TabletCharset) {

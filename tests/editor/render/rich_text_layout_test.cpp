@@ -219,6 +219,18 @@ TEST(RichTextLayoutTest, RunsKeepTheirColoursSnappedToTheSixteenStandardOnes) {
   EXPECT_EQ(RichTextRunColour(RtfColour{false, 200, 0, 0}), QColor(255, 0, 0));
 }
 
+// A strike-out the writing pad kept draws nothing on the sign.
+TEST(RichTextLayoutTest, AStruckRunDrawsAsThePlainOne) {
+  RtfRun struck = TextRun("国a");
+  struck.format.strikeOut = true;
+  Pages plain, marked;
+  RichTextLayout(128, 16).Run(RtfDocument{{Para({TextRun("国a"), TextRun("国a")})}}, plain);
+  RichTextLayout(128, 16).Run(RtfDocument{{Para({TextRun("国a"), struck})}}, marked);
+  ASSERT_EQ(plain.pages.size(), 1u);
+  ASSERT_EQ(marked.pages.size(), 1u);
+  EXPECT_EQ(marked.pages[0], plain.pages[0]);
+}
+
 TEST(RichTextLayoutTest, MixedSizesShareTheLineTopAndTheTallestHeight) {
   RichTextLayout layout(128, 64);
   Pages pages;

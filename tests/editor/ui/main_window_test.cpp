@@ -28,6 +28,7 @@
 #include "platform/gbk.h"
 #include "platform/io_error.h"
 #include "platform/render/qt_text.h"
+#include "support/ui/user_input.h"
 #include "tools/ui/tabout_box.h"
 
 TScreenRecord NamedScreen(const char* utf8Name, int model) {
@@ -467,6 +468,45 @@ TEST_F(MainWindowTest, TheRightButtonOpensTheAreaMenuWithoutMovingTheSelection) 
   EXPECT_EQ(doc.CurrentScreenIndex, 0);
 }
 
+// The Menu key and Shift+F10 open the popup on the selected node; arrows and
+// Enter choose in it.
+TEST_F(MainWindowTest, TheAreaMenuOpensAndAddsAnAreaByKeys) {
+  WriteSysSetup({NamedScreen("一", 1)}, 0);
+  TFrm_Main& w = Open();
+  Activate(&w);
+  ASSERT_TRUE(w.TreV_Ping->hasFocus());
+  auto choose = [&](AreaCommand command) {
+    QAction* item = w.PopupMenu1->Item(command);
+    for (int i = 0; i < 10 && w.PopupMenu1->activeAction() != item; ++i) PressKey(Qt::Key_Down);
+    ASSERT_EQ(w.PopupMenu1->activeAction(), item);
+    prompter_.Answer(MsgAnswer::Ok);
+    PressKey(Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  const struct {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    AreaCommand command;
+  } cases[] = {{Qt::Key_Menu, Qt::NoModifier, AreaCommand::AddClock},
+               {Qt::Key_F10, Qt::ShiftModifier, AreaCommand::AddSubtitle}};
+  for (const auto& c : cases) {
+    PressKey(c.key, c.modifiers);
+    ASSERT_TRUE(w.PopupMenu1->isVisible()) << c.key;
+    EXPECT_EQ(QApplication::activePopupWidget(), w.PopupMenu1);
+    choose(c.command);
+    EXPECT_FALSE(w.PopupMenu1->isVisible());
+    // The offscreen platform gives the window no activation back when a
+    // popup closes, as a window manager does.
+    Activate(&w);
+    EXPECT_TRUE(w.TreV_Ping->hasFocus()) << "the focus stays in the tree";
+  }
+  EXPECT_EQ(doc.ScreenTable[0].HasClock(), 1);
+  EXPECT_EQ(doc.ScreenTable[0].HasSubtitle(), 1);
+  EXPECT_EQ(ReadFile("SysSetup")[4 + ScreenField::HasSubtitle], 1);
+  ASSERT_GE(prompter_.Messages().size(), 2u);
+  EXPECT_EQ(prompter_.Messages().back().text, "你确定要添加游走字幕显示区域吗? ");
+}
+
 }  // namespace
 
 namespace {
@@ -594,8 +634,12 @@ TEST_F(MainWindowTest, ToolBarButtonsInOrderWithCaptionsAndHints) {
       continue;
     }
     EXPECT_EQ(ToUtf8(a->text()), designed[i].first) << i;
-    // Captions that carry no hint show none (the old tool tip was empty).
-    if (*designed[i].second) EXPECT_EQ(ToUtf8(a->toolTip()), designed[i].second) << i;
+    // Captions that carry no hint show none (the old tool tip was empty); a
+    // tool tip may name a shortcut after the hint.
+    if (*designed[i].second) {
+      EXPECT_EQ(ToUtf8(a->statusTip()), designed[i].second) << i;
+      EXPECT_TRUE(a->toolTip().startsWith(a->statusTip())) << i;
+    }
     if (QWidget* b = w.ToolBar1->widgetForAction(a)) EXPECT_FALSE(b->accessibleName().isEmpty()) << i;
   }
 }

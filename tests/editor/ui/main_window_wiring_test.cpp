@@ -28,6 +28,7 @@
 #include "platform/render/qt_text.h"
 #include "platform/work_folder.h"
 #include "support/ui/process_until.h"
+#include "support/ui/user_input.h"
 #include "tests/sim/serial_pty.h"
 #include "tests/sim/tcp_card.h"
 
@@ -269,6 +270,33 @@ TEST_F(MainWindowWiringTest, NetworkScreenConnectsAndSendsItsMainArea) {
   ASSERT_TRUE(ProcessUntil([&] { return ToUtf8(w.StatusText(1)) == "已与IP:127.0.0.1(1-屏1)建立连接！"; }));
   ASSERT_TRUE(ProcessUntil([&] { return MainSendEnabled(); }));
   w.N8->trigger();
+  ASSERT_TRUE(ProcessUntil([&] { return ToUtf8(w.StatusText(2)) == kMainSentText; }));
+  ASSERT_TRUE(ProcessUntil([&] { return MainSendEnabled(); }));
+  EXPECT_EQ(StoredRecord().MainAreaSent(), 1);
+  EXPECT_TRUE(prompter_.Messages().empty());
+}
+
+// A keyboard user: Tab reaches the tool buttons, Space presses them.
+TEST_F(MainWindowWiringTest, ANetworkScreenIsConnectedAndSentByKeysAlone) {
+  const Bytes file = PageFile(2, 2);
+  TScreenRecord r = SmallScreen(2, kCommNetwork);
+  r.SetIPAddress("127.0.0.1");
+  const auto request = MakeTransferRequest(SendOperation::MainArea, 0, r, false, file, 0);
+  ASSERT_TRUE(request);
+  TcpCard card(HandshakeCardScript(request->Handshake().netHeader.size(), {1}, file.size(),
+                                   {request->Handshake().expectedReply}));
+  r.SetPort(card.Port());
+  WriteScreenWithPages(r, file);
+  TFrm_Main& w = Open();
+  Activate(&w);
+  EXPECT_TRUE(w.TreV_Ping->hasFocus()) << "the window opens in the screen tree";
+
+  ASSERT_TRUE(TabTo(w.ToolBar1->widgetForAction(w.TolBtn_TCP)));
+  PressKey(Qt::Key_Space);
+  ASSERT_TRUE(ProcessUntil([&] { return ToUtf8(w.StatusText(1)) == "已与IP:127.0.0.1(1-屏1)建立连接！"; }));
+  ASSERT_TRUE(ProcessUntil([&] { return MainSendEnabled(); }));
+  ASSERT_TRUE(TabTo(w.ToolBar1->widgetForAction(w.TlBtn_Main)));
+  PressKey(Qt::Key_Space);
   ASSERT_TRUE(ProcessUntil([&] { return ToUtf8(w.StatusText(2)) == kMainSentText; }));
   ASSERT_TRUE(ProcessUntil([&] { return MainSendEnabled(); }));
   EXPECT_EQ(StoredRecord().MainAreaSent(), 1);

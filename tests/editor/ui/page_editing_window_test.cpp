@@ -26,6 +26,7 @@
 #include "editor/ui/subtitle_preview_view.h"
 #include "main_window_fixture.h"
 #include "support/ui/process_until.h"
+#include "support/ui/user_input.h"
 
 namespace {
 
@@ -202,6 +203,36 @@ TEST_F(PageEditingWindowTest, ThePreviewRunsAndStopsFromTheToolBar) {
   EXPECT_TRUE(w.WorkArea->ScreenImage()->isEnabled());
   EXPECT_EQ(w.Canvas().Page(), StoredPage(1)) << "the screen is shown anew, not an effect's frame";
   EXPECT_EQ(ReadFile("Ping1.imf"), before) << "the preview writes nothing";
+  EXPECT_TRUE(prompter_.Messages().empty());
+}
+
+// A screen reader presses the check button through its "Toggle" action; a
+// keyboard user presses Ctrl+P.
+TEST_F(PageEditingWindowTest, ThePreviewRunsAndStopsByTheAccessibleToggleAndByCtrlP) {
+  TFrm_Main& w = OpenOnPage(2);
+  QAccessibleInterface* button = QAccessible::queryAccessibleInterface(PreviewButton());
+  ASSERT_NE(button, nullptr);
+  QAccessibleActionInterface* actions = button->actionInterface();
+  ASSERT_NE(actions, nullptr);
+  ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+
+  actions->doAction(QAccessibleActionInterface::toggleAction());
+  ASSERT_TRUE(w.PreviewDriver().Running());
+  EXPECT_TRUE(w.TolBtn_Preview->isChecked());
+  EXPECT_EQ(Heard(PreviewButton()), QStringLiteral("停止"));
+  actions->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_FALSE(w.PreviewDriver().Running());
+  EXPECT_FALSE(w.TolBtn_Preview->isChecked());
+  EXPECT_EQ(Heard(PreviewButton()), QStringLiteral("预览"));
+
+  EXPECT_EQ(w.TolBtn_Preview->toolTip(), QStringLiteral("预览 (Ctrl+P)"));
+  Activate(&w);
+  PressKey(Qt::Key_P, Qt::ControlModifier);
+  EXPECT_TRUE(w.PreviewDriver().Running());
+  // The preview turns the tree off, so the focus is elsewhere by now.
+  PressKey(Qt::Key_P, Qt::ControlModifier);
+  EXPECT_FALSE(w.PreviewDriver().Running());
+  EXPECT_FALSE(w.TolBtn_Preview->isChecked());
   EXPECT_TRUE(prompter_.Messages().empty());
 }
 

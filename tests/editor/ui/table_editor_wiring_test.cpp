@@ -17,6 +17,7 @@
 #include "main_window_fixture.h"
 #include "platform/gbk.h"
 #include "support/ui/user_input.h"
+#include "tools/table_file.h"
 #include "tools/ui/table_grid_model.h"
 #include "tools/ui/tfrm_cell_edit.h"
 
@@ -124,6 +125,70 @@ TEST_F(TableEditorWiringTest, ATableMadeInTheEditorReachesTheMainAreaAsPreviewed
   w.N_Excel->trigger();
   ASSERT_TRUE(again);
   EXPECT_EQ(ReadFile("Documents/again.bls"), ReadFile("Documents/made.bls"));
+}
+
+// A keyboard user: Tab into the main window's tool bar, Ctrl+Tab out of the
+// grid, the usual shortcuts and Escape.
+TEST_F(TableEditorWiringTest, ATableIsMadeAndSavedByKeysAlone) {
+  TFrm_Main& w = Open();
+  Activate(&w);
+  bool opened = false;
+  QModelIndex typed;
+  WhenOpen<TFrm_CellEdit>([&](TFrm_CellEdit* e) {
+    opened = true;
+    Activate(e);
+    EXPECT_TRUE(e->EasyGrid1->hasFocus()) << "the editor opens in the grid";
+    EXPECT_EQ(e->TBSave->toolTip(), "保存当前编辑的文件 (Ctrl+S)");
+
+    PressKey(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_FALSE(e->EasyGrid1->hasFocus());
+    if (TabTo(e->ToolBar2->widgetForAction(e->ToolButton22))) PressKey(Qt::Key_Space);  // "插入行"
+    EXPECT_EQ(e->Document().RowCount(), 3);
+    if (TabTo(e->EasyGrid1)) {
+      typed = e->EasyGrid1->currentIndex();
+      PressKey(Qt::Key_5);
+      PressKey(Qt::Key_6);
+    }
+    // Saved while the cell is still being typed: its text is saved too.
+    prompter_.ChooseFile((Dir() / "Documents" / "keys").string());
+    PressKey(Qt::Key_S, Qt::ControlModifier);
+    PressKey(Qt::Key_Escape);  // ends the cell's edit
+    EXPECT_TRUE(e->isVisible());
+    PressKey(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(e->PreviewOn());
+    PressKey(Qt::Key_Escape);
+    EXPECT_FALSE(e->PreviewOn()) << "Escape leaves the preview first";
+    EXPECT_TRUE(e->isVisible());
+    PressKey(Qt::Key_Escape);
+    if (e->isVisible()) {
+      ADD_FAILURE() << "Escape did not close the saved table";
+      e->reject();
+    }
+  });
+  ASSERT_TRUE(TabTo(w.ToolBar1->widgetForAction(w.ToolButton6)));
+  PressKey(Qt::Key_Space);
+  ASSERT_TRUE(opened);
+  ASSERT_TRUE(typed.isValid());
+  ASSERT_TRUE(FileExists("Documents/keys.bls"));
+  const TableDocument saved = LoadTableDocument(Dir() / "Documents" / "keys.bls");
+  EXPECT_EQ(saved.RowCount(), 3);
+  EXPECT_EQ(saved.Cell(typed.column(), typed.row()).foreText, "56");
+}
+
+TEST_F(TableEditorWiringTest, EscapeKeepsATableChangedSinceItWasSaved) {
+  TFrm_Main& w = Open();
+  bool kept = false;
+  WhenOpen<TFrm_CellEdit>([&](TFrm_CellEdit* e) {
+    Activate(e);
+    PressKey(Qt::Key_7);
+    PressKey(Qt::Key_Return);
+    QApplication::processEvents();
+    PressKey(Qt::Key_Escape);
+    kept = e->isVisible();
+    e->reject();
+  });
+  w.ToolButton6->trigger();
+  EXPECT_TRUE(kept);
 }
 
 }  // namespace

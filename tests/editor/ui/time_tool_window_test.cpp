@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -275,6 +276,83 @@ TEST_F(TimeToolWindowTest, AGlyphDownloadReachesAModel4CardAndNamesItsFont) {
 }  // namespace
 
 namespace {
+
+// The window opens docked beside the screen view, which keeps its size; the
+// float button floats it off and docks it back with all it holds, and
+// another page closes it floating as docked. A screen reader hears a window
+// either way.
+TEST_F(TimeToolWindowTest, DockedOrFloatingTheWindowKeepsItsStateAndClosesWithThePage) {
+  TFrm_Main& w = OpenWith(TimeScreen(2, kCommRS232, 2));
+  QWidget* view = w.centralWidget();
+  const QSize viewSize = view->size();
+  TFrm_Time& t = OpenTool(w);
+  QApplication::processEvents();
+  auto role = [](QWidget* x) {
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(x);
+    return i ? i->role() : QAccessible::NoRole;
+  };
+  auto* floatButton = t.findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_floatbutton"));
+  ASSERT_NE(floatButton, nullptr);
+  auto docked = [&] {
+    EXPECT_FALSE(t.isWindow());
+    EXPECT_EQ(w.dockWidgetArea(&t), Qt::RightDockWidgetArea);
+    EXPECT_GE(t.geometry().left(), view->geometry().right()) << "beside the screen view";
+    EXPECT_GT(t.geometry().top(), w.menuBar()->geometry().bottom()) << "below the menu";
+    EXPECT_EQ(view->size(), viewSize) << "the screen view keeps its designed size";
+    EXPECT_EQ(role(&t), QAccessible::Window);
+  };
+  docked();
+
+  SetTarget(t, LocalDateTime::Of(2026, 3, 11, 9, 7, 30));
+  t.Radio_Day->click();
+  t.BitBtn_Rockon->click();
+  t.SpEdt_X2->setValue(8);
+  t.PageControl1->setCurrentWidget(t.TabSheet2);
+  auto kept = [&] {
+    EXPECT_EQ(w.Frm_Time, &t) << "the same window, not a new one";
+    EXPECT_TRUE(t.Radio_Day->isChecked());
+    EXPECT_EQ(t.DateTime_Rockon->date(), QDate(2026, 3, 11));
+    EXPECT_EQ(t.SpEdt_X2->value(), 8);
+    EXPECT_EQ(t.PageControl1->currentWidget(), t.TabSheet2);
+    ASSERT_NE(w.TimeAreas->Label(1), nullptr);
+    EXPECT_EQ(Heard(w.TimeAreas->Label(1)), "10天");
+  };
+
+  floatButton->click();
+  QApplication::processEvents();
+  EXPECT_TRUE(t.isWindow());
+  EXPECT_TRUE(t.isVisible());
+  EXPECT_EQ(w.width(), kMainClientWidth) << "the window gives the width back";
+  EXPECT_EQ(role(&t), QAccessible::Window);
+  kept();
+
+  floatButton->click();
+  QApplication::processEvents();
+  docked();
+  kept();
+
+  // Another page closes it while it floats; the window is as designed again.
+  floatButton->click();
+  QApplication::processEvents();
+  ASSERT_TRUE(t.isWindow());
+  SelectPage(w, 1);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(w.Frm_Time);
+  EXPECT_TRUE(w.findChildren<TFrm_Time*>().empty());
+  EXPECT_EQ(w.width(), kMainClientWidth);
+  EXPECT_EQ(view->size(), viewSize);
+
+  // Its own close button, docked, gives the width back too.
+  TFrm_Time& again = OpenTool(w);
+  QApplication::processEvents();
+  EXPECT_FALSE(again.isWindow());
+  EXPECT_GT(w.width(), kMainClientWidth);
+  again.findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_closebutton"))->click();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(w.Frm_Time);
+  EXPECT_EQ(w.width(), kMainClientWidth);
+  EXPECT_TRUE(prompter_.Messages().empty());
+}
 
 TEST_F(TimeToolWindowTest, AnotherScreenClosesTheWindow) {
   TFrm_Main& w = OpenWith(TimeScreen(2, kCommRS232, 2), 2);

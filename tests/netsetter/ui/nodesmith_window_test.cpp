@@ -21,6 +21,7 @@
 #include "platform/udp_socket.h"
 #include "platform/ui/ip_edit.h"
 #include "support/temp_program_folder.h"
+#include "support/ui/address_keys.h"
 
 namespace nodesmith {
 namespace {
@@ -130,6 +131,25 @@ TEST_F(NodesmithWindowTest, TheDelayBoxShowsTheRateAndClampsOnLeaving) {
   window->edt_ReIPDelay->setEditText("2");
   LeaveDelayBox();
   EXPECT_EQ(window->edt_ReIPDelay->currentText(), "5");
+}
+
+TEST_F(NodesmithWindowTest, AnAddressTypedByKeysIsTheAddressSent) {
+  window->show();
+  QApplication::setActiveWindow(window.get());
+  window->activateWindow();
+  for (const AddressKeys& c : AddressKeyCases()) {
+    SCOPED_TRACE(c.what);
+    window->EdtPC_IP->SetIPString(kAddressKeysStart);
+    PressAddressKeys(window->EdtPC_IP, c);
+    EXPECT_EQ(ToUtf8(window->EdtPC_IP->IPString()), c.address);
+    prompter_.Answer(MsgAnswer::Ok);
+    window->Btn_ReIPSetup->click();
+    const std::vector<std::uint8_t> sent = Received();
+    ASSERT_EQ(sent.size(), 22u);
+    const std::string address = std::to_string(sent[1]) + "." + std::to_string(sent[2]) + "." +
+                                std::to_string(sent[3]) + "." + std::to_string(sent[4]);
+    EXPECT_EQ(address, c.address);
+  }
 }
 
 TEST_F(NodesmithWindowTest, DefaultsAndEveryControlAreReadable) {

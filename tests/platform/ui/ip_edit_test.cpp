@@ -141,6 +141,71 @@ TEST_F(IPEditTest, ArrowsAndBackspaceMoveBetweenFields) {
   EXPECT_EQ(edit->IPString(), "1.22.3.4");
 }
 
+TEST_F(IPEditTest, EditingInsideAFieldAndDelete) {
+  edit->SetIPString("192.168.0.175");
+  struct Step {
+    int key;
+    QString text;
+  };
+  auto press = [&](std::initializer_list<Step> steps) {
+    for (const Step& s : steps) Key(s.key, s.text);
+  };
+  // An assignment of the address it already holds, as a window's refresh
+  // after every accepted digit makes, must leave the caret where it is.
+  QObject::connect(edit, &TIPEdit::OnChange, [&] { edit->SetIPString(edit->IPString()); });
+  edit->Field(0)->setFocus();
+  press({{Qt::Key_Home, {}}, {Qt::Key_Right, {}}, {Qt::Key_Right, {}}, {Qt::Key_Backspace, "\b"}, {0, "7"}});
+  EXPECT_EQ(edit->IPString(), "172.168.0.175");
+  edit->Field(3)->setFocus();
+  press({{Qt::Key_Home, {}}, {Qt::Key_Delete, "\x7f"}, {Qt::Key_Delete, "\x7f"}, {0, "9"}});
+  EXPECT_EQ(edit->Field(3)->text(), "95");
+  EXPECT_EQ(edit->IPString(), "172.168.0.95");
+}
+
+TEST_F(IPEditTest, AfterMovingOnTheArrowsActFromTheStartOfTheSelection) {
+  struct Case {
+    int arrow;
+    const char* digit;
+    const char* address;
+    int focused;
+  } cases[] = {
+      {Qt::Key_Right, "9", "10.168.0.175", 1},  // the caret goes to the end; a fourth digit has no room
+      {Qt::Key_Left, "5", "105.168.0.175", 1},  // back to octet 1, whose third digit moves on again
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    edit->SetIPString("192.168.0.175");
+    edit->Field(0)->setFocus();
+    edit->Field(0)->selectAll();
+    Type("10.");
+    ASSERT_EQ(Focused(), 1);
+    EXPECT_EQ(edit->Field(1)->CaretColumn(), 0);
+    Key(c.arrow);
+    Type(c.digit);
+    EXPECT_EQ(edit->IPString(), c.address);
+    EXPECT_EQ(Focused(), c.focused);
+  }
+}
+
+TEST_F(IPEditTest, AnAssignmentLeavesTheFieldBeingTypedIn) {
+  edit->SetIPString("192.168.0.175");
+  edit->Field(1)->setFocus();
+  edit->Field(1)->setCursorPosition(1);
+  edit->SetIPString("192.168.0.176");
+  EXPECT_EQ(edit->Field(1)->cursorPosition(), 1);
+  EXPECT_EQ(edit->Field(3)->text(), "176");
+  // An emptied field waits for its new digits; another value still shows.
+  edit->Field(1)->clear();
+  edit->SetIPString("192.168.0.176");
+  EXPECT_EQ(edit->Field(1)->text(), "");
+  edit->SetIPString("192.10.0.176");
+  EXPECT_EQ(edit->Field(1)->text(), "10");
+  // Octets written as integers read as the numbers they are.
+  edit->SetIPString("0001.+1.-0.010");
+  EXPECT_EQ(edit->IPString(), "1.1.0.10");
+  EXPECT_EQ(edit->Field(0)->text(), "1");
+}
+
 TEST_F(IPEditTest, AnErasedFieldKeepsItsValueAndShowsItWhenLeft) {
   edit->SetIPString("10.20.30.40");
   edit->Field(2)->setFocus();

@@ -111,6 +111,36 @@ TEST_F(PresetTabsTest, TheClockSetTimeIsStoredUniqueAndEmptiedWhenOff) {
   EXPECT_FALSE(d.Edt_Minute->isEnabled());
 }
 
+// The tabs a screen reader finds on the tab bar, in order.
+std::vector<std::string> HeardTabs(QTabWidget* tabs) {
+  std::vector<std::string> names;
+  QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(tabs->tabBar());
+  for (int i = 0; bar && i < bar->childCount(); ++i) {
+    QAccessibleInterface* tab = bar->child(i);
+    if (tab->role() == QAccessible::PageTab && !tab->state().invisible)
+      names.push_back(ToUtf8(tab->text(QAccessible::Name)));
+  }
+  return names;
+}
+
+TEST_F(PresetTabsTest, TabsAModelHasNotAreNotOnTheTabBar) {
+  TFrm_Preset d(nullptr, {table_, last_, current_}, folder_, prompter_, Hooks());
+  d.show();
+  using Tabs = std::vector<std::string>;
+  ASSERT_TRUE(Choose(d.Comb_ConTrType, "QK-M40"));
+  EXPECT_EQ(HeardTabs(d.RzPageControl1), Tabs{"屏参设置"});
+  EXPECT_EQ(d.RzPageControl1->count(), 1) << "no hidden tab to press";
+  ASSERT_TRUE(Choose(d.Comb_ConTrType, "QK-V"));
+  EXPECT_EQ(HeardTabs(d.RzPageControl1), (Tabs{"屏参设置", "扫描设置"}));
+  ASSERT_TRUE(Choose(d.Comb_SendMode, "网络传输"));
+  EXPECT_EQ(HeardTabs(d.RzPageControl1), (Tabs{"屏参设置", "网络配置", "扫描设置"}));
+  d.RzPageControl1->setCurrentWidget(d.TabShet_IP);
+  ASSERT_TRUE(Choose(d.Comb_ConTrType, "QK-M40N"));
+  EXPECT_EQ(HeardTabs(d.RzPageControl1), Tabs{"屏参设置"});
+  EXPECT_EQ(d.RzPageControl1->currentWidget(), d.TabSheet1);
+  EXPECT_FALSE(d.TabShet_IP->isVisible());
+}
+
 TEST_F(PresetTabsTest, AModel4NetworkScreenKeepsItsAddressOnTheNetworkTab) {
   table_[0].SetModel(4);
   table_[0].SetCommType(kCommNetwork);

@@ -1,6 +1,9 @@
 #include "support/ui/user_input.h"
 
+#include <gtest/gtest.h>
+
 #include <QKeyEvent>
+#include <QtTest/QTest>
 
 #include "platform/ui/ip_edit.h"
 #include "platform/ui/ip_field_edit.h"
@@ -13,6 +16,10 @@ void Type(QWidget* w, const QString& text) {
     QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
     QApplication::sendEvent(w, &release);
   }
+}
+
+void TypeKeys(const QString& keys) {
+  for (QChar c : keys) PressKey(0, QString(c));
 }
 
 bool Choose(QComboBox* c, const QString& item) {
@@ -29,4 +36,42 @@ void TypeAddress(TIPEdit* edit, const QString& address) {
     edit->Field(k)->selectAll();
     Type(edit->Field(k), parts[k]);
   }
+}
+
+QWidget* KeyTarget() {
+  if (QWidget* popup = QApplication::activePopupWidget()) return popup;
+  return QApplication::focusWidget();
+}
+
+void Activate(QWidget* w) {
+  w->activateWindow();
+  QApplication::setActiveWindow(w);
+  QApplication::processEvents();
+}
+
+void PressKey(int key, Qt::KeyboardModifiers modifiers) {
+  QWidget* target = KeyTarget();
+  if (!target) {
+    ADD_FAILURE() << "no widget has the focus";
+    return;
+  }
+  QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+}
+
+void PressKey(int key, const QString& text) {
+  QWidget* target = KeyTarget();
+  if (!target) {
+    ADD_FAILURE() << "no widget has the focus";
+    return;
+  }
+  QTest::sendKeyEvent(QTest::Click, target, static_cast<Qt::Key>(key), text, Qt::NoModifier);
+}
+
+bool TabTo(QWidget* target) {
+  for (int i = 0; i < 200; ++i) {
+    if (target->hasFocus()) return true;
+    if (!KeyTarget()) return false;
+    PressKey(Qt::Key_Tab);
+  }
+  return target->hasFocus();
 }

@@ -12,6 +12,20 @@
 // One key press and release per character.
 void Type(QWidget* w, const QString& text);
 
+// The widget a key goes to: an open popup, else the focused widget.
+QWidget* KeyTarget();
+// One key pressed and released on KeyTarget() as the keyboard sends it, so
+// shortcuts work as well; `text` is the character the key carries.
+// Characters of `keys` are typed the same way, one key each.
+void PressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void PressKey(int key, const QString& text);
+void TypeKeys(const QString& keys);
+// Makes `w` the active window, so that the focus and shortcuts follow it.
+void Activate(QWidget* w);
+// Presses Tab until `target` has the focus; false when a round of the Tab
+// chain never reaches it.
+bool TabTo(QWidget* target);
+
 class TIPEdit;
 // Types an address into an IP-address edit field by field, each field's old
 // text selected first, as a user overtypes it.

@@ -198,6 +198,53 @@ TEST_F(TableEditorWindow, TypingPastingAndFormattingWriteTheCells) {
   EXPECT_EQ(prompter_.Messages()[0].text, "你确定要删除一列数据");
 }
 
+// A screen reader presses a check button through its "Toggle" action.
+TEST_F(TableEditorWindow, CheckButtonsRunTheirCommandsThroughTheAccessibleToggle) {
+  TFrm_CellEdit e(1, 256, 256, 128, folder_, prompter_);
+  e.show();
+  auto toggle = [](QToolBar* bar, QAction* a) {
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(bar->widgetForAction(a));
+    ASSERT_TRUE(i && i->actionInterface()) << a->objectName().toStdString();
+    ASSERT_TRUE(i->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    i->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  };
+  auto cells = [&](auto check) {
+    for (int c = 2; c <= 3; ++c)
+      for (int r = 2; r <= 3; ++r) check(e.Document().Cell(c, r));
+  };
+  Select(e, 2, 2, 3, 3);
+  toggle(e.ToolBar3, e.ToolButtonBold);
+  toggle(e.ToolBar3, e.ToolButtonItalic);
+  toggle(e.ToolBar3, e.TBright);
+  cells([](const TableCell& c) {
+    EXPECT_EQ(c.FontStyle(), 3);
+    EXPECT_EQ(c.Alignment(), taRight);
+  });
+  toggle(e.ToolBar3, e.ToolButtonBold);
+  cells([](const TableCell& c) { EXPECT_EQ(c.FontStyle(), 2); });
+  EXPECT_FALSE(e.ToolButtonBold->isChecked());
+
+  // Moving the current cell inside the selection shows that cell's
+  // alignment and changes none; a click on the pressed button still aligns
+  // every selected cell.
+  e.Document().Cell(3, 3).SetAlignment(taCenter);
+  e.EasyGrid1->selectionModel()->setCurrentIndex(e.GridModel->index(3, 3), QItemSelectionModel::NoUpdate);
+  EXPECT_TRUE(e.TBcenter->isChecked());
+  EXPECT_EQ(e.Document().Cell(2, 2).Alignment(), taRight);
+  e.Document().Cell(2, 2).SetAlignment(taLeft);
+  Trigger(e, e.TBcenter);
+  cells([](const TableCell& c) { EXPECT_EQ(c.Alignment(), taCenter); });
+
+  toggle(e.ToolBar1, e.ToolButton1);
+  EXPECT_TRUE(e.PreviewOn());
+  EXPECT_TRUE(e.Panel1->isVisibleTo(&e));
+  EXPECT_EQ(AccessibleName(e.StatusPanels[1]), "第1页");
+  toggle(e.ToolBar1, e.ToolButton1);
+  EXPECT_FALSE(e.PreviewOn());
+  EXPECT_FALSE(e.ToolButton1->isChecked());
+  EXPECT_TRUE(e.Panel2->isVisibleTo(&e));
+}
+
 TEST_F(TableEditorWindow, SaveNamesTheFileAndOpensItAgainUnchanged) {
   TFrm_CellEdit e(3, 256, 256, 128, folder_, prompter_);
   e.Document().Cell(1, 1).foreText = "T";

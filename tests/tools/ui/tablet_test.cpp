@@ -73,6 +73,30 @@ TEST_F(TabletTest, ANewPadIsUntitledRedTwelvePointAtThreeQuartersOfALine) {
   EXPECT_EQ(AccessibleText(pad.ToolActionBar2->widgetForAction(pad.SearchFind1)), QStringLiteral("查找..."));
 }
 
+// Tab is typed into the text; Ctrl+Tab leaves it for the tool bars and
+// the format controls, where Tab reaches every button.
+TEST_F(TabletTest, CtrlTabLeavesTheTextForTheFormatControls) {
+  // The keyboard's keys, to the focused widget (not this file's PressKey).
+  TFrm_Tablet& pad = Open();
+  Activate(&pad);
+  ASSERT_TRUE(pad.RichEdit1->hasFocus());
+  ::PressKey(Qt::Key_A);
+  ::PressKey(Qt::Key_Tab);
+  EXPECT_EQ(pad.RichEdit1->toPlainText(), QStringLiteral("a\t"));
+  EXPECT_TRUE(pad.RichEdit1->hasFocus());
+
+  ::PressKey(Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_FALSE(pad.RichEdit1->hasFocus());
+  ASSERT_TRUE(TabTo(pad.ToolActionBar1->widgetForAction(pad.RichEditAlignRight1)));
+  ::PressKey(Qt::Key_Space);
+  EXPECT_EQ(pad.RichEdit1->alignment(), Qt::AlignRight);
+  ASSERT_TRUE(TabTo(pad.RichEdit1));
+  ::PressKey(Qt::Key_Tab, Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_FALSE(pad.RichEdit1->hasFocus());
+  EXPECT_EQ(pad.RichEdit1->toPlainText(), QStringLiteral("a\t"));
+  EXPECT_EQ(pad.Action1->toolTip(), QStringLiteral("保存 (Ctrl+S)"));
+}
+
 // The colour list offers what the sign can show.
 TEST_F(TabletTest, AOneColourSignOffersOnlyRedAndTurnsAnOpenedDocumentRed) {
   TFrm_Tablet& pad = Open(1);
@@ -177,7 +201,8 @@ TEST_F(TabletTest, SaveAsWritesOnlyTheChosenFile) {
   EXPECT_NE(prompter_.Messages().back().text.find("已存在"), std::string::npos);
 }
 
-// What the pad saves, the main-area conversion reads with every property.
+// What the pad saves, the main-area conversion reads with every property;
+// the pad reopens it with the strike-out too.
 TEST_F(TabletTest, TheSavedFileCarriesFacesSizesColoursStylesAlignmentAndSpacing) {
   TFrm_Tablet& pad = Open(2, 320, 64);
   Type(pad.RichEdit1, QStringLiteral("红字"));
@@ -191,6 +216,7 @@ TEST_F(TabletTest, TheSavedFileCarriesFacesSizesColoursStylesAlignmentAndSpacing
   pad.RichEditBold1->trigger();
   pad.RichEditItalic1->trigger();
   pad.RichEditUnderline1->trigger();
+  pad.RichEditStrikeOut1->trigger();
   pad.ComboBox2->setEditText(QStringLiteral("24"));
   emit pad.ComboBox2->activated(pad.ComboBox2->currentIndex());
   Type(pad.RichEdit1, QStringLiteral("黄y"));
@@ -198,7 +224,9 @@ TEST_F(TabletTest, TheSavedFileCarriesFacesSizesColoursStylesAlignmentAndSpacing
   pad.Action1->trigger();
   EXPECT_FALSE(pad.RichEdit1->document()->isModified());
 
-  const RtfDocument doc = ReadRtf(Saved("Documents/Ping1-1.rtf"));
+  const std::string saved = Saved("Documents/Ping1-1.rtf");
+  EXPECT_NE(saved.find("\\strike\\"), std::string::npos) << saved;
+  const RtfDocument doc = ReadRtf(saved);
   ASSERT_EQ(doc.paragraphs.size(), 3u);
   const RtfParagraph& p0 = doc.paragraphs[0];
   EXPECT_EQ(p0.align, RtfAlign::Left);
@@ -210,6 +238,7 @@ TEST_F(TabletTest, TheSavedFileCarriesFacesSizesColoursStylesAlignmentAndSpacing
   EXPECT_EQ(p0.runs[0].format.halfPoints, 24);
   EXPECT_EQ(p0.runs[0].format.colour, (RtfColour{false, 255, 0, 0}));
   EXPECT_FALSE(p0.runs[0].format.bold);
+  EXPECT_FALSE(p0.runs[1].format.strikeOut);
   EXPECT_EQ(p0.runs[1].format.colour, (RtfColour{false, 0, 255, 0}));
   EXPECT_TRUE(p0.runs[1].format.bold);
   const RtfParagraph& p1 = doc.paragraphs[1];
@@ -222,13 +251,21 @@ TEST_F(TabletTest, TheSavedFileCarriesFacesSizesColoursStylesAlignmentAndSpacing
   EXPECT_FALSE(p1.runs[0].format.bold);
   EXPECT_TRUE(p1.runs[0].format.italic);
   EXPECT_TRUE(p1.runs[0].format.underline);
+  EXPECT_TRUE(p1.runs[0].format.strikeOut);
 
-  // And the pad opens it back as it was.
+  // And the pad opens it back as it was, the struck run struck.
   TFrm_Tablet& again = Open();
   again.LoadDocument(QString::fromStdString((Dir() / "Documents" / "Ping1-1.rtf").string()));
   EXPECT_EQ(again.RichEdit1->toPlainText(), QStringLiteral("红字Gb\n黄y"));
   EXPECT_EQ(again.RichEdit1->document()->blockCount(), 2);
-  EXPECT_EQ(PadToRtf(*again.RichEdit1->document()).paragraphs.size(), 2u);
+  const RtfDocument reopened = PadToRtf(*again.RichEdit1->document());
+  ASSERT_EQ(reopened.paragraphs.size(), 2u);
+  EXPECT_FALSE(reopened.paragraphs[0].runs.at(0).format.strikeOut);
+  EXPECT_TRUE(reopened.paragraphs[1].runs.at(0).format.strikeOut);
+  QTextCursor inStruck(again.RichEdit1->document()->findBlockByNumber(1));
+  inStruck.movePosition(QTextCursor::NextCharacter);
+  again.RichEdit1->setTextCursor(inStruck);
+  EXPECT_TRUE(again.RichEditStrikeOut1->isChecked()) << "the tool button shows the struck run";
 }
 
 TEST_F(TabletTest, FindAndReplaceWorkOnTheText) {
