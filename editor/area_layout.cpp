@@ -1,7 +1,5 @@
 #include "editor/area_layout.h"
 
-#include <system_error>
-
 #include "editor/work_files.h"
 #include "platform/io_error.h"
 #include "platform/work_folder.h"
@@ -159,40 +157,6 @@ TScreenRecord RecordAfterAreaCommand(AreaCommand command, const TScreenRecord& r
   return r;
 }
 
-void RenameFile(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  fs::rename(from, to, ec);
-  if (ec) throw IoError("无法删除文件 " + from.string() + ": " + ec.message(), from.string());
-}
-
-namespace {
-
-struct MovedFile {
-  fs::path original, aside;
-};
-
-// A name beside the file that no work-file lookup matches.
-fs::path AsideName(const fs::path& file, int serial) {
-  for (int attempt = 0;; ++attempt) {
-    fs::path p = file.parent_path() / ("~erasing-" + std::to_string(serial) + "-" + std::to_string(attempt) +
-                                       "-" + file.filename().string());
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(p, ec))) return p;
-  }
-}
-
-void PutBack(std::vector<MovedFile>& moved) {
-  // Best effort: a rename back within the same folder does not fail where
-  // the rename aside just succeeded.
-  for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
-    std::error_code ec;
-    fs::rename(it->aside, it->original, ec);
-  }
-  moved.clear();
-}
-
-}  // namespace
-
 void RunAreaCommand(AreaCommand command, int index, const WorkFolder& folder, TScreenTable& table,
                     std::int32_t maxIndex, std::int32_t currentIndex, const FileRenamer& rename) {
   if (index < 0 || index > maxIndex || index >= kScreenSlots) {
@@ -202,27 +166,16 @@ void RunAreaCommand(AreaCommand command, int index, const WorkFolder& folder, TS
   const TScreenRecord before = slot;
   const TScreenRecord after = RecordAfterAreaCommand(command, before);
 
-  std::vector<MovedFile> moved;
-  int serial = 0;
+  SetAsideFiles aside(folder, rename);
   try {
-    for (const auto& name : FilesErasedByLayoutReset(index, InfoOf(command).resetMode)) {
-      for (const auto& path : folder.AllSpellings(name)) {
-        MovedFile m{path, AsideName(path, serial++)};
-        rename(m.original, m.aside);
-        moved.push_back(std::move(m));
-      }
-    }
+    for (const auto& name : FilesErasedByLayoutReset(index, InfoOf(command).resetMode))
+      aside.MoveAside(index, after, name);
     slot = after;
     SaveScreenSetup(folder, maxIndex, currentIndex, table);
   } catch (...) {
     slot = before;
-    PutBack(moved);
+    aside.PutBack();
     throw;
   }
-  for (const auto& m : moved) {
-    std::error_code ec;
-    fs::remove(m.aside, ec);
-    // A leftover that cannot be removed (a folder given a work file's name)
-    // no longer carries that name, so nothing reads it as a work file.
-  }
+  aside.Drop();
 }

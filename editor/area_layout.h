@@ -12,6 +12,7 @@
 
 #include "editor/screen_table.h"
 #include "editor/screen_tree_model.h"
+#include "editor/set_aside.h"
 
 class WorkFolder;
 
@@ -69,15 +70,13 @@ const AreaCommandInfo& InfoOf(AreaCommand command);
 // locked page and the time page forgotten, the geometry derived anew.
 TScreenRecord RecordAfterAreaCommand(AreaCommand command, const TScreenRecord& record);
 
-// Renames a file; throws on failure. Tests replace it to make an erase fail.
-using FileRenamer = std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)>;
-void RenameFile(const std::filesystem::path& from, const std::filesystem::path& to);
-
 // Runs an add or delete command for screen `index` once the user agreed:
 // the invalidated work files are moved aside first (if one cannot be moved,
 // those already moved go back and IoError is thrown), then the record is
 // committed to the table and SysSetup is rewritten (if that fails, the old
 // record and the files come back), and only then are the moved files
-// removed. So a failure leaves memory and disk as they were.
+// removed. So a failure leaves memory and disk as they were, and a kill at
+// any point leaves what the next start (FinishInterruptedChanges) turns into
+// the old screen with its files or the new one without them.
 void RunAreaCommand(AreaCommand command, int index, const WorkFolder& folder, TScreenTable& table,
                     std::int32_t maxIndex, std::int32_t currentIndex, const FileRenamer& rename = RenameFile);

@@ -12,6 +12,14 @@ void PreviewTimers::Arm(TimerSlot& s) {
   ++s.armed;
 }
 
+void PreviewTimers::Rearm(TimerSlot& s, Clock::TimePoint now) {
+  // From the due time, not from when the handler ran: a tick that comes a
+  // little late must not push every later step back with it. After a long
+  // stall the missed steps are dropped but one, so the run never races.
+  s.due = std::max(s.due + std::max(s.interval, kResolution), now);
+  ++s.armed;
+}
+
 void PreviewTimers::SetEnabled(PreviewTimer t, bool enabled) {
   TimerSlot& s = Slot(t);
   if (s.enabled == enabled) return;
@@ -49,7 +57,7 @@ int PreviewTimers::Poll() {
     const unsigned armed = s.armed;
     ++fired;
     if (s.handler) s.handler();
-    if (s.enabled && s.armed == armed) Arm(s);
+    if (s.enabled && s.armed == armed) Rearm(s, now);
   }
   return fired;
 }

@@ -33,7 +33,9 @@ enum class PreviewTimer { Timer1 = 0, Timer2 = 1, Timer4 = 2, Timer5 = 3 };
 // Timers in the manner of the window toolkit's: enabling one starts its
 // interval from now; changing the interval of a running one restarts it;
 // setting a value it already has changes nothing. A handler runs at most once
-// per Poll, as one pass of an event loop delivers one timer message.
+// per Poll, as one pass of an event loop delivers one timer message. A timer
+// that fired is next due one interval after its last due time, so late polls
+// keep the pace; one that fell further behind catches up a single step.
 class PreviewTimers {
  public:
   // The fastest a timer steps: a 1 ms interval runs every 15 ms.
@@ -67,6 +69,7 @@ class PreviewTimers {
   TimerSlot& Slot(PreviewTimer t) { return slots_[static_cast<int>(t)]; }
   const TimerSlot& Slot(PreviewTimer t) const { return slots_[static_cast<int>(t)]; }
   void Arm(TimerSlot& s);
+  void Rearm(TimerSlot& s, Clock::TimePoint now);
 
   const Clock& clock_;
   TimerSlot slots_[4];

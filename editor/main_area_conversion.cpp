@@ -90,32 +90,6 @@ class AddSink final : public MainAreaPageSink {
   bool limitReached_ = false;
 };
 
-// Ping<N>.imf and ping<N>.lis change together or not at all. The list is
-// small, so it goes first and is put back when the data file cannot be
-// replaced (or erased); the data file, up to 65 MB, is never rewritten twice.
-template <class WriteImf>
-void CommitMainAreaFiles(const WorkFolder& folder, int n, const MainFileList& list, WriteImf&& writeImf) {
-  const std::string lisName = WorkFiles::PingLis(n);
-  const auto oldLis = folder.ReadIfExists(lisName);
-  if (list.Empty())
-    folder.Erase(lisName);
-  else
-    SaveMainFileList(folder, n, list);
-  try {
-    writeImf(folder);
-  } catch (...) {
-    try {
-      if (oldLis)
-        folder.WriteWhole(lisName, *oldLis);
-      else
-        folder.Erase(lisName);
-    } catch (...) {
-      // The first error is the one to report.
-    }
-    throw;
-  }
-}
-
 void SaveSetup(const MainAreaState& state) {
   const ScreenDocument& doc = state.document;
   SaveScreenSetup(state.folder, doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
@@ -158,9 +132,8 @@ AddReport ConvertMainAreaAdd(MainAreaState& state, const std::string& pathGbk, i
 
   MainFileList list = state.list;
   list.files.push_back(std::move(node));
-  CommitMainAreaFiles(state.folder, n, list, [&](const WorkFolder& folder) {
-    folder.WriteWhole(WorkFiles::PingImf(n), copy.ToBytes());
-  });
+  const Bytes pages = copy.ToBytes();
+  SaveMainAreaFiles(state.folder, n, list, &pages);
   state.list = std::move(list);
   state.table = table;
   ClampMarks(state.screen, copy.PageCount());
@@ -257,12 +230,8 @@ void ConvertMainAreaDelete(MainAreaState& state, int fileIndex) {
   // replaced whole below, so it never holds a half-renumbered state.
   const PageDataFile out = Reordered(copy, order);
   const int count = out.PageCount();
-  CommitMainAreaFiles(state.folder, n, list, [&](const WorkFolder& folder) {
-    if (!list.Empty() && count > 0)
-      folder.WriteWhole(WorkFiles::PingImf(n), out.ToBytes());
-    else
-      folder.Erase(WorkFiles::PingImf(n));
-  });
+  const Bytes pages = !list.Empty() && count > 0 ? out.ToBytes() : Bytes{};
+  SaveMainAreaFiles(state.folder, n, list, pages.empty() ? nullptr : &pages);
   state.list = std::move(list);
   state.table = table;
   // The time page is wherever its node now is: before the deleted file it

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <span>
 
 #include "editor/work_files.h"
 #include "platform/work_folder.h"
@@ -181,6 +183,18 @@ bool MainListAgrees(const MainFileList& list, int dataPages) {
 
 void SaveMainFileList(const WorkFolder& folder, int screenNumber, const MainFileList& list) {
   folder.WriteWhole(WorkFiles::PingLis(screenNumber), list.ToLis());
+}
+
+void SaveMainAreaFiles(const WorkFolder& folder, int screenNumber, const MainFileList& list,
+                       const Bytes* pages) {
+  const std::string lis = list.Empty() ? std::string() : list.ToLis();
+  const auto lisBytes = std::span(reinterpret_cast<const std::uint8_t*>(lis.data()), lis.size());
+  std::vector<FileChange> changes;
+  changes.push_back({WorkFiles::PingLis(screenNumber),
+                     list.Empty() ? std::nullopt : std::optional<std::span<const std::uint8_t>>(lisBytes)});
+  changes.push_back({WorkFiles::PingImf(screenNumber),
+                     pages ? std::optional<std::span<const std::uint8_t>>(*pages) : std::nullopt});
+  folder.WriteTogether(changes);
 }
 
 std::string MainListDisagreesText(int screenNumber) {

@@ -85,3 +85,9 @@ bool MainListAgrees(const MainFileList& list, int dataPages);
 std::string MainListDisagreesText(int screenNumber);
 // Writes ping<N>.lis whole.
 void SaveMainFileList(const WorkFolder& folder, int screenNumber, const MainFileList& list);
+// Writes ping<N>.lis and Ping<N>.imf as one change (WorkFolder::WriteTogether),
+// so the list never describes pages of another save: the list as given (an
+// empty list erases the file) and `pages` (nullptr erases Ping<N>.imf). The
+// data file, up to 65 MB, is written once.
+void SaveMainAreaFiles(const WorkFolder& folder, int screenNumber, const MainFileList& list,
+                       const Bytes* pages);

@@ -39,12 +39,12 @@ ReaderStep ReadAndMatch(SerialLine& line, const AnswerKey& key, Clock::Duration 
   return step;
 }
 
-Clock::Duration SerialLineTime(std::size_t bytes, int baud) {
-  if (baud <= 0) return Clock::Duration(0);
-  // Start bit, 8 data bits, the parity bit and a stop bit.
-  const auto micros = static_cast<std::int64_t>(bytes) * 11 * 1'000'000 / baud;
-  // Rounded up: a pacing that errs runs behind the wire, never ahead of it.
-  return std::chrono::ceil<Clock::Duration>(std::chrono::microseconds(micros));
+std::chrono::microseconds SerialLineTime(std::size_t bytes, int baud) {
+  if (baud <= 0) return std::chrono::microseconds(0);
+  // Start bit, 8 data bits, the parity bit and a stop bit; rounded up, so a
+  // pacing that errs runs behind the wire, never ahead of it.
+  const std::int64_t bits = static_cast<std::int64_t>(bytes) * 11 * 1'000'000;
+  return std::chrono::microseconds((bits + baud - 1) / baud);
 }
 
 int SendDoneResult(SerialOutcome outcome) {
@@ -160,16 +160,25 @@ class Run {
   // piece therefore waits until what went before is within
   // kMaxSerialLineAhead of leaving the wire.
   std::optional<SerialOutcome> Pieces(std::span<const std::uint8_t> frame, SerialParity parity) {
+    using std::chrono::microseconds;
+    const auto now = [this] { return microseconds(clock_.Now().time_since_epoch()); };
     std::size_t sent = 0;
-    Clock::TimePoint lineFree = clock_.Now();  // when the bytes written so far have left
+    microseconds lineFree = now();  // when the bytes written so far have left
     while (sent < frame.size()) {
       if (stop_.stop_requested()) return SerialOutcome::Abandoned;
-      if (const Clock::Duration ahead = lineFree - clock_.Now(); ahead > kMaxSerialLineAhead) {
-        if (!clock_.SleepFor(ahead - kMaxSerialLineAhead, stop_)) return SerialOutcome::Abandoned;
+      if (const microseconds ahead = lineFree - now(); ahead > kMaxSerialLineAhead) {
+        // The sleep may end late; the pace does not, as it counts from the
+        // line's time, not from the wake-up.
+        const auto sleep = std::chrono::ceil<Clock::Duration>(ahead - kMaxSerialLineAhead);
+        if (!clock_.SleepFor(sleep, stop_)) return SerialOutcome::Abandoned;
       }
       const std::size_t n = std::min(kSerialPieceSize, frame.size() - sent);
+      // The piece goes on the wire from when it was written (or when the
+      // line is free), not from when the write returned: a port whose
+      // writes last until the bytes are out has already spent the time.
+      const microseconds written = now();
       if (auto r = Write(frame.subspan(sent, n), parity)) return r;
-      lineFree = std::max(lineFree, clock_.Now()) + SerialLineTime(n, job_.baudRate);
+      lineFree = std::max(lineFree, written) + SerialLineTime(n, job_.baudRate);
       sent += n;
       Emit(SerialProgressEvent{id_, sent});
     }

@@ -62,8 +62,10 @@ enum class SerialOutcome {
 };
 int SendDoneResult(SerialOutcome outcome);
 
-// How long `bytes` take on the wire at `baud` (11 bits a byte).
-Clock::Duration SerialLineTime(std::size_t bytes, int baud);
+// How long `bytes` take on the wire at `baud` (11 bits a byte), to the
+// microsecond: a 128-byte piece is 12.2 ms at 115200 baud, and whole
+// milliseconds would pace a transfer 6 % behind the wire.
+std::chrono::microseconds SerialLineTime(std::size_t bytes, int baud);
 // How far the data may be written ahead of the wire: the progress bar lags
 // the line by no more, and a stop leaves no more (and a piece) queued.
 inline constexpr Clock::Duration kMaxSerialLineAhead{100};

@@ -98,12 +98,24 @@ void Step(WriteStep step) {
   if (OnWriteStep) OnWriteStep(step);
 }
 
+bool IsFolder(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(fs::symlink_status(path, ec));
+}
+
 // The undo file of a patch: magic, offset, the file's size before the patch,
 // the length, then the bytes the patch replaces (integers little-endian).
 constexpr std::uint8_t kUndoMagic[8] = {'T', 'V', 'U', 'N', 'D', 'O', '1', '\n'};
 constexpr std::size_t kUndoHeadSize = 32;
 constexpr std::string_view kUndoSuffix = ".undo";
 constexpr std::string_view kTempInfix = ".tmp";
+// A change of several files: the new contents under staged names, and the
+// intent file that lists the steps once every content is staged: one line
+// per file, "W <name>" (rename its staged file over it, the spelling kept)
+// or "E <name>" (erase every spelling).
+constexpr std::string_view kStagedSuffix = ".staged";
+constexpr std::string_view kIntentSuffix = ".intent";
+constexpr std::string_view kIntentMagic = "TVINTENT1\n";
 
 void PutU64LE(Bytes& b, std::size_t at, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -138,6 +150,14 @@ std::optional<pid_t> TempWriterPid(std::string_view file) {
   };
   if (!digits(tail.substr(0, dash)) || !digits(tail.substr(dash + 1)) || dash > 9) return std::nullopt;
   return static_cast<pid_t>(std::stol(std::string(tail.substr(0, dash))));
+}
+
+fs::path StagedPathOf(const fs::path& target) {
+  return target.parent_path() / ("." + target.filename().string() + std::string(kStagedSuffix));
+}
+
+fs::path IntentPathOf(const fs::path& target) {
+  return target.parent_path() / ("." + target.filename().string() + std::string(kIntentSuffix));
 }
 
 void RemoveUndo(const fs::path& target) {
@@ -379,18 +399,136 @@ void WorkFolder::PatchAt(std::string_view name, std::uint64_t offset,
   Step(WriteStep::UndoRemoved);
 }
 
+namespace {
+
+struct IntentStep {
+  bool write;        // else erase
+  std::string name;  // relative to the folder
+};
+
+std::string IntentText(const std::vector<IntentStep>& steps) {
+  std::string text(kIntentMagic);
+  for (const auto& s : steps) text += (s.write ? "W " : "E ") + s.name + "\n";
+  return text;
+}
+
+// The steps of an intent file; nullopt for a file that is not one.
+std::optional<std::vector<IntentStep>> ParseIntent(const Bytes& data) {
+  const std::string text(data.begin(), data.end());
+  if (!text.starts_with(kIntentMagic) || !text.ends_with('\n')) return std::nullopt;
+  std::vector<IntentStep> steps;
+  for (std::size_t at = kIntentMagic.size(); at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.size() < 3 || (line[0] != 'W' && line[0] != 'E') || line[1] != ' ') return std::nullopt;
+    // Only names of the folder itself: a damaged file must not move or
+    // erase anything elsewhere.
+    const std::string name = line.substr(2);
+    if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") return std::nullopt;
+    steps.push_back({line[0] == 'W', name});
+  }
+  return steps;
+}
+
+// One step of a committed change. Each is safe to run again: a staged file
+// already renamed is gone, an erased file is missing.
+void ApplyIntentStep(const WorkFolder& folder, const IntentStep& step) {
+  if (!step.write) {
+    folder.Erase(step.name);
+    return;
+  }
+  const fs::path target = folder.Dir() / step.name;
+  const fs::path staged = StagedPathOf(target);
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(staged, ec))) return;
+  if (::rename(staged.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    throw IoError("无法替换文件 " + target.string() + ": " + ErrnoText(err), target.string());
+  }
+  Step(WriteStep::Renamed);
+  RemoveUndo(target);
+}
+
+// Completes a change whose intent file exists, then drops the intent file.
+// A file that is no intent file is dropped, and its change with it.
+void FinishIntent(const WorkFolder& folder, const fs::path& intentPath) {
+  const auto data = folder.ReadIfExists(intentPath.filename().string());
+  if (data) {
+    if (const auto steps = ParseIntent(*data))
+      for (const auto& step : *steps) ApplyIntentStep(folder, step);
+  }
+  ::unlink(intentPath.c_str());
+  Step(WriteStep::IntentRemoved);
+}
+
+}  // namespace
+
+void WorkFolder::WriteTogether(std::span<const FileChange> changes) const {
+  if (changes.empty()) return;
+  std::vector<IntentStep> steps;
+  std::vector<fs::path> targets;
+  for (const auto& c : changes) {
+    if (c.name.find_first_of("/\\\n") != std::string::npos)
+      throw IoError("文件名 " + c.name + " 不在程序文件夹中", c.name);
+    if (c.data) {
+      const fs::path target = PathOf(c.name);
+      if (IsFolder(target)) throw IoError("无法替换文件 " + target.string() + ": 是文件夹", target.string());
+      steps.push_back({true, target.filename().string()});
+      targets.push_back(target);
+    } else {
+      for (const auto& path : AllSpellings(c.name))
+        if (IsFolder(path)) throw IoError("无法删除文件 " + path.string() + ": 是文件夹", path.string());
+      steps.push_back({false, c.name});
+      targets.push_back(PathOf(c.name));
+    }
+  }
+  const fs::path intent = IntentPathOf(targets.front());
+  std::vector<fs::path> staged;
+  try {
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+      if (!changes[i].data) continue;
+      staged.push_back(StagedPathOf(targets[i]));
+      try {
+        WriteThroughTemp(staged.back(), *changes[i].data);
+      } catch (const IoError& e) {
+        // Named by the file it was to replace, as a whole write's error is.
+        throw IoError(e.what(), targets[i].string());
+      }
+    }
+    const std::string text = IntentText(steps);
+    WriteThroughTemp(intent, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  } catch (...) {
+    for (const auto& p : staged) ::unlink(p.c_str());
+    throw;
+  }
+  // From here on the change is made: a step that fails leaves the intent
+  // file, so the next start completes it.
+  for (const auto& step : steps) ApplyIntentStep(*this, step);
+  ::unlink(intent.c_str());
+  Step(WriteStep::IntentRemoved);
+}
+
 void WorkFolder::FinishInterruptedWrites() const {
-  std::vector<fs::path> undos, deadTemps;
+  std::vector<fs::path> undos, intents, staged, deadTemps;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(dir_, ec)) {
     const std::string file = entry.path().filename().string();
     if (file.size() < 2 || file[0] != '.') continue;
     if (file.ends_with(kUndoSuffix))
       undos.push_back(entry.path());
+    else if (file.ends_with(kIntentSuffix))
+      intents.push_back(entry.path());
+    else if (file.ends_with(kStagedSuffix))
+      staged.push_back(entry.path());
     else if (const auto pid = TempWriterPid(file); pid && ::kill(*pid, 0) != 0 && errno == ESRCH)
       deadTemps.push_back(entry.path());
   }
   for (const auto& undo : undos) RollBack(undo);
+  for (const auto& intent : intents) FinishIntent(*this, intent);
+  // What is still staged belongs to a change killed before its intent file
+  // was written: the old files stand.
+  for (const auto& s : staged) fs::remove(s, ec);
   for (const auto& temp : deadTemps) fs::remove(temp, ec);
 }
 
@@ -399,8 +537,13 @@ void WorkFolder::Erase(std::string_view name) const {
     std::error_code ec;
     fs::remove(path, ec);
     if (ec) throw IoError("无法删除文件 " + path.string() + ": " + ec.message(), path.string());
+    Step(WriteStep::Erased);
     RemoveUndo(path);
   }
+}
+
+void NoteWriteStep(WriteStep step) {
+  Step(step);
 }
 
 void WorkFolder::Copy(std::string_view from, std::string_view to) const {

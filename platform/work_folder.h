@@ -18,6 +18,13 @@
 
 #include "platform/bytes.h"
 
+// One file of WorkFolder::WriteTogether: its new content, or none to erase
+// it (every spelling).
+struct FileChange {
+  std::string name;
+  std::optional<std::span<const std::uint8_t>> data;
+};
+
 // The program folder is one of these, made in main (OfExecutable) and handed
 // by reference to everything that reads or writes work files; tests make
 // their own. It never changes once made, so threads may read it.
@@ -69,16 +76,29 @@ class WorkFolder {
   void PatchAt(std::string_view name, std::uint64_t offset, std::span<const std::uint8_t> data) const;
 
   // Puts right what a killed run left in the folder, before anything reads
-  // it: a patch cut short is undone from its undo file, and the temporary
-  // files of whole writes whose process has ended are removed (a running
-  // process, such as the other program saving into the same folder, keeps
-  // its own). Throws IoError when an undo cannot be applied; the undo file
-  // is then kept for the next try.
+  // it: a patch cut short is undone from its undo file, a change of several
+  // files that got as far as its intent file is completed (and one that did
+  // not loses its staged files), and the temporary files of whole writes
+  // whose process has ended are removed (a running process, such as the
+  // other program saving into the same folder, keeps its own). Throws
+  // IoError when an undo or a change cannot be completed; its files are
+  // then kept for the next try.
   void FinishInterruptedWrites() const;
 
   // Removes every spelling. A missing file is not an error; a file that
   // exists and cannot be removed throws IoError.
   void Erase(std::string_view name) const;
+
+  // Replaces or erases several files of the program folder itself as one
+  // change, for files that are only valid as a set (a page list and its
+  // pages). Each new content is first written whole beside its file under a
+  // hidden staged name; then a small intent file names every step, and only
+  // then are the staged files renamed over their files and the erased files
+  // removed. A kill before the intent file exists leaves the old files (the
+  // staged ones are removed at the next start); a kill after it is finished
+  // by FinishInterruptedWrites. Throws IoError, changing nothing, when a
+  // content cannot be staged or a file's name is held by a folder.
+  void WriteTogether(std::span<const FileChange> changes) const;
 
   // Copies a file; the target is written whole through a temporary file.
   void Copy(std::string_view from, std::string_view to) const;
@@ -93,10 +113,23 @@ class WorkFolder {
 // Every change a whole write or a patch makes to the folder, in order. A
 // test helper stops its own process at the n-th step to show that a kill at
 // any point leaves the old or the new file.
-enum class WriteStep { TempWritten, TempSynced, Renamed, UndoKept, Patched, PatchSynced, UndoRemoved };
+enum class WriteStep {
+  TempWritten,
+  TempSynced,
+  Renamed,
+  UndoKept,
+  Patched,
+  PatchSynced,
+  UndoRemoved,
+  Erased,
+  IntentRemoved
+};
 // Defined only by that helper (a weak symbol): the program itself has no
 // definition, so the writers call nothing and keep no hook state.
 [[gnu::weak]] void OnWriteStep(WriteStep step);
+// Tells the observer, when there is one, of a step made outside WorkFolder
+// (a work file moved aside by a rename of its own).
+void NoteWriteStep(WriteStep step);
 
 // ASCII-only case folding, as file names are compared; GBK bytes are kept.
 bool SameNameNoCase(std::string_view a, std::string_view b);

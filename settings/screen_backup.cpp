@@ -1,5 +1,6 @@
 #include "settings/screen_backup.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <system_error>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "editor/screen_table.h"
+#include "editor/set_aside.h"
 #include "editor/work_files.h"
 #include "platform/io_error.h"
 
@@ -22,6 +24,15 @@ const std::string kQuotedSysSetup = std::string("\"") + kSysSetupName + "\"";
 
 void Tell(Prompter& prompter, const std::string& text) {
   prompter.Warn(kBackupTitle, text);
+}
+
+// The message for imported files that could not be written: the file the
+// error names.
+std::string FailedImportText(const IoError& e, int lastIndex, const std::string& sysSetupFailed) {
+  const std::string file = fs::path(e.Path()).filename().string();
+  for (int n = 1; n <= lastIndex + 1; ++n)
+    if (SameNameNoCase(file, WorkFiles::SetPIng(n))) return "导入文件" + SetPingName(n) + "失败！";
+  return sysSetupFailed;
 }
 
 // Read a file when it is there and readable; a missing or unreadable one
@@ -129,22 +140,45 @@ ImportOutcome ImportScreenParams(const WorkFolder& program, Prompter& prompter) 
     params.push_back(std::move(*p));
   }
 
-  if (!WriteOrFail(program, kSysSetupName, *setup)) {
-    Tell(prompter, sysSetupFailed);
+  // The area files were made for the old screens: they step aside first and
+  // go once the new SysSetup is in place. One that cannot go (IoError) ends
+  // the import before anything was replaced, and before the restart.
+  SetAsideFiles aside(program);
+  try {
+    for (int n = 1; n <= lastIndex + 1; ++n) {
+      TScreenRecord imported;
+      std::copy_n(
+          setup->begin() + static_cast<std::ptrdiff_t>(kSysSetupHeaderSize +
+                                                       static_cast<std::size_t>(n - 1) * kScreenRecordSize),
+          kScreenRecordSize, imported.bytes.begin());
+      for (const std::string& f :
+           {WorkFiles::PingLis(n), WorkFiles::PingImf(n), WorkFiles::TitleImf(n), WorkFiles::TitleTxt(n)})
+        aside.MoveAside(n - 1, imported, f);
+    }
+  } catch (...) {
+    aside.PutBack();
+    throw;
+  }
+  // SysSetup and the parameter files are one change: a kill leaves the old
+  // set or the new one, never new screens with old parameters.
+  std::vector<FileChange> files{{kSysSetupName, std::span<const std::uint8_t>(*setup)}};
+  for (int n = 1; n <= lastIndex + 1; ++n)
+    files.push_back(
+        {WorkFiles::SetPIng(n), std::span<const std::uint8_t>(params[static_cast<std::size_t>(n - 1)])});
+  try {
+    program.WriteTogether(files);
+  } catch (const IoError& e) {
+    // Almost always nothing was replaced and the area files come back. When
+    // the new SysSetup is already in (a later rename failed; the next start
+    // completes the rest), they belong to the old screens and go.
+    if (program.ReadIfExists(kSysSetupName) == *setup)
+      aside.Drop();
+    else
+      aside.PutBack();
+    Tell(prompter, FailedImportText(e, lastIndex, sysSetupFailed));
     return ImportOutcome::Failed;
   }
-  for (int n = 1; n <= lastIndex + 1; ++n) {
-    if (!WriteOrFail(program, WorkFiles::SetPIng(n), params[static_cast<std::size_t>(n - 1)])) {
-      Tell(prompter, "导入文件" + SetPingName(n) + "失败！");
-      return ImportOutcome::Failed;
-    }
-    // The area files were made for the old screen; Erase throws when one
-    // stays, which ends the import before the restart.
-    for (const std::string& f :
-         {WorkFiles::PingLis(n), WorkFiles::PingImf(n), WorkFiles::TitleImf(n), WorkFiles::TitleTxt(n)}) {
-      program.Erase(f);
-    }
-  }
+  aside.Drop();
   Tell(prompter, kImportDone);
   return ImportOutcome::Imported;
 }

@@ -44,5 +44,6 @@ bool BackupScreenParams(const WorkFolder& program, std::int32_t lastScreenIndex,
 // anything in the program folder changes. Imported: the files are in place,
 // the area files of the imported screens are erased and the success message
 // was shown; the caller ends the program without writing its table and
-// starts it again. An area file that cannot be erased throws IoError.
+// starts it again. An area file that cannot be erased throws IoError, with
+// nothing in the program folder changed.
 ImportOutcome ImportScreenParams(const WorkFolder& program, Prompter& prompter);

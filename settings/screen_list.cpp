@@ -259,32 +259,67 @@ bool EraseNoting(const WorkFolder& folder, const std::string& name, std::vector<
   }
 }
 
+// Sets aside the files of changed screen `index`, whose record `r` is to be
+// saved without its areas and, when every file goes, unmarked. A file that
+// cannot go is noted and keeps the screen marked, so the next close tries
+// again; the files set aside are then tagged with the marked record.
+void SetAsideScreenFiles(SetAsideFiles& aside, int index, TScreenRecord& r,
+                         std::vector<std::string>& failures) {
+  const int n = ScreenNumber(index);
+  std::vector<std::string> names{WorkFiles::SignTime(n)};
+  for (const std::string& name : FilesOfChangedScreen(n)) names.push_back(name);
+  for (const bool all : {true, false}) {
+    r.SetChanged(all ? 0 : 1);
+    const std::size_t mark = aside.Mark();
+    std::vector<std::string> failed;
+    for (const std::string& name : names) {
+      try {
+        aside.MoveAside(index, r, name);
+      } catch (const IoError& e) {
+        failed.push_back(e.what());
+      }
+    }
+    if (failed.empty()) return;
+    if (!all) {
+      failures.insert(failures.end(), failed.begin(), failed.end());
+      return;
+    }
+    // The files that went are tagged with an unmarked record the screen will
+    // not have: back they come, to go again with the marked one.
+    aside.PutBack(mark);
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> CleanUpOnClose(ScreenListRefs s, const WorkFolder& folder,
                                         const std::function<void()>& clearTimeAreas) {
   std::vector<std::string> failures;
+  const TScreenTable before = s.table;
+  SetAsideFiles aside(folder);
   const int last = std::min<int>(s.lastIndex, kScreenSlots - 1);
   for (int i = 0; i <= last; ++i) {
     TScreenRecord& r = s.table[static_cast<std::size_t>(i)];
     if (r.Changed() != 1) continue;
-    const int n = ScreenNumber(i);
     r.SetHasClock(0);
     r.SetHasTemperature(0);
     r.SetHasSubtitle(0);
     r.SetMainAreaSent(0);
     r.SetTimePage(0);
     ApplyAreaLayout(r);
-    bool all = EraseNoting(folder, WorkFiles::SignTime(n), failures);
+    SetAsideScreenFiles(aside, i, r, failures);
     if (clearTimeAreas) clearTimeAreas();
-    for (const std::string& name : FilesOfChangedScreen(n)) all = EraseNoting(folder, name, failures) && all;
-    // A screen whose old area files are still there is cleaned again at the
-    // next close.
-    if (all) r.SetChanged(0);
   }
   for (int n = s.lastIndex + 2; n <= kMaxScreens + 1; ++n)
     for (const std::string& name : FilesOfUnusedNumber(n)) EraseNoting(folder, name, failures);
-  SaveScreenSetup(folder, s.lastIndex, s.currentIndex, s.table);
+  try {
+    SaveScreenSetup(folder, s.lastIndex, s.currentIndex, s.table);
+  } catch (...) {
+    s.table = before;
+    aside.PutBack();
+    throw;
+  }
+  aside.Drop();
   return failures;
 }
 

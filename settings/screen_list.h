@@ -63,8 +63,11 @@ std::vector<std::string> FilesOfUnusedNumber(int number);
 // time-area slots, whose file goes with them), the files of unused numbers
 // up to 65 are deleted, and SysSetup is written. A file that cannot be
 // deleted does not stop the rest: its message is returned, and its screen
-// stays marked so the next close tries again. A SysSetup that cannot be
-// written throws IoError.
+// stays marked so the next close tries again. The files of changed screens
+// wait aside until SysSetup is written, so a kill leaves each such screen
+// as it was with its files or cleaned without them (see set_aside.h). A
+// SysSetup that cannot be written throws IoError, with the table and those
+// files as they were.
 std::vector<std::string> CleanUpOnClose(ScreenListRefs screens, const WorkFolder& folder,
                                         const std::function<void()>& clearTimeAreas = {});
 

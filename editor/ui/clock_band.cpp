@@ -13,6 +13,7 @@
 #include "platform/io_error.h"
 #include "platform/prompter.h"
 #include "platform/render/qt_text.h"
+#include "platform/ui/accessible_caption.h"
 #include "platform/work_folder.h"
 
 namespace {
@@ -59,6 +60,7 @@ ClockBand::ClockBand(ScreenGroups* groups, QTimer* timer, Clock& clock, const Wo
   RadioBtn_Left = NewRadio(time, "RadioBtn_Left", QStringLiteral("居左"), true);
   RadioBtn_Center = NewRadio(time, "RadioBtn_Center", QStringLiteral("居中"));
   RadioBtn_Right = NewRadio(time, "RadioBtn_Right", QStringLiteral("居右"));
+  NameByCaption(Comb_TimerColor, Comb_TimerColor->accessibleName(), Lbl_TimeColor);
   if (QGridLayout* g = GridOf(time)) {
     g->addWidget(Lbl_TimeColor, 1, 0);
     g->addWidget(RadioBtn_Left, 2, 0);
@@ -85,6 +87,7 @@ ClockBand::ClockBand(ScreenGroups* groups, QTimer* timer, Clock& clock, const Wo
     c->addItems(kRedGreenYellow);
     c->setCurrentIndex(0);
   }
+  for (QComboBox* c : {Comb_Year, Comb_Week, Comb_Time}) NameByCaption(c, c->accessibleName());
   for (QWidget* w : std::initializer_list<QWidget*>{Comb_Year, Comb_Week, Comb_Time, Comb_YearColor,
                                                     Comb_WeekColor, Comb_TimeColor})
     w->setEnabled(false);
@@ -119,6 +122,8 @@ ClockBand::ClockBand(ScreenGroups* groups, QTimer* timer, Clock& clock, const Wo
   Rad_TempCenter = NewRadio(GrpBx_Temperature, "Rad_TempCenter", QStringLiteral("居中"));
   Rad_TempRight = NewRadio(GrpBx_Temperature, "Rad_TempRight", QStringLiteral("居右"), true);
   for (QRadioButton* b : {Rad_TempLeft, Rad_TempCenter, Rad_TempRight}) align->addWidget(b);
+  NameByCaption(Comb_TemperatureMode, Lbl_Temper->text(), Lbl_Temper);
+  NameByCaption(Comb_Temperature, Comb_Temperature->accessibleName());
   grid->addWidget(Lbl_Temper, 0, 0);
   grid->addWidget(Comb_TemperatureMode, 0, 1);
   grid->addWidget(Comb_Temperature, 1, 0, 1, 2);

@@ -1,5 +1,7 @@
 #include "editor/ui/effect_preview_driver.h"
 
+#include <algorithm>
+
 #include "platform/command_guard.h"
 
 EffectPreviewDriver::EffectPreviewDriver(EffectPreviewHooks hooks, Prompter& prompter, const Clock& clock,
@@ -9,7 +11,10 @@ EffectPreviewDriver::EffectPreviewDriver(EffectPreviewHooks hooks, Prompter& pro
       preview_(std::make_unique<EffectPreview>(clock, static_cast<EffectPreviewView&>(*this))),
       prompter_(prompter) {
   tick_.setObjectName(QStringLiteral("PreviewTick"));
-  tick_.setInterval(static_cast<int>(PreviewTimers::kResolution.count()));
+  // Woken for the next due timer rather than on a fixed beat of its own: a
+  // beat that drifts against the timers' due times would miss steps.
+  tick_.setSingleShot(true);
+  tick_.setTimerType(Qt::PreciseTimer);
   connect(&tick_, &QTimer::timeout, this, &EffectPreviewDriver::Tick);
 }
 
@@ -18,7 +23,18 @@ void EffectPreviewDriver::Start() {
     preview_->Stop();
     return;
   }
-  if (preview_->Running()) tick_.start();
+  ScheduleTick();
+}
+
+void EffectPreviewDriver::ScheduleTick() {
+  const auto next = preview_->Running() ? preview_->Timers().UntilNext() : std::nullopt;
+  if (!next) {
+    tick_.stop();
+    return;
+  }
+  // Never longer than one step: a hand-back from the subtitle band enables a
+  // timer between polls, and it must not wait for the band's long one.
+  tick_.start(static_cast<int>(std::min(*next, PreviewTimers::kResolution).count()));
 }
 
 void EffectPreviewDriver::Stop() {
@@ -28,7 +44,7 @@ void EffectPreviewDriver::Stop() {
 
 void EffectPreviewDriver::Tick() {
   if (!GuardCommand(prompter_, [this] { preview_->Poll(); })) preview_->Stop();
-  if (!preview_->Running()) tick_.stop();
+  ScheduleTick();
 }
 
 int EffectPreviewDriver::PageNodeCount() {

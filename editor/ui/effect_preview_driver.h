@@ -1,7 +1,8 @@
 #pragma once
 // Runs the effect preview (editor/effect_preview.h) in the window's event
-// loop: one 15 ms Qt timer polls the preview's four timers on the system
-// clock while a run lasts. The window supplies what the preview needs of it
+// loop: one Qt timer polls the preview's four timers on the system clock,
+// set each time for the next of them that falls due (and at most one step
+// ahead), while a run lasts. The window supplies what the preview needs of it
 // as hooks, so the driver knows no control of the window.
 //
 // An error of a tick (a damaged Ping<N>.imf) ends the run with the error
@@ -43,10 +44,11 @@ class EffectPreviewDriver : public QObject, private EffectPreviewView {
   // TolBtn_PreviewClick, pressed and released.
   void Start();
   void Stop();
-  // One poll now (the Qt timer calls it every 15 ms while a run lasts).
+  // One poll now (the Qt timer calls it when the next timer falls due).
   void Tick();
 
  private:
+  void ScheduleTick();
   int PageNodeCount() override;
   int TimePage() override;
   bool HasSubtitle() override;

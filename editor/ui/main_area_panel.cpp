@@ -14,6 +14,7 @@
 #include "platform/command_guard.h"
 #include "platform/prompter.h"
 #include "platform/render/qt_text.h"
+#include "platform/ui/key_reach.h"
 #include "platform/work_folder.h"
 #include "tools/render/table_renderer.h"
 
@@ -113,6 +114,11 @@ MainAreaPanel::MainAreaPanel(ScreenDocument& doc, const WorkFolder& folder, Prom
   });
   connect(TrVew_File, &QTreeWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { PopupMenu_Tree->popup(TrVew_File->viewport()->mapToGlobal(at)); });
+  // By keys, below the current node, as the right button opens it on the node.
+  PopupOnMenuKeys(TrVew_File, TrVew_File->viewport(), [this] {
+    const QRect r = TrVew_File->visualItemRect(TrVew_File->currentItem());
+    return r.isValid() ? QPoint(r.left() + r.height(), r.bottom()) : QPoint(0, 0);
+  });
 }
 
 MainNodeRef MainAreaPanel::RefOf(QTreeWidgetItem* item) const {

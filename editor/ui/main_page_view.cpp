@@ -106,7 +106,6 @@ void MainPageView::OpenOrCloseTimeTool(int page) {
       window_.Frm_Time = tool;
     }
     window_.LoadSignTime(ScreenNumber(doc_.CurrentScreenIndex), page);
-    window_.Frm_Time->ShowFont();
     window_.Frm_Time->show();
   } else {
     if (window_.Frm_Time) window_.Frm_Time->close();

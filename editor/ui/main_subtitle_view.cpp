@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "editor/effect_preview.h"
+#include "editor/page_canvas.h"
 #include "editor/ui/effect_preview_driver.h"
 #include "editor/ui/main_area_panel.h"
 #include "editor/ui/screen_groups.h"
@@ -85,6 +86,11 @@ void MainSubtitleView::Connect() {
     window_.UpdateMainSendControls(index);
   });
   connect(p, &SubtitlePanel::statusCleared, this, [this] { window_.SetStatusText(2, QString()); });
+  connect(p, &SubtitlePanel::titlePageDecoded, this, [this] {
+    PageCanvasModel& canvas = window_.Canvas();
+    canvas.ClearUndoList();
+    canvas.PushUndoSnapshot(DoneKind::ShowPage);
+  });
 }
 
 void MainSubtitleView::ConnectPreview() {

@@ -21,7 +21,8 @@ PageCanvasWidget::PageCanvasWidget(PageCanvasModel& model, QWidget* parent) : QW
   setAccessibleDescription(QStringLiteral("显示屏上的页面, 可选取、移动和修饰"));
   setCursor(Qt::CrossCursor);
   setMouseTracking(true);
-  setFocusPolicy(Qt::ClickFocus);
+  // Tab reaches it as well: its popup opens on the Menu key.
+  setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 

@@ -2,18 +2,22 @@
 
 #include <QApplication>
 
+#include "editor/set_aside.h"
 #include "editor/ui/tfrm_main.h"
 #include "platform/command_guard.h"
 #include "platform/render/led_font.h"
 #include "platform/ui/display_check.h"
 #include "platform/ui/program_restart.h"
 #include "platform/ui/qt_prompter.h"
+#include "platform/ui/qt_translations.h"
 #include "platform/ui/single_instance.h"
 #include "platform/work_folder.h"
 
 int RunTessaview(int argc, char** argv, const ProgramStart& start) {
   if (!CheckDisplay("Tessaview", argv[0])) return 2;
   QApplication app(argc, argv);
+  // Qt's standard buttons and dialogs speak Chinese like the program.
+  const QtChineseTexts chinese;
   // One instance: a later start tells the first and ends, showing nothing.
   SingleInstance instance(QString::fromUtf8(kMainWindowTitle));
   if (!ClaimFirstInstance(instance, argc, argv)) return 0;
@@ -24,13 +28,15 @@ int RunTessaview(int argc, char** argv, const ProgramStart& start) {
   QApplication::setApplicationDisplayName(QString::fromUtf8(kMainWindowTitle));
   // The program folder of the run; the window, the dialogs and the
   // transfers all work in it. A run killed while saving may have left a
-  // patch half done: it is undone before anything reads the folder.
+  // patch half done, a change of several files part made, or the files an
+  // area change erases moved aside: all is put right before anything reads
+  // the folder.
   WorkFolder folder;
   {
     QtPrompter early;
     if (!GuardCommand(early, [&] {
           folder = start.programFolder();
-          folder.FinishInterruptedWrites();
+          FinishInterruptedChanges(folder);
         }))
       return 1;
   }

@@ -22,6 +22,7 @@
 #include "editor/ui/subtitle_panel.h"
 #include "platform/render/led_font.h"
 #include "platform/render/qt_text.h"
+#include "platform/ui/accessible_caption.h"
 
 namespace {
 
@@ -137,6 +138,9 @@ ScreenGroups::ScreenGroups(ScreenDocument& doc, const WorkFolder& folder, Prompt
   GrpPing = NewGroup(this, "GrpPing");
   for (QGroupBox* g : {GrpPrimary, GrpDownTitle, GrpTime, Grp_TimeE, GrpTemperature, GrpPing})
     layout->addWidget(g);
+  // Comb_TimerColor is named by its label, which the clock band adds.
+  for (QComboBox* c : {Comb_InMode, Comb_DateTime, Comb_YearColor, Comb_WeekColor, Comb_TimeColor})
+    NameByCaption(c, c->accessibleName());
   layout->addStretch();
   for (const auto& e : DesignedEffects()) Comb_InMode->addItem(FromUtf8(e));
 

@@ -2,9 +2,11 @@
 
 #include <QPixmap>
 #include <QScrollBar>
+#include <string_view>
 
 #include "editor/page_canvas.h"
 #include "editor/ui/page_canvas_widget.h"
+#include "platform/ui/key_reach.h"
 
 namespace {
 
@@ -51,6 +53,9 @@ QLabel* ScreenWorkArea::NewStrip(const char* name, const ViewRect& r, Qt::Cursor
   label->setScaledContents(false);
   label->setCursor(cursor);
   label->setGeometry(r.left, r.top, r.width, r.height);
+  // The subtitle strip shows a picture only; the time strip reads out the
+  // text it shows.
+  if (std::string_view(name) == "Img_Title") label->setAccessibleName(QStringLiteral("字幕图像"));
   FillBlack(label, r.width, r.height);
   label->show();
   return label;
@@ -73,6 +78,7 @@ void ScreenWorkArea::Apply(const ScreenViewState& v) {
   screenImage_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(screenImage_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& p) { imageMenu_->popup(screenImage_->mapToGlobal(p)); });
+  PopupOnMenuKeys(screenImage_, screenImage_, [image = screenImage_] { return image->rect().center(); });
   emit ScreenImageRecreated(screenImage_);
 
   if (v.timeStripShown) {

@@ -24,6 +24,7 @@
 #include "platform/prompter.h"
 #include "platform/render/led_font.h"
 #include "platform/render/qt_text.h"
+#include "platform/ui/accessible_caption.h"
 #include "platform/work_folder.h"
 
 namespace {
@@ -97,6 +98,9 @@ SubtitlePanel::SubtitlePanel(ScreenDocument& doc, const WorkFolder& folder, Prom
   g->addWidget(Comb_Font, 3, 0, 1, 2);
   g->addWidget(Comb_TitleColor, 3, 2, 1, 2);
   g->addWidget(BitBtn_Title, 3, 4, 1, 2);
+  NameByCaption(Comb_TitleSpeed, Label11->text(), Label11);
+  Label7->setBuddy(SpinEdt_TitleShowTime);
+  for (QComboBox* c : {Comb_TitleStyle, Comb_Font, Comb_TitleColor}) NameByCaption(c, c->accessibleName());
 
   BitBtn5 = NewButton(this, "BitBtn5", QStringLiteral("转换"));
   transition = NewButton(this, "transition", QStringLiteral("制作游走字幕文件"));
@@ -193,6 +197,8 @@ void SubtitlePanel::ShowStoredPage() {
   const ImfPageRead read = LoadTitlePageImage(folder_, doc_.Screen(screenIndex_),
                                               WorkFiles::TitleImf(ScreenNumber(screenIndex_)), 1, page);
   if (read.status == ImfReadStatus::Read) ShowStrip(page);
+  if (read.status != ImfReadStatus::NoFile && read.status != ImfReadStatus::EmptyFile)
+    emit titlePageDecoded();
 }
 
 void SubtitlePanel::ApplyTitleStyle() {

@@ -95,6 +95,9 @@ class SubtitlePanel : public QWidget {
   void statusCleared();
   // UpdateMainSendControls alone (a failed import).
   void mainSendControlsRequested();
+  // A stored subtitle page was decoded: the page-edit undo history starts
+  // again from the page image as it is now.
+  void titlePageDecoded();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -39,8 +39,10 @@
 #include "platform/gbk.h"
 #include "platform/render/led_font.h"
 #include "platform/render/qt_text.h"
+#include "platform/ui/accessible_caption.h"
 #include "platform/ui/hot_key.h"
 #include "platform/ui/key_reach.h"
+#include "platform/ui/narrow_tool_buttons.h"
 #include "platform/ui/program_restart.h"
 #include "platform/work_folder.h"
 #include "settings/fpga_image.h"
@@ -226,6 +228,7 @@ void TFrm_Main::BuildToolBar() {
   ToolBar1->setFloatable(false);
   ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
   ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
+  NameOverflowButton(ToolBar1);
   TlBtn_Save = ToolButton("TlBtn_Save", QStringLiteral(" 保存 "), QStringLiteral("保存"), QKeySequence::Save);
   TolBtn_Modify = ToolButton("TolBtn_Modify", QStringLiteral("修饰"), QStringLiteral("空心"));
   TolBtn_ModifyMenu = new QMenu(this);
@@ -262,6 +265,9 @@ void TFrm_Main::BuildToolBar() {
   // Most of these commands are on the tool bar only ("IP连接", "FPGA"): Tab
   // must reach them.
   ReachByTab(ToolBar1);
+  // With every button a screen can show (IP连接, 调亮, FPGA) the bar is
+  // wider than the window's fixed width at the style's spacing.
+  NarrowToolButtons(ToolBar1);
 
   connect(TlBtn_Save, &QAction::triggered, this, &TFrm_Main::TlBtn_SaveClick);
   // The check mark is the command: a click, the shortcut and a screen
@@ -335,9 +341,16 @@ void TFrm_Main::BuildStatusBar() {
   StatusBarE->setFixedHeight(25);
   setStatusBar(StatusBarE);
   static const int kWidths[4] = {235, 235, 260, 50};
+  // The panels sit side by side, as designed: the bar's own spacing between
+  // items would push the last one past the window's edge.
+  auto* panels = new QWidget(StatusBarE);
+  panels->setObjectName(QStringLiteral("StatusBarE_Panels"));
+  auto* row = new QHBoxLayout(panels);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
   static const char* kPurposes[4] = {"屏幕信息", "网络连接状态", "传送信息", "选区大小"};
   for (int i = 0; i < 4; ++i) {
-    auto* label = new QLabel(StatusBarE);
+    auto* label = new QLabel(panels);
     label->setObjectName(QStringLiteral("StatusBarE_Panel%1").arg(i));
     // No accessible name: a screen reader then reads the text the panel
     // shows (a send's result, the connection state); what the panel is for
@@ -346,9 +359,11 @@ void TFrm_Main::BuildStatusBar() {
     label->setFixedWidth(kWidths[i]);
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
-    StatusBarE->addWidget(label);
+    row->addWidget(label);
     StatusPanels[i] = label;
   }
+  row->addStretch();
+  StatusBarE->addWidget(panels, 1);
   ProgressB_State = new QProgressBar(StatusBarE);
   ProgressB_State->setObjectName(QStringLiteral("ProgressB_State"));
   ProgressB_State->setAccessibleName(QStringLiteral("进度"));

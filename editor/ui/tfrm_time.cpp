@@ -6,7 +6,10 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -27,6 +30,7 @@
 #include "platform/gbk.h"
 #include "platform/prompter.h"
 #include "platform/render/qt_text.h"
+#include "platform/ui/accessible_caption.h"
 #include "tools/render/glyph_render.h"
 
 namespace {
@@ -99,6 +103,29 @@ void FillColours(QComboBox* c, int colourMode) {
   c->setCurrentIndex(0);
 }
 
+// A click leaves the cursor inside a section of a date or time edit with
+// nothing selected, and a digit typed there makes the section longer than
+// its field and is refused. The section clicked is selected, as Tab selects
+// the first one, so digits overtype it: the first section as the later ones.
+class SelectSectionOnClick final : public QObject {
+ public:
+  explicit SelectSectionOnClick(QDateTimeEdit* edit) : QObject(edit), edit_(edit) {
+    if (QLineEdit* line = edit->findChild<QLineEdit*>()) line->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      auto* line = static_cast<QLineEdit*>(watched);
+      if (!line->hasSelectedText() && edit_->currentSection() != QDateTimeEdit::NoSection)
+        edit_->setSelectedSection(edit_->currentSection());
+    }
+    return false;
+  }
+
+ private:
+  QDateTimeEdit* edit_;
+};
+
 QDate DateOf(const LocalDateTime& t) {
   return QDate(t.year, t.month, t.day);
 }
@@ -133,10 +160,25 @@ TFrm_Time::TFrm_Time(TFrm_Main& main, const WorkFolder& folder, Prompter& prompt
   setWidget(body);
   connect(BitBtn_Send, &QPushButton::clicked, this, [this] { BitBtn_SendClick(); });
   connect(&areas_, &TimeAreaLabels::areaSelected, this, &TFrm_Time::ShowTimeAreaSettings);
+  connect(&areas_, &TimeAreaLabels::labelResized, this, &TFrm_Time::LabelResized);
   FormCreate();
+  areas_.SetFontHolder(this);
 }
 
-TFrm_Time::~TFrm_Time() = default;
+TFrm_Time::~TFrm_Time() {
+  if (areas_.FontHolder() == this) areas_.SetFontHolder(nullptr);
+}
+
+void TFrm_Time::keyPressEvent(QKeyEvent* event) {
+  // Escape closes the tool window, docked or floating, as its close button
+  // does; an open list or popup takes the key before it gets here.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    close();
+    return;
+  }
+  QDockWidget::keyPressEvent(event);
+}
 
 QWidget* TFrm_Time::BuildClockTab() {
   auto* tab = new QWidget;
@@ -148,6 +190,8 @@ QWidget* TFrm_Time::BuildClockTab() {
     list->setEnabled(false);
     g->addWidget(box, row, 0);
     g->addWidget(list, row, 1);
+    // Its caption on screen is the check box's text.
+    NameByCaption(list, list->accessibleName());
     connect(box, &QCheckBox::clicked, this,
             [this, which] { GuardCommand(prompter_, [&] { CheckBoxClick(which); }); });
     connect(list, &QComboBox::activated, this,
@@ -178,6 +222,9 @@ QWidget* TFrm_Time::BuildCountTab() {
   DateTime_Rockon->setDateRange(QDate(1980, 1, 1), QDate(2079, 12, 31));
   DateTime_Rockon2 = Named(new QTimeEdit, "DateTime_Rockon2", QStringLiteral("目标时间"));
   DateTime_Rockon2->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+  for (QDateTimeEdit* e :
+       {static_cast<QDateTimeEdit*>(DateTime_Rockon), static_cast<QDateTimeEdit*>(DateTime_Rockon2)})
+    new SelectSectionOnClick(e);
   g->addWidget(Caption("目标日期", DateTime_Rockon), 0, 0);
   g->addWidget(DateTime_Rockon, 0, 1);
   g->addWidget(Caption("目标时间", DateTime_Rockon2), 1, 0);
@@ -241,6 +288,9 @@ QWidget* TFrm_Time::BuildGlyphTab() {
   for (const char* s : {"12", "18", "24", "48"}) Comb_FontSize->addItem(QString::fromLatin1(s));
   fl->addWidget(Comb_Font, 0, 0);
   fl->addWidget(Comb_FontSize, 0, 1);
+  // Both lie under the group's one title, "字体".
+  NameByCaption(Comb_Font, Comb_Font->accessibleName());
+  NameByCaption(Comb_FontSize, Comb_FontSize->accessibleName());
   g->addWidget(fontBox, 0, 0, 1, 3);
   Button1 = Named(new QPushButton(QStringLiteral("下载字模")), "Button1", QStringLiteral("下载字模"));
   g->addWidget(Button1, 1, 0, 1, 3);
@@ -250,6 +300,7 @@ QWidget* TFrm_Time::BuildGlyphTab() {
   edt_IPDelay->setCurrentText(QStringLiteral("100"));
   Label9 = Caption("发送延时", edt_IPDelay);
   Label9->setObjectName(QStringLiteral("Label9"));
+  edt_IPDelay->lineEdit()->setAccessibleName(Label9->text());
   Label10 = new QLabel(QStringLiteral("ms"));
   Label10->setObjectName(QStringLiteral("Label10"));
   g->addWidget(Label9, 2, 0);
@@ -321,8 +372,7 @@ void TFrm_Time::FormCreate() {
   }
 }
 
-void TFrm_Time::ShowFont() {
-  const SignTimeFont& f = areas_.Font;
+void TFrm_Time::ShowGlyphFont(const SignTimeFont& f) {
   filling_ = true;
   const QString name = FromGbk(f.name);
   if (!name.isEmpty()) Comb_Font->setCurrentText(name);
@@ -331,9 +381,45 @@ void TFrm_Time::ShowFont() {
   filling_ = false;
 }
 
-void TFrm_Time::StoreFont() {
-  areas_.Font.name = ToGbk(Comb_Font->currentText().trimmed());
-  areas_.Font.size = Comb_FontSize->currentText().trimmed().toInt();
+SignTimeFont TFrm_Time::GlyphFont() const {
+  return SignTimeFont{ToGbk(Comb_Font->currentText().trimmed()),
+                      Comb_FontSize->currentText().trimmed().toInt()};
+}
+
+void TFrm_Time::ShowPlace(int slot) {
+  if (!areas_.Label(slot)) return;
+  TTimeAreaRecord& r = areas_.Area(slot);
+  QSpinBox* x = r.IsCountTime() ? SpEdt_X2 : SpEdt_X;
+  QSpinBox* y = r.IsCountTime() ? SpEdt_Y2 : SpEdt_Y;
+  const TimeAreaLimits lim = areas_.LimitsOf(slot);
+  const bool filling = filling_;
+  filling_ = true;
+  x->setRange(lim.minX, std::max(lim.minX, lim.maxX));
+  y->setRange(lim.minY, std::max(lim.minY, lim.maxY));
+  x->setValue(r.X());
+  y->setValue(r.Y());
+  filling_ = filling;
+  if (x->value() == r.X() && y->value() == r.Y()) return;
+  r.SetX(x->value());
+  r.SetY(y->value());
+  areas_.Relabel(slot, ToUtf8(areas_.Label(slot)->text()));
+  areas_.Rewrite();
+}
+
+void TFrm_Time::LabelResized(int slot) {
+  if (slot == areas_.CurrentTimeArea()) {
+    ShowPlace(slot);
+    return;
+  }
+  TTimeAreaRecord& r = areas_.Area(slot);
+  const TimeAreaLimits lim = areas_.LimitsOf(slot);
+  const int x = std::clamp(r.X(), lim.minX, std::max(lim.minX, lim.maxX));
+  const int y = std::clamp(r.Y(), lim.minY, std::max(lim.minY, lim.maxY));
+  if (x == r.X() && y == r.Y()) return;
+  r.SetX(x);
+  r.SetY(y);
+  areas_.Relabel(slot, ToUtf8(areas_.Label(slot)->text()));
+  areas_.Rewrite();
 }
 
 QCheckBox* TFrm_Time::BoxOf(ClockPart part) const {
@@ -390,8 +476,6 @@ void TFrm_Time::ShowTimeAreaSettings(int slot) {
       DateTime_Rockon->setDate(DateOf(*t));
       DateTime_Rockon2->setTime(TimeOf(*t));
     }
-    SpEdt_X2->setValue(r.X());
-    SpEdt_Y2->setValue(r.Y());
     switch (r.Unit()) {
       case CountUnit::Second: Radio_Second->setChecked(true); break;
       case CountUnit::Minute: Radio_Minute->setChecked(true); break;
@@ -402,8 +486,6 @@ void TFrm_Time::ShowTimeAreaSettings(int slot) {
   } else {
     PageControl1->setCurrentWidget(TabSheet1);
     Comb_TimeColor->setCurrentIndex(std::min(TimeAreaColourItem(r.Colour()), Comb_TimeColor->count() - 1));
-    SpEdt_X->setValue(r.X());
-    SpEdt_Y->setValue(r.Y());
     // Only the parts this area shows can be restyled.
     for (ClockPart part : {ClockPart::Day, ClockPart::Week, ClockPart::Hour}) {
       const int item = ClockPartItem(r, part);
@@ -415,6 +497,7 @@ void TFrm_Time::ShowTimeAreaSettings(int slot) {
     }
   }
   filling_ = false;
+  ShowPlace(slot);
 }
 
 void TFrm_Time::CheckBoxClick(ClockPart part) {
@@ -437,7 +520,6 @@ void TFrm_Time::CheckBoxClick(ClockPart part) {
       return;
     }
     const int slot = FreeSlot();
-    StoreFont();
     TimeAreaRequest q;
     q.screenNumber = ScreenNumber();
     q.areaIndex = slot;
@@ -513,7 +595,6 @@ void TFrm_Time::PositionChange(bool countTime) {
 void TFrm_Time::BitBtn_RockonClick() {
   if (RefuseWhenFull()) return;
   const int slot = FreeSlot();
-  StoreFont();
   TimeAreaRequest q;
   q.screenNumber = ScreenNumber();
   q.areaIndex = slot;
@@ -565,18 +646,15 @@ void TFrm_Time::RadioUnitClick() {
 }
 
 void TFrm_Time::Comb_FontClick() {
-  StoreFont();
   areas_.ApplyFont();
 }
 
 void TFrm_Time::Comb_FontSizeClick() {
-  StoreFont();
   areas_.ApplyFont();
 }
 
 void TFrm_Time::Button1Click() {
-  StoreFont();
-  const int size = areas_.Font.size;
+  const int size = GlyphFont().size;
   // A file error here ends the download before anything is sent.
   BuildFontMatrixFile(folder_, Comb_Font->currentText().trimmed(), size);
   // SignTime<N> names the font just sent, areas or not.

@@ -12,12 +12,14 @@
 #include <memory>
 
 #include "editor/time_tool.h"
+#include "editor/ui/time_area_labels.h"
 #include "platform/prompter.h"
 #include "platform/work_folder.h"
 
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -25,16 +27,15 @@ class QSpinBox;
 class QTabWidget;
 class QTimeEdit;
 class TFrm_Main;
-class TimeAreaLabels;
 
-class TFrm_Time : public QDockWidget {
+// The glyph font lives in this window's own font and size lists: each visit
+// starts from "宋体" 12 and takes the screen's stored choice, if any.
+class TFrm_Time : public QDockWidget, private GlyphFontHolder {
   Q_OBJECT
  public:
   TFrm_Time(TFrm_Main& main, const WorkFolder& folder, Prompter& prompter, QWidget* parent = nullptr);
   ~TFrm_Time() override;
 
-  // The font block of SignTime<N> as loaded: shown in the glyph tab.
-  void ShowFont();
   // Copies slot `slot` into the controls (the label was clicked or added).
   void ShowTimeAreaSettings(int slot);
 
@@ -71,6 +72,9 @@ class TFrm_Time : public QDockWidget {
   void Button1Click();
   void BitBtn_SendClick();
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void FormCreate();
   QWidget* BuildClockTab();
@@ -85,7 +89,15 @@ class TFrm_Time : public QDockWidget {
   int CurrentOf(bool countTime) const;
   int FreeSlot() const;
   bool RefuseWhenFull();
-  void StoreFont();
+  SignTimeFont GlyphFont() const override;
+  // The font block of SignTime<N> as loaded: shown in the glyph tab.
+  void ShowGlyphFont(const SignTimeFont& font) override;
+  // The position editors of the slot's kind get the range of its label; a
+  // place beyond it is held to it, in the record and the file too.
+  void ShowPlace(int slot);
+  // A resized label: the selected one's editors follow, and any label is
+  // kept on the image.
+  void LabelResized(int slot);
 
   TFrm_Main& main_;
   TimeAreaLabels& areas_;

@@ -24,13 +24,20 @@ QRect ImageRect(const ScreenWorkArea* w) {
   return image ? image->geometry() : QRect();
 }
 
+SignTimeFont DefaultGlyphFont() {
+  return SignTimeFont{Utf8ToGbk("宋体"), 12};
+}
+
 }  // namespace
 
 TimeAreaLabels::TimeAreaLabels(ScreenWorkArea* workArea, Clock& clock, const WorkFolder& folder,
                                Prompter& prompter, QObject* parent)
-    : QObject(parent), workArea_(workArea), clock_(&clock), folder_(folder), prompter_(prompter) {
-  Font.name = Utf8ToGbk("宋体");
-}
+    : QObject(parent),
+      workArea_(workArea),
+      clock_(&clock),
+      loadedFont_(DefaultGlyphFont()),
+      folder_(folder),
+      prompter_(prompter) {}
 
 int TimeAreaLabels::SlotOf(const TTimeLabel* label) const {
   for (int slot = 1; slot <= kTimeAreaSlotCount; ++slot)
@@ -52,25 +59,41 @@ TTimeLabel* TimeAreaLabels::MakeLabel(int slot, const std::string& caption) {
   auto* label = new TTimeLabel(workArea_->SignPanel());
   label->setObjectName(QStringLiteral("TimeLabel%1").arg(slot));
   label->setAutoFillBackground(true);
-  QFont f(FromGbk(Font.name));
-  f.setPointSize(Font.size > 0 ? Font.size : 12);
-  label->setFont(f);
-  label->setText(FromUtf8(caption));
-  label->SetTimeMode(r.Mode());
-  const LabelSize size = SizeTimeLabel(Font.size, caption);
-  label->setGeometry(TimeLabelPos(r.X()), TimeLabelPos(r.Y()), size.width, size.height);
+  labels_[Pos(slot)] = label;
+  Fit(slot, label, caption, false);
   connect(label, &TTimeLabel::mousePressed, this, &TimeAreaLabels::Pressed);
   connect(label, &TTimeLabel::mouseMoved, this, &TimeAreaLabels::Moved);
   connect(label, &TTimeLabel::mouseReleased, this,
           [this](TTimeLabel* l, Qt::MouseButton b, QPoint) { Released(l, b); });
-  labels_[Pos(slot)] = label;
   label->show();
   label->raise();
   return label;
 }
 
+void TimeAreaLabels::Fit(int slot, TTimeLabel* label, const std::string& caption, bool announce) {
+  const SignTimeFont font = Font();
+  QFont f(FromGbk(font.name));
+  f.setPointSize(font.size > 0 ? font.size : 12);
+  label->setFont(f);
+  const TTimeAreaRecord& r = slots_[slot];
+  label->setText(FromUtf8(caption));
+  label->SetTimeMode(r.Mode());
+  const LabelSize size = SizeTimeLabel(font.size, caption);
+  const bool resized = label->size() != QSize(size.width, size.height);
+  label->setGeometry(TimeLabelPos(r.X()), TimeLabelPos(r.Y()), size.width, size.height);
+  if (announce && resized) emit labelResized(slot);
+}
+
+TimeAreaLimits TimeAreaLabels::LimitsOf(int slot) const {
+  const TTimeLabel* label = Label(slot);
+  if (!label) return {};
+  const QRect image = ImageRect(workArea_);
+  return LimitsForLabel(image.left(), image.top(), image.width(), image.height(),
+                        {label->width(), label->height()});
+}
+
 bool TimeAreaLabels::Write() {
-  if (WriteSignTimeFile(folder_, screenNumber_, slots_, Font)) return true;
+  if (WriteSignTimeFile(folder_, screenNumber_, slots_, Font())) return true;
   // The areas on the panel are not what the card would be sent.
   prompter_.Warn("提示", "无法写入" + WorkFiles::SignTime(screenNumber_) + "！");
   return false;
@@ -106,9 +129,12 @@ void TimeAreaLabels::Clear() {
 void TimeAreaLabels::LoadSignTime(int screenNumber) {
   Clear();
   screenNumber_ = screenNumber;
+  // A screen's font is its own file's: another screen's never carries over.
+  loadedFont_ = DefaultGlyphFont();
   const auto content = ::LoadSignTime(folder_, screenNumber);
   if (!content) return;
-  Font = content->font;
+  loadedFont_ = content->font;
+  if (fontHolder_) fontHolder_->ShowGlyphFont(content->font);
   const LocalDateTime now = clock_->LocalNow();
   for (int slot = 1; slot <= kTimeAreaSlotCount; ++slot) {
     const TTimeAreaRecord& r = content->areas[slot];
@@ -159,21 +185,14 @@ void TimeAreaLabels::RemoveArea(int slot) {
 void TimeAreaLabels::Relabel(int slot, const std::string& caption) {
   TTimeLabel* label = Label(slot);
   if (!label) return;
-  const TTimeAreaRecord& r = slots_[slot];
-  label->setText(FromUtf8(caption));
-  label->SetTimeMode(r.Mode());
-  const LabelSize size = SizeTimeLabel(Font.size, caption);
-  label->setGeometry(TimeLabelPos(r.X()), TimeLabelPos(r.Y()), size.width, size.height);
   Paint(label, slot == current_);
+  Fit(slot, label, caption, true);
 }
 
 void TimeAreaLabels::ApplyFont() {
   for (int slot = 1; slot <= kTimeAreaSlotCount; ++slot) {
     TTimeLabel* label = Label(slot);
     if (!label) continue;
-    QFont f(FromGbk(Font.name));
-    f.setPointSize(Font.size > 0 ? Font.size : 12);
-    label->setFont(f);
     Relabel(slot, ToUtf8(label->text()));
   }
 }
@@ -192,17 +211,18 @@ void TimeAreaLabels::Released(TTimeLabel* label, Qt::MouseButton button) {
   const int slot = SlotOf(label);
   if (button != Qt::LeftButton || !slot) return;
   dragging_ = false;
-  const QRect image = ImageRect(workArea_);
-  const TimeAreaLimits lim = LimitsForLabel(image.left(), image.top(), image.width(), image.height(),
-                                            {label->width(), label->height()});
+  const TimeAreaLimits lim = LimitsOf(slot);
   // The stored place is the editors' value after their limits, and the label
   // shows that place.
   const int x = std::clamp(TimeAreaPos(SnapLabelLeft(label->x())), lim.minX, std::max(lim.minX, lim.maxX));
   const int y = std::clamp(TimeAreaPos(label->y()), lim.minY, std::max(lim.minY, lim.maxY));
   label->move(TimeLabelPos(x), TimeLabelPos(y));
   TTimeAreaRecord& r = slots_[slot];
-  if (r.X() == x && r.Y() == y) return;
-  r.SetX(x);
-  r.SetY(y);
-  Write();
+  if (r.X() != x || r.Y() != y) {
+    r.SetX(x);
+    r.SetY(y);
+    Write();
+  }
+  // The editors show where it went.
+  emit areaSelected(slot);
 }

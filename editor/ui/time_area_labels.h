@@ -16,6 +16,16 @@
 class ScreenWorkArea;
 class TTimeLabel;
 
+// Where the glyph font of the time areas is chosen: the tool window of the
+// visit. The labels are drawn in it and SignTime<N> names it; a load hands
+// the stored one over.
+class GlyphFontHolder {
+ public:
+  virtual ~GlyphFontHolder() = default;
+  virtual SignTimeFont GlyphFont() const = 0;
+  virtual void ShowGlyphFont(const SignTimeFont& font) = 0;
+};
+
 class TimeAreaLabels : public QObject {
   Q_OBJECT
  public:
@@ -48,29 +58,41 @@ class TimeAreaLabels : public QObject {
   // A new caption for the label of `slot`, sized by the glyph font; the
   // label follows the record's place and colour.
   void Relabel(int slot, const std::string& captionUtf8);
-  // Every label in the glyph font (Font), resized; no file is written.
+  // Every label in the glyph font, resized; no file is written.
   void ApplyFont();
-  // SignTime<N> from the slots and Font; false after the warning.
+  // SignTime<N> from the slots and the glyph font; false after the warning.
   bool Rewrite() { return Write(); }
   int ScreenNumber() const { return screenNumber_; }
   LocalDateTime Now() const { return clock_->LocalNow(); }
 
  signals:
-  // A label was clicked with the left button: the tool window shows it.
+  // A label was clicked with the left button, or dropped after a drag: the
+  // tool window shows it.
   void areaSelected(int slot);
+  // The label of `slot` changed its size (caption or font): its limits moved.
+  void labelResized(int slot);
 
  public:
   const TimeAreaSlots& Slots() const { return slots_; }
   TTimeLabel* Label(int slot) const { return TimeAreaSlots::IsSlot(slot) ? labels_[Pos(slot)] : nullptr; }
   int CurrentTimeArea() const { return current_; }
   int TimeAreaCount() const { return slots_.UsedCount(); }
-  // The glyph font of the tool window's glyph tab (name in GBK); the labels
-  // are drawn in it.
-  SignTimeFont Font;
+  // The range of the position editors for the label of `slot` on the page
+  // image (all 0 when the slot has no label).
+  TimeAreaLimits LimitsOf(int slot) const;
+
+  // The tool window of this visit, or none; it goes before the window does.
+  void SetFontHolder(GlyphFontHolder* holder) { fontHolder_ = holder; }
+  GlyphFontHolder* FontHolder() const { return fontHolder_; }
+  // The glyph font (name in GBK): the tool window's choice, else what the
+  // last load found, else the defaults.
+  SignTimeFont Font() const { return fontHolder_ ? fontHolder_->GlyphFont() : loadedFont_; }
 
  private:
   static std::size_t Pos(int slot) { return static_cast<std::size_t>(slot - 1); }
   TTimeLabel* MakeLabel(int slot, const std::string& captionUtf8);
+  // Caption, font and size of a label; `labelResized` when the size changed.
+  void Fit(int slot, TTimeLabel* label, const std::string& captionUtf8, bool announce);
   void Paint(TTimeLabel* label, bool selected) const;
   bool Write();
   void Pressed(TTimeLabel* label, Qt::MouseButton button, QPoint pos);
@@ -86,6 +108,8 @@ class TimeAreaLabels : public QObject {
   int screenNumber_ = 0;
   bool dragging_ = false;
   QPoint dragOrigin_;
+  GlyphFontHolder* fontHolder_ = nullptr;
+  SignTimeFont loadedFont_;
 
   const WorkFolder& folder_;
   Prompter& prompter_;

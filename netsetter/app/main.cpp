@@ -6,11 +6,14 @@
 #include "platform/command_guard.h"
 #include "platform/ui/display_check.h"
 #include "platform/ui/qt_prompter.h"
+#include "platform/ui/qt_translations.h"
 #include "platform/work_folder.h"
 
 int main(int argc, char** argv) {
   if (!CheckDisplay("Nodesmith", argv[0])) return 2;
   QApplication app(argc, argv);
+  // Qt's standard buttons and dialogs speak Chinese like the program.
+  const QtChineseTexts chinese;
   WorkFolder folder;
   {
     QtPrompter early;

@@ -40,11 +40,15 @@ TIPEdit* IPEdit(const char* name, QLabel* label, const char* address, QWidget* p
 }  // namespace
 
 TFrm_Main::TFrm_Main(Prompter& prompter, WorkFolder folder, QWidget* parent)
-    : QWidget(parent), prompter_(prompter), folder_(std::move(folder)) {
+    : QMainWindow(parent), prompter_(prompter), folder_(std::move(folder)) {
   setObjectName(QStringLiteral("Frm_Main"));
   setWindowTitle(QStringLiteral("Nodesmith"));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setFixedSize(309, 230);
+  setAccessibleName(windowTitle());
+  auto* client = new QWidget(this);
+  client->setObjectName("Pnl_Client");
+  setCentralWidget(client);
 
   RzLabel1 = Caption("远程IP", this);
   EdtPC_IP = IPEdit("EdtPC_IP", RzLabel1, "192.168.0.175", this);
@@ -74,8 +78,6 @@ TFrm_Main::TFrm_Main(Prompter& prompter, WorkFolder folder, QWidget* parent)
   Lbl_Baud1->setObjectName("Lbl_Baud1");
   Lbl_Baud1->setAccessibleDescription(FromUtf8("通讯速率"));
   BindDelayBox(edt_ReIPDelay, Lbl_Baud1, [this](const std::string& text) { Show(text); });
-  // An editable box reads out its text; its edit carries the caption.
-  edt_ReIPDelay->lineEdit()->setAccessibleName(Label7->text());
 
   RzLabel4 = Caption("    该设置方法常用于控制卡与计算机单机对连时的UDP\n\n方式的IP地址设定。", this);
   RzLabel4->setObjectName("RzLabel4");
@@ -85,7 +87,9 @@ TFrm_Main::TFrm_Main(Prompter& prompter, WorkFolder folder, QWidget* parent)
   Btn_ReIPSetup->setAccessibleName(Btn_ReIPSetup->text());
   connect(Btn_ReIPSetup, &QPushButton::clicked, this, [this] { Btn_ReIPSetupClick(); });
 
-  auto* g = new QGridLayout(this);
+  auto* g = new QGridLayout(client);
+  // Narrow margins: the UDP note's first line takes the window's width.
+  g->setContentsMargins(6, 6, 6, 6);
   g->addWidget(RzLabel1, 0, 0);
   g->addWidget(EdtPC_IP, 0, 1, 1, 2);
   g->addWidget(RzLabel2, 1, 0);

@@ -1,7 +1,7 @@
 #pragma once
 // Nodesmith's one window: the card's new address, gateway, mask and port,
 // sent by one broadcast, and the send delay both programs share.
-#include <QWidget>
+#include <QMainWindow>
 
 #include "netsetter/net_param_datagram.h"
 #include "platform/work_folder.h"
@@ -15,7 +15,9 @@ class TIPEdit;
 
 namespace nodesmith {
 
-class TFrm_Main : public QWidget {
+// A main window, so screen readers announce it as a window (a plain widget
+// is heard as a "filler"); its controls lie on the central widget.
+class TFrm_Main : public QMainWindow {
   Q_OBJECT
  public:
   TFrm_Main(Prompter& prompter, WorkFolder folder, QWidget* parent = nullptr);

@@ -56,7 +56,15 @@ void BindDelayBox(QComboBox* box, QLabel* rate, std::function<void(const std::st
   box->clear();
   for (const char* item : kDelayItems) box->addItem(QString::fromLatin1(item));
   box->setEditText(QString::fromLatin1(kDelayDefaultText));
+  // The box is read out by its text; its edit carries the box's caption.
+  if (QLineEdit* edit = box->lineEdit()) edit->setAccessibleName(box->accessibleName());
   rate->setText(FromUtf8(kDelayRateDefault));
+  // Room for the fastest rate of the list (the shortest delay), so no rate
+  // shows cut.
+  if (const auto widest = DelayRateText(kDelayItems[0])) {
+    rate->setMinimumWidth(rate->fontMetrics().horizontalAdvance(FromUtf8(*widest)) + 2 * rate->margin() +
+                          rate->frameWidth() * 2);
+  }
   QObject::connect(box, &QComboBox::editTextChanged, rate, [box, rate] { ShowRate(box, rate); });
   // The box hands its keys and focus changes to its edit itself, past any
   // filter on the edit: the box is where they are seen.

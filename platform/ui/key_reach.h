@@ -3,10 +3,13 @@
 // buttons in the Tab chain, the shortcut named in the tool tip, and the keys
 // that open a popup.
 #include <QKeySequence>
+#include <QPoint>
 #include <QString>
+#include <functional>
 
 class QKeyEvent;
 class QToolBar;
+class QWidget;
 
 // "hint (Ctrl+S)", or the hint alone when there is no shortcut.
 QString WithShortcut(const QString& hint, const QKeySequence& key);
@@ -18,3 +21,9 @@ void ReachByTab(QToolBar* bar);
 // The Menu key or Shift+F10: the keys that open a popup where the platform
 // does not turn them into a context-menu event itself.
 bool IsContextMenuKey(const QKeyEvent& key);
+
+// The Menu key and Shift+F10 on `keys` open the popup of `target` (the
+// widget itself, or the viewport of a list) through a keyboard context-menu
+// event at `place()` in `target`'s coordinates, as the mouse's right button
+// opens it through the same event.
+void PopupOnMenuKeys(QWidget* keys, QWidget* target, std::function<QPoint()> place);

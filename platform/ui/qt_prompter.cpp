@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "platform/render/qt_text.h"
+#include "platform/ui/folder_dialog.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ std::string QtPrompter::SaveFile(const FileDialogRequest& r) {
 }
 
 std::string QtPrompter::ChooseFolder(const std::string& title, const std::string& start) {
-  return ToUtf8(
-      QFileDialog::getExistingDirectory(QApplication::activeWindow(), FromUtf8(title), FromUtf8(start)));
+  FolderDialog dialog(QApplication::activeWindow(), FromUtf8(title), FromUtf8(start));
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return ToUtf8(dialog.ChosenFolder());
 }

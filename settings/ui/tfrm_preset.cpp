@@ -31,6 +31,7 @@
 #include "platform/prompter.h"
 #include "platform/render/qt_text.h"
 #include "platform/serial_port.h"
+#include "platform/ui/accessible_caption.h"
 #include "platform/ui/delay_box.h"
 #include "platform/ui/ip_edit.h"
 #include "platform/ui/ip_field_edit.h"
@@ -725,6 +726,7 @@ void TFrm_Preset::BuildScanTab() {
   Comb_Scan = Named(new QComboBox(RzGroupBox2), "Comb_Scan", FromUtf8("数据流向"));
   auto* flow = new QHBoxLayout(RzGroupBox2);
   flow->addWidget(Comb_Scan);
+  NameByCaption(Comb_Scan, Comb_Scan->accessibleName());
   RzLabel6 =
       Caption("注意：数据流向都是从灯板背面来看的，数据流向请参考相对\n\n      应的数据流向示意图。", t);
   RzLabel6->setObjectName("RzLabel6");

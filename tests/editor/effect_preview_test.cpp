@@ -224,16 +224,37 @@ TEST(PreviewTimers, OneMillisecondStepsEveryFifteen) {
   EXPECT_EQ(timers.Poll(), 0);
   clock.Advance(1ms);
   EXPECT_EQ(timers.Poll(), 1);
-  // A late poll delivers one message, not one per missed interval.
+  // A poll 100 ms late delivers one message, not one per missed interval,
+  // and one step more at once to catch up; then the pace is the old one.
   clock.Advance(100ms);
   EXPECT_EQ(timers.Poll(), 1);
-  EXPECT_EQ(fired, 2);
+  EXPECT_EQ(timers.UntilNext(), 0ms);
+  EXPECT_EQ(timers.Poll(), 1);
+  EXPECT_EQ(timers.Poll(), 0);
+  EXPECT_EQ(timers.UntilNext(), 15ms);
+  EXPECT_EQ(fired, 3);
   // Setting the interval it has does not restart it; a new one does.
   clock.Advance(10ms);
   timers.SetInterval(PreviewTimer::Timer2, 1ms);
   EXPECT_EQ(timers.UntilNext(), 5ms);
   timers.SetInterval(PreviewTimer::Timer2, 2500ms);
   EXPECT_EQ(timers.UntilNext(), 2500ms);
+}
+
+TEST(PreviewTimers, TicksThatComeLateKeepThePace) {
+  // Every tick comes 1 ms after its timer's due time: the steps still come
+  // every 15 ms, not every 16.
+  VirtualClock clock;
+  PreviewTimers timers(clock);
+  int fired = 0;
+  timers.SetHandler(PreviewTimer::Timer2, [&] { ++fired; });
+  timers.SetEnabled(PreviewTimer::Timer2, true);
+  const auto start = clock.Now();
+  while (fired < 100) {
+    clock.Advance(*timers.UntilNext() + 1ms);
+    ASSERT_EQ(timers.Poll(), 1);
+  }
+  EXPECT_EQ(clock.Now() - start, 100 * 15ms + 1ms);
 }
 
 }  // namespace

@@ -309,6 +309,41 @@ TEST(SerialProcedure, DataIsWrittenNoFurtherAheadOfTheWireThanItsLimit) {
   EXPECT_GE(at.back() - at[1], SerialLineTime(frame.size() - kSerialPieceSize, 9600) - kMaxSerialLineAhead);
 }
 
+TEST(SerialProcedure, ThePaceIsTheWires) {
+  // A line that takes every write at once, as a pseudo-terminal does: the
+  // pacing alone spreads the data over the wire time, the last piece going
+  // when the ones before it are within the limit of having left. At 115200
+  // baud a piece is 12.2 ms, not 13. A line whose writes last until the
+  // bytes are out (a full driver queue) has spent the wire time in them:
+  // the pacing adds no pause of its own.
+  struct Row {
+    const char* what;
+    int baud;
+    bool writesTakeWireTime;
+    Clock::Duration ahead;
+  };
+  const Row rows[] = {
+      {"taken at once, 115200", 115200, false, kMaxSerialLineAhead},
+      {"taken at once, 9600", 9600, false, kMaxSerialLineAhead},
+      {"wire time, 9600", 9600, true, ms(0)},
+      {"wire time, 115200", 115200, true, ms(0)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Bytes frame = Frame(3, 0xC4, 16000);
+    SimRun run(Job(K::SendComm40PN, frame, 0), Answering(6, frame.size(), ms(10), ms(10)));
+    run.job.baudRate = row.baud;
+    if (row.writesTakeWireTime) run.line.SetWireBaud(row.baud);
+    run.Go();
+    EXPECT_EQ(run.outcome, SerialOutcome::Done);
+    const std::vector<Clock::TimePoint> at = run.line.WriteTimes();
+    ASSERT_EQ(at.size(), 1 + (frame.size() + kSerialPieceSize - 1) / kSerialPieceSize);
+    using fms = std::chrono::duration<double, std::milli>;
+    const fms due = SerialLineTime(frame.size() - kSerialPieceSize, row.baud) - row.ahead;
+    EXPECT_NEAR(fms(at.back() - at[1]).count(), due.count(), 1.0);
+  }
+}
+
 TEST(SerialProcedure, FailingWritesEndTheTransferWithResult2) {
   struct Row {
     const char* what;

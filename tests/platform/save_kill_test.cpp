@@ -1,6 +1,9 @@
 // A save killed at any point leaves the old or the new file, never a mix and
 // never nothing, once the next start has put right what the kill left; and
-// no temporary or undo file is left to be taken for the real one. The save
+// no temporary or undo file is left to be taken for the real one. A save of
+// several files (a page list with its pages, a change of a screen's areas
+// with the files it erases) leaves all of them old or all of them new, a
+// missing file counting as one state of it, and no file set aside. The save
 // runs in a helper process (helper/save_kill_helper.cpp) that is killed
 // with SIGKILL at each change it makes to the folder, and at delays after
 // each change so that kills also land inside write and fsync calls.
@@ -10,6 +13,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,7 +27,7 @@ namespace {
 
 struct SaveKind {
   const char* kind;
-  const char* file;  // matched without regard to case, as the program reads it
+  std::vector<std::string> files;  // matched without regard to case, as the program reads them
 };
 
 std::ostream& operator<<(std::ostream& os, const SaveKind& k) {
@@ -65,26 +69,44 @@ std::set<std::string> Names(const fs::path& dir) {
   return names;
 }
 
+// The save's files as they are: each one's bytes, or nothing when missing.
+std::vector<std::optional<Bytes>> State(const fs::path& dir, const SaveKind& k) {
+  std::vector<std::optional<Bytes>> state;
+  const WorkFolder folder(dir);
+  for (const auto& f : k.files) state.push_back(folder.ReadIfExists(f));
+  return state;
+}
+
+// Which of the save's files are neither old nor new.
+std::string Mixed(const std::vector<std::optional<Bytes>>& found,
+                  const std::vector<std::optional<Bytes>>& before,
+                  const std::vector<std::optional<Bytes>>& after, const SaveKind& k) {
+  std::string text;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    text += " " + k.files[i] + (found[i] == before[i] ? ":old" : found[i] == after[i] ? ":new" : ":neither");
+  }
+  return text;
+}
+
 void CopyFolder(const fs::path& from, const fs::path& to) {
   fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
 class SaveKillTest : public ::testing::TestWithParam<SaveKind> {};
 
-TEST_P(SaveKillTest, AKillAnywhereLeavesTheOldOrTheNewFile) {
+TEST_P(SaveKillTest, AKillAnywhereLeavesTheOldOrTheNewFiles) {
   const SaveKind& k = GetParam();
   TempDir base;
   ASSERT_EQ(RunHelper({base.Path().string(), k.kind, "base"}).status, 0);
-  const Bytes before = WorkFolder(base.Path()).ReadAll(k.file);
+  const auto before = State(base.Path(), k);
 
   TempDir whole;
   CopyFolder(base.Path(), whole.Path());
   const HelperRun save = RunHelper({whole.Path().string(), k.kind, "save"});
   ASSERT_TRUE(WIFEXITED(save.status) && WEXITSTATUS(save.status) == 0) << save.status;
   const int steps = std::stoi(save.out);
-  const Bytes after = WorkFolder(whole.Path()).ReadAll(k.file);
-  ASSERT_NE(before, after);
-  EXPECT_EQ(Names(whole.Path()), Names(base.Path()));
+  const auto after = State(whole.Path(), k);
+  for (std::size_t i = 0; i < k.files.size(); ++i) EXPECT_NE(before[i], after[i]) << k.files[i];
 
   int olds = 0, news = 0;
   for (int step = 0; step <= steps; ++step) {
@@ -96,17 +118,17 @@ TEST_P(SaveKillTest, AKillAnywhereLeavesTheOldOrTheNewFile) {
           {run.Path().string(), k.kind, "save", "kill", std::to_string(step), std::to_string(delayUs)});
       ASSERT_TRUE(WIFSIGNALED(killed.status) && WTERMSIG(killed.status) == SIGKILL) << killed.status;
 
-      // The next start.
-      const WorkFolder folder(run.Path());
-      folder.FinishInterruptedWrites();
-      const Bytes found = folder.ReadAll(k.file);
-      if (found == before)
+      ASSERT_EQ(RunHelper({run.Path().string(), k.kind, "start"}).status, 0) << "the next start";
+      const auto found = State(run.Path(), k);
+      if (found == before) {
         ++olds;
-      else if (found == after)
+        EXPECT_EQ(Names(run.Path()), Names(base.Path()));
+      } else if (found == after) {
         ++news;
-      else
-        ADD_FAILURE() << "a mix of the old and the new file";
-      EXPECT_EQ(Names(run.Path()), Names(base.Path()));
+        EXPECT_EQ(Names(run.Path()), Names(whole.Path()));
+      } else {
+        ADD_FAILURE() << "a mix of the old and the new files:" << Mixed(found, before, after, k);
+      }
     }
   }
   // Kills landed on both sides of the save.
@@ -114,13 +136,20 @@ TEST_P(SaveKillTest, AKillAnywhereLeavesTheOldOrTheNewFile) {
   EXPECT_GT(news, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySave, SaveKillTest,
-                         ::testing::Values(SaveKind{"SysSetup", "SysSetup"},
-                                           SaveKind{"SysSetupRecord", "SysSetup"},
-                                           SaveKind{"Imf", "Ping1.imf"}, SaveKind{"ImfPage", "Ping1.imf"},
-                                           SaveKind{"ImfEntries", "Ping1.imf"}, SaveKind{"Lis", "ping1.lis"},
-                                           SaveKind{"Bls", "表格1-1.bls"}, SaveKind{"SignTime", "SignTime1"},
-                                           SaveKind{"SetPIng", "SetPIng1"}),
-                         [](const auto& info) { return std::string(info.param.kind); });
+INSTANTIATE_TEST_SUITE_P(
+    EverySave, SaveKillTest,
+    ::testing::Values(
+        SaveKind{"SysSetup", {"SysSetup"}}, SaveKind{"SysSetupRecord", {"SysSetup"}},
+        SaveKind{"Imf", {"Ping1.imf"}}, SaveKind{"ImfPage", {"Ping1.imf"}},
+        SaveKind{"ImfEntries", {"Ping1.imf"}}, SaveKind{"Lis", {"ping1.lis"}},
+        SaveKind{"Bls", {"表格1-1.bls"}}, SaveKind{"SignTime", {"SignTime1"}},
+        SaveKind{"SetPIng", {"SetPIng1"}}, SaveKind{"Pair", {"ping1.lis", "Ping1.imf"}},
+        SaveKind{"PairErase", {"ping1.lis", "Ping1.imf"}},
+        SaveKind{"AreaChange", {"SysSetup", "ping1.lis", "Ping1.imf"}},
+        SaveKind{"CleanUp",
+                 {"SysSetup", "SignTime1", "ping1.lis", "Ping1.imf", "Title1.imf", "Title1.txt", "SetTime1",
+                  "Temperature1", "SetLight1.ini"}},
+        SaveKind{"Import", {"SysSetup", "SetPIng1", "ping1.lis", "Ping1.imf", "Title1.imf", "Title1.txt"}}),
+    [](const auto& info) { return std::string(info.param.kind); });
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <span>
+#include <vector>
 
 #include "platform/io_error.h"
 #include "support/temp_program_folder.h"
@@ -79,6 +82,31 @@ TEST_F(WorkFolderTest, StartKeepsFilesThatAreNotLeftOversOfAKilledRun) {
   EXPECT_EQ(ReadFile("SysSetup"), BytesOf("01a3456789"));
   EXPECT_FALSE(FileExists(".SysSetup.undo"));
   EXPECT_TRUE(FileExists(running));
+}
+
+// Files changed together: each keeps the spelling it had, an erase takes
+// every spelling, and nothing of the change is left beside them. A name held
+// by a folder refuses the change before anything is touched.
+TEST_F(WorkFolderTest, FilesChangedTogetherAllChangeOrNoneDoes) {
+  WriteFile("PING1.imf", std::string("old pages"));
+  WriteFile("ping1.lis", std::string("old list"));
+  WriteFile("Ping1.LIS", std::string("old list too"));
+  const Bytes pages = BytesOf("new pages"), list = BytesOf("new list");
+  const std::vector<FileChange> erase{{"Ping1.imf", std::span<const std::uint8_t>(pages)},
+                                      {"ping1.lis", std::nullopt}};
+  folder_.WriteTogether(erase);
+  EXPECT_EQ(ReadFile("PING1.imf"), pages);
+  EXPECT_FALSE(folder_.Exists("ping1.lis"));
+
+  fs::create_directories(Dir() / "Title1.imf" / "inside");
+  const std::vector<FileChange> refused{{"ping1.lis", std::span<const std::uint8_t>(list)},
+                                        {"title1.IMF", std::nullopt}};
+  EXPECT_THROW(folder_.WriteTogether(refused), IoError);
+  EXPECT_FALSE(folder_.Exists("ping1.lis"));
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(Dir())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"PING1.imf", "Title1.imf"}));
 }
 
 TEST_F(WorkFolderTest, MissingFileReadThrowsAndReadIfExistsSaysNothing) {

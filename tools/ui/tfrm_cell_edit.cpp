@@ -27,6 +27,7 @@
 #include "platform/command_guard.h"
 #include "platform/prompter.h"
 #include "platform/render/qt_text.h"
+#include "platform/ui/accessible_caption.h"
 #include "platform/ui/key_reach.h"
 #include "platform/work_folder.h"
 #include "tools/table_pagination.h"
@@ -109,6 +110,7 @@ void TFrm_CellEdit::BuildControls() {
 
   ToolBar1 = new QToolBar(this);
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+  NameOverflowButton(ToolBar1);
   TBOpen = Button(ToolBar1, "TBOpen", QStringLiteral("打开Dravik Cell文件"), 0, QKeySequence::Open);
   TBSave = Button(ToolBar1, "TBSave", QStringLiteral("保存当前编辑的文件"), 0, QKeySequence::Save);
   ToolBar1->addSeparator();
@@ -123,6 +125,7 @@ void TFrm_CellEdit::BuildControls() {
 
   ToolBar2 = new QToolBar(this);
   ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
+  NameOverflowButton(ToolBar2);
   TBColRow = Button(ToolBar2, "TBColRow", QStringLiteral("插入列"), 1);
   ToolButton22 = Button(ToolBar2, "ToolButton22", QStringLiteral("插入行"), 2);
   ToolButton26 = Button(ToolBar2, "ToolButton26", QStringLiteral("删除列"), 5);
@@ -133,6 +136,7 @@ void TFrm_CellEdit::BuildControls() {
 
   ToolBar3 = new QToolBar(this);
   ToolBar3->setObjectName(QStringLiteral("ToolBar3"));
+  NameOverflowButton(ToolBar3);
   TBAlgain = Button(ToolBar3, "TBAlgain", QStringLiteral("居左对齐"), 1);
   TBcenter = Button(ToolBar3, "TBcenter", QStringLiteral("居中对齐"), 2);
   TBright = Button(ToolBar3, "TBright", QStringLiteral("居右对齐"), 3);
@@ -149,6 +153,7 @@ void TFrm_CellEdit::BuildControls() {
 
   ToolBar4 = new QToolBar(this);
   ToolBar4->setObjectName(QStringLiteral("ToolBar4"));
+  NameOverflowButton(ToolBar4);
   // A colour list with its caption before it and its hint as its name.
   auto colourList = [this](const char* name, const QString& caption, const QString& hint) {
     auto* list = new TColorComboBox(ToolBar4);
@@ -179,6 +184,8 @@ void TFrm_CellEdit::BuildControls() {
   Comb_FontSize->setAccessibleName(QStringLiteral("字号"));
   ToolBar4->addWidget(Caption(ToolBar4, QStringLiteral("字号"), Comb_FontSize));
   Comb_FontSize->setEditable(true);
+  // The box is read out by its text; its edit carries the caption.
+  Comb_FontSize->lineEdit()->setAccessibleName(Comb_FontSize->accessibleName());
   for (const QString& s : kSizes) Comb_FontSize->addItem(s);
   Comb_FontSize->setCurrentText(QStringLiteral("10"));
   // At most two characters of digits or a point, as the list always took.
@@ -326,7 +333,9 @@ void TFrm_CellEdit::BuildControls() {
   // Every edit of the table reaches the grid through its model.
   connect(GridModel, &QAbstractItemModel::dataChanged, this, [this] { tableChanged_ = true; });
   connect(GridModel, &QAbstractItemModel::modelReset, this, [this] { tableChanged_ = true; });
-  resize(std::max(renderer_.Session().GetPageGeometry().pageWidth + 64, 640),
+  // Wide enough for the formatting bar, whose lists and edits would
+  // otherwise go behind its overflow button.
+  resize(std::max({renderer_.Session().GetPageGeometry().pageWidth + 64, 640, ToolBar4->sizeHint().width()}),
          std::max(renderer_.Session().GetPageGeometry().pageHeight + 220, 400));
 }
 

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -37,7 +38,9 @@
 #include "platform/render/led_font.h"
 #include "platform/render/qt_text.h"
 #include "platform/rtf_writer.h"
+#include "platform/ui/accessible_caption.h"
 #include "platform/ui/key_reach.h"
+#include "platform/ui/narrow_tool_buttons.h"
 #include "platform/work_folder.h"
 #include "tools/writing_pad.h"
 
@@ -352,6 +355,7 @@ void TFrm_Tablet::BuildControls() {
     b->setObjectName(QString::fromLatin1(name));
     b->setAccessibleName(QString::fromLatin1(name));
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    NameOverflowButton(b);
     for (QAction* a : actions) {
       b->addAction(a);
       // A tool button drops the caption's "..."; the reader hears it whole.
@@ -360,6 +364,8 @@ void TFrm_Tablet::BuildControls() {
     // Not every command has a shortcut ("删除线", the alignments): Tab must
     // reach the buttons.
     ReachByTab(b);
+    // Eight captioned buttons a row in the pad's narrowest width.
+    NarrowToolButtons(b);
     layout->addWidget(b);
     return b;
   };
@@ -378,15 +384,14 @@ void TFrm_Tablet::BuildControls() {
   ComboBox1 = new QComboBox(Panel2);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
   ComboBox1->setToolTip(QStringLiteral("字体"));
-  ComboBox1->setAccessibleName(QStringLiteral("字体"));
+  NameByCaption(ComboBox1, QStringLiteral("字体"));
   ComboBox1->setMinimumContentsLength(6);
   ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   ComboBox3 = new QComboBox(Panel2);
   ComboBox3->setObjectName(QStringLiteral("ComboBox3"));
-  ComboBox3->setAccessibleName(QStringLiteral("颜色"));
+  NameByCaption(ComboBox3, QStringLiteral("颜色"));
   ComboBox2 = new QComboBox(Panel2);
   ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-  ComboBox2->setAccessibleName(QStringLiteral("字号"));
   ComboBox2->setEditable(true);
   ComboBox2->setInsertPolicy(QComboBox::NoInsert);
   // A typed size stays as typed: "3" is not completed to "36".
@@ -394,14 +399,15 @@ void TFrm_Tablet::BuildControls() {
   for (const char* s :
        {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"})
     ComboBox2->addItem(QString::fromLatin1(s));
-  ComboBox2->lineEdit()->setAccessibleName(QStringLiteral("字号"));
+  NameByCaption(ComboBox2, QStringLiteral("字号"));
   ComboBox2->lineEdit()->installEventFilter(this);
   Label_LineSpace = new QLabel(QStringLiteral("行高"), Panel2);
   Edt_LineSpace = new QLineEdit(QStringLiteral("0.75"), Panel2);
   Edt_LineSpace->setObjectName(QStringLiteral("Edt_LineSpace"));
   Edt_LineSpace->setReadOnly(true);
   Edt_LineSpace->setToolTip(QStringLiteral("行间距"));
-  Edt_LineSpace->setAccessibleName(QStringLiteral("行间距"));
+  // Heard by the caption on screen; the hint keeps its own wording.
+  Edt_LineSpace->setAccessibleName(Label_LineSpace->text());
   Edt_LineSpace->setMaximumWidth(48);
   Edt_LineSpace->installEventFilter(this);
   Label_LineSpace->setBuddy(Edt_LineSpace);
@@ -412,10 +418,10 @@ void TFrm_Tablet::BuildControls() {
   spin->setSpacing(0);
   SpinBtn_Up = new QToolButton(SpinBtn_LineSpac);
   SpinBtn_Up->setArrowType(Qt::UpArrow);
-  SpinBtn_Up->setAccessibleName(QStringLiteral("行间距增大"));
+  SpinBtn_Up->setAccessibleName(QStringLiteral("行高增大"));
   SpinBtn_Down = new QToolButton(SpinBtn_LineSpac);
   SpinBtn_Down->setArrowType(Qt::DownArrow);
-  SpinBtn_Down->setAccessibleName(QStringLiteral("行间距减小"));
+  SpinBtn_Down->setAccessibleName(QStringLiteral("行高减小"));
   for (QToolButton* b : {SpinBtn_Up, SpinBtn_Down}) {
     b->setFixedSize(16, 10);
     spin->addWidget(b);
@@ -479,34 +485,43 @@ void TFrm_Tablet::BuildControls() {
   for (QAction* a : {EditDelete1, N_Delete, P_Delete})
     guarded(a, [this] { RichEdit1->textCursor().removeSelectedText(); });
   guarded(EditUndo1, [this] { RichEdit1->undo(); });
-  // Formatting.
-  guarded(RichEditBold1, [this] {
+  // Formatting. The check buttons run on a change of their mark, however
+  // it changed: a click, a shortcut or a screen reader's toggle. The marks
+  // the pad sets itself to show the format at the caret ask for nothing.
+  auto marked = [this](QAction* a, auto f) {
+    connect(a, &QAction::toggled, this, [this, f] {
+      if (!showingFormat_) GuardCommand(prompter_, f);
+    });
+  };
+  marked(RichEditBold1, [this] {
     QTextCharFormat f;
     f.setFontWeight(RichEditBold1->isChecked() ? QFont::Bold : QFont::Normal);
     MergeFormat(f);
   });
-  guarded(RichEditItalic1, [this] {
+  marked(RichEditItalic1, [this] {
     QTextCharFormat f;
     f.setFontItalic(RichEditItalic1->isChecked());
     MergeFormat(f);
   });
-  guarded(RichEditUnderline1, [this] {
+  marked(RichEditUnderline1, [this] {
     QTextCharFormat f;
     f.setFontUnderline(RichEditUnderline1->isChecked());
     MergeFormat(f);
   });
-  guarded(RichEditStrikeOut1, [this] {
+  marked(RichEditStrikeOut1, [this] {
     QTextCharFormat f;
     f.setFontStrikeOut(RichEditStrikeOut1->isChecked());
     MergeFormat(f);
   });
+  // An alignment un-pressed by the user is applied all the same, and shown
+  // pressed again: the paragraph always has one.
   auto align = [this](Qt::Alignment a) {
     RichEdit1->setAlignment(a);
     RichEdit1SelectionChange();
   };
-  guarded(RichEditAlignLeft1, [align] { align(Qt::AlignLeft); });
-  guarded(RichEditAlignRight1, [align] { align(Qt::AlignRight); });
-  guarded(RichEditAlignCenter1, [align] { align(Qt::AlignHCenter); });
+  marked(RichEditAlignLeft1, [align] { align(Qt::AlignLeft); });
+  marked(RichEditAlignRight1, [align] { align(Qt::AlignRight); });
+  marked(RichEditAlignCenter1, [align] { align(Qt::AlignHCenter); });
   // Search.
   guarded(SearchFind1, [this] { ShowFind(false); });
   guarded(SearchReplace1, [this] { ShowFind(true); });
@@ -693,6 +708,7 @@ void TFrm_Tablet::RichEdit1SelectionChange() {
   const bool selected = c.hasSelection();
   for (QAction* a : {EditCut1, EditCopy1, EditDelete1, N_Cut, N_Copy, N_Delete, P_Cut, P_Copy, P_Delete})
     a->setEnabled(selected);
+  const QScopedValueRollback<bool> showing(showingFormat_, true);
   RichEditBold1->setChecked(f.bold);
   RichEditItalic1->setChecked(f.italic);
   RichEditUnderline1->setChecked(f.underline);

@@ -147,6 +147,8 @@ class TFrm_Tablet : public QDialog {
   int screenIndex_;
   int colourMode_;
   int spacing_ = 15;  // twentieths of a line, as Edt_LineSpace shows it
+  // True while the format buttons are set to show the format at the caret.
+  bool showingFormat_ = false;
   QString findText_;
   WordConverter converter_;
   QDialog* findDialog_ = nullptr;

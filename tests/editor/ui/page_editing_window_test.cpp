@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QSpinBox>
 #include <QToolBar>
@@ -23,6 +24,7 @@
 #include "editor/ui/page_canvas_widget.h"
 #include "editor/ui/screen_groups.h"
 #include "editor/ui/screen_work_area.h"
+#include "editor/ui/subtitle_panel.h"
 #include "editor/ui/subtitle_preview_view.h"
 #include "main_window_fixture.h"
 #include "support/ui/process_until.h"
@@ -255,6 +257,64 @@ TEST_F(PageEditingWindowTest, TheSubtitleBandGetsItsTurnAndTheRunGoesOn) {
   w.TolBtn_Preview->trigger();
   EXPECT_FALSE(w.PreviewDriver().Running());
   EXPECT_FALSE(w.TitlePreview->Running());
+}
+
+TEST_F(PageEditingWindowTest, EffectFourCrossesAWidePageAtItsDesignedPace) {
+  // One page of 128 columns, entry effect 4: 128 steps and the one that ends
+  // it, each 15 ms apart.
+  constexpr int kWide = 128;
+  screen.SetWidth(kWide);
+  screen.SetMainWidth(kWide);
+  WriteSysSetup({screen}, 0);
+  PagePixels red(kWide, kH);
+  red.Fill({0, 0, kWide, kH}, kLedRed);
+  Bytes f{1, MainAreaCommand(2), 0, 2, 1, 4, 255, 5, 7};
+  const Bytes page = Encoded(screen, red);
+  f.insert(f.end(), page.begin(), page.end());
+  f.push_back(0xAA);
+  WriteFile("Ping1.imf", f);
+  WriteFile("ping1.lis", std::string("D:\\a.rtf\r\n\tPage1\r\n"));
+  TFrm_Main& w = Open();
+  Click(ScreenNode(0)->child(0));
+
+  w.TolBtn_Preview->trigger();
+  EffectPreview& preview = w.PreviewDriver().Preview();
+  ASSERT_TRUE(ProcessUntil([&] { return preview.PlayIndex() >= 0; }));
+  QElapsedTimer played;
+  played.start();
+  ASSERT_EQ(preview.PreviewInEffect(), 4);
+  ASSERT_EQ(preview.PreviewSteps(), kWide);
+  ASSERT_TRUE(ProcessUntil([&] { return !preview.Timers().Enabled(PreviewTimer::Timer2); }));
+  const double ms = static_cast<double>(played.elapsed());
+  EXPECT_EQ(preview.PreviewSteps(), -1) << "129 steps";
+  EXPECT_NEAR(ms, 129 * 15.0, 129 * 15.0 / 5);
+  EXPECT_EQ(w.Canvas().Page(), red);
+  w.TolBtn_Preview->trigger();
+  EXPECT_FALSE(w.PreviewDriver().Running());
+}
+
+TEST_F(PageEditingWindowTest, ASubtitleDecodeStartsTheUndoHistoryAgain) {
+  screen.SetHeight(kH + 16);
+  screen.SetHasSubtitle(1);
+  WriteSysSetup({screen}, 0);
+  ConvertSubtitleScroll(folder_, screen, 1, SubtitleEntryFor(0, 0, 0), "AB", SubtitleTextStyle{});
+  ASSERT_TRUE(SaveTitleText(folder_, 1, "AB"));
+  TFrm_Main& w = OpenOnPage(1);
+  // Two edits of the whole page: three steps to undo through.
+  w.PopupMenu2Popup();
+  w.N_Adumbration->trigger();
+  w.N_Adumbration->trigger();
+  ASSERT_EQ(w.Canvas().UndoList().Count(), 3);
+  const PagePixels shown = w.Canvas().Page();
+
+  // A new speed rewrites the entries and decodes the stored page again.
+  ASSERT_TRUE(Choose(w.Groups->Title()->Comb_TitleSpeed, QStringLiteral("3")));
+  const TDoneList& undo = w.Canvas().UndoList();
+  ASSERT_EQ(undo.Count(), 1);
+  EXPECT_EQ(undo.CurrentIndex, 0);
+  EXPECT_EQ(undo.Step(0).Kind, DoneKind::ShowPage);
+  EXPECT_EQ(undo.Step(0).Snapshot, shown) << "the page image as it stands";
+  EXPECT_FALSE(w.Canvas().Undo());
 }
 
 }  // namespace

@@ -5,16 +5,21 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QProcess>
 #include <QThread>
 #include <filesystem>
 #include <fstream>
 
 #include "main_window_fixture.h"
+#include "platform/ui/folder_dialog.h"
 #include "platform/ui/program_restart.h"
+#include "platform/ui/qt_prompter.h"
 #include "platform/ui/single_instance.h"
 #include "real_program_turn.h"
 #include "settings/screen_backup.h"
+#include "support/ui/user_input.h"
 
 namespace {
 
@@ -41,6 +46,60 @@ fs::path MakeBackup(const fs::path& root, Bytes& sysSetup) {
 }
 
 using ScreenBackupWindowTest = MainWindowTest;
+
+// The program's own folder dialog, worked by keys; the message boxes are
+// recorded.
+class RealFolderDialog final : public Prompter {
+ public:
+  MsgAnswer Message(const std::string& title, const std::string& text, MsgIcon icon,
+                    MsgButtons buttons) override {
+    return recorded.Message(title, text, icon, buttons);
+  }
+  std::string OpenFile(const FileDialogRequest& r) override { return recorded.OpenFile(r); }
+  std::vector<std::string> OpenFiles(const FileDialogRequest& r) override { return recorded.OpenFiles(r); }
+  std::string SaveFile(const FileDialogRequest& r) override { return recorded.SaveFile(r); }
+  std::string ChooseFolder(const std::string& title, const std::string& start) override {
+    return qt.ChooseFolder(title, start);
+  }
+
+  ScriptedPrompter recorded;
+  QtPrompter qt;
+};
+
+// Types `folder` over the dialog's name field and presses Enter.
+void TypeFolderWhenOpen(const fs::path& folder) {
+  WhenOpen<FolderDialog>([folder](FolderDialog* d) {
+    QLineEdit* name = d->NameEdit();
+    name->selectAll();
+    Type(name, QString::fromStdString(folder.string()));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(name, &enter);
+  });
+}
+
+TEST_F(ScreenBackupWindowTest, TheFolderDialogTakesANewFolderByNameAndTheBackupMakesIt) {
+  WriteSysSetup({NamedScreen("一")}, 0);
+  WriteFile("SetPIng1", Bytes{1});
+  TempDir out;
+  RealFolderDialog prompter;
+  const fs::path fresh = out.Path() / "新备份";
+  TypeFolderWhenOpen(fresh);
+  EXPECT_TRUE(BackupScreenParams(folder_, 0, prompter));
+  EXPECT_EQ(ReadFileAt(fresh / "SetPing1"), Bytes{1});
+  ASSERT_EQ(prompter.recorded.Messages().size(), 1u);
+  EXPECT_EQ(prompter.recorded.Messages()[0].text, "备份数据成功！");
+
+  // A name below a plain file cannot be made: the backup says so, and
+  // nothing is copied.
+  WriteFileAt(out.Path() / "plain", Bytes{0});
+  const fs::path blocked = out.Path() / "plain" / "新";
+  prompter.recorded.Clear();
+  TypeFolderWhenOpen(blocked);
+  EXPECT_FALSE(BackupScreenParams(folder_, 0, prompter));
+  ASSERT_EQ(prompter.recorded.Messages().size(), 1u);
+  EXPECT_EQ(prompter.recorded.Messages()[0].title, "提示");
+  EXPECT_EQ(prompter.recorded.Messages()[0].text, "不能创建目录！ " + blocked.string() + " 目录,备份失败！");
+}
 
 TEST_F(ScreenBackupWindowTest, BackupCopiesTheScreensOfTheTableInMemory) {
   WriteSysSetup({NamedScreen("一"), NamedScreen("二")}, 0);

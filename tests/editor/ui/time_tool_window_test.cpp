@@ -9,8 +9,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -19,6 +23,9 @@
 #include <QTreeWidget>
 
 #include "editor/time_areas.h"
+#include "editor/ui/main_area_panel.h"
+#include "editor/ui/page_canvas_widget.h"
+#include "editor/ui/screen_work_area.h"
 #include "editor/ui/tfrm_time.h"
 #include "editor/ui/time_area_labels.h"
 #include "editor/ui/time_label.h"
@@ -28,6 +35,7 @@
 #include "platform/render/qt_text.h"
 #include "support/ui/heard.h"
 #include "support/ui/process_until.h"
+#include "support/ui/user_input.h"
 #include "tests/sim/tcp_card.h"
 #include "tools/render/glyph_render.h"
 
@@ -37,10 +45,10 @@ using namespace std::chrono_literals;
 
 TScreenRecord TimeScreen(int model, std::uint8_t commType, int colourMode) {
   TScreenRecord r = NamedScreen("屏1", model);
-  r.SetWidth(32);
-  r.SetMainWidth(32);
-  r.SetHeight(16);
-  r.SetMainHeight(16);
+  r.SetWidth(64);
+  r.SetMainWidth(64);
+  r.SetHeight(32);
+  r.SetMainHeight(32);
   r.SetColourMode(colourMode);
   r.SetCommType(commType);
   r.SetComPort(1);
@@ -51,12 +59,12 @@ TScreenRecord TimeScreen(int model, std::uint8_t commType, int colourMode) {
 
 class TimeToolWindowTest : public MainWindowTest {
  protected:
-  // Screen 1 (32 x 16) with two pages, page 2 its time page.
+  // Screen 1 (64 x 32) with two pages, page 2 its time page.
   TFrm_Main& OpenWith(const TScreenRecord& r, int screens = 1) {
     WriteSysSetup(std::vector<TScreenRecord>(static_cast<std::size_t>(screens), r), 0);
     Bytes f{1, MainAreaCommand(r.Model()), 0, 2, 2};
     for (int p = 0; p < 2; ++p) f.insert(f.end(), {1, static_cast<std::uint8_t>(p == 1 ? 1 : 0), 3, 5});
-    const std::size_t plane = 32 * 16 / 8;
+    const std::size_t plane = static_cast<std::size_t>(r.MainWidth() * r.MainHeight() / 8);
     f.insert(f.end(), 2 * plane * (r.ColourMode() == 1 ? 1 : 2), 0x55);
     f.push_back(0xAA);
     WriteFile("Ping1.imf", f);
@@ -362,6 +370,265 @@ TEST_F(TimeToolWindowTest, AnotherScreenClosesTheWindow) {
   QApplication::processEvents();
   EXPECT_FALSE(w.Frm_Time) << "the window edits the screen it was opened for";
   EXPECT_EQ(w.TimeAreas->Label(1), nullptr);
+}
+
+void PressKeyOn(QWidget* w, Qt::Key key, int times = 1) {
+  for (int i = 0; i < times; ++i) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+  }
+}
+
+TEST_F(TimeToolWindowTest, ThePlaceEditorsKeepTheAreaOnTheSign) {
+  // "36小时" on a 128 x 32 sign: 48 x 16 at size 12, 96 x 32 at size 24.
+  struct Row {
+    const char* size;
+    int maxX, maxY;
+  };
+  for (const Row row : {Row{"12", 80, 16}, Row{"24", 32, 0}}) {
+    SCOPED_TRACE(row.size);
+    TScreenRecord r = TimeScreen(2, kCommRS232, 2);
+    r.SetWidth(128);
+    r.SetMainWidth(128);
+    TFrm_Main& w = OpenWith(r);
+    TFrm_Time& t = OpenTool(w);
+    ASSERT_TRUE(Choose(t.Comb_FontSize, QString::fromLatin1(row.size)));
+    SetTarget(t, LocalDateTime::Of(2026, 3, 2, 21, 7, 30));
+    t.Radio_Hour->click();
+    t.SpEdt_X2->setValue(128);  // typed before the area exists: off the sign
+    t.SpEdt_Y2->setValue(30);
+    t.BitBtn_Rockon->click();
+    ASSERT_EQ(Heard(w.TimeAreas->Label(1)), "36小时");
+    EXPECT_EQ(t.SpEdt_X2->maximum(), row.maxX);
+    EXPECT_EQ(t.SpEdt_Y2->maximum(), row.maxY);
+    auto stored = [&] {
+      const Bytes f = ReadFile("SignTime1");
+      return std::pair(GetI32LE(f, 31 + 12), GetI32LE(f, 31 + 16));
+    };
+    EXPECT_EQ(stored(), std::pair(row.maxX, row.maxY)) << "held to the sign when added";
+
+    // Arrowed past each edge: the edge is what is stored.
+    PressKeyOn(t.SpEdt_X2, Qt::Key_Down, 30);
+    PressKeyOn(t.SpEdt_Y2, Qt::Key_Down, 40);
+    EXPECT_EQ(stored(), std::pair(0, 0));
+    PressKeyOn(t.SpEdt_X2, Qt::Key_Up, 30);
+    PressKeyOn(t.SpEdt_Y2, Qt::Key_Up, 40);
+    EXPECT_EQ(stored(), std::pair(row.maxX, row.maxY));
+    EXPECT_EQ(w.TimeAreas->Label(1)->pos(), QPoint(row.maxX + 3, row.maxY + 3));
+    window_.reset();
+    folder_.Erase("SignTime1");
+    EXPECT_TRUE(prompter_.Messages().empty());
+  }
+}
+
+TEST_F(TimeToolWindowTest, ALargerFontMovesTheLimitsAndHoldsThePlace) {
+  TScreenRecord r = TimeScreen(2, kCommRS232, 2);
+  r.SetWidth(128);
+  r.SetMainWidth(128);
+  TFrm_Main& w = OpenWith(r);
+  TFrm_Time& t = OpenTool(w);
+  SetTarget(t, LocalDateTime::Of(2026, 3, 2, 21, 7, 30));
+  t.BitBtn_Rockon->click();
+  t.SpEdt_X2->setValue(80);
+  t.SpEdt_Y2->setValue(16);
+  ASSERT_EQ(GetI32LE(ReadFile("SignTime1"), 31 + 12), 80);
+  // Twice the size: the label no longer fits where it was.
+  ASSERT_TRUE(Choose(t.Comb_FontSize, QStringLiteral("24")));
+  EXPECT_EQ(w.TimeAreas->Label(1)->size(), QSize(96, 32));
+  EXPECT_EQ(t.SpEdt_X2->maximum(), 32);
+  EXPECT_EQ(t.SpEdt_Y2->maximum(), 0);
+  EXPECT_EQ(t.SpEdt_X2->value(), 32);
+  const Bytes f = ReadFile("SignTime1");
+  EXPECT_EQ(GetI32LE(f, 31 + 12), 32);
+  EXPECT_EQ(GetI32LE(f, 31 + 16), 0);
+  EXPECT_EQ(GetI32LE(f, 27), 24) << "the file names the font the labels are drawn in";
+  EXPECT_EQ(w.TimeAreas->Label(1)->pos(), QPoint(35, 3));
+}
+
+TEST_F(TimeToolWindowTest, EachVisitStartsFromTheDefaultFont) {
+  // Screen 1 stores size 24; screen 2 has no SignTime2.
+  TFrm_Main& w = OpenWith(TimeScreen(2, kCommRS232, 2), 2);
+  WriteFile("Ping2.imf", ReadFile("Ping1.imf"));
+  WriteFile("ping2.lis", ReadFile("ping1.lis"));
+  TFrm_Time& first = OpenTool(w);
+  ASSERT_TRUE(Choose(first.Comb_FontSize, QStringLiteral("24")));
+  first.BitBtn_Rockon->click();
+  ASSERT_EQ(GetI32LE(ReadFile("SignTime1"), 27), 24);
+  SelectPage(w, 1);
+  EXPECT_EQ(ToUtf8(OpenTool(w).Comb_FontSize->currentText()), "24") << "screen 1's own file";
+
+  Click(ScreenNode(1)->child(0));
+  QApplication::processEvents();
+  TFrm_Time& second = OpenTool(w);
+  EXPECT_EQ(ToUtf8(second.Comb_FontSize->currentText()), "12");
+  EXPECT_EQ(ToUtf8(second.Comb_Font->currentText()), "宋体");
+  second.BitBtn_Rockon->click();
+  const Bytes f = ReadFile("SignTime2");
+  EXPECT_EQ(GetI32LE(f, 27), 12);
+  EXPECT_EQ(w.TimeAreas->Label(1)->height(), 16);
+
+  // A size chosen on a screen without areas is not kept past the visit.
+  SelectPage(w, 1);
+  folder_.Erase("SignTime2");
+  ASSERT_TRUE(Choose(OpenTool(w).Comb_FontSize, QStringLiteral("48")));
+  SelectPage(w, 1);
+  QApplication::processEvents();
+  EXPECT_EQ(ToUtf8(OpenTool(w).Comb_FontSize->currentText()), "12");
+}
+
+}  // namespace
+
+namespace {
+
+void TypeDigits(QWidget* w, const QString& digits) {
+  for (QChar c : digits) {
+    const auto key = static_cast<Qt::Key>(Qt::Key_0 + (c.unicode() - '0'));
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &release);
+  }
+}
+
+void ClickAt(QWidget* w, QPoint at) {
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
+}
+
+// Clicks `edit` on its character `at`, as a user puts the cursor there.
+void ClickOnCharacter(QDateTimeEdit* edit, int at) {
+  QLineEdit* line = edit->findChild<QLineEdit*>();
+  int x = 0;
+  while (x < line->width() && line->cursorPositionAt(QPoint(x, line->height() / 2)) < at) ++x;
+  edit->setFocus(Qt::MouseFocusReason);
+  ClickAt(line, QPoint(x + 1, line->height() / 2));
+}
+
+TEST_F(TimeToolWindowTest, DigitsTypedIntoAClickedSectionReachIt) {
+  TFrm_Main& w = OpenWith(TimeScreen(2, kCommRS232, 2));
+  TFrm_Time& t = OpenTool(w);
+  t.BitBtn_Rockon->click();
+  QApplication::setActiveWindow(&t);
+  struct Row {
+    QDateTimeEdit* edit;
+    int at;
+    const char* digits;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {t.DateTime_Rockon, 0, "2030", "2030-03-01"},  // the first section, from its first character
+      {t.DateTime_Rockon, 2, "2031", "2031-03-01"},  // ... and from inside it
+      {t.DateTime_Rockon, 6, "07", "2031-07-01"},   {t.DateTime_Rockon2, 0, "11", "11:07:30"},
+      {t.DateTime_Rockon2, 4, "45", "11:45:30"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.shown);
+    ClickOnCharacter(row.edit, row.at);
+    TypeDigits(row.edit, QString::fromLatin1(row.digits));
+    EXPECT_EQ(ToUtf8(row.edit->text()), row.shown);
+  }
+  // The area's target followed: 2031-07-01 11:45:30, a Tuesday.
+  const Bytes f = ReadFile("SignTime1");
+  EXPECT_EQ(Bytes(f.begin() + 31 + 31, f.begin() + 31 + 39),
+            (Bytes{0x30, 0x45, 0x11, 0x01, 0x07, 0x02, 0x31, 20}));
+}
+
+}  // namespace
+
+namespace {
+
+// Escape closes the window from any control in it, docked or floating, as
+// its close button does: the labels stay until another page is chosen. An
+// open list takes Escape for itself.
+TEST_F(TimeToolWindowTest, EscapeClosesTheWindowDockedOrFloating) {
+  TFrm_Main& w = OpenWith(TimeScreen(2, kCommRS232, 2));
+  QPointer<TFrm_Time> t = &OpenTool(w);
+  t->BitBtn_Rockon->click();
+  QApplication::processEvents();
+  Activate(&w);
+  ASSERT_TRUE(TabTo(t->Comb_RockonColor));
+  PressKey(Qt::Key_F4);
+  ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+  PressKey(Qt::Key_Escape);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  ASSERT_EQ(w.Frm_Time, t) << "the list closed, not the window";
+  ASSERT_TRUE(TabTo(t->SpEdt_X2));
+  PressKey(Qt::Key_Escape);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(t);
+  EXPECT_FALSE(w.Frm_Time);
+  EXPECT_EQ(w.width(), kMainClientWidth);
+  EXPECT_NE(w.TimeAreas->Label(1), nullptr);
+  SelectPage(w, 1);
+  EXPECT_EQ(w.TimeAreas->Label(1), nullptr) << "another page frees the labels";
+
+  t = &OpenTool(w);
+  t->findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_floatbutton"))->click();
+  QApplication::processEvents();
+  ASSERT_TRUE(t->isWindow());
+  Activate(t);
+  ASSERT_TRUE(TabTo(t->SpEdt_Y));
+  PressKey(Qt::Key_Escape);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(t);
+  EXPECT_FALSE(w.Frm_Time);
+  EXPECT_TRUE(w.findChildren<TFrm_Time*>().empty());
+  SelectPage(w, 1);
+  EXPECT_FALSE(w.Frm_Time);
+  EXPECT_TRUE(prompter_.Messages().empty());
+}
+
+// The page list's popup and the page image's open on the Menu key and
+// Shift+F10 as on the right button; arrows and Enter choose in them.
+TEST_F(TimeToolWindowTest, ThePageListAndPageImagePopupsOpenByKeys) {
+  TFrm_Main& w = OpenWith(TimeScreen(2, kCommRS232, 2));
+  Activate(&w);
+  QMenu* files = w.MainPanel->PopupMenu_Tree;
+  auto choose = [&](QMenu* menu, QAction* item) {
+    for (int i = 0; i < 10 && menu->activeAction() != item; ++i) PressKey(Qt::Key_Down);
+    ASSERT_EQ(menu->activeAction(), item);
+    PressKey(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(menu->isVisible());
+    Activate(&w);
+  };
+  auto toPage = [&](int k) {
+    ASSERT_TRUE(TabTo(w.TrVew_File));
+    QTreeWidgetItem* page = w.TrVew_File->topLevelItem(0)->child(k - 1);
+    PressKey(Qt::Key_Home);
+    for (int i = 0; i < 5 && w.TrVew_File->currentItem() != page; ++i) PressKey(Qt::Key_Down);
+    ASSERT_EQ(w.TrVew_File->currentItem(), page);
+  };
+  toPage(2);
+  PressKey(Qt::Key_Menu);
+  ASSERT_TRUE(files->isVisible());
+  EXPECT_EQ(QApplication::activePopupWidget(), files);
+  choose(files, w.MainPanel->N29);
+  EXPECT_EQ(doc.Screen(0).TimePage(), 0) << "the time page cancelled";
+  toPage(1);
+  PressKey(Qt::Key_F10, Qt::ShiftModifier);
+  ASSERT_TRUE(files->isVisible());
+  choose(files, w.MainPanel->N28);
+  EXPECT_EQ(doc.Screen(0).TimePage(), 1) << "page 1 the time page now";
+
+  PageCanvasWidget* image = w.WorkArea->ScreenImage();
+  ASSERT_NE(image, nullptr);
+  ASSERT_TRUE(TabTo(image));
+  for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers()},
+                                       std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+    PressKey(key, modifiers);
+    EXPECT_EQ(QApplication::activePopupWidget(), w.WorkArea->ImageMenu()) << key;
+    PressKey(Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    Activate(&w);
+  }
+  for (const auto& m : prompter_.Messages()) ADD_FAILURE() << m.title << ": " << m.text;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // every attempt, and its controls as a screen reader reads them.
 #include "netsetter/ui/nodesmith_window.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -22,6 +23,7 @@
 #include "platform/ui/ip_edit.h"
 #include "support/temp_program_folder.h"
 #include "support/ui/address_keys.h"
+#include "support/ui/window_walk.h"
 
 namespace nodesmith {
 namespace {
@@ -173,6 +175,19 @@ TEST_F(NodesmithWindowTest, DefaultsAndEveryControlAreReadable) {
   for (const auto& [control, caption] : controls) EXPECT_EQ(ToUtf8(ReadOut(control)), caption);
   EXPECT_EQ(ToUtf8(ReadOut(window->RzLabel4)),
             "    该设置方法常用于控制卡与计算机单机对连时的UDP\n\n方式的IP地址设定。");
+}
+
+// Walked as a screen reader walks it, at its designed size: announced as a
+// window, every control named by its caption, and every text whole (the
+// rate label and the UDP note are the longest).
+TEST_F(NodesmithWindowTest, AScreenReaderHearsAWindowOfNamedControlsWithWholeTexts) {
+  window->show();
+  QApplication::processEvents();
+  EXPECT_THAT(AccessibilityFaults(window.get()), ::testing::IsEmpty());
+  for (const char* delay : {"5", "50", "300"}) {
+    window->edt_ReIPDelay->setEditText(delay);
+    EXPECT_THAT(CutTexts(window.get()), ::testing::IsEmpty()) << delay;
+  }
 }
 
 }  // namespace

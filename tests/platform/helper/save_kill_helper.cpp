@@ -1,14 +1,20 @@
 // Performs one save of the program's work files, for the kill tests: the test
 // starts it many times and kills it at chosen points of the save.
-//   save_kill_helper <folder> <kind> base|save [kill <step> <delay µs>]
-// "base" writes the file as it stands before the save (an older whole
-// write); "save" performs the save under test on top of it. With "kill" the
+//   save_kill_helper <folder> <kind> base|save|start [kill <step> <delay µs>]
+// "base" writes the files as they stand before the save (an older whole
+// write); "save" performs the save under test on top of them; "start" does
+// what the program's start does to the folder before it reads anything. With "kill" the
 // process stops itself with SIGKILL: at the <step>-th change the writer
 // makes to the folder (0: just before the save starts) when <delay> is 0,
 // else <delay> µs after that point, from a second thread, so the kill lands
-// inside a system call (the kernel stops a large write part way). Without "kill" it prints how many changes
-// the save made. Kinds: SysSetup, SysSetupRecord, Imf, ImfPage, ImfEntries, Lis, Bls, SignTime, SetPIng. Exit
-// 2 on bad arguments, 3 when the save failed.
+// // inside a system call (the kernel stops a large write part way). Without
+// "kill" it prints how many changes the save made. Kinds: SysSetup,
+// SysSetupRecord, Imf, ImfPage, ImfEntries, Lis, Bls, SignTime, SetPIng (one
+// file each); AreaChange (a clock added: the main-area files go), CleanUp
+// (the parameter dialog's close after a screen's hardware changed), Import
+// (screen parameters imported), Pair and PairErase (a page list and its
+// pages saved, or erased, together). Exit 2 on bad arguments, 3 when the
+// save failed.
 #include <signal.h>
 #include <unistd.h>
 
@@ -22,14 +28,19 @@
 #include <string_view>
 #include <thread>
 
+#include "editor/area_layout.h"
 #include "editor/main_file_list.h"
 #include "editor/page_file.h"
 #include "editor/screen_table.h"
+#include "editor/set_aside.h"
 #include "editor/time_areas.h"
 #include "editor/work_files.h"
 #include "platform/io_error.h"
 #include "platform/work_folder.h"
+#include "settings/screen_backup.h"
+#include "settings/screen_list.h"
 #include "settings/screen_params.h"
+#include "support/scripted_prompter.h"
 #include "tools/table_file.h"
 
 namespace {
@@ -124,7 +135,87 @@ TScreenRecord Screen(int width) {
   return r;
 }
 
+// A screen with its main area shown on a 2048 x 512 sign.
+TScreenRecord BigScreen() {
+  TScreenRecord r = DefaultScreenRecord();
+  r.SetWidth(2048);
+  r.SetHeight(512);
+  ApplyAreaLayout(r);
+  return r;
+}
+
+// The main-area files of screen 1; the list in a spelling of its own, which
+// must come back as it was.
+void MainAreaFiles(const WorkFolder& folder) {
+  Imf(0x10).Save(folder, WorkFiles::PingImf(1));
+  folder.WriteWhole("PING1.LIS", Lis('a'));
+}
+
+void SaveOneScreen(const WorkFolder& folder, const TScreenRecord& screen) {
+  TScreenTable table{};
+  table[0] = screen;
+  SaveScreenSetup(folder, 0, 0, table);
+}
+
+bool BaseOfAreaFiles(std::string_view kind, const WorkFolder& folder) {
+  if (kind == "AreaChange") {
+    SaveOneScreen(folder, BigScreen());
+    MainAreaFiles(folder);
+  } else if (kind == "CleanUp") {
+    // Screen 1's model was changed in the dialog, which marks it.
+    TScreenTable table{};
+    table[0] = BigScreen();
+    table[0].SetHasClock(1);
+    ApplyAreaLayout(table[0]);
+    table[0].SetChanged(1);
+    table[1] = BigScreen();
+    SaveScreenSetup(folder, 1, 0, table);
+    MainAreaFiles(folder);
+    for (const std::string& name : {WorkFiles::SignTime(1), WorkFiles::TitleImf(1), WorkFiles::TitleTxt(1),
+                                    WorkFiles::SetTime(1), WorkFiles::Temperature(1), WorkFiles::SetLight(1)})
+      folder.WriteWhole(name, "old " + name);
+  } else if (kind == "Import") {
+    SaveOneScreen(folder, Screen(256));
+    folder.WriteWhole(WorkFiles::SetPIng(1), ScreenParameterFrame(Screen(256)));
+    MainAreaFiles(folder);
+    folder.WriteWhole(WorkFiles::TitleImf(1), std::string("old subtitle pages"));
+    folder.WriteWhole(WorkFiles::TitleTxt(1), std::string("old subtitle"));
+    const WorkFolder backup(folder.EnsureFolder("backup"));
+    SaveOneScreen(backup, Screen(512));
+    backup.WriteWhole("SetPing1", ScreenParameterFrame(Screen(512)));
+  } else if (kind == "Pair" || kind == "PairErase") {
+    MainAreaFiles(folder);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool SaveOfAreaFiles(std::string_view kind, const WorkFolder& folder) {
+  TScreenTable table{};
+  std::int32_t last = 0, current = 0;
+  if (kind == "AreaChange" || kind == "CleanUp") LoadScreenSetup(folder, last, current, table);
+  if (kind == "AreaChange") {
+    RunAreaCommand(AreaCommand::AddClock, 0, folder, table, last, current);
+  } else if (kind == "CleanUp") {
+    if (!CleanUpOnClose({table, last, current}, folder).empty()) throw IoError("a file stayed");
+  } else if (kind == "Import") {
+    ScriptedPrompter prompter;
+    prompter.ChooseFile((folder.Dir() / "backup").string());
+    if (ImportScreenParams(folder, prompter) != ImportOutcome::Imported) throw IoError("not imported");
+  } else if (kind == "Pair") {
+    const Bytes pages = Imf(0x80).ToBytes();
+    SaveMainAreaFiles(folder, 1, MainFileList::FromLis(Lis('b')), &pages);
+  } else if (kind == "PairErase") {
+    SaveMainAreaFiles(folder, 1, MainFileList{}, nullptr);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void Base(std::string_view kind, const WorkFolder& folder) {
+  if (BaseOfAreaFiles(kind, folder)) return;
   if (kind == "SysSetup" || kind == "SysSetupRecord")
     SaveScreenSetup(folder, kScreenSlots - 1, 3, Table(0x10));
   else if (kind == "Imf" || kind == "ImfPage" || kind == "ImfEntries")
@@ -142,6 +233,7 @@ void Base(std::string_view kind, const WorkFolder& folder) {
 }
 
 void Save(std::string_view kind, const WorkFolder& folder) {
+  if (SaveOfAreaFiles(kind, folder)) return;
   if (kind == "SysSetup") {
     SaveScreenSetup(folder, kScreenSlots - 1, 5, Table(0x80));
   } else if (kind == "SysSetupRecord") {
@@ -183,6 +275,10 @@ int main(int argc, char** argv) {
   try {
     if (phase == "base") {
       Base(kind, folder);
+      return 0;
+    }
+    if (phase == "start") {
+      FinishInterruptedChanges(folder);
       return 0;
     }
     if (phase != "save") return 2;

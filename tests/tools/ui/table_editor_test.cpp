@@ -104,8 +104,6 @@ TEST_F(TableEditorWindow, NewTableIsFittedAndEveryControlIsNamed) {
   for (QWidget* w : e.findChildren<QWidget*>()) {
     if (qobject_cast<QToolButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) ||
         qobject_cast<QTableView*>(w)) {
-      if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parent())) continue;
-      if (w->objectName() == "qt_toolbar_ext_button") continue;
       EXPECT_FALSE(AccessibleName(w).isEmpty()) << w->objectName().toStdString();
     }
   }

@@ -63,7 +63,7 @@ TEST_F(TabletTest, ANewPadIsUntitledRedTwelvePointAtThreeQuartersOfALine) {
   EXPECT_EQ(pad.ComboBox1->currentText(), QStringLiteral("宋体"));
   EXPECT_EQ(pad.ComboBox2->currentText(), QStringLiteral("12"));
   EXPECT_EQ(AccessibleText(pad.Edt_LineSpace, QAccessible::Value), QStringLiteral("0.75"));
-  EXPECT_EQ(AccessibleText(pad.Edt_LineSpace), QStringLiteral("行间距"));
+  EXPECT_EQ(AccessibleText(pad.Edt_LineSpace), QStringLiteral("行高")) << "heard by its caption";
   EXPECT_EQ(pad.RichEdit1->textCursor().blockFormat().lineHeight(), 75);
   EXPECT_FALSE(pad.RichEdit1->document()->isModified());
   EXPECT_EQ(pad.width(), 352) << "a 64-pixel area";
@@ -95,6 +95,75 @@ TEST_F(TabletTest, CtrlTabLeavesTheTextForTheFormatControls) {
   EXPECT_FALSE(pad.RichEdit1->hasFocus());
   EXPECT_EQ(pad.RichEdit1->toPlainText(), QStringLiteral("a\t"));
   EXPECT_EQ(pad.Action1->toolTip(), QStringLiteral("保存 (Ctrl+S)"));
+}
+
+// A screen reader presses the format buttons through their "Toggle" action;
+// the marks the pad sets to show the caret's format change no text.
+TEST_F(TabletTest, FormatButtonsRunThroughTheAccessibleToggleAndOnlyThen) {
+  TFrm_Tablet& pad = Open(2, 320, 64);
+  auto toggle = [&](QAction* a) {
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(pad.ToolActionBar1->widgetForAction(a));
+    ASSERT_TRUE(i && i->actionInterface()) << a->objectName().toStdString();
+    ASSERT_TRUE(i->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    i->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  };
+  auto at = [&](int pos) {
+    QTextCursor c(pad.RichEdit1->document());
+    c.setPosition(pos);
+    return c.charFormat();
+  };
+  Type(pad.RichEdit1, QStringLiteral("abcd"));
+  QTextCursor head = pad.RichEdit1->textCursor();
+  head.setPosition(0);
+  head.setPosition(2, QTextCursor::KeepAnchor);
+  pad.RichEdit1->setTextCursor(head);
+  const struct {
+    QAction* button;
+    bool (*on)(const QTextCharFormat&);
+  } marks[] = {
+      {pad.RichEditBold1, [](const QTextCharFormat& f) { return f.fontWeight() == QFont::Bold; }},
+      {pad.RichEditItalic1, [](const QTextCharFormat& f) { return f.fontItalic(); }},
+      {pad.RichEditUnderline1, [](const QTextCharFormat& f) { return f.fontUnderline(); }},
+      {pad.RichEditStrikeOut1, [](const QTextCharFormat& f) { return f.fontStrikeOut(); }},
+  };
+  for (const auto& m : marks) {
+    const std::string name = m.button->objectName().toStdString();
+    toggle(m.button);
+    EXPECT_TRUE(m.button->isChecked()) << name;
+    EXPECT_TRUE(m.on(at(1)) && m.on(at(2))) << name << ": the selection takes it";
+    EXPECT_FALSE(m.on(at(3))) << name;
+  }
+  // The caret into the plain text, then "bc" selected from its end: the
+  // marks show the plain text, then the struck "b", and "c" stays plain.
+  QTextCursor tail = pad.RichEdit1->textCursor();
+  tail.setPosition(4);
+  pad.RichEdit1->setTextCursor(tail);
+  for (const auto& m : marks) EXPECT_FALSE(m.button->isChecked()) << m.button->objectName().toStdString();
+  tail.setPosition(3);
+  tail.setPosition(1, QTextCursor::KeepAnchor);
+  pad.RichEdit1->setTextCursor(tail);
+  for (const auto& m : marks) {
+    EXPECT_TRUE(m.button->isChecked()) << m.button->objectName().toStdString();
+    EXPECT_TRUE(m.on(at(2)) && !m.on(at(3))) << m.button->objectName().toStdString();
+  }
+  pad.RichEdit1->setTextCursor(head);
+  toggle(pad.RichEditBold1);
+  EXPECT_FALSE(pad.RichEditBold1->isChecked());
+  EXPECT_NE(at(2).fontWeight(), QFont::Bold);
+  EXPECT_TRUE(at(2).fontItalic());
+
+  // An alignment toggled on aligns the paragraph and lets the others go;
+  // toggled off, the paragraph keeps it and the button shows it again.
+  toggle(pad.RichEditAlignRight1);
+  EXPECT_EQ(pad.RichEdit1->alignment(), Qt::AlignRight);
+  EXPECT_FALSE(pad.RichEditAlignLeft1->isChecked());
+  toggle(pad.RichEditAlignRight1);
+  EXPECT_EQ(pad.RichEdit1->alignment(), Qt::AlignRight);
+  EXPECT_TRUE(pad.RichEditAlignRight1->isChecked());
+  toggle(pad.RichEditAlignCenter1);
+  EXPECT_EQ(pad.RichEdit1->alignment(), Qt::AlignHCenter);
+  EXPECT_FALSE(pad.RichEditAlignRight1->isChecked());
+  EXPECT_TRUE(prompter_.Messages().empty());
 }
 
 // The colour list offers what the sign can show.

@@ -1,0 +1,175 @@
+#include "editor/set_aside.h"
+
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "platform/io_error.h"
+#include "platform/work_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// "~erasing-<screen number>-<16 hex digits>-<attempt>-<file name>". The
+// leading "~" keeps it apart from every work-file name.
+constexpr std::string_view kAsidePrefix = "~erasing-";
+
+std::string Hex16(std::uint64_t v) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string s(16, '0');
+  for (int i = 15; i >= 0; --i, v >>= 4) s[static_cast<std::size_t>(i)] = kDigits[v & 0xF];
+  return s;
+}
+
+fs::path AsideName(const fs::path& file, int index, std::uint64_t fingerprint) {
+  for (int attempt = 0;; ++attempt) {
+    fs::path p = file.parent_path() /
+                 (std::string(kAsidePrefix) + std::to_string(ScreenNumber(index)) + "-" + Hex16(fingerprint) +
+                  "-" + std::to_string(attempt) + "-" + file.filename().string());
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(p, ec))) return p;
+  }
+}
+
+struct AsideFile {
+  int screenNumber = 0;
+  std::uint64_t fingerprint = 0;
+  std::string original;
+};
+
+// Cuts the leading field up to the next '-' off `rest`.
+std::optional<std::string_view> Field(std::string_view& rest) {
+  const auto dash = rest.find('-');
+  if (dash == std::string_view::npos || dash == 0) return std::nullopt;
+  const std::string_view f = rest.substr(0, dash);
+  rest.remove_prefix(dash + 1);
+  return f;
+}
+
+std::optional<std::uint64_t> ParseNumber(std::string_view digits, int base, std::size_t maxLength) {
+  if (digits.empty() || digits.size() > maxLength) return std::nullopt;
+  std::uint64_t v = 0;
+  for (char c : digits) {
+    int d = -1;
+    if (c >= '0' && c <= '9') d = c - '0';
+    if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (d < 0) return std::nullopt;
+    v = v * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
+  }
+  return v;
+}
+
+// The parts of a set-aside name, read without regard to case (a folder
+// copied through a system that changes case keeps its meaning); nullopt for
+// any other name.
+std::optional<AsideFile> ParseAsideName(std::string_view name) {
+  if (name.size() <= kAsidePrefix.size() ||
+      !SameNameNoCase(name.substr(0, kAsidePrefix.size()), kAsidePrefix))
+    return std::nullopt;
+  std::string_view rest = name.substr(kAsidePrefix.size());
+  const auto number = Field(rest);
+  const auto fingerprint = Field(rest);
+  const auto attempt = Field(rest);
+  if (!number || !fingerprint || !attempt || rest.empty()) return std::nullopt;
+  const auto n = ParseNumber(*number, 10, 3);
+  const auto fp = fingerprint->size() == 16 ? ParseNumber(*fingerprint, 16, 16) : std::nullopt;
+  if (!n || *n < 1 || !fp || !ParseNumber(*attempt, 10, 9)) return std::nullopt;
+  return AsideFile{static_cast<int>(*n), *fp, std::string(rest)};
+}
+
+// The records SysSetup holds, or nothing when it is missing or damaged.
+std::optional<std::vector<TScreenRecord>> StoredRecords(const WorkFolder& folder) {
+  try {
+    const auto data = folder.ReadIfExists(kSysSetupName);
+    if (!data) return std::nullopt;
+    const std::int32_t max = CheckScreenSetup(*data, folder.PathOf(kSysSetupName).string());
+    std::vector<TScreenRecord> records(static_cast<std::size_t>(max) + 1);
+    for (std::size_t i = 0; i < records.size(); ++i)
+      std::copy_n(data->begin() + static_cast<std::ptrdiff_t>(kSysSetupHeaderSize + i * kScreenRecordSize),
+                  kScreenRecordSize, records[i].bytes.begin());
+    return records;
+  } catch (const IoError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void RenameFile(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  if (ec) throw IoError("无法删除文件 " + from.string() + ": " + ec.message(), from.string());
+}
+
+std::uint64_t RecordFingerprint(const TScreenRecord& record) {
+  // FNV-1a: any change of any byte changes it, which is all it is for.
+  std::uint64_t h = 14695981039346656037ull;
+  for (const std::uint8_t b : record.bytes) {
+    h ^= b;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+SetAsideFiles::SetAsideFiles(const WorkFolder& folder, FileRenamer rename)
+    : folder_(folder), rename_(std::move(rename)) {}
+
+void SetAsideFiles::MoveAside(int index, const TScreenRecord& after, std::string_view name) {
+  const auto spellings = folder_.AllSpellings(name);
+  for (const auto& path : spellings) {
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(path, ec)))
+      throw IoError("无法删除文件 " + path.string() + ": 是文件夹", path.string());
+  }
+  const std::uint64_t fingerprint = RecordFingerprint(after);
+  for (const auto& path : spellings) {
+    Moved m{path, AsideName(path, index, fingerprint)};
+    rename_(m.original, m.aside);
+    NoteWriteStep(WriteStep::Renamed);
+    moved_.push_back(std::move(m));
+  }
+}
+
+void SetAsideFiles::PutBack(std::size_t mark) {
+  while (moved_.size() > mark) {
+    std::error_code ec;
+    fs::rename(moved_.back().aside, moved_.back().original, ec);
+    moved_.pop_back();
+  }
+}
+
+void SetAsideFiles::Drop() {
+  for (const auto& m : moved_) {
+    std::error_code ec;
+    if (fs::remove(m.aside, ec)) NoteWriteStep(WriteStep::Erased);
+  }
+  moved_.clear();
+}
+
+void ResolveSetAsideFiles(const WorkFolder& folder) {
+  std::vector<std::pair<fs::path, AsideFile>> asides;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder.Dir(), ec)) {
+    if (auto a = ParseAsideName(entry.path().filename().string())) asides.emplace_back(entry.path(), *a);
+  }
+  if (asides.empty()) return;
+  const auto records = StoredRecords(folder);
+  for (const auto& [path, a] : asides) {
+    const auto index = static_cast<std::size_t>(a.screenNumber - 1);
+    const bool saved =
+        records && index < records->size() && RecordFingerprint((*records)[index]) == a.fingerprint;
+    if (saved) {
+      fs::remove(path, ec);
+      continue;
+    }
+    const fs::path original = path.parent_path() / a.original;
+    if (!fs::exists(fs::symlink_status(original, ec))) fs::rename(path, original, ec);
+  }
+}
+
+void FinishInterruptedChanges(const WorkFolder& folder) {
+  folder.FinishInterruptedWrites();
+  ResolveSetAsideFiles(folder);
+}

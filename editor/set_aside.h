@@ -1,0 +1,68 @@
+#pragma once
+// Work files that a change of a screen's layout erases. They are not removed
+// at once: they are moved aside, SysSetup is written, and only then are they
+// deleted, so a change that fails half way puts them back. The names they
+// are moved to carry the screen's number and a fingerprint of the record
+// SysSetup holds once the change is saved; a start after a kill compares
+// that with SysSetup and either puts the files back (the change never
+// reached SysSetup) or deletes them (it did). Either way the screen and its
+// files agree.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "editor/screen_table.h"
+
+class WorkFolder;
+
+// Renames a file; throws on failure. Tests replace it to make an erase fail.
+using FileRenamer = std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)>;
+void RenameFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+class SetAsideFiles {
+ public:
+  explicit SetAsideFiles(const WorkFolder& folder, FileRenamer rename = RenameFile);
+
+  // Moves every spelling of `name` aside for screen `index`, whose record
+  // SysSetup is to hold once the change is saved is `after`. A folder under
+  // that name cannot be erased as a file: IoError, and no spelling of `name`
+  // is moved. A rename that fails throws; what moved before stays moved.
+  void MoveAside(int index, const TScreenRecord& after, std::string_view name);
+
+  // How many files are aside, as a mark for PutBack.
+  std::size_t Mark() const { return moved_.size(); }
+  // The change did not reach SysSetup: the files moved since `mark` go back
+  // to their names, the last first. Best effort: a rename back within the
+  // folder where the rename aside just succeeded does not fail.
+  void PutBack(std::size_t mark = 0);
+  // SysSetup holds the change: the files aside are deleted. One that cannot
+  // be deleted carries no work-file name any more and is dealt with again at
+  // the next start.
+  void Drop();
+
+ private:
+  struct Moved {
+    std::filesystem::path original, aside;
+  };
+  const WorkFolder& folder_;
+  FileRenamer rename_;
+  std::vector<Moved> moved_;
+};
+
+// The fingerprint a set-aside name carries for a record.
+std::uint64_t RecordFingerprint(const TScreenRecord& record);
+
+// What a start does with the files a killed change left aside: each goes back
+// to its name when SysSetup (missing or unreadable counts as not holding
+// anything) does not hold the record it was tagged with, and is deleted when
+// it does. A file that cannot go back because its name is taken again stays
+// aside.
+void ResolveSetAsideFiles(const WorkFolder& folder);
+
+// Everything a start puts right before anything reads the folder: the
+// folder's interrupted writes (WorkFolder::FinishInterruptedWrites), then the
+// files set aside. Throws IoError as FinishInterruptedWrites does.
+void FinishInterruptedChanges(const WorkFolder& folder);
