@@ -72,6 +72,20 @@ Bytes ScreenParameterFrame(const TScreenRecord& r) {
                0xAA};
 }
 
+std::string ScreenSizeFault(const TScreenRecord& r) {
+  auto text = [](std::int64_t w, std::int64_t h) { return std::to_string(w) + " x " + std::to_string(h); };
+  const std::int64_t w = r.Width(), h = r.Height();
+  if (w < 1 || w > kScreenWidthMost || h < 1 || h > kScreenHeightMost || w * h > kScreenPixelsMost)
+    return "尺寸 " + text(w, h) + " 超出所有控制卡型号的范围";
+  // Two 16-row bands taken from a screen lower than 32 rows leave a negative
+  // main height; nothing the program writes goes lower.
+  const std::int64_t mw = r.MainWidth(), mh = r.MainHeight();
+  if (mw < 0 || mw > kScreenWidthMost || mh < -32 || mh > kScreenHeightMost ||
+      (mh > 0 && mw * mh > kScreenPixelsMost))
+    return "主区域尺寸 " + text(mw, mh) + " 超出所有控制卡型号的范围";
+  return {};
+}
+
 std::int32_t CheckScreenSetup(const Bytes& data, const std::string& name) {
   if (data.size() < kSysSetupHeaderSize) throw IoError("屏幕参数文件 " + name + " 已损坏: 文件太短", name);
   // Both header fields are read into zeroed 32-bit numbers, so they are
@@ -90,6 +104,15 @@ std::int32_t CheckScreenSetup(const Bytes& data, const std::string& name) {
   }
   if (storedCurrent > storedMax) {
     throw IoError("屏幕参数文件 " + name + " 已损坏: 当前屏号超出范围", name);
+  }
+  // A size no card can have would size every picture of the screen: refused
+  // here, before a window tries to paint gigapixel pages.
+  for (std::size_t i = 0; i < records; ++i) {
+    TScreenRecord r;
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(kSysSetupHeaderSize + i * kScreenRecordSize),
+                kScreenRecordSize, r.bytes.begin());
+    if (const std::string fault = ScreenSizeFault(r); !fault.empty())
+      throw IoError("屏幕参数文件 " + name + " 已损坏: 第 " + std::to_string(i + 1) + " 屏的" + fault, name);
   }
   return storedMax;
 }

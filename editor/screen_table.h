@@ -18,6 +18,11 @@ inline constexpr int kMaxScreens = 64;    // screens a user may create
 inline constexpr char kSysSetupName[] = "SysSetup";
 inline constexpr std::size_t kSysSetupHeaderSize = 4;
 
+// The largest screen any controller model drives: the widest, the highest and
+// the most pixels of all the models. A stored size beyond these no card can
+// have; every picture of a screen is made from its record's sizes.
+inline constexpr std::int32_t kScreenWidthMost = 4096, kScreenHeightMost = 512, kScreenPixelsMost = 1048576;
+
 // Field offsets of TScreenRecord.
 namespace ScreenField {
 inline constexpr std::size_t Model = 0, Name = 1, CommType = 257, ComPort = 258, BaudRate = 260,
@@ -141,8 +146,13 @@ void LoadScreenSetup(const WorkFolder& folder, std::int32_t& maxIndex, std::int3
                      TScreenTable& table);
 // The checks LoadScreenSetup makes of SysSetup's bytes (`name` for the
 // message): throws IoError when they would be refused, else returns the
-// stored last index.
+// stored last index. Besides the file's shape, a record whose sizes no model
+// can have (ScreenSizeFault) is refused.
 std::int32_t CheckScreenSetup(const Bytes& data, const std::string& name);
+// Why the record's screen or main-area size is one no card of any model can
+// have, or empty when some model allows it. Sizes below a model's smallest
+// are allowed: the parameter dialog brings them into range.
+std::string ScreenSizeFault(const TScreenRecord& record);
 // Rewrites SysSetup whole (through a temporary file) from records 0..maxIndex.
 void SaveScreenSetup(const WorkFolder& folder, std::int32_t maxIndex, std::int32_t currentIndex,
                      const TScreenTable& table);

@@ -40,6 +40,55 @@ void Seed(const std::string& target, const std::string& name, std::initializer_l
   Seed(target, name, prefix, std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
 }
 
+void Put16(Bytes& b, std::uint32_t v) {
+  b.push_back(static_cast<std::uint8_t>(v));
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void Put32(Bytes& b, std::uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+
+// A Windows bitmap as paint programs write one: file and info headers, a
+// palette of `colours` entries (blue, green, red, 0) for up to 8 bits per
+// pixel, then `pixels` (rows bottom up, each padded to 4 bytes, or an RLE
+// stream for compression 1).
+Bytes BmpOf(int width, int height, int bits, int compression, int colours, const Bytes& pixels) {
+  Bytes palette;
+  for (int i = 0; i < colours; ++i) {
+    const auto v = static_cast<std::uint8_t>(i * 255 / std::max(colours - 1, 1));
+    palette.insert(palette.end(),
+                   {v, static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(i % 2 * 255), 0});
+  }
+  const std::uint32_t offset = 14 + 40 + static_cast<std::uint32_t>(palette.size());
+  Bytes b{'B', 'M'};
+  Put32(b, offset + static_cast<std::uint32_t>(pixels.size()));
+  Put32(b, 0);
+  Put32(b, offset);
+  Put32(b, 40);
+  Put32(b, static_cast<std::uint32_t>(width));
+  Put32(b, static_cast<std::uint32_t>(height));
+  Put16(b, 1);
+  Put16(b, static_cast<std::uint32_t>(bits));
+  Put32(b, static_cast<std::uint32_t>(compression));
+  Put32(b, static_cast<std::uint32_t>(pixels.size()));
+  Put32(b, 2835);
+  Put32(b, 2835);
+  Put32(b, static_cast<std::uint32_t>(colours));
+  Put32(b, 0);
+  b.insert(b.end(), palette.begin(), palette.end());
+  b.insert(b.end(), pixels.begin(), pixels.end());
+  return b;
+}
+
+// Uncompressed rows of a pattern: `width` pixels of `bits` each.
+Bytes RowsOf(int width, int height, int bits) {
+  const std::size_t stride = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
+  Bytes rows(stride * static_cast<std::size_t>(height));
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<std::uint8_t>(i * 29 + i / stride * 7);
+  return rows;
+}
+
 TScreenRecord Screen(int model, int colourMode) {
   TScreenRecord r = DefaultScreenRecord();
   r.SetModel(static_cast<std::uint8_t>(model));
@@ -189,6 +238,21 @@ int main(int argc, char** argv) {
   }
   WriteLightSettings(folder, 0, light);
   Seed("set_light", "timed", {0x00}, folder.ReadAll(WorkFiles::SetLight(1)));
+  // Pictures: one of the delivered scan pictures as it stands, and small
+  // bitmaps of each depth a paint program saves.
+  {
+    const fs::path units = root.parent_path().parent_path() / "data" / WorkFiles::kBmpUnitsFolder;
+    const Bytes delivered = WorkFolder(units).ReadAll("8-1.bmp");
+    Seed("picture", "scan_unit", {0x00}, delivered);
+    Seed("picture", "mono", {0x08}, BmpOf(20, 5, 1, 0, 2, RowsOf(20, 5, 1)));
+    Seed("picture", "sixteen", {0x4A}, BmpOf(9, 4, 4, 0, 16, RowsOf(9, 4, 4)));
+    Seed("picture", "indexed", {0x9C}, BmpOf(7, 3, 8, 0, 256, RowsOf(7, 3, 8)));
+    // RLE8: a run of 5, three literal pixels, end of line, end of bitmap.
+    Seed("picture", "rle8", {0x03}, BmpOf(8, 2, 8, 1, 4, Bytes{5, 1, 0, 3, 2, 3, 1, 0, 0, 0, 8, 2, 0, 1}));
+    Seed("picture", "true_colour", {0xDF}, BmpOf(6, 6, 24, 0, 0, RowsOf(6, 6, 24)));
+    // Top-down rows: a negative height.
+    Seed("picture", "top_down", {0x61}, BmpOf(4, -3, 32, 0, 0, RowsOf(4, 3, 32)));
+  }
   std::cout << "seeds written to " << root << "\n";
   return 0;
 }

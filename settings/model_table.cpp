@@ -5,6 +5,15 @@
 
 #include "editor/screen_table.h"
 
+// The screen table refuses sizes beyond the largest screen of all models: no
+// model may drive more than that.
+static_assert([] {
+  for (const ModelInfo& m : kModels)
+    if (m.maxWidth > kScreenWidthMost || m.maxHeight > kScreenHeightMost || m.pixelLimit > kScreenPixelsMost)
+      return false;
+  return kWidthMax == kScreenWidthMost;
+}());
+
 namespace {
 
 constexpr std::array<const char*, 4> kDividers01{"2", "4", "6", "8"};

@@ -258,7 +258,13 @@ void SubtitlePanel::LoadTitleArea(int screenIndex) {
     }
   }
   Edt_TitleChange();
-  if (files.firstEntry) GuardCommand(prompter_, [this] { ApplyTitleStyle(); });
+  // The controls now show what the file's first entry says; writing them
+  // back would patch a file nobody changed (a style the controls cannot show,
+  // entries behind the first that differ), so loading only shows.
+  if (files.firstEntry) {
+    ShowStyleControls(Comb_TitleStyle->currentIndex());
+    GuardCommand(prompter_, [this] { ShowStoredPage(); });
+  }
   ApplyColourList(r.ColourMode());
 }
 

@@ -1,5 +1,6 @@
 #include "editor/screen_table.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "editor/screen_document.h"
@@ -9,12 +10,27 @@
 
 namespace {
 
+// Records of `fill` bytes with model i % 5 and a 256 x 128 screen (any other
+// size a fill gives is one no card has).
 Bytes SysSetupOf(std::uint16_t last, std::uint16_t current, std::size_t records, std::uint8_t fill = 0) {
   Bytes b(4 + records * kScreenRecordSize, fill);
   PutU16LE(b, 0, last);
   PutU16LE(b, 2, current);
-  for (std::size_t i = 0; i < records; ++i) b[4 + i * kScreenRecordSize] = static_cast<std::uint8_t>(i % 5);
+  for (std::size_t i = 0; i < records; ++i) {
+    const std::size_t at = 4 + i * kScreenRecordSize;
+    b[at] = static_cast<std::uint8_t>(i % 5);
+    PutI32LE(b, at + ScreenField::Width, 256);
+    PutI32LE(b, at + ScreenField::Height, 128);
+    PutI32LE(b, at + ScreenField::MainWidth, 256);
+    PutI32LE(b, at + ScreenField::MainHeight, 128);
+  }
   return b;
+}
+
+// The same file with one size field of record `record` set to `value`.
+Bytes WithSize(Bytes file, std::size_t record, std::size_t field, std::int32_t value) {
+  PutI32LE(file, 4 + record * kScreenRecordSize + field, value);
+  return file;
 }
 
 }  // namespace
@@ -78,6 +94,15 @@ TEST_F(ScreenTableTest, RefusedFilesLeaveTableIndexesAndFileUntouched) {
       {"fewer records than claimed", shortByOne},
       {"more records than the table holds", SysSetupOf(128, 0, 129)},
       {"current index beyond the records", SysSetupOf(2, 3, 3)},
+      // Sizes no model can have: each would size the screen's pictures.
+      {"width 2147483647", WithSize(SysSetupOf(2, 0, 3), 1, ScreenField::Width, 2147483647)},
+      {"0 x 65535",
+       WithSize(WithSize(SysSetupOf(2, 0, 3), 2, ScreenField::Width, 0), 2, ScreenField::Height, 65535)},
+      {"negative height", WithSize(SysSetupOf(2, 0, 3), 0, ScreenField::Height, -16)},
+      {"4096 x 512: beyond every pixel limit",
+       WithSize(WithSize(SysSetupOf(2, 0, 3), 0, ScreenField::Width, 4096), 0, ScreenField::Height, 512)},
+      {"main width beyond the widest", WithSize(SysSetupOf(2, 0, 3), 1, ScreenField::MainWidth, 1 << 20)},
+      {"main height beyond the highest", WithSize(SysSetupOf(2, 0, 3), 1, ScreenField::MainHeight, 513)},
   };
   for (const auto& c : cases) {
     doc.ScreenTable = TScreenTable{};
@@ -87,13 +112,41 @@ TEST_F(ScreenTableTest, RefusedFilesLeaveTableIndexesAndFileUntouched) {
     doc.CurrentScreenIndex = 1;
     const TScreenTable before = doc.ScreenTable;
     WriteFile("SysSetup", c.file);
-    EXPECT_THROW(LoadScreenSetup(folder_, doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable),
-                 IoError)
-        << c.what;
+    try {
+      LoadScreenSetup(folder_, doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
+      ADD_FAILURE() << c.what << ": loaded";
+    } catch (const IoError& e) {
+      EXPECT_THAT(e.what(),
+                  testing::StartsWith("屏幕参数文件 " + folder_.PathOf("SysSetup").string() + " 已损坏: "))
+          << c.what;
+    }
     EXPECT_EQ(doc.ScreenTable, before) << c.what;
     EXPECT_EQ(doc.LastScreenIndex, 1) << c.what;
     EXPECT_EQ(doc.CurrentScreenIndex, 1) << c.what;
     EXPECT_EQ(ReadFile("SysSetup"), c.file) << c.what;
+  }
+}
+
+TEST_F(ScreenTableTest, SizesSomeModelAllowsAreKeptAsStored) {
+  // Whatever the record's own model: the parameter dialog, not the load,
+  // holds a screen to its model.
+  struct Case {
+    std::int32_t width, height, mainWidth, mainHeight;
+  };
+  for (const Case c : {Case{4096, 256, 4096, 256}, Case{2048, 512, 2048, 480}, Case{32, 16, 32, 16},
+                       Case{16, 16, 16, -16}, Case{256, 16, 256, 0}}) {
+    const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height);
+    Bytes file = SysSetupOf(0, 0, 1);
+    file = WithSize(file, 0, ScreenField::Width, c.width);
+    file = WithSize(file, 0, ScreenField::Height, c.height);
+    file = WithSize(file, 0, ScreenField::MainWidth, c.mainWidth);
+    file = WithSize(file, 0, ScreenField::MainHeight, c.mainHeight);
+    WriteFile("SysSetup", file);
+    ASSERT_NO_THROW(LoadScreenSetup(folder_, doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable))
+        << what;
+    EXPECT_EQ(doc.ScreenTable[0].Width(), c.width) << what;
+    EXPECT_EQ(doc.ScreenTable[0].MainHeight(), c.mainHeight) << what;
+    EXPECT_EQ(ReadFile("SysSetup"), file) << what;
   }
 }
 
@@ -140,6 +193,7 @@ TEST_F(ScreenTableTest, TwoDocumentsSideBySideShareNothing) {
 
   other.CurrentInEffect = 7;
   other.PageTable[1].SourceName = "a.bmp";
+  other.ScreenTable[5] = DefaultScreenRecord();
   other.ScreenTable[5].SetModel(4);
   EXPECT_EQ(doc.CurrentInEffect, 0);
   EXPECT_TRUE(doc.PageTable[1].SourceName.empty());

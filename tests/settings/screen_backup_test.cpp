@@ -14,11 +14,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A SysSetup of `screens` records whose names tell the tables apart.
+// A SysSetup of `screens` records whose bytes tell the tables apart, each a
+// 256 x 128 screen.
 Bytes SysSetupOf(int screens, std::uint8_t tag) {
   Bytes b(kSysSetupHeaderSize + kScreenRecordSize * static_cast<std::size_t>(screens), tag);
   PutU16LE(b, 0, static_cast<std::uint16_t>(screens - 1));
   PutU16LE(b, 2, 0);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(screens); ++i) {
+    const std::size_t at = kSysSetupHeaderSize + i * kScreenRecordSize;
+    PutI32LE(b, at + ScreenField::Width, 256);
+    PutI32LE(b, at + ScreenField::Height, 128);
+    PutI32LE(b, at + ScreenField::MainWidth, 256);
+    PutI32LE(b, at + ScreenField::MainHeight, 128);
+  }
   return b;
 }
 
@@ -175,6 +183,15 @@ TEST_F(ScreenBackupTest, ABadOrMissingBackupChangesNothing) {
          const fs::path b = t.BackupWith(2);
          Bytes s = SysSetupOf(2, 0x22);
          PutU16LE(s, 0, 2);
+         WriteFileAt(b / "SysSetup", s);
+         return b;
+       },
+       "导入文件\"SysSetup\"失败！"},
+      {"a screen size no card has",
+       [](ScreenBackupTest& t) {
+         const fs::path b = t.BackupWith(2);
+         Bytes s = SysSetupOf(2, 0x22);
+         PutI32LE(s, kSysSetupHeaderSize + kScreenRecordSize + ScreenField::Width, 2147483647);
          WriteFileAt(b / "SysSetup", s);
          return b;
        },
