@@ -26,11 +26,22 @@ namespace {
 constexpr std::size_t kPageSize = 2048 * 512 * 2 / 8;
 constexpr int kPages = 6;
 
+// Patterned records still hold a size some card can have: the load refuses
+// any other, and the start must read what the save left.
+void GiveASize(TScreenRecord& r) {
+  r.SetWidth(256);
+  r.SetHeight(128);
+  r.SetMainWidth(256);
+  r.SetMainHeight(128);
+}
+
 TScreenTable Table(std::uint8_t fill) {
   TScreenTable table{};
-  for (std::size_t i = 0; i < table.size(); ++i)
+  for (std::size_t i = 0; i < table.size(); ++i) {
     for (std::size_t b = 0; b < kScreenRecordSize; ++b)
       table[i].bytes[b] = static_cast<std::uint8_t>(fill + i + b);
+    GiveASize(table[i]);
+  }
   return table;
 }
 
@@ -225,6 +236,7 @@ void PerformSave(std::string_view kind, const WorkFolder& folder) {
     // Record 10 lies across the first 4 KB boundary of the file.
     TScreenTable table = Table(0x10);
     table[10].bytes.fill(0xEE);
+    GiveASize(table[10]);
     RewriteScreenRecord(folder, table, 10);
   } else if (kind == "Imf") {
     Imf(0x80).Save(folder, WorkFiles::PingImf(1));
