@@ -16,6 +16,9 @@ if ((${#sources[@]} > 0)); then
   clang-format --dry-run --Werror "${sources[@]}"
 fi
 
+# Includes run downhill (app -> settings, tools -> link -> editor -> platform).
+"$root/scripts/check_includes.sh"
+
 BUILD_TARGETS="" "$root/scripts/build.sh"
 cd "$build"
 ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 300

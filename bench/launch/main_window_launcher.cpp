@@ -4,9 +4,9 @@
 // main window's first paint.
 #include <filesystem>
 
+#include "app/ui/program_run.h"
+#include "app/ui/tfrm_main.h"
 #include "bench/launch/first_paint.h"
-#include "editor/ui/program_run.h"
-#include "editor/ui/tfrm_main.h"
 #include "platform/work_folder.h"
 
 int main(int argc, char** argv) {

@@ -1,0 +1,62 @@
+#include "app/ui/program_run.h"
+
+#include <QApplication>
+
+#include "app/ui/tfrm_main.h"
+#include "editor/set_aside.h"
+#include "platform/command_guard.h"
+#include "platform/render/led_font.h"
+#include "platform/ui/display_check.h"
+#include "platform/ui/program_restart.h"
+#include "platform/ui/qt_prompter.h"
+#include "platform/ui/qt_translations.h"
+#include "platform/ui/single_instance.h"
+#include "platform/work_folder.h"
+
+int RunTessaview(int argc, char** argv, const ProgramStart& start) {
+  if (!CheckDisplay("Tessaview", argv[0])) return 2;
+  QApplication app(argc, argv);
+  // Qt's standard buttons and dialogs speak Chinese like the program.
+  const QtChineseTexts chinese;
+  // One instance: a later start tells the first and ends, showing nothing.
+  SingleInstance instance(QString::fromUtf8(kMainWindowTitle));
+  if (!ClaimFirstInstance(instance, argc, argv)) return 0;
+  // The first instance has no use for WM_SECONDINSTANCE: it is read and
+  // dropped, and the window is not brought forward.
+
+  QApplication::setApplicationName(QString::fromUtf8(kMainWindowTitle));
+  QApplication::setApplicationDisplayName(QString::fromUtf8(kMainWindowTitle));
+  // The program folder of the run; the window, the dialogs and the
+  // transfers all work in it. A run killed while saving may have left a
+  // patch half done, a change of several files part made, or the files an
+  // area change erases moved aside: all is put right before anything reads
+  // the folder.
+  WorkFolder folder;
+  {
+    QtPrompter early;
+    if (!GuardCommand(early, [&] {
+          folder = start.programFolder();
+          FinishInterruptedChanges(folder);
+        }))
+      return 1;
+  }
+  QtPrompter prompter(folder.Dir());
+  InstallLedFontSubstitutes();
+
+  // The one screen document of the run; the window and everything it starts
+  // work on it.
+  int code = 0;
+  bool restart = false;
+  {
+    ScreenDocument doc;
+    TFrm_Main window(doc, folder, prompter);
+    if (start.beforeShow) start.beforeShow(window);
+    window.show();
+    code = app.exec();
+    restart = window.RestartRequested();
+  }
+  // The window is gone and wrote nothing more; an import's restart starts
+  // the program anew from the same file.
+  FinishRun(instance, QCoreApplication::applicationFilePath(), restart);
+  return code;
+}
