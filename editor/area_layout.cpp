@@ -170,11 +170,20 @@ void RunAreaCommand(AreaCommand command, int index, const WorkFolder& folder, TS
   try {
     for (const auto& name : FilesErasedByLayoutReset(index, InfoOf(command).resetMode))
       aside.MoveAside(index, after, name);
-    slot = after;
+  } catch (...) {
+    aside.PutBack();
+    throw;
+  }
+  slot = after;
+  try {
     SaveScreenSetup(folder, maxIndex, currentIndex, table);
   } catch (...) {
-    slot = before;
-    aside.PutBack();
+    if (SysSetupHolds(folder, table, maxIndex)) {
+      aside.Drop();
+    } else {
+      slot = before;
+      aside.PutBack();
+    }
     throw;
   }
   aside.Drop();

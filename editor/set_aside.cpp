@@ -1,5 +1,6 @@
 #include "editor/set_aside.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -96,6 +97,14 @@ std::optional<std::vector<TScreenRecord>> StoredRecords(const WorkFolder& folder
 }
 
 }  // namespace
+
+bool SysSetupHolds(const WorkFolder& folder, const TScreenTable& table, std::int32_t maxIndex) {
+  const auto stored = StoredRecords(folder);
+  if (!stored || maxIndex < 0 || stored->size() != static_cast<std::size_t>(maxIndex) + 1 ||
+      stored->size() > table.size())
+    return false;
+  return std::equal(stored->begin(), stored->end(), table.begin());
+}
 
 void RenameFile(const fs::path& from, const fs::path& to) {
   std::error_code ec;

@@ -54,6 +54,12 @@ class SetAsideFiles {
   std::vector<Moved> moved_;
 };
 
+// Whether SysSetup holds records 0..maxIndex of `table`. A save of SysSetup
+// that throws may still have put it in place (only the folder's sync after
+// the rename failed); the files set aside for it then belong to the old
+// layout and go, and the table stays as saved.
+bool SysSetupHolds(const WorkFolder& folder, const TScreenTable& table, std::int32_t maxIndex);
+
 // The fingerprint a set-aside name carries for a record.
 std::uint64_t RecordFingerprint(const TScreenRecord& record);
 

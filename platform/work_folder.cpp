@@ -558,7 +558,11 @@ void WorkFolder::WriteTogether(std::span<const FileChange> changes) const {
     const std::string text = IntentText(steps);
     WriteThroughTemp(intent, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   } catch (...) {
+    // The intent file may be in place already (only the folder's sync after
+    // its rename failed): without its staged files it would still erase at
+    // the next start, so it goes too.
     for (const auto& p : staged) ::unlink(p.c_str());
+    ::unlink(intent.c_str());
     throw;
   }
   // From here on the change is made: a step that fails leaves the intent

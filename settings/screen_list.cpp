@@ -297,10 +297,12 @@ std::vector<std::string> CleanUpOnClose(ScreenListRefs s, const WorkFolder& fold
   std::vector<std::string> failures;
   const TScreenTable before = s.table;
   SetAsideFiles aside(folder);
+  bool anyChanged = false;
   const int last = std::min<int>(s.lastIndex, kScreenSlots - 1);
   for (int i = 0; i <= last; ++i) {
     TScreenRecord& r = s.table[static_cast<std::size_t>(i)];
     if (r.Changed() != 1) continue;
+    anyChanged = true;
     r.SetHasClock(0);
     r.SetHasTemperature(0);
     r.SetHasSubtitle(0);
@@ -308,18 +310,25 @@ std::vector<std::string> CleanUpOnClose(ScreenListRefs s, const WorkFolder& fold
     r.SetTimePage(0);
     ApplyAreaLayout(r);
     SetAsideScreenFiles(aside, i, r, failures);
-    if (clearTimeAreas) clearTimeAreas();
   }
   for (int n = s.lastIndex + 2; n <= kMaxScreens + 1; ++n)
     for (const std::string& name : FilesOfUnusedNumber(n)) EraseNoting(folder, name, failures);
+  // The time areas are cleared only with the change in SysSetup, so a save
+  // that fails leaves the screens and their areas as they were.
   try {
     SaveScreenSetup(folder, s.lastIndex, s.currentIndex, s.table);
   } catch (...) {
-    s.table = before;
-    aside.PutBack();
+    if (SysSetupHolds(folder, s.table, s.lastIndex)) {
+      aside.Drop();
+      if (anyChanged && clearTimeAreas) clearTimeAreas();
+    } else {
+      s.table = before;
+      aside.PutBack();
+    }
     throw;
   }
   aside.Drop();
+  if (anyChanged && clearTimeAreas) clearTimeAreas();
   return failures;
 }
 
