@@ -8,12 +8,14 @@
 // A label sits 3 pixels right of and below its area's X and Y (the image's
 // margin on the sign panel): one rule for adding, dragging and loading, so
 // the stored place is the one the user sees.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/bytes.h"
 #include "platform/clock.h"
@@ -119,6 +121,24 @@ struct TimeAreaLimits {
   int minX = 0, maxX = 0, minY = 0, maxY = 0;
 };
 TimeAreaLimits LimitsForLabel(int imageLeft, int imageTop, int imageWidth, int imageHeight, LabelSize size);
+// The editors' range of one axis: a label larger than the image has only its
+// least place.
+inline int LeastX(const TimeAreaLimits& lim) {
+  return lim.minX;
+}
+inline int MostX(const TimeAreaLimits& lim) {
+  return std::max(lim.minX, lim.maxX);
+}
+inline int LeastY(const TimeAreaLimits& lim) {
+  return lim.minY;
+}
+inline int MostY(const TimeAreaLimits& lim) {
+  return std::max(lim.minY, lim.maxY);
+}
+// A place (x, y) held to the limits.
+inline std::pair<int, int> HeldToLimits(int x, int y, const TimeAreaLimits& lim) {
+  return {std::clamp(x, LeastX(lim), MostX(lim)), std::clamp(y, LeastY(lim), MostY(lim))};
+}
 
 // Dragging a label by (dx, dy) over the image at `image` (sign-panel
 // coordinates): each axis moves only while the label stays inside the image,

@@ -421,32 +421,27 @@ void TFrm_Time::ShowPlace(int slot) {
   const TimeAreaLimits lim = areas_.LimitsOf(slot);
   const bool filling = filling_;
   filling_ = true;
-  x->setRange(lim.minX, std::max(lim.minX, lim.maxX));
-  y->setRange(lim.minY, std::max(lim.minY, lim.maxY));
+  x->setRange(LeastX(lim), MostX(lim));
+  y->setRange(LeastY(lim), MostY(lim));
   x->setValue(r.X());
   y->setValue(r.Y());
   filling_ = filling;
-  if (x->value() == r.X() && y->value() == r.Y()) return;
-  r.SetX(x->value());
-  r.SetY(y->value());
-  areas_.Relabel(slot, ToUtf8(areas_.Label(slot)->text()));
-  areas_.Rewrite();
 }
 
-void TFrm_Time::LabelResized(int slot) {
-  if (slot == areas_.CurrentTimeArea()) {
-    ShowPlace(slot);
-    return;
-  }
+void TFrm_Time::HoldPlace(int slot) {
+  if (!areas_.Label(slot)) return;
   TTimeAreaRecord& r = areas_.Area(slot);
-  const TimeAreaLimits lim = areas_.LimitsOf(slot);
-  const int x = std::clamp(r.X(), lim.minX, std::max(lim.minX, lim.maxX));
-  const int y = std::clamp(r.Y(), lim.minY, std::max(lim.minY, lim.maxY));
+  const auto [x, y] = HeldToLimits(r.X(), r.Y(), areas_.LimitsOf(slot));
   if (x == r.X() && y == r.Y()) return;
   r.SetX(x);
   r.SetY(y);
   areas_.Relabel(slot, ToUtf8(areas_.Label(slot)->text()));
   areas_.Rewrite();
+}
+
+void TFrm_Time::LabelResized(int slot) {
+  HoldPlace(slot);
+  if (slot == areas_.CurrentTimeArea()) ShowPlace(slot);
 }
 
 QCheckBox* TFrm_Time::BoxOf(ClockPart part) const {
@@ -562,6 +557,7 @@ void TFrm_Time::CheckBoxClick(ClockPart part) {
     areas_.Relabel(slot, caption);
     areas_.Rewrite();
     areas_.SelectTimeLabel(slot);
+    HoldPlace(slot);
     ShowTimeAreaSettings(slot);
     return;
   }
@@ -632,6 +628,7 @@ void TFrm_Time::BitBtn_RockonClick() {
   q.y = SpEdt_Y2->value();
   q.moment = Target();
   main_.AddTimeArea(q, {});
+  HoldPlace(slot);
   ShowTimeAreaSettings(slot);
   areas_.SelectTimeLabel(areas_.CurrentTimeArea());
 }

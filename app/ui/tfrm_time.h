@@ -92,9 +92,12 @@ class TFrm_Time : public QDockWidget, private GlyphFontHolder {
   SignTimeFont GlyphFont() const override;
   // The font block of SignTime<N> as loaded: shown in the glyph tab.
   void ShowGlyphFont(const SignTimeFont& font) override;
-  // The position editors of the slot's kind get the range of its label; a
-  // place beyond it is held to it, in the record and the file too.
+  // The position editors of the slot's kind get the range of its label and
+  // show its place; showing writes nothing.
   void ShowPlace(int slot);
+  // After an edit that added or resized the slot's label: a place beyond its
+  // range is held to it, in the record and the file.
+  void HoldPlace(int slot);
   // A resized label: the selected one's editors follow, and any label is
   // kept on the image.
   void LabelResized(int slot);

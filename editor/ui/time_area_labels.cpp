@@ -218,8 +218,7 @@ void TimeAreaLabels::Released(TTimeLabel* label, Qt::MouseButton button) {
   const TimeAreaLimits lim = LimitsOf(slot);
   // The stored place is the editors' value after their limits, and the label
   // shows that place.
-  const int x = std::clamp(TimeAreaPos(SnapLabelLeft(label->x())), lim.minX, std::max(lim.minX, lim.maxX));
-  const int y = std::clamp(TimeAreaPos(label->y()), lim.minY, std::max(lim.minY, lim.maxY));
+  const auto [x, y] = HeldToLimits(TimeAreaPos(SnapLabelLeft(label->x())), TimeAreaPos(label->y()), lim);
   label->move(TimeLabelPos(x), TimeLabelPos(y));
   TTimeAreaRecord& r = slots_[slot];
   if (r.X() != x || r.Y() != y) {

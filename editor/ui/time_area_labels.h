@@ -82,7 +82,12 @@ class TimeAreaLabels : public QObject {
   TimeAreaLimits LimitsOf(int slot) const;
 
   // The tool window of this visit, or none; it goes before the window does.
-  void SetFontHolder(GlyphFontHolder* holder) { fontHolder_ = holder; }
+  // A window that goes leaves its choice behind for the labels still shown,
+  // so a later drag writes the font the user chose.
+  void SetFontHolder(GlyphFontHolder* holder) {
+    if (fontHolder_ && !holder) loadedFont_ = fontHolder_->GlyphFont();
+    fontHolder_ = holder;
+  }
   GlyphFontHolder* FontHolder() const { return fontHolder_; }
   // The glyph font (name in GBK): the tool window's choice, else what the
   // last load found, else the defaults.
