@@ -115,10 +115,7 @@ MainAreaPanel::MainAreaPanel(ScreenDocument& doc, const WorkFolder& folder, Prom
   connect(TrVew_File, &QTreeWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { PopupMenu_Tree->popup(TrVew_File->viewport()->mapToGlobal(at)); });
   // By keys, below the current node, as the right button opens it on the node.
-  PopupOnMenuKeys(TrVew_File, TrVew_File->viewport(), [this] {
-    const QRect r = TrVew_File->visualItemRect(TrVew_File->currentItem());
-    return r.isValid() ? QPoint(r.left() + r.height(), r.bottom()) : QPoint(0, 0);
-  });
+  PopupOnMenuKeys(TrVew_File, TrVew_File->viewport(), [this] { return BelowCurrentItem(*TrVew_File); });
 }
 
 MainNodeRef MainAreaPanel::RefOf(QTreeWidgetItem* item) const {

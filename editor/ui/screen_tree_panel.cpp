@@ -1,7 +1,6 @@
 #include "editor/ui/screen_tree_panel.h"
 
 #include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -25,6 +24,9 @@ ScreenTreePanel::ScreenTreePanel(QWidget* parent) : QWidget(parent) {
   tree_->setSelectionMode(QAbstractItemView::SingleSelection);
   tree_->installEventFilter(this);
   tree_->viewport()->installEventFilter(this);
+  // Installed last, so it sees the keys first; the context-menu event it
+  // sends comes to this panel's filter as the platform's own would.
+  PopupOnMenuKeys(tree_, tree_, [this] { return tree_->viewport()->mapTo(tree_, KeyboardPopupPlace()); });
   layout->addWidget(tree_);
 
   groupPanel_ = new QWidget(this);
@@ -84,9 +86,7 @@ int ScreenTreePanel::ScreenIndexOf(QTreeWidgetItem* item) {
 }
 
 QPoint ScreenTreePanel::KeyboardPopupPlace() const {
-  // Below the selected node, as a mouse user would open it on the node.
-  const QRect r = tree_->visualItemRect(tree_->currentItem());
-  return r.isValid() ? QPoint(r.left() + r.height(), r.bottom()) : QPoint(0, 0);
+  return BelowCurrentItem(*tree_);
 }
 
 void ScreenTreePanel::ShowGroupPanel(bool shown, int treeHeight) {
@@ -100,17 +100,6 @@ void ScreenTreePanel::ShowGroupPanel(bool shown, int treeHeight) {
 }
 
 bool ScreenTreePanel::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == tree_ && event->type() == QEvent::KeyPress &&
-      IsContextMenuKey(*static_cast<QKeyEvent*>(event))) {
-    // Not every platform turns these keys into a context-menu event (X11
-    // does for the Menu key only, offscreen for neither); where one does,
-    // the popup it opened takes the key before it gets here.
-    const QPoint place = KeyboardPopupPlace();
-    QContextMenuEvent menu(QContextMenuEvent::Keyboard, tree_->viewport()->mapTo(tree_, place),
-                           tree_->viewport()->mapToGlobal(place));
-    QCoreApplication::sendEvent(tree_, &menu);
-    return true;
-  }
   if (watched == tree_ && event->type() == QEvent::ContextMenu) {
     auto* menu = static_cast<QContextMenuEvent*>(event);
     // The mouse's popup opened on the press, below.

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QWidget>
 
 namespace {
@@ -52,4 +53,9 @@ bool IsContextMenuKey(const QKeyEvent& key) {
 
 void PopupOnMenuKeys(QWidget* keys, QWidget* target, std::function<QPoint()> place) {
   keys->installEventFilter(new MenuKeyFilter(keys, target, std::move(place)));
+}
+
+QPoint BelowCurrentItem(const QTreeWidget& tree) {
+  const QRect r = tree.visualItemRect(tree.currentItem());
+  return r.isValid() ? QPoint(r.left() + r.height(), r.bottom()) : QPoint(0, 0);
 }

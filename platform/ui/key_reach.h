@@ -7,6 +7,8 @@
 #include <QString>
 #include <functional>
 
+class QTreeWidget;
+
 class QKeyEvent;
 class QToolBar;
 class QWidget;
@@ -27,3 +29,7 @@ bool IsContextMenuKey(const QKeyEvent& key);
 // event at `place()` in `target`'s coordinates, as the mouse's right button
 // opens it through the same event.
 void PopupOnMenuKeys(QWidget* keys, QWidget* target, std::function<QPoint()> place);
+
+// Where a tree's popup opens by keys, in its viewport's coordinates: below
+// the current node, as the mouse opens it on the node.
+QPoint BelowCurrentItem(const QTreeWidget& tree);
