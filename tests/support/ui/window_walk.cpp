@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/render/qt_text.h"
+#include "support/ui/heard.h"
 
 namespace {
 
@@ -148,8 +149,7 @@ std::vector<std::string> HeardButtons(QWidget* w) {
   std::vector<std::string> out;
   for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
     if (!b->isVisible() || !qobject_cast<QDialogButtonBox*>(b->parentWidget())) continue;
-    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
-    out.push_back(ToUtf8(a->text(QAccessible::Name).remove(mnemonic).trimmed()));
+    out.push_back(ToUtf8(QString::fromStdString(Heard(b)).remove(mnemonic).trimmed()));
   }
   return out;
 }
