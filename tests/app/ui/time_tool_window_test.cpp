@@ -392,6 +392,32 @@ void PressKeyOn(QWidget* w, Qt::Key key, int times = 1) {
   }
 }
 
+// A place beyond the editors' range, as a file from another size of sign
+// holds it: showing it holds the editors, not the file.
+TEST_F(TimeToolWindowTest, ShowingAPlaceBeyondTheRangeWritesNothing) {
+  TScreenRecord r = TimeScreen(2, kCommRS232, 2);
+  r.SetWidth(128);
+  r.SetMainWidth(128);
+  TFrm_Main& w = OpenWith(r);
+  TFrm_Time& t = OpenTool(w);
+  SetTarget(t, LocalDateTime::Of(2026, 3, 2, 21, 7, 30));
+  t.Radio_Hour->click();
+  t.BitBtn_Rockon->click();
+  ASSERT_EQ(Heard(w.TimeAreas->Label(1)), "36小时");
+  SelectPage(w, 1);
+  Bytes file = ReadFile("SignTime1");
+  PutI32LE(file, 31 + 12, 128);  // X beyond 80, the most a 48-wide label has
+  WriteFile("SignTime1", file);
+
+  TFrm_Time& again = OpenTool(w);
+  ASSERT_TRUE(w.TimeAreas->Label(1));
+  again.ShowTimeAreaSettings(1);
+  EXPECT_EQ(again.SpEdt_X2->value(), 80);
+  EXPECT_EQ(ReadFile("SignTime1"), file) << "a look writes nothing";
+  PressKeyOn(again.SpEdt_X2, Qt::Key_Down);
+  EXPECT_EQ(GetI32LE(ReadFile("SignTime1"), 31 + 12), 72) << "the user's step stores what the editor shows";
+}
+
 TEST_F(TimeToolWindowTest, ThePlaceEditorsKeepTheAreaOnTheSign) {
   // "36小时" on a 128 x 32 sign: 48 x 16 at size 12, 96 x 32 at size 24.
   struct Row {
