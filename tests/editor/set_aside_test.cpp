@@ -100,3 +100,15 @@ TEST_F(SetAsideTest, MovedFilesGoBackOrGo) {
 }
 
 }  // namespace
+
+// After a save of SysSetup threw, the caller asks whether it is in place all
+// the same: only the very records asked for count.
+TEST_F(SetAsideTest, SysSetupHoldsOnlyTheTableItWasSavedWith) {
+  EXPECT_TRUE(SysSetupHolds(folder_, table_, 1));
+  EXPECT_FALSE(SysSetupHolds(folder_, table_, 0)) << "one record fewer than stored";
+  TScreenTable changed = table_;
+  changed[1].SetHasSubtitle(1);
+  EXPECT_FALSE(SysSetupHolds(folder_, changed, 1));
+  folder_.Erase(kSysSetupName);
+  EXPECT_FALSE(SysSetupHolds(folder_, table_, 1)) << "a missing SysSetup holds nothing";
+}
