@@ -344,6 +344,17 @@ TEST_F(TabletTest, CommandsThatReplaceTheTextAskFirstAboutUnsavedChanges) {
   std::string text;
   for (const RtfRun& run : written.paragraphs[0].runs) text += GbkToUtf8(run.text);
   EXPECT_EQ(FromUtf8(text), changed);
+
+  // Nothing changed since the last save: no question.
+  Type(pad.RichEdit1, QStringLiteral("new"));
+  prompter_.ChooseFile((Dir() / "Documents" / "new.rtf").string());
+  ::PressKey(Qt::Key_S, Qt::ControlModifier);
+  ASSERT_TRUE(FileExists("Documents/new.rtf"));
+  prompter_.Clear();
+  prompter_.ChooseFile(other);
+  ::PressKey(Qt::Key_O, Qt::ControlModifier);
+  EXPECT_TRUE(prompter_.Messages().empty());
+  EXPECT_EQ(pad.RichEdit1->toPlainText(), changed) << "other.rtf as saved above";
 }
 
 // "另存为" writes the chosen file only: the open document's file keeps what
