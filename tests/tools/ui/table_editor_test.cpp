@@ -594,4 +594,19 @@ TEST_F(TableEditorWindow, ThePropertiesOfAnOpenedTableChangeOnlyWhatTheUserChang
   EXPECT_EQ(shown, (QStringList{"红色", "1", "1"}));
   EXPECT_EQ(e.Document().ClientLineColor(), kTableRed);
   EXPECT_EQ(e.Margins(), (std::array<std::int32_t, 4>{1, 1, 1, 1}));
+
+  // Once the dialog has set the table, it shows what it set.
+  WhenOpen<TFrmPara>([&](TFrmPara* d) {
+    ASSERT_TRUE(Choose(d->ColorComboBox1, "绿色"));
+    d->UpArrows[4]->click();  // left margin 2
+  });
+  SetProperty(e, nullptr, {});
+  ASSERT_EQ(e.Document().ClientLineColor(), kTableGreen);
+  e.Document().SetRowHeight(1, 33);
+  const Bytes set = e.Document().Serialize();
+  shown.clear();
+  WhenOpen<TFrmPara>([&](TFrmPara* d) { shown << d->ColorComboBox1->currentText() << d->Edit6->text(); });
+  SetProperty(e, nullptr, {});
+  EXPECT_EQ(shown, (QStringList{"绿色", "2"}));
+  EXPECT_TRUE(e.Document().Serialize() == set) << "OK with nothing changed changed the table";
 }
