@@ -262,14 +262,67 @@ TableCell TableDocument::DefaultCell(std::int32_t col, std::int32_t row) const {
   return c;
 }
 
+namespace {
+
+struct MergeRect {
+  std::int32_t left, top, right, bottom;
+  friend bool operator==(const MergeRect&, const MergeRect&) = default;
+};
+
+MergeRect MergeRectOf(const TableCell& c) {
+  return {c.MergeLeft(), c.MergeTop(), c.MergeRight(), c.MergeBottom()};
+}
+
+// The merge block of every cell of a cols × rows grid (column by column):
+// a block counts only when it lies inside the grid and every cell in it
+// names that very block; any other cell stands alone. Two whole blocks share
+// no cell, and a check stops at its first stray cell, so this looks at each
+// cell a bounded number of times.
+std::vector<MergeRect> WholeBlocks(const std::vector<TableCell>& cells, std::int32_t cols,
+                                   std::int32_t rows) {
+  std::vector<MergeRect> blocks;
+  blocks.reserve(cells.size());
+  for (std::int32_t c = 0; c < cols; ++c)
+    for (std::int32_t r = 0; r < rows; ++r) blocks.push_back({c, r, c, r});
+  auto at = [rows](std::int32_t c, std::int32_t r) {
+    return static_cast<std::size_t>(c) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(r);
+  };
+  for (std::int32_t c = 0; c < cols; ++c) {
+    for (std::int32_t r = 0; r < rows; ++r) {
+      const MergeRect b = MergeRectOf(cells[at(c, r)]);
+      if (b.left != c || b.top != r || b.right < c || b.bottom < r || b.right >= cols || b.bottom >= rows ||
+          (b.right == c && b.bottom == r))
+        continue;
+      bool whole = true;
+      for (std::int32_t x = b.left; whole && x <= b.right; ++x)
+        for (std::int32_t y = b.top; whole && y <= b.bottom; ++y) whole = MergeRectOf(cells[at(x, y)]) == b;
+      if (!whole) continue;
+      for (std::int32_t x = b.left; x <= b.right; ++x)
+        for (std::int32_t y = b.top; y <= b.bottom; ++y) blocks[at(x, y)] = b;
+    }
+  }
+  return blocks;
+}
+
+}  // namespace
+
 void TableDocument::Resize(std::int32_t cols, std::int32_t rows) {
   const std::int32_t oldCols = ColCount(), oldRows = RowCount();
+  // A cell keeps its place in the block it was in, cut to the new grid: a
+  // block that reached past the edge would otherwise count again over the
+  // new cells of a later resize, each of which stands alone. The cut keeps
+  // the block's top-left cell, which holds what the block shows, as deleting
+  // columns or rows does.
+  const std::vector<MergeRect> blocks = WholeBlocks(cells_, oldCols, oldRows);
   std::vector<TableCell> cells;
   cells.reserve(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
   for (std::int32_t c = 0; c < cols; ++c) {
     for (std::int32_t r = 0; r < rows; ++r) {
       if (c < oldCols && r < oldRows) {
-        cells.push_back(std::move(cells_[static_cast<std::size_t>(c) * oldRows + r]));
+        const std::size_t old = static_cast<std::size_t>(c) * oldRows + r;
+        const MergeRect& b = blocks[old];
+        cells.push_back(std::move(cells_[old]));
+        cells.back().SetMerge(b.left, b.top, std::min(b.right, cols - 1), std::min(b.bottom, rows - 1));
       } else {
         cells.push_back(DefaultCell(c, r));
       }

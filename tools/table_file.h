@@ -212,8 +212,10 @@ class TableDocument {
   std::span<const std::uint8_t> GridProps() const { return props_; }
 
   // Resizes the grid: new columns and rows get the default extents and
-  // default cells; cells that remain keep their content. Counts below 1 are
-  // read as 1.
+  // default cells, each a cell alone; cells that remain keep their content.
+  // A merge block that reaches past the new edge is cut to it, and a block
+  // that is not whole (not every cell in it names it) falls apart into
+  // single cells. Counts below 1 are read as 1.
   void SetColCount(std::int32_t cols);
   void SetRowCount(std::int32_t rows);
 

@@ -31,6 +31,9 @@ bool TableSession::SetPageGeometry(std::int32_t pageWidth, std::int32_t pageHeig
 void TableSession::LoadTableFile(const std::filesystem::path& path) {
   TableDocument loaded = LoadTableDocument(path);
   doc_ = std::move(loaded);
+  // The table's own margins become the editor's, so that the preview, the
+  // properties dialog and the next save keep what the file holds.
+  margins_ = ClampTableMargins(pageWidth_, pageHeight_, doc_.Margins());
 }
 
 void TableSession::SaveTableFile(const std::filesystem::path& path) const {

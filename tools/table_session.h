@@ -38,8 +38,9 @@ class TableSession {
   const std::array<std::int32_t, 4>& Margins() const { return margins_; }
 
   // Loads a table file into a new document that replaces the current one only
-  // when the whole file was accepted; a refused file changes nothing. Throws
-  // IoError with the refusal's message.
+  // when the whole file was accepted; a refused file changes nothing. The
+  // file's margins become the stored margins. Throws IoError with the
+  // refusal's message.
   void LoadTableFile(const std::filesystem::path& path);
   // Saves through a temporary file renamed over the old one.
   void SaveTableFile(const std::filesystem::path& path) const;

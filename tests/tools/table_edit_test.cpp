@@ -116,6 +116,78 @@ TEST(TableEditor, MergeSplitAndColumnRowEditingKeepBlocksWhole) {
   EXPECT_GE(TablePageCount(doc), 1);
 }
 
+// Every cell names a block inside the grid that holds it, and every cell in
+// that block names the same block.
+::testing::AssertionResult BlocksWhole(const TableDocument& doc) {
+  for (int c = 0; c < doc.ColCount(); ++c) {
+    for (int r = 0; r < doc.RowCount(); ++r) {
+      const TableCell& cell = doc.Cell(c, r);
+      const TableRange b{cell.MergeLeft(), cell.MergeTop(), cell.MergeRight(), cell.MergeBottom()};
+      if (b.left < 0 || b.top < 0 || b.right >= doc.ColCount() || b.bottom >= doc.RowCount() ||
+          !b.Contains(c, r))
+        return ::testing::AssertionFailure() << "cell " << c << "," << r << " names a block off the grid";
+      for (int x = b.left; x <= b.right; ++x)
+        for (int y = b.top; y <= b.bottom; ++y)
+          if (!(MergeBlockOf(doc, x, y) == b))
+            return ::testing::AssertionFailure()
+                   << "cell " << x << "," << y << " is not in the block of " << c << "," << r;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Lowering the column or row count cuts a block to the grid; raising it
+// again adds cells that each stand alone.
+TEST(TableEditor, AResizeLeavesOnlyWholeBlocksCutToTheGrid) {
+  struct Case {
+    const char* name;
+    TableRange merged;
+    bool cols;
+    int lowered, raised;  // counts, the title column or row included
+    TableRange cut;       // the block after lowering (and after raising)
+  };
+  const Case cases[] = {
+      {"columns: the block cut to one cell", {2, 1, 4, 1}, true, 3, 5, {2, 1, 2, 1}},
+      {"columns: the block cut to two", {1, 1, 3, 2}, true, 3, 6, {1, 1, 2, 2}},
+      {"rows: the block cut to one cell", {1, 2, 1, 4}, false, 3, 6, {1, 2, 1, 2}},
+      {"rows: the block cut to two", {1, 1, 2, 3}, false, 3, 5, {1, 1, 2, 2}},
+      {"a block inside the grid stays", {1, 1, 2, 2}, true, 4, 5, {1, 1, 2, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TableDocument doc(5, 5);
+    MergeCells(doc, c.merged);
+    doc.Cell(c.merged.left, c.merged.top).foreText = "M";
+    auto resize = [&](int n) { c.cols ? doc.SetColCount(n) : doc.SetRowCount(n); };
+    resize(c.lowered);
+    EXPECT_TRUE(BlocksWhole(doc));
+    EXPECT_EQ(MergeBlockOf(doc, c.merged.left, c.merged.top), c.cut);
+    resize(c.raised);
+    EXPECT_TRUE(BlocksWhole(doc));
+    EXPECT_EQ(MergeBlockOf(doc, c.merged.left, c.merged.top), c.cut);
+    EXPECT_EQ(doc.Cell(c.merged.left, c.merged.top).foreText, "M");
+    for (int i = c.lowered; i < c.raised; ++i) {
+      const int col = c.cols ? i : c.merged.left, row = c.cols ? c.merged.top : i;
+      EXPECT_TRUE(MergeBlockOf(doc, col, row).IsSingleCell()) << col << "," << row;
+    }
+  }
+
+  // A file saved with a block that reached past the grid (cell 2,1 naming
+  // 2,1 to 4,1 in a grid of 3 columns) does not revive it when the grid
+  // grows, nor does a block some of whose cells name another.
+  TableDocument doc(3, 3);
+  doc.Cell(2, 1).SetMerge(2, 1, 4, 1);
+  doc.SetColCount(5);
+  EXPECT_TRUE(BlocksWhole(doc));
+  EXPECT_TRUE(MergeBlockOf(doc, 2, 1).IsSingleCell());
+  doc.Cell(1, 1).SetMerge(1, 1, 2, 2);
+  doc.Cell(2, 1).SetMerge(1, 1, 2, 2);
+  doc.Cell(1, 2).SetMerge(1, 1, 2, 2);  // 2,2 stands alone
+  doc.SetRowCount(4);
+  EXPECT_TRUE(BlocksWhole(doc));
+  EXPECT_TRUE(MergeBlockOf(doc, 1, 1).IsSingleCell());
+}
+
 class TableEditorFiles : public TempProgramFolderTest {};
 
 TEST_F(TableEditorFiles, FormattingSurvivesSaveAndLoadByteForByte) {

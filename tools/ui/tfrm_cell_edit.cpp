@@ -404,6 +404,7 @@ TableRange TFrm_CellEdit::Selection() const {
 
 void TFrm_CellEdit::LoadTableFile(const std::filesystem::path& path) {
   renderer_.LoadTableFile(path);
+  tableOpened_ = true;
   SyncGrid();
 }
 

@@ -45,6 +45,9 @@ class TFrm_CellEdit : public QDialog {
   TableSession::Geometry GetPageGeometry() const { return renderer_.Session().GetPageGeometry(); }
   const std::array<std::int32_t, 4>& Margins() const { return renderer_.Session().Margins(); }
   void LoadTableFile(const std::filesystem::path& path);
+  // True once a table file was opened: the table then has line colour and
+  // margins of its own, which the properties dialog shows.
+  bool TableOpened() const { return tableOpened_; }
   int GetPageCount() { return renderer_.GetPageCount(); }
   void DrawPage(QPainter& painter, const QRect& rect, int page) { renderer_.DrawPage(painter, rect, page); }
   void FitGridToPage(int kind);
@@ -117,6 +120,7 @@ class TFrm_CellEdit : public QDialog {
   // first showed it: Escape does not close the window then.
   bool tableChanged_ = false;
   bool shown_ = false;
+  bool tableOpened_ = false;
   // True while the tool bars are set to show the current cell.
   bool showingCell_ = false;
   int page_ = 0, pageCount_ = 0;

@@ -86,10 +86,34 @@ void TFrmPara::showEvent(QShowEvent* event) {
 
 void TFrmPara::FormShow() {
   const TableSession::Geometry g = editor_->GetPageGeometry();
+  const TableDocument& doc = editor_->Document();
   ColorComboBox1->SetColorModel(g.colourModel);
-  ColorComboBox1->setCurrentIndex(1);
-  Edit2->setText(QString::number(editor_->Document().RowCount() - 1));
-  Edit4->setText(QString::number(editor_->Document().ColCount() - 1));
+  shown_.own = applied_ || editor_->TableOpened();
+  if (shown_.own) {
+    const std::uint32_t line = doc.ClientLineColor();
+    const int item = TableItemOfColour(line);
+    // A colour the list does not offer (green on a one-colour sign, a
+    // system colour from another program's file) shows as no item, and
+    // stays as it is unless the user picks one.
+    const bool listed = TableColourOfItem(item) == line && item < ColorComboBox1->count();
+    ColorComboBox1->setCurrentIndex(listed ? item : -1);
+    shown_.props.lineColour = line;
+    const std::array<std::int32_t, 4>& m = editor_->Margins();
+    Edit6->setText(QString::number(m[0]));
+    Edit3->setText(QString::number(m[1]));
+    Edit7->setText(QString::number(m[2]));
+    Edit5->setText(QString::number(m[3]));
+  } else {
+    ColorComboBox1->setCurrentIndex(1);
+    shown_.props.lineColour = kTableRed;
+  }
+  shown_.lineColourItem = ColorComboBox1->currentIndex();
+  Edit2->setText(QString::number(doc.RowCount() - 1));
+  Edit4->setText(QString::number(doc.ColCount() - 1));
+  shown_.props.rows = doc.RowCount() - 1;
+  shown_.props.cols = doc.ColCount() - 1;
+  QLineEdit* const margins[] = {Edit6, Edit3, Edit7, Edit5};
+  for (std::size_t i = 0; i < 4; ++i) shown_.props.margins[i] = margins[i]->text().toInt();
 }
 
 void TFrmPara::Step(QLineEdit* edit, int step) {
@@ -114,7 +138,16 @@ void TFrmPara::Button1Click() {
     prompter_.Warn("表格属性", check.message);
     return;
   }
-  const TableProps& p = *check.props;
+  TableProps p = *check.props;
+  const bool colourKept = ColorComboBox1->currentIndex() == shown_.lineColourItem;
+  if (colourKept) p.lineColour = shown_.props.lineColour;
+  if (shown_.own && colourKept && p.rows == shown_.props.rows && p.cols == shown_.props.cols &&
+      p.margins == shown_.props.margins) {
+    // Nothing was changed: the table keeps its extents, page and line width
+    // as well, which applying would refit.
+    accept();
+    return;
+  }
   const TableSession::Geometry g = editor_->GetPageGeometry();
   editor_->SetPageGeometry(g.pageWidth, g.pageHeight, p.margins, g.colourModel);
   TableDocument& doc = editor_->Document();
@@ -123,5 +156,6 @@ void TFrmPara::Button1Click() {
   if (doc.ColCount() != p.cols + 1) doc.SetColCount(p.cols + 1);
   doc.SetClientLineColor(p.lineColour);
   editor_->FitGridToPage(2);
+  applied_ = true;
   accept();
 }

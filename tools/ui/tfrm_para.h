@@ -3,8 +3,14 @@
 // margins and the grid line colour of the editor's table. It reads its
 // numbers into a plain record and checks it before anything is applied; a
 // refused record applies nothing and keeps the dialog open.
+//
+// A new table is shown with the dialog's starting values (red lines, margins
+// of 1 kept from one showing to the next). A table opened from a file, or
+// one this dialog has set, is shown with its own line colour and margins,
+// and OK with nothing changed then leaves it as it is.
 #include <QDialog>
 #include <array>
+#include <cstdint>
 
 #include "platform/prompter.h"
 #include "platform/work_folder.h"
@@ -37,7 +43,16 @@ class TFrmPara : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // What the dialog showed, as OK reads it back.
+  struct Shown {
+    TableProps props;
+    int lineColourItem = 1;
+    bool own = false;  // the table's own values, not the starting ones
+  };
+
   TFrm_CellEdit* editor_;
+  Shown shown_;
+  bool applied_ = false;
 
   Prompter& prompter_;
 };

@@ -538,8 +538,9 @@ void TFrm_Tablet::BuildControls() {
       FindFirst(findText_);
   });
   // Files.
-  guarded(N_New, [this] { NewClick(); });
-  guarded(N_Open, [this] { OpenClick(); });
+  // Every command that replaces the text asks first about unsaved changes.
+  guarded(N_New, [this] { NewWithConfirmation(); });
+  guarded(N_Open, [this] { OpenWithConfirmation(); });
   guarded(FileOpen1, [this] { FileOpen1Accept(); });
   for (QAction* a : {N_Save, Action1}) guarded(a, [this] { SaveClick(); });
   guarded(N_SaveAs, [this] { SaveAsClick(QString::fromStdString(PadSaveName(screenIndex_))); });
@@ -879,6 +880,8 @@ void TFrm_Tablet::LoadDocument(const QString& fileName) {
       ReadRichText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
   RtfToPad(doc, *RichEdit1->document());
   SetDocumentName(fileName);
+  TabletSaveName = fileName;
+  TabletUntitled = false;
   RichEdit1->setFocus();
   RichEdit1SelectionChange();
   RichEdit1->document()->setModified(false);
@@ -894,17 +897,8 @@ FileDialogRequest OpenRequest(const std::string& folder, const char* title) {
 }
 }  // namespace
 
-void TFrm_Tablet::NewClick() {
-  SetDocumentName(kUntitled);
-  RichEdit1->clear();
-  RichEdit1->document()->setModified(false);
-}
-
-void TFrm_Tablet::OpenClick() {
-  OpenChosen(prompter_.OpenFile(OpenRequest(DocumentsFolder(), "打开")));
-}
-
 void TFrm_Tablet::FileOpen1Accept() {
+  if (!ConfirmSaveChanges()) return;
   if (OpenChosen(prompter_.OpenFile(OpenRequest(DocumentsFolder(), "打开"))).isEmpty()) return;
   if (colourMode_ == 1) {
     // A one-colour sign shows only red.
@@ -932,6 +926,9 @@ bool TFrm_Tablet::SaveAsClick(const QString& suggested) {
   if (chosen.empty()) return false;
   WriteDocument(FromUtf8(chosen));
   SetDocumentName(FromUtf8(chosen));
+  // The save question now writes there too.
+  TabletSaveName = FromUtf8(chosen);
+  TabletUntitled = false;
   RichEdit1->document()->setModified(false);
   return true;
 }
@@ -973,35 +970,36 @@ bool TFrm_Tablet::ConfirmSaveChanges() {
   if (!RichEdit1->document()->isModified()) return true;
   const MsgAnswer a = AskSaveChanges(prompter_);
   if (a == MsgAnswer::Cancel) return false;
-  if (a == MsgAnswer::Yes) {
-    if (TabletUntitled) {
-      const std::string chosen = AskSaveName("保存", TabletSaveName);
-      if (chosen.empty()) return false;
-      WriteDocument(FromUtf8(chosen));
-      if (FromUtf8(chosen).contains(QStringLiteral("文档-") + QString::number(TabletDocNumber)))
-        ++TabletDocNumber;
-    } else {
-      WriteDocument(TabletSaveName);
-    }
+  // On No the text stays as it is until the command replaces it: an open
+  // whose dialog is then cancelled keeps the text, and it is still unsaved.
+  if (a != MsgAnswer::Yes) return true;
+  if (TabletUntitled) {
+    const std::string chosen = AskSaveName("保存", TabletSaveName);
+    if (chosen.empty()) return false;
+    WriteDocument(FromUtf8(chosen));
+    if (FromUtf8(chosen).contains(QStringLiteral("文档-") + QString::number(TabletDocNumber)))
+      ++TabletDocNumber;
+    // The text is that file's now, should the command not replace it.
+    SetDocumentName(FromUtf8(chosen));
+    TabletSaveName = FromUtf8(chosen);
+    TabletUntitled = false;
+  } else {
+    WriteDocument(TabletSaveName);
   }
   RichEdit1->document()->setModified(false);
-  TabletUntitled = false;
   return true;
 }
 
 void TFrm_Tablet::NewWithConfirmation() {
   if (!ConfirmSaveChanges()) return;
-  RichEdit1->clear();
+  SetDocumentName(kUntitled);
   ResetEditor();
   TabletSaveName = QString::fromStdString(PadSaveName(screenIndex_));
 }
 
 void TFrm_Tablet::OpenWithConfirmation() {
   if (!ConfirmSaveChanges()) return;
-  const QString opened = OpenChosen(prompter_.OpenFile(OpenRequest(DocumentsFolder(), "打开")));
-  if (opened.isEmpty()) return;
-  TabletSaveName = opened;
-  TabletUntitled = false;
+  OpenChosen(prompter_.OpenFile(OpenRequest(DocumentsFolder(), "打开")));
 }
 
 void TFrm_Tablet::ShowFind(bool replace) {

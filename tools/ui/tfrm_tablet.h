@@ -58,6 +58,9 @@ class TFrm_Tablet : public QDialog {
 
   void ResetEditor();
   void LoadDocument(const QString& fileName);
+  // Asks whether to save unsaved changes before the text is replaced. True
+  // when the command may go on: nothing unsaved, No, or Yes and the text
+  // saved; false on Cancel or when the save dialog is cancelled.
   bool ConfirmSaveChanges();
   void SetDocumentName(const QString& name);
 
@@ -124,8 +127,6 @@ class TFrm_Tablet : public QDialog {
   void FillColourList();
   void MergeFormat(const QTextCharFormat& f);
 
-  void NewClick();
-  void OpenClick();
   void FileOpen1Accept();
   void SaveClick();
   // Writes the document to a chosen file only; `suggested` is the dialog's
@@ -133,6 +134,8 @@ class TFrm_Tablet : public QDialog {
   bool SaveAsClick(const QString& suggested);
   void ExitClick();
   bool FormCloseQuery();
+  // "新建" and "打开": each asks about unsaved changes first
+  // (ConfirmSaveChanges) and goes on only when it answers true.
   void NewWithConfirmation();
   void OpenWithConfirmation();
   // Opens the chosen file; a Word document is converted first. Empty when

@@ -56,6 +56,47 @@ class TableEditorWindow : public TempProgramFolderTest {
     ASSERT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     a->trigger();
   }
+  // A tool button pressed by keys: Ctrl+Tab out of the grid, Tab to it,
+  // Space; then back into the grid, as a click there would.
+  static void PressButton(TFrm_CellEdit& e, QToolBar* bar, QAction* a) {
+    e.EasyGrid1->setFocus();
+    PressKey(Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_TRUE(TabTo(bar->widgetForAction(a))) << a->objectName().toStdString();
+    PressKey(Qt::Key_Space);
+    e.EasyGrid1->setFocus();
+  }
+  // The properties dialog by keys: `edit` overtyped with `text` (when
+  // given), then Enter for "确定".
+  void SetProperty(TFrm_CellEdit& e, QLineEdit* TFrmPara::*edit, const QString& text) {
+    bool shown = false;
+    WhenOpen<TFrmPara>([&](TFrmPara* d) {
+      shown = true;
+      Activate(d);
+      if (edit) {
+        (d->*edit)->setFocus();
+        (d->*edit)->selectAll();
+        TypeKeys(text);
+      }
+      PressKey(Qt::Key_Return);
+      if (d->isVisible()) {
+        ADD_FAILURE() << "Enter did not close the dialog";
+        d->reject();
+      }
+    });
+    PressButton(e, e.ToolBar1, e.ToolButton3);
+    EXPECT_TRUE(shown);
+    Activate(&e);
+  }
+  // Types `text` into the current cell and presses Enter.
+  static void TypeCell(TFrm_CellEdit& e, const QString& text) {
+    e.EasyGrid1->setFocus();
+    TypeKeys(text.left(1));
+    QLineEdit* editor = e.EasyGrid1->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    TypeKeys(text.mid(1));
+    PressKey(Qt::Key_Return);
+    QApplication::processEvents();  // the delegate commits on a queued call
+  }
 };
 
 }  // namespace
@@ -405,4 +446,167 @@ TEST_F(TableEditorWindow, PreviewUsesTheMarginsAndTheMainAreaPagesDoNot) {
   p.end();
   EXPECT_EQ(drawn, converted);
   EXPECT_NE(preview, converted);
+}
+
+// Merged cells, then the column (row) count lowered and raised again in
+// "表格属性": the block is cut to the smaller grid and the new cells stand
+// alone. The grid, the preview's pages and the saved file are those of a
+// table that had the cut block from the start.
+TEST_F(TableEditorWindow, AMergeLoweredAndRaisedThroughThePropertiesStaysWhole) {
+  struct Case {
+    const char* name;
+    TableRange merged;     // the block merged first
+    TableRange reference;  // the block of the table built at its final shape
+    QLineEdit* TFrmPara::*count;
+    const char *lowered, *raised;
+  };
+  const Case cases[] = {
+      {"columns: cut to one cell", {2, 1, 4, 1}, {2, 1, 2, 1}, &TFrmPara::Edit4, "2", "4"},
+      {"columns: cut to two cells", {1, 1, 3, 2}, {1, 1, 2, 2}, &TFrmPara::Edit4, "2", "4"},
+      {"rows: cut to one cell", {1, 2, 1, 4}, {1, 2, 1, 2}, &TFrmPara::Edit2, "2", "6"},
+      {"rows: cut to two cells", {2, 1, 3, 3}, {2, 1, 3, 2}, &TFrmPara::Edit2, "2", "5"},
+  };
+  std::filesystem::create_directories(Dir() / "Documents");
+  struct Made {
+    Bytes saved;
+    std::vector<QImage> pages;
+    std::vector<int> spans;  // column and row span of every cell
+    QString text;
+  };
+  auto make = [&](const Case& c, const TableRange& block, const std::string& name) {
+    Made m;
+    TFrm_CellEdit e(1, 256, 256, 128, folder_, prompter_);
+    e.show();
+    Activate(&e);
+    Select(e, block.top, block.left);
+    for (int i = block.left; i < block.right; ++i) PressKey(Qt::Key_Right, Qt::ShiftModifier);
+    for (int i = block.top; i < block.bottom; ++i) PressKey(Qt::Key_Down, Qt::ShiftModifier);
+    if (!block.IsSingleCell()) PressButton(e, e.ToolBar2, e.TBMerger);
+    Select(e, block.top, block.left);
+    TypeCell(e, QStringLiteral("合并"));
+    SetProperty(e, c.count, QString::fromLatin1(c.lowered));
+    SetProperty(e, c.count, QString::fromLatin1(c.raised));
+    for (int col = 0; col < e.GridModel->columnCount(); ++col)
+      for (int row = 0; row < e.GridModel->rowCount(); ++row)
+        m.spans.insert(m.spans.end(), {e.EasyGrid1->columnSpan(row, col), e.EasyGrid1->rowSpan(row, col)});
+    m.text = e.GridModel->index(block.top, block.left).data().toString();
+    prompter_.ChooseFile((Dir() / "Documents" / name).string());
+    PressKey(Qt::Key_S, Qt::ControlModifier);
+    m.saved = ReadFile("Documents/" + name);
+    PressKey(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(e.PreviewOn());
+    m.pages.push_back(e.PreviewImage());
+    while (e.ToolBtnNext->isEnabled()) {
+      Trigger(e, e.ToolBtnNext);
+      m.pages.push_back(e.PreviewImage());
+    }
+    return m;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Made merged = make(c, c.merged, "merged.bls");
+    const Made reference = make(c, c.reference, "reference.bls");
+    EXPECT_EQ(merged.text, QStringLiteral("合并"));
+    EXPECT_EQ(merged.spans, reference.spans);
+    EXPECT_FALSE(merged.saved.empty());
+    EXPECT_TRUE(merged.saved == reference.saved) << "the saved files differ";
+    ASSERT_EQ(merged.pages.size(), reference.pages.size());
+    for (std::size_t i = 0; i < merged.pages.size(); ++i)
+      EXPECT_EQ(merged.pages[i], reference.pages[i]) << "page " << i + 1;
+  }
+}
+
+// A table opened from a file shows its own line colour and margins, and OK
+// with nothing changed leaves it as it was; a change of one value keeps the
+// others. A new table starts from red lines and margins of 1.
+TEST_F(TableEditorWindow, ThePropertiesOfAnOpenedTableChangeOnlyWhatTheUserChanges) {
+  std::filesystem::create_directories(Dir() / "Documents");
+  // Another screen's table: its page, extents and line width are not the
+  // ones this editor would fit.
+  TableSession made(256, 200, 100);
+  made.SetPageGeometry(200, 100, {2, 3, 4, 5}, 2);
+  made.Document().SetRowHeight(2, 33);
+  made.Document().SetCellLineWidth(2);
+  made.Document().Cell(1, 1).foreText = "x";
+  const Bytes green = [&] {
+    made.Document().SetClientLineColor(kTableGreen);
+    return made.Document().Serialize();
+  }();
+  made.Document().SetClientLineColor(kTableBlack);
+  const Bytes black = made.Document().Serialize();
+  WriteFile("Documents/green.bls", green);
+  WriteFile("Documents/black.bls", black);
+
+  struct Case {
+    const char* file;
+    int colourModel;
+    int shownItem;  // -1: the list offers no such colour
+    std::uint32_t line;
+  };
+  const Case cases[] = {
+      {"black.bls", 1, 0, kTableBlack},
+      {"green.bls", 2, 2, kTableGreen},
+      {"green.bls", 1, -1, kTableGreen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " on colour model " + std::to_string(c.colourModel));
+    TFrm_CellEdit e(1, 256, 256, 128, folder_, prompter_);
+    e.SetPageGeometry(256, 128, {0, 0, 0, 0}, c.colourModel);
+    e.show();
+    Activate(&e);
+    prompter_.ChooseFile((Dir() / "Documents" / c.file).string());
+    PressKey(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(e.GridModel->index(1, 1).data().toString(), "x");
+
+    QStringList shown;
+    int item = 99;
+    WhenOpen<TFrmPara>([&](TFrmPara* d) {
+      for (QLineEdit* edit : {d->Edit6, d->Edit3, d->Edit7, d->Edit5}) shown << edit->text();
+      item = d->ColorComboBox1->currentIndex();
+    });
+    SetProperty(e, nullptr, {});
+    EXPECT_EQ(shown, (QStringList{"2", "3", "4", "5"}));
+    EXPECT_EQ(item, c.shownItem);
+    prompter_.ChooseFile((Dir() / "Documents" / "again.bls").string());
+    PressKey(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(ReadFile("Documents/again.bls") == ReadFile(std::string("Documents/") + c.file))
+        << "OK with nothing changed changed the file";
+
+    // One more row: the line colour and the margins stay the table's.
+    SetProperty(e, &TFrmPara::Edit2, QString::number(e.Document().RowCount()));
+    EXPECT_EQ(e.Document().RowCount(), made.Document().RowCount() + 1);
+    EXPECT_EQ(e.Document().ClientLineColor(), c.line);
+    EXPECT_EQ(e.Document().Margins(), (std::array<std::int32_t, 4>{2, 3, 4, 5}));
+    EXPECT_EQ(e.Margins(), (std::array<std::int32_t, 4>{2, 3, 4, 5}));
+  }
+
+  // A new table: red and margins of 1, as the dialog starts.
+  TFrm_CellEdit e(1, 256, 256, 128, folder_, prompter_);
+  e.SetPageGeometry(256, 128, {0, 0, 0, 0}, 2);
+  e.show();
+  Activate(&e);
+  e.Document().SetClientLineColor(kTableBlack);
+  QStringList shown;
+  WhenOpen<TFrmPara>([&](TFrmPara* d) {
+    shown << d->ColorComboBox1->currentText() << d->Edit6->text() << d->Edit5->text();
+  });
+  SetProperty(e, nullptr, {});
+  EXPECT_EQ(shown, (QStringList{"红色", "1", "1"}));
+  EXPECT_EQ(e.Document().ClientLineColor(), kTableRed);
+  EXPECT_EQ(e.Margins(), (std::array<std::int32_t, 4>{1, 1, 1, 1}));
+
+  // Once the dialog has set the table, it shows what it set.
+  WhenOpen<TFrmPara>([&](TFrmPara* d) {
+    ASSERT_TRUE(Choose(d->ColorComboBox1, "绿色"));
+    d->UpArrows[4]->click();  // left margin 2
+  });
+  SetProperty(e, nullptr, {});
+  ASSERT_EQ(e.Document().ClientLineColor(), kTableGreen);
+  e.Document().SetRowHeight(1, 33);
+  const Bytes set = e.Document().Serialize();
+  shown.clear();
+  WhenOpen<TFrmPara>([&](TFrmPara* d) { shown << d->ColorComboBox1->currentText() << d->Edit6->text(); });
+  SetProperty(e, nullptr, {});
+  EXPECT_EQ(shown, (QStringList{"绿色", "2"}));
+  EXPECT_TRUE(e.Document().Serialize() == set) << "OK with nothing changed changed the table";
 }

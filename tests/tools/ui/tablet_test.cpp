@@ -240,6 +240,123 @@ TEST_F(TabletTest, ClosingAChangedDocumentAsksAndKeepsThePadOpenUnlessAnswered) 
   EXPECT_EQ(GbkToUtf8(ReadRtf(Saved("Ping1-1.rtf")).paragraphs.at(0).runs.at(0).text), "xyz");
 }
 
+// "新建", "打开[&O]" and the tool bar's "打开" (Ctrl+O) replace the text, so
+// each asks first when it is unsaved: Yes saves (and a cancelled save
+// dialog keeps the text), No goes on, Cancel keeps the text.
+TEST_F(TabletTest, CommandsThatReplaceTheTextAskFirstAboutUnsavedChanges) {
+  enum class Command { New, MenuOpen, ToolOpen };
+  const struct {
+    Command command;
+    const char* name;
+  } commands[] = {
+      {Command::New, "新建"}, {Command::MenuOpen, "打开[&O]"}, {Command::ToolOpen, "tool-bar 打开"}};
+  struct Case {
+    const char* name;
+    bool typed;          // unsaved text before the command
+    MsgAnswer answer;    // to the question, when it is asked
+    const char* saveTo;  // the save dialog's choice on Yes ("" cancels it)
+    bool openCancelled;  // the open dialog (of an open command) cancelled
+    bool goesOn;         // the command replaces the text
+  };
+  const Case cases[] = {
+      {"Yes saves, then goes on", true, MsgAnswer::Yes, "s.rtf", false, true},
+      {"Yes with the save dialog cancelled keeps the text", true, MsgAnswer::Yes, "", false, false},
+      {"Yes with a save that fails keeps the text", true, MsgAnswer::Yes, "gone/s.rtf", false, false},
+      {"No goes on without saving", true, MsgAnswer::No, nullptr, false, true},
+      {"No, then the open dialog cancelled, keeps the unsaved text", true, MsgAnswer::No, nullptr, true,
+       false},
+      {"Cancel keeps the text", true, MsgAnswer::Cancel, nullptr, false, false},
+      {"nothing unsaved: no question", false, MsgAnswer::Cancel, nullptr, false, true},
+  };
+  WriteFile("Documents/other.rtf", std::string("{\\rtf1 other\\par}"));
+  const std::string other = (Dir() / "Documents" / "other.rtf").string();
+  for (const auto& command : commands) {
+    for (const Case& c : cases) {
+      const bool opens = command.command != Command::New;
+      if (c.openCancelled && !opens) continue;
+      SCOPED_TRACE(std::string(command.name) + ": " + c.name);
+      std::filesystem::remove(Dir() / "s.rtf");
+      prompter_.Clear();
+      TFrm_Tablet& pad = Open();
+      Activate(&pad);
+      if (c.typed) Type(pad.RichEdit1, QStringLiteral("draft"));
+      ASSERT_EQ(pad.RichEdit1->document()->isModified(), c.typed);
+      // Only the answers that are asked for: what is left over would answer
+      // the next case.
+      const bool openAsked = opens && (c.goesOn || c.openCancelled);
+      if (c.typed) prompter_.Answer(c.answer);
+      if (c.saveTo) prompter_.ChooseFile(*c.saveTo ? (Dir() / c.saveTo).string() : std::string());
+      if (openAsked) prompter_.ChooseFile(c.openCancelled ? std::string() : other);
+      switch (command.command) {
+        case Command::New:
+          ::PressKey(Qt::Key_F, Qt::AltModifier);
+          ::PressKey(Qt::Key_N);
+          break;
+        case Command::MenuOpen:
+          ::PressKey(Qt::Key_F, Qt::AltModifier);
+          ::PressKey(Qt::Key_O);
+          break;
+        case Command::ToolOpen: ::PressKey(Qt::Key_O, Qt::ControlModifier); break;
+      }
+
+      const bool saveFails = c.saveTo && *c.saveTo && !c.goesOn;
+      ASSERT_EQ(prompter_.Messages().size(), (c.typed ? 1u : 0u) + (saveFails ? 1u : 0u));
+      if (c.typed) {
+        EXPECT_EQ(prompter_.Messages()[0].text, "是否保存对文档的修改？");
+        EXPECT_EQ(prompter_.Messages()[0].buttons, MsgButtons::YesNoCancel);
+      }
+      std::vector<std::string> dialogs, expected;
+      for (const FileDialogRequest& r : prompter_.Dialogs()) dialogs.push_back(r.title);
+      if (c.typed && c.answer == MsgAnswer::Yes) expected.push_back("保存");
+      if (openAsked) expected.push_back("打开");
+      EXPECT_EQ(dialogs, expected);
+      const bool saved = c.saveTo && *c.saveTo && !saveFails;
+      EXPECT_EQ(FileExists("s.rtf"), saved);
+      if (saved) EXPECT_EQ(GbkToUtf8(ReadRtf(Saved("s.rtf")).paragraphs.at(0).runs.at(0).text), "draft");
+      const QString after = !c.goesOn || c.openCancelled ? (c.typed ? QStringLiteral("draft") : QString())
+                            : opens                      ? QStringLiteral("other")
+                                                         : QString();
+      EXPECT_EQ(pad.RichEdit1->toPlainText(), after);
+      EXPECT_EQ(pad.RichEdit1->document()->isModified(), after == QStringLiteral("draft") && !saved);
+      if (c.goesOn && !c.openCancelled)
+        EXPECT_EQ(pad.windowTitle(),
+                  opens ? QStringLiteral("other.rtf - 写字板") : QStringLiteral("未命名 - 写字板"));
+      EXPECT_EQ(Saved("Documents/other.rtf"), "{\\rtf1 other\\par}");
+    }
+  }
+
+  // Yes on an opened document writes it back to its own file, unasked.
+  TFrm_Tablet& pad = Open();
+  Activate(&pad);
+  prompter_.Clear();
+  prompter_.ChooseFile(other);
+  ::PressKey(Qt::Key_O, Qt::ControlModifier);
+  ASSERT_EQ(pad.RichEdit1->toPlainText(), QStringLiteral("other"));
+  Type(pad.RichEdit1, QStringLiteral("!"));
+  const QString changed = pad.RichEdit1->toPlainText();
+  prompter_.Answer(MsgAnswer::Yes);
+  ::PressKey(Qt::Key_F, Qt::AltModifier);
+  ::PressKey(Qt::Key_N);
+  EXPECT_EQ(prompter_.Dialogs().size(), 1u) << "only the open dialog";
+  EXPECT_TRUE(pad.RichEdit1->toPlainText().isEmpty());
+  const RtfDocument written = ReadRtf(Saved("Documents/other.rtf"));
+  ASSERT_FALSE(written.paragraphs.empty());
+  std::string text;
+  for (const RtfRun& run : written.paragraphs[0].runs) text += GbkToUtf8(run.text);
+  EXPECT_EQ(FromUtf8(text), changed);
+
+  // Nothing changed since the last save: no question.
+  Type(pad.RichEdit1, QStringLiteral("new"));
+  prompter_.ChooseFile((Dir() / "Documents" / "new.rtf").string());
+  ::PressKey(Qt::Key_S, Qt::ControlModifier);
+  ASSERT_TRUE(FileExists("Documents/new.rtf"));
+  prompter_.Clear();
+  prompter_.ChooseFile(other);
+  ::PressKey(Qt::Key_O, Qt::ControlModifier);
+  EXPECT_TRUE(prompter_.Messages().empty());
+  EXPECT_EQ(pad.RichEdit1->toPlainText(), changed) << "other.rtf as saved above";
+}
+
 // "另存为" writes the chosen file only: the open document's file keeps what
 // it held until the user saves it.
 TEST_F(TabletTest, SaveAsWritesOnlyTheChosenFile) {
