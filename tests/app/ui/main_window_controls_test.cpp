@@ -1,0 +1,143 @@
+// The main window's controls as a user meets them by keys: what they offer
+// is what can be stored, what they show is what is stored, and the status
+// panels say what happened while a hint is up.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QComboBox>
+#include <QEnterEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "app/ui/main_area_panel.h"
+#include "main_window_fixture.h"
+#include "platform/render/qt_text.h"
+#include "support/ui/user_input.h"
+
+namespace {
+
+constexpr int kW = 32, kH = 16;
+
+TScreenRecord SmallScreen() {
+  TScreenRecord r = NamedScreen("屏1", 2);
+  r.SetWidth(kW);
+  r.SetMainWidth(kW);
+  r.SetHeight(kH);
+  r.SetMainHeight(kH);
+  r.SetCommType(kCommRS232);
+  return r;
+}
+
+// Ping1.imf of two one-colour pages of the small screen; page 2 is the time
+// page when `timePage`.
+Bytes TwoPages(bool timePage) {
+  Bytes f{1, 0xD1, 0, 2, 2, 3, 255, 5, 7};
+  if (timePage)
+    f.insert(f.end(), {1, 1, 0, 0});
+  else
+    f.insert(f.end(), {3, 255, 5, 7});
+  f.insert(f.end(), 2 * kW * kH / 8, 0xFF);
+  f.push_back(0xAA);
+  return f;
+}
+
+bool Disabled(QWidget* w) {
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+  return a && a->state().disabled;
+}
+
+class MainWindowControlsTest : public MainWindowTest {
+ protected:
+  // The screen with one file of two pages; its main area node chosen and
+  // the file tree focused, as a user leaves it to walk the pages.
+  TFrm_Main& OpenOnTheFileTree(bool timePage) {
+    TScreenRecord r = SmallScreen();
+    if (timePage) r.SetTimePage(2);
+    WriteSysSetup({r}, 0);
+    WriteFile("Ping1.imf", TwoPages(timePage));
+    WriteFile("ping1.lis",
+              std::string("D:\\a.rtf\r\n\tPage1\r\n\t") + (timePage ? "TimePage2" : "Page2") + "\r\n");
+    TFrm_Main& w = Open();
+    Click(ScreenNode(0)->child(0));
+    Activate(&w);
+    w.TrVew_File->setFocus();
+    return w;
+  }
+  QString Selected() const {
+    QTreeWidgetItem* item = window_->TrVew_File->currentItem();
+    return item ? item->text(0) : QString();
+  }
+};
+
+TEST_F(MainWindowControlsTest, TheEffectGroupTakesChoicesOnlyWhileAPageIsSelected) {
+  for (const bool timePage : {false, true}) {
+    SCOPED_TRACE(timePage ? "with a time page" : "plain pages");
+    TFrm_Main& w = OpenOnTheFileTree(timePage);
+    auto* group = Control<QGroupBox>("GroupBox4");
+    QWidget* del = w.MainPanel->SpedBtn_Del;
+    QWidget* inMode = Control<QComboBox>("Comb_InMode");
+    ASSERT_EQ(Selected(), "Page1");
+    EXPECT_FALSE(Disabled(group));
+    EXPECT_TRUE(Disabled(del));
+    PressKey(Qt::Key_Up);
+    ASSERT_EQ(Selected(), "D:\\a.rtf");
+    EXPECT_TRUE(Disabled(group)) << "a file node has no entry to store a choice in";
+    EXPECT_TRUE(Disabled(inMode));
+    EXPECT_FALSE(Disabled(del));
+    PressKey(Qt::Key_End);
+    ASSERT_EQ(ToUtf8(Selected()), timePage ? "TimePage2" : "Page2");
+    EXPECT_FALSE(Disabled(group));
+    EXPECT_TRUE(Disabled(del));
+    EXPECT_FALSE(Disabled(Control<QSpinBox>("SpEdt_RunSpeed")));
+    window_.reset();
+  }
+}
+
+TEST_F(MainWindowControlsTest, DeletingTheLastFileLeavesDeleteAndTheEffectsOff) {
+  TFrm_Main& w = OpenOnTheFileTree(false);
+  PressKey(Qt::Key_Home);
+  ASSERT_EQ(Selected(), "D:\\a.rtf");
+  ASSERT_TRUE(TabTo(w.MainPanel->SpedBtn_Del));
+  PressKey(Qt::Key_Space, " ");
+  ASSERT_EQ(w.TrVew_File->topLevelItemCount(), 0);
+  EXPECT_FALSE(FileExists("ping1.lis"));
+  EXPECT_TRUE(Disabled(w.MainPanel->SpedBtn_Del)) << "an empty list has nothing to delete";
+  EXPECT_TRUE(Disabled(Control<QGroupBox>("GroupBox4")));
+  EXPECT_TRUE(prompter_.Messages().empty());
+
+  // An area that starts empty is the same.
+  window_.reset();
+  Open();
+  Click(ScreenNode(0)->child(0));
+  EXPECT_TRUE(Disabled(window_->MainPanel->SpedBtn_Del));
+  EXPECT_TRUE(Disabled(Control<QGroupBox>("GroupBox4")));
+}
+
+TEST_F(MainWindowControlsTest, TheEffectListAndEditsShowTheirCaptionsOnTheirLeft) {
+  OpenOnTheFileTree(false);
+  const std::pair<const char*, const char*> captions[] = {
+      {"Comb_InMode", "入场方式"}, {"SpEdt_RunSpeed", "运行速度"}, {"SpEdt_ShowTime", "停留时间"}};
+  for (const auto& [name, text] : captions) {
+    SCOPED_TRACE(name);
+    QWidget* control = Control<QWidget>(name);
+    QLabel* caption = nullptr;
+    for (QLabel* l : Control<QGroupBox>("GroupBox4")->findChildren<QLabel*>())
+      if (l->buddy() == control) caption = l;
+    ASSERT_NE(caption, nullptr);
+    EXPECT_TRUE(caption->isVisible());
+    EXPECT_EQ(ToUtf8(caption->text()), text);
+    const QRect c = caption->geometry(), box = control->geometry();
+    EXPECT_LE(c.right(), box.left()) << "on the left";
+    EXPECT_TRUE(c.top() < box.bottom() && box.top() < c.bottom()) << "on the same line";
+  }
+}
+
+}  // namespace
