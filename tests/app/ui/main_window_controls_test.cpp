@@ -140,4 +140,29 @@ TEST_F(MainWindowControlsTest, TheEffectListAndEditsShowTheirCaptionsOnTheirLeft
   }
 }
 
+TEST_F(MainWindowControlsTest, TheBroadcastListIsReadWithItsLabelAndHint) {
+  WriteSysSetup({NamedScreen("大厅", 2), NamedScreen("门口", 3)}, 0);
+  TFrm_Main& w = Open();
+  w.N_GroupFlag->trigger();
+  ASSERT_TRUE(w.LstBox_PingGroup->isVisible());
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(w.LstBox_PingGroup);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(ToUtf8(list->text(QAccessible::Name)), "广播列表");
+  EXPECT_EQ(ToUtf8(list->text(QAccessible::Description)), "广播发送列表");
+  EXPECT_EQ(ToUtf8(w.LstBox_PingGroup->toolTip()), "广播发送列表");
+  // The label shown above it, which readers take as the list's caption.
+  auto* label = Control<QLabel>("Lbl_PingGroup");
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_LE(label->geometry().bottom(), w.LstBox_PingGroup->geometry().top()) << "above the list";
+  QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(label);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(ToUtf8(shown->text(QAccessible::Name)), "广播列表");
+  bool labels = false;
+  for (const auto& [target, relation] : shown->relations(QAccessible::Labelled)) labels |= target == list;
+  EXPECT_TRUE(labels) << "the label is the list's";
+  ASSERT_EQ(w.LstBox_PingGroup->count(), 2);
+  EXPECT_EQ(ToUtf8(w.LstBox_PingGroup->item(1)->text()), "2-门口");
+}
+
 }  // namespace
