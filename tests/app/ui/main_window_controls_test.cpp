@@ -165,4 +165,23 @@ TEST_F(MainWindowControlsTest, TheBroadcastListIsReadWithItsLabelAndHint) {
   EXPECT_EQ(ToUtf8(w.LstBox_PingGroup->item(1)->text()), "2-门口");
 }
 
+TEST_F(MainWindowControlsTest, TheStatusPanelsStayWhileAToolButtonsHintShows) {
+  TFrm_Main& w = Open();
+  w.SetStatusText(2, QStringLiteral("向1-显示屏发送主区域数据成功！"));
+  for (QAction* a : w.ToolBar1->actions()) {
+    QWidget* button = w.ToolBar1->widgetForAction(a);
+    if (a->isSeparator() || !button || !button->isVisible()) continue;
+    SCOPED_TRACE(a->objectName().toStdString());
+    // The pointer comes to rest on the button.
+    QEnterEvent enter(QPointF(2, 2), button->mapToGlobal(QPointF(2, 2)), button->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(button, &enter);
+    QApplication::processEvents();
+    for (QLabel* panel : w.StatusPanels) EXPECT_TRUE(panel->isVisible()) << panel->objectName().toStdString();
+    EXPECT_EQ(ToUtf8(w.StatusText(2)), "向1-显示屏发送主区域数据成功！");
+    EXPECT_TRUE(w.StatusBarE->currentMessage().isEmpty());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+  }
+}
+
 }  // namespace
