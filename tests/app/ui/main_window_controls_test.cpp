@@ -184,4 +184,17 @@ TEST_F(MainWindowControlsTest, TheStatusPanelsStayWhileAToolButtonsHintShows) {
   }
 }
 
+TEST_F(MainWindowControlsTest, ASysSetupWhoseCurrentIndexIsBeyondItsLastLoadsOnScreenOne) {
+  WriteSysSetup({NamedScreen("东门"), NamedScreen("西门")}, 5);
+  const Bytes stored = ReadFile("SysSetup");
+  TFrm_Main& w = Open();
+  EXPECT_TRUE(prompter_.Messages().empty());
+  ASSERT_EQ(w.TreV_Ping->topLevelItemCount(), 2);
+  EXPECT_EQ(ToUtf8(ScreenNode(1)->text(0)), "2-西门");
+  EXPECT_EQ(w.TreV_Ping->currentItem(), ScreenNode(0));
+  EXPECT_EQ(doc.CurrentScreenIndex, 0);
+  EXPECT_EQ(ToUtf8(w.StatusText(0)).rfind("1-东门,", 0), 0u) << ToUtf8(w.StatusText(0));
+  EXPECT_EQ(ReadFile("SysSetup"), stored) << "the start rewrites nothing";
+}
+
 }  // namespace
