@@ -197,4 +197,37 @@ TEST_F(MainWindowControlsTest, ASysSetupWhoseCurrentIndexIsBeyondItsLastLoadsOnS
   EXPECT_EQ(ReadFile("SysSetup"), stored) << "the start rewrites nothing";
 }
 
+TEST_F(MainWindowControlsTest, TheClockRefreshPausesWhileAClockOrTemperatureListIsDroppedDown) {
+  TScreenRecord r = SmallScreen();
+  r.SetWidth(256);
+  r.SetMainWidth(256);
+  r.SetHeight(32);
+  r.SetMainHeight(16);
+  r.SetHasClock(1);
+  r.SetHasTemperature(1);
+  r.SetLayoutCode(3);
+  WriteSysSetup({r}, 0);
+  TFrm_Main& w = Open();
+  const std::pair<int, const char*> lists[] = {
+      {0, "Comb_DateTime"}, {0, "Comb_TimerColor"}, {1, "Comb_Temperature"}};
+  for (const auto& [child, name] : lists) {
+    SCOPED_TRACE(name);
+    Click(ScreenNode(0)->child(child));
+    auto* list = Control<QComboBox>(name);
+    ASSERT_TRUE(list->isVisible());
+    Activate(&w);
+    ASSERT_TRUE(w.Timer3->isActive());
+    ASSERT_TRUE(TabTo(list));
+    EXPECT_FALSE(w.Timer3->isActive()) << "paused while the list has the focus";
+    PressKey(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(list->view()->isVisible()) << "dropped down";
+    EXPECT_FALSE(w.Timer3->isActive()) << "still paused under the open list";
+    PressKey(Qt::Key_Escape);
+    ASSERT_FALSE(list->view()->isVisible());
+    EXPECT_FALSE(w.Timer3->isActive());
+    ASSERT_TRUE(TabTo(w.TreV_Ping));
+    EXPECT_TRUE(w.Timer3->isActive()) << "runs again once the list is left";
+  }
+}
+
 }  // namespace
