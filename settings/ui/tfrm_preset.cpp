@@ -409,6 +409,7 @@ void TFrm_Preset::FormCreate() {
   {
     const QSignalBlocker block(CombCOMM);
     for (const auto& p : ports) CombCOMM->addItem(FromUtf8(p));
+    foundPorts_ = CombCOMM->count();
     CombCOMM->setCurrentIndex(CombCOMM->count() > 0 ? 0 : -1);
   }
   if (!LoadScreenList()) {
@@ -556,12 +557,7 @@ void TFrm_Preset::Render(const PresetView& v) {
   }
   RenderScan(v.scan);
   RenderAutoTime(v);
-  const QString port = FromUtf8(v.comPortText);
-  const int portIndex = CombCOMM->findText(port);
-  if (portIndex >= 0)
-    CombCOMM->setCurrentIndex(portIndex);
-  else
-    CombCOMM->setCurrentText(port);
+  ShowComPort(FromUtf8(v.comPortText));
   Lbl_Bin1->setText(FromUtf8(v.addressSwitches));
   Lbl_Bin2->setText(FromUtf8(v.baudSwitches));
 
@@ -578,6 +574,19 @@ void TFrm_Preset::Render(const PresetView& v) {
   // While the user types, a blank at the end is kept on screen: it is not
   // part of the stored name, but may be the start of the next word.
   if (NormalisedName(ToGbk(Edt_Name->text())) != v.name) Edt_Name->setText(FromGbk(v.name));
+}
+
+void TFrm_Preset::ShowComPort(const QString& port) {
+  // A port whose device is not plugged in now is still the one the sends
+  // open: the list shows it as an item of its own, never another port.
+  while (CombCOMM->count() > foundPorts_) CombCOMM->removeItem(CombCOMM->count() - 1);
+  int index = CombCOMM->findText(port);
+  if (index < 0) {
+    CombCOMM->addItem(port);
+    index = CombCOMM->count() - 1;
+    CombCOMM->setItemData(index, FromUtf8("未找到该串口的设备"), Qt::ToolTipRole);
+  }
+  CombCOMM->setCurrentIndex(index);
 }
 
 void TFrm_Preset::RenameListLines() {

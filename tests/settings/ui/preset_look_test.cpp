@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
@@ -213,6 +215,50 @@ TEST_F(PresetLookTest, ModelsZeroAndOneShowTheirOwnClockSetRowDisabled) {
   Close(*d);
   EXPECT_EQ(table_[1].AutoTimeCheck(), "");
   EXPECT_EQ(table_[2].AutoTimeCheck(), "06:15");
+}
+
+TEST_F(PresetLookTest, EachScreenShowsItsOwnPortAlsoOneWithoutADevice) {
+  // The system offers COM1 only: COM7 and COM9 have no device now, yet they
+  // are what each record stores and what its sends open.
+  const int ports[] = {7, 1, 9};
+  for (int i = 0; i < 3; ++i) {
+    table_[static_cast<std::size_t>(i)] = Screen(2, 256, 128, 104);
+    table_[static_cast<std::size_t>(i)].SetComPort(static_cast<std::uint8_t>(ports[i]));
+  }
+  last_ = 2;
+  for (const char* name : {"SetPIng1", "SetPIng2", "SetPIng3"}) WriteFile(name, Bytes(12, 0));
+  Save(0);
+  auto d = Open();
+  struct Step {
+    int key;
+    std::int32_t screen;
+    const char* shown;
+    int items;  // the ports found, and the record's own when it is not among them
+  };
+  const Step steps[] = {{0, 0, "COM7", 2},
+                        {Qt::Key_Down, 1, "COM1", 1},
+                        {Qt::Key_Down, 2, "COM9", 2},
+                        {Qt::Key_Up, 1, "COM1", 1},
+                        {Qt::Key_Up, 0, "COM7", 2}};
+  d->ListV_Page->setFocus();
+  for (const Step& s : steps) {
+    if (s.key) PressKey(s.key);
+    SCOPED_TRACE(s.shown);
+    ASSERT_EQ(current_, s.screen);
+    EXPECT_EQ(ToUtf8(Value(d->CombCOMM)), s.shown);
+    EXPECT_EQ(d->CombCOMM->count(), s.items);
+  }
+  // Choosing a port that is there stores it, and the extra item goes.
+  ASSERT_TRUE(Choose(d->CombCOMM, "COM1"));
+  EXPECT_EQ(table_[0].ComPort(), 1);
+  EXPECT_EQ(d->CombCOMM->count(), 1);
+  Close(*d);
+  TScreenTable stored{};
+  std::int32_t last = 0, current = 0;
+  LoadScreenSetup(folder_, last, current, stored);
+  EXPECT_EQ(stored[0].ComPort(), 1);
+  EXPECT_EQ(stored[1].ComPort(), 1);
+  EXPECT_EQ(stored[2].ComPort(), 9) << "only looked at: kept as stored";
 }
 
 }  // namespace
