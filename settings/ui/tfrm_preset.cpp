@@ -35,6 +35,7 @@
 #include "platform/ui/delay_box.h"
 #include "platform/ui/ip_edit.h"
 #include "platform/ui/ip_field_edit.h"
+#include "platform/ui/led_input_style.h"
 #include "platform/work_folder.h"
 #include "settings/param_sender.h"
 #include "settings/ui/tpassword_dlg.h"
@@ -176,7 +177,7 @@ void TFrm_Preset::BuildControls() {
     e->setFocusPolicy(Qt::ClickFocus);  // not in the tab order
     // The key filter: digits and "." only.
     e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), e));
-    e->setStyleSheet("QLineEdit { background: black; color: aqua; }");
+    e->setStyleSheet(LedInputStyle("QLineEdit"));
   }
   Lbl_State = Figure("Lbl_State", "参数加载结果", this);
   Btn_Connect = Named(new QPushButton(FromUtf8("连接"), this), "Btn_Connect", FromUtf8("连接"));
@@ -197,9 +198,8 @@ void TFrm_Preset::BuildControls() {
   RzPageControl1->addTab(TabSheet1, FromUtf8("屏参设置"));
   RzPageControl1->addTab(TabShet_IP, FromUtf8("网络配置"));
   RzPageControl1->addTab(TabSht_Scan, FromUtf8("扫描设置"));
-  TabSheet1->setStyleSheet(
-      "QComboBox, QLineEdit, QSpinBox { background: black; color: aqua; }"
-      "QComboBox QAbstractItemView { background: black; color: aqua; }");
+  // The serial or network boxes are disabled by the mode: they must look it.
+  TabSheet1->setStyleSheet(LedInputStyle("QComboBox, QLineEdit, QSpinBox"));
 
   QWidget* t = TabSheet1;
   auto* hardware = Named(new QGroupBox(FromUtf8("硬件设置"), t), "GrpBox_Hardware", FromUtf8("硬件设置"));
@@ -658,9 +658,7 @@ void OpenScreenParams(QWidget* owner, ScreenListRefs screens, const WorkFolder& 
 
 void TFrm_Preset::BuildNetworkTab() {
   QWidget* t = TabShet_IP;
-  t->setStyleSheet(
-      "QComboBox, QSpinBox, TIPEdit, TIPEdit QLineEdit { background: black; color: aqua; }"
-      "QComboBox QAbstractItemView { background: black; color: aqua; }");
+  t->setStyleSheet(LedInputStyle("QComboBox, QSpinBox, TIPEdit, TIPEdit QLineEdit"));
   auto ipEdit = [t](const char* name, QLabel* label) {
     auto* e = new TIPEdit(t);
     e->setObjectName(name);

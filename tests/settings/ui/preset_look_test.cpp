@@ -261,4 +261,57 @@ TEST_F(PresetLookTest, EachScreenShowsItsOwnPortAlsoOneWithoutADevice) {
   EXPECT_EQ(stored[2].ComPort(), 9) << "only looked at: kept as stored";
 }
 
+// The share of a widget's pixels, as drawn, that have exactly `colour`.
+double Share(QWidget* w, QColor colour) {
+  const QImage image = w->grab().toImage();
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) == colour;
+  return static_cast<double>(n) / std::max(1, image.width() * image.height());
+}
+
+// The darkest pixel's lightness: a caption's text, on a light background.
+int Darkest(QWidget* w) {
+  const QImage image = w->grab().toImage();
+  int darkest = 255;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) darkest = std::min(darkest, image.pixelColor(x, y).lightness());
+  return darkest;
+}
+
+TEST_F(PresetLookTest, DisabledBoxesAndTheirCaptionsAreDrawnDisabled) {
+  // Network mode disables the serial boxes; one colour disables "点阵".
+  table_[0] = Screen(2, 256, 128, 104);
+  table_[0].SetCommType(kCommNetwork);
+  table_[0].SetIPAddress("192.168.0.9");
+  table_[0].SetPort(1030);
+  WriteFile("SetPIng1", Bytes(12, 0));
+  Save(0);
+  auto d = Open();
+  auto* caption = [&](QWidget* box) {
+    QLabel* found = nullptr;
+    for (QLabel* l : d->findChildren<QLabel*>())
+      if (l->buddy() == box) found = l;
+    return found;
+  }(d->CombCOMM);
+  ASSERT_NE(caption, nullptr);
+  const QColor black(Qt::black);
+  for (QWidget* live : std::initializer_list<QWidget*>{d->Comb_Px, d->Comb_SendMode, d->Edt_Port}) {
+    ASSERT_TRUE(live->isEnabled()) << live->objectName().toStdString();
+    EXPECT_GT(Share(live, black), 0.3) << live->objectName().toStdString() << ": black, as designed";
+  }
+  for (QWidget* off :
+       std::initializer_list<QWidget*>{d->CombCOMM, d->CombBaud, d->Comb_SendType, d->Comb_MkStyle}) {
+    ASSERT_TRUE(Disabled(off)) << off->objectName().toStdString();
+    EXPECT_LT(Share(off, black), 0.05) << off->objectName().toStdString() << ": not drawn as a live box";
+    EXPECT_NE(off->palette().color(QPalette::Disabled, QPalette::Text),
+              d->Comb_Px->palette().color(QPalette::Active, QPalette::Text))
+        << off->objectName().toStdString();
+  }
+  EXPECT_LT(Darkest(d->Lbl_Port), 60) << "a live caption in black";
+  ASSERT_FALSE(caption->isEnabled());
+  EXPECT_GT(Darkest(caption), 100) << "a disabled caption in grey";
+  Close(*d);
+}
+
 }  // namespace
