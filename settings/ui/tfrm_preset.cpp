@@ -183,6 +183,9 @@ void TFrm_Preset::BuildControls() {
   Btn_Connect = Named(new QPushButton(FromUtf8("连接"), this), "Btn_Connect", FromUtf8("连接"));
   BitBtn3 = Named(new QPushButton(FromUtf8("加载"), this), "BitBtn3", FromUtf8("加载"));
   BitBtn2 = Named(new QPushButton(FromUtf8("关闭"), this), "BitBtn2", FromUtf8("关闭"));
+  // The form has no default button: Enter in the address or port field
+  // must not connect, send or close. A button is pressed by Space.
+  for (QPushButton* b : {Btn_Connect, BitBtn3, BitBtn2}) b->setAutoDefault(false);
   // Without the main window's link there is nothing to send through: a
   // button that did nothing would look like a send that worked.
   BitBtn3->setEnabled(static_cast<bool>(hooks_.sendContext));
@@ -694,6 +697,7 @@ void TFrm_Preset::BuildNetworkTab() {
   RzLabel5->setStyleSheet("color: blue");
   RzButton1 = Named(new QPushButton(FromUtf8("设置"), t), "RzButton1", FromUtf8("设置"));
   RzButton1->setEnabled(static_cast<bool>(hooks_.sendContext));
+  RzButton1->setAutoDefault(false);
   auto* g = new QGridLayout(t);
   g->addWidget(lOld, 0, 0);
   g->addWidget(IPEdit_Old, 0, 1);

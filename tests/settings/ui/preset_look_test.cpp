@@ -314,4 +314,47 @@ TEST_F(PresetLookTest, DisabledBoxesAndTheirCaptionsAreDrawnDisabled) {
   Close(*d);
 }
 
+TEST_F(PresetLookTest, EnterInTheAddressOrPortFieldConnectsNothingAndThePortStepsByKeys) {
+  // The form names no default button: Enter in a field does nothing, and
+  // "连接" is pressed by its own key.
+  table_[0] = Screen(2, 256, 128, 104);
+  table_[0].SetCommType(kCommNetwork);
+  table_[0].SetIPAddress("192.168.0.9");
+  table_[0].SetPort(1030);
+  WriteFile("SetPIng1", Bytes(12, 0));
+  Save(0);
+  int connects = 0;
+  PresetHooks hooks = Hooks();
+  hooks.connectScreen = [&](const TScreenRecord&) { ++connects; };
+  TFrm_Preset d(nullptr, Refs(), folder_, prompter_, hooks);
+  d.show();
+  Activate(&d);
+  ASSERT_TRUE(d.Btn_Connect->isVisible() && d.Btn_Connect->isEnabled());
+  for (QWidget* field : std::initializer_list<QWidget*>{d.IPEdit->Field(0), d.IPEdit->Field(3), d.Edt_Port}) {
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus()) << field->objectName().toStdString();
+    PressKey(Qt::Key_Return);
+    PressKey(Qt::Key_Enter, Qt::KeypadModifier);
+  }
+  EXPECT_EQ(connects, 0);
+  EXPECT_TRUE(d.isVisible()) << "nor does Enter close the dialog";
+  for (QPushButton* b : d.findChildren<QPushButton*>())
+    EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
+  EXPECT_EQ(table_[0].IPAddress(), "192.168.0.9");
+  // The port takes no typing; the keys step it.
+  ASSERT_TRUE(d.Edt_Port->hasFocus());
+  const std::pair<int, int> steps[] = {
+      {Qt::Key_PageUp, 1040}, {Qt::Key_Down, 1039}, {Qt::Key_PageDown, 1029}};
+  for (const auto& [key, port] : steps) {
+    PressKey(key);
+    EXPECT_EQ(table_[0].Port(), port);
+  }
+  PressKey(Qt::Key_5, "5");
+  EXPECT_EQ(table_[0].Port(), 1029) << "typing changes nothing";
+  ASSERT_TRUE(TabTo(d.Btn_Connect));
+  PressKey(Qt::Key_Space, " ");
+  EXPECT_EQ(connects, 1);
+  Close(d);
+}
+
 }  // namespace
