@@ -72,6 +72,15 @@ class PresetLookTest : public TempProgramFolderTest {
     current_ = current;
     SaveScreenSetup(folder_, last_, current_, table_);
   }
+  // One model-2 screen on the network at 192.168.0.9, port 1030.
+  void SaveNetworkScreen() {
+    table_[0] = Screen(2, 256, 128, 104);
+    table_[0].SetCommType(kCommNetwork);
+    table_[0].SetIPAddress("192.168.0.9");
+    table_[0].SetPort(1030);
+    WriteFile("SetPIng1", Bytes(12, 0));
+    Save(0);
+  }
   // The dialog open and active, as the menu item leaves it.
   std::unique_ptr<TFrm_Preset> Open() {
     auto d = std::make_unique<TFrm_Preset>(nullptr, Refs(), folder_, prompter_, Hooks());
@@ -281,12 +290,7 @@ int Darkest(QWidget* w) {
 
 TEST_F(PresetLookTest, DisabledBoxesAndTheirCaptionsAreDrawnDisabled) {
   // Network mode disables the serial boxes; one colour disables "点阵".
-  table_[0] = Screen(2, 256, 128, 104);
-  table_[0].SetCommType(kCommNetwork);
-  table_[0].SetIPAddress("192.168.0.9");
-  table_[0].SetPort(1030);
-  WriteFile("SetPIng1", Bytes(12, 0));
-  Save(0);
+  SaveNetworkScreen();
   auto d = Open();
   auto* caption = [&](QWidget* box) {
     QLabel* found = nullptr;
@@ -317,12 +321,7 @@ TEST_F(PresetLookTest, DisabledBoxesAndTheirCaptionsAreDrawnDisabled) {
 TEST_F(PresetLookTest, EnterInTheAddressOrPortFieldConnectsNothingAndThePortStepsByKeys) {
   // The form names no default button: Enter in a field does nothing, and
   // "连接" is pressed by its own key.
-  table_[0] = Screen(2, 256, 128, 104);
-  table_[0].SetCommType(kCommNetwork);
-  table_[0].SetIPAddress("192.168.0.9");
-  table_[0].SetPort(1030);
-  WriteFile("SetPIng1", Bytes(12, 0));
-  Save(0);
+  SaveNetworkScreen();
   int connects = 0;
   PresetHooks hooks = Hooks();
   hooks.connectScreen = [&](const TScreenRecord&) { ++connects; };
