@@ -88,10 +88,9 @@ std::string ScreenSizeFault(const TScreenRecord& r) {
 
 std::int32_t CheckScreenSetup(const Bytes& data, const std::string& name) {
   if (data.size() < kSysSetupHeaderSize) throw IoError("屏幕参数文件 " + name + " 已损坏: 文件太短", name);
-  // Both header fields are read into zeroed 32-bit numbers, so they are
+  // The header's fields are read into zeroed 32-bit numbers, so they are
   // unsigned 16-bit values.
   const std::int32_t storedMax = GetU16LE(data, 0);
-  const std::int32_t storedCurrent = GetU16LE(data, 2);
   const std::size_t records = static_cast<std::size_t>(storedMax) + 1;
   if (records > static_cast<std::size_t>(kScreenSlots)) {
     throw IoError("屏幕参数文件 " + name + " 已损坏: 记录数 " + std::to_string(records) + " 超过 " +
@@ -101,9 +100,6 @@ std::int32_t CheckScreenSetup(const Bytes& data, const std::string& name) {
   if (data.size() < kSysSetupHeaderSize + records * kScreenRecordSize) {
     throw IoError("屏幕参数文件 " + name + " 已损坏: 文件太短, 应有 " + std::to_string(records) + " 个记录",
                   name);
-  }
-  if (storedCurrent > storedMax) {
-    throw IoError("屏幕参数文件 " + name + " 已损坏: 当前屏号超出范围", name);
   }
   // A size no card can have would size every picture of the screen: refused
   // here, before a window tries to paint gigapixel pages.
@@ -156,7 +152,10 @@ void LoadScreenSetup(const WorkFolder& folder, std::int32_t& maxIndex, std::int3
                 kScreenRecordSize, table[i].bytes.begin());
   }
   maxIndex = storedMax;
-  currentIndex = storedCurrent;
+  // The stored current index is only a memory of the last session: every
+  // start selects screen 1 whatever it says, so one beyond the records
+  // spoils nothing. It reads as screen 1, the screen the start shows.
+  currentIndex = storedCurrent <= storedMax ? storedCurrent : 0;
 }
 
 void SaveScreenSetup(const WorkFolder& folder, std::int32_t maxIndex, std::int32_t currentIndex,

@@ -138,10 +138,10 @@ TScreenRecord DefaultScreenRecord();
 Bytes ScreenParameterFrame(const TScreenRecord& record);
 
 // Fills the table from SysSetup; a missing file creates the default screen,
-// its SetPIng1 and SysSetup. A file that is short, claims more records than it
-// holds or than the table has room for, or whose current index lies outside
-// its records is refused with IoError and leaves the table and both indexes
-// as they were: the load commits only after the whole file was read.
+// its SetPIng1 and SysSetup. A file that is short, or claims more records than
+// it holds or than the table has room for, is refused with IoError and leaves
+// the table and both indexes as they were: the load commits only after the
+// whole file was read. A stored current index beyond the records gives 0.
 void LoadScreenSetup(const WorkFolder& folder, std::int32_t& maxIndex, std::int32_t& currentIndex,
                      TScreenTable& table);
 // The checks LoadScreenSetup makes of SysSetup's bytes (`name` for the

@@ -1,6 +1,8 @@
 #include "app/ui/clock_band.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPixmap>
@@ -175,7 +177,12 @@ void ClockBand::Connect() {
 }
 
 bool ClockBand::eventFilter(QObject* watched, QEvent* event) {
-  if (timer_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+  // Dropping a list down moves the focus into its popup and back (a popup
+  // focus change, then the popup's list taking it): as far as the pause
+  // goes, the list keeps the focus all that time.
+  if (timer_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
+      static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason &&
+      !QApplication::activePopupWidget()) {
     if (event->type() == QEvent::FocusIn)
       timer_->stop();
     else

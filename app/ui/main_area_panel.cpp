@@ -276,6 +276,8 @@ void MainAreaPanel::ApplyTimeMenu(const MainSelectionView& v) {
 }
 
 void MainAreaPanel::TrVew_FileChange() {
+  // The gate first: what it turns off, the node's own rules below turn on.
+  emit editGateRequested();
   emit confirmSaveImageEditsRequested();
   emit staticDisplayRuleRequested(list_.NodeCount());
   const TScreenRecord& screen = doc_.Screen(screenIndex_);

@@ -64,6 +64,9 @@ class MainAreaPanel : public QWidget {
   QAction* N29 = nullptr;  // "取消时间页"
 
  signals:
+  // IsPageSelected, the edit gate: the delete button, the effect group and
+  // the page image's cursor by the selected node.
+  void editGateRequested();
   // ConfirmSaveImageEdits: resolve pending edits of the page image.
   void confirmSaveImageEditsRequested();
   // The static-display item rule of Comb_InMode, for a tree of `nodeCount`.

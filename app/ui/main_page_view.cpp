@@ -49,6 +49,7 @@ void MainPageView::Connect() {
   // Direct connections: each request is carried out before the panel's
   // command goes on.
   const auto direct = Qt::DirectConnection;
+  connect(p, &MainAreaPanel::editGateRequested, w, &TFrm_Main::IsPageSelected, direct);
   connect(p, &MainAreaPanel::confirmSaveImageEditsRequested, w, &TFrm_Main::ConfirmSaveImageEdits, direct);
   connect(p, &MainAreaPanel::staticDisplayRuleRequested, window_.Groups,
           &ScreenGroups::ApplyStaticDisplayRule, direct);
@@ -140,7 +141,6 @@ void MainPageView::ApplyPageSelection(const MainSelectionView& v) {
   if (!v.lockCaption.empty()) window_.SetLockCaption(v.lockCaption);
   if (v.effectsEnabled) g->SetEffectsEnabled(*v.effectsEnabled);
   if (v.inModeEnabled) g->SetInModeEnabled(*v.inModeEnabled);
-  window_.IsPageSelected();
 }
 
 void MainPageView::ShowFirstPage(int index) {

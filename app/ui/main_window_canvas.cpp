@@ -2,8 +2,11 @@
 // MainCanvasView (main_canvas_view.h), which owns the page canvas and the
 // effect preview.
 #include <QKeyEvent>
+#include <QToolButton>
 
+#include "app/ui/main_area_panel.h"
 #include "app/ui/main_canvas_view.h"
+#include "app/ui/screen_groups.h"
 #include "app/ui/tfrm_main.h"
 #include "editor/ui/effect_preview_driver.h"
 
@@ -16,7 +19,14 @@ EffectPreviewDriver& TFrm_Main::PreviewDriver() {
 }
 
 bool TFrm_Main::IsPageSelected() {
-  return canvasView_->IsPageSelected();
+  // The edit gate: effects belong to a page, and a file node or an empty
+  // area has none to store them in, so the group takes no choice there. The
+  // delete button is off here in every case; page selection enables it
+  // again for a file node right after.
+  const bool page = canvasView_->IsPageSelected();
+  if (MainPanel) MainPanel->SpedBtn_Del->setEnabled(false);
+  if (Groups) Groups->SetEffectGroupEnabled(page);
+  return page;
 }
 
 void TFrm_Main::SetImageModified(bool modified) {

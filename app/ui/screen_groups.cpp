@@ -71,22 +71,31 @@ ScreenGroups::ScreenGroups(ScreenDocument& doc, const WorkFolder& folder, Prompt
     auto* effects = new QGridLayout(GroupBox4);
     effects->setContentsMargins(4, 2, 4, 2);
     effects->setVerticalSpacing(2);
-    Comb_InMode = NewCombo(GroupBox4, "Comb_InMode", QStringLiteral("入场方式"));
+    // Each list and edit has its caption on its left.
+    Lbl_InMode = NewLabel(GroupBox4, "Lbl_InMode", QStringLiteral("入场方式"));
+    Comb_InMode = NewCombo(GroupBox4, "Comb_InMode", Lbl_InMode->text());
     Comb_InMode->setEditable(false);
-    effects->addWidget(Comb_InMode, 0, 0, 1, 2);
+    effects->addWidget(Lbl_InMode, 0, 0);
+    effects->addWidget(Comb_InMode, 0, 1, 1, 3);
     // The spin boxes carry their own arrows (SpinButton2 and SpinButton3).
-    SpEdt_RunSpeed = NewSpin(GroupBox4, "SpEdt_RunSpeed", QStringLiteral("运行速度"), 127);
-    SpEdt_ShowTime = NewSpin(GroupBox4, "SpEdt_ShowTime", QStringLiteral("停留时间"), 255);
+    Lbl_RunSpeed = NewLabel(GroupBox4, "Lbl_RunSpeed", QStringLiteral("运行速度"));
+    Lbl_ShowTime = NewLabel(GroupBox4, "Lbl_ShowTime", QStringLiteral("停留时间"));
+    SpEdt_RunSpeed = NewSpin(GroupBox4, "SpEdt_RunSpeed", Lbl_RunSpeed->text(), 127);
+    SpEdt_ShowTime = NewSpin(GroupBox4, "SpEdt_ShowTime", Lbl_ShowTime->text(), 255);
+    Lbl_RunSpeed->setBuddy(SpEdt_RunSpeed);
+    Lbl_ShowTime->setBuddy(SpEdt_ShowTime);
     // The edits take any three digits, so a typed value beyond the range
     // reaches the change handler, which sets it back to the maximum.
     SpEdt_RunSpeed->setMaximum(999);
     SpEdt_ShowTime->setMaximum(999);
-    effects->addWidget(SpEdt_RunSpeed, 1, 0);
-    effects->addWidget(SpEdt_ShowTime, 1, 1);
+    effects->addWidget(Lbl_RunSpeed, 1, 0);
+    effects->addWidget(SpEdt_RunSpeed, 1, 1);
+    effects->addWidget(Lbl_ShowTime, 1, 2);
+    effects->addWidget(SpEdt_ShowTime, 1, 3);
     CheckBox1 = new QCheckBox(QStringLiteral("以下设置为当前状态"), GroupBox4);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setAccessibleName(CheckBox1->text());
-    effects->addWidget(CheckBox1, 2, 0, 1, 2);
+    effects->addWidget(CheckBox1, 2, 0, 1, 4);
     g->addWidget(GroupBox4);
     BitBtn_Main = NewButton(GrpPrimary, "BitBtn_Main", QStringLiteral("发送"));
     Btn_LockDivide = NewButton(GrpPrimary, "Btn_LockDivide", FromUtf8(kLockButtonCaption));
@@ -139,7 +148,8 @@ ScreenGroups::ScreenGroups(ScreenDocument& doc, const WorkFolder& folder, Prompt
   for (QGroupBox* g : {GrpPrimary, GrpDownTitle, GrpTime, Grp_TimeE, GrpTemperature, GrpPing})
     layout->addWidget(g);
   // Comb_TimerColor is named by its label, which the clock band adds.
-  for (QComboBox* c : {Comb_InMode, Comb_DateTime, Comb_YearColor, Comb_WeekColor, Comb_TimeColor})
+  NameByCaption(Comb_InMode, Lbl_InMode->text(), Lbl_InMode);
+  for (QComboBox* c : {Comb_DateTime, Comb_YearColor, Comb_WeekColor, Comb_TimeColor})
     NameByCaption(c, c->accessibleName());
   layout->addStretch();
   for (const auto& e : DesignedEffects()) Comb_InMode->addItem(FromUtf8(e));
@@ -293,6 +303,10 @@ bool ScreenGroups::SpreadToFollowing() const {
 void ScreenGroups::SetEffectsEnabled(bool enabled) {
   SpEdt_RunSpeed->setEnabled(enabled);
   SpEdt_ShowTime->setEnabled(enabled);
+}
+
+void ScreenGroups::SetEffectGroupEnabled(bool enabled) {
+  GroupBox4->setEnabled(enabled);
 }
 
 void ScreenGroups::SetInModeEnabled(bool enabled) {

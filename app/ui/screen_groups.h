@@ -18,6 +18,7 @@
 class MainAreaPanel;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QSpinBox;
 class SubtitlePanel;
@@ -77,6 +78,8 @@ class ScreenGroups : public QWidget {
   bool SpreadToFollowing() const;
   void SetEffectsEnabled(bool enabled);
   void SetInModeEnabled(bool enabled);
+  // GroupBox4 whole: the edit gate allows effect edits on a page only.
+  void SetEffectGroupEnabled(bool enabled);
 
   // --- Btn_LockDivide ---
   std::string LockCaption() const;  // UTF-8
@@ -110,6 +113,7 @@ class ScreenGroups : public QWidget {
   QGroupBox *GrpPrimary, *GrpDownTitle, *GrpTime, *Grp_TimeE, *GrpTemperature, *GrpPing;
   MainAreaPanel* panel_;
   QGroupBox* GroupBox4;
+  QLabel *Lbl_InMode, *Lbl_RunSpeed, *Lbl_ShowTime;
   QComboBox* Comb_InMode;
   QSpinBox *SpEdt_RunSpeed, *SpEdt_ShowTime;
   QCheckBox* CheckBox1;

@@ -124,8 +124,9 @@ QAction* TFrm_Main::ToolButton(const char* name, const QString& caption, const Q
   QAction* a = ToolBar1->addAction(caption);
   a->setObjectName(QString::fromLatin1(name));
   a->setShortcut(key);
+  // The hint is a tool tip only: as a status tip it would take the status
+  // bar's place, and the user would see it instead of the panels.
   a->setToolTip(WithShortcut(hint, key));
-  a->setStatusTip(hint);
   if (QWidget* w = ToolBar1->widgetForAction(a)) w->setAccessibleName(caption.trimmed());
   return a;
 }
@@ -363,7 +364,9 @@ void TFrm_Main::BuildStatusBar() {
     StatusPanels[i] = label;
   }
   row->addStretch();
-  StatusBarE->addWidget(panels, 1);
+  // Permanent: a message shown in the bar (a status tip from anywhere) may
+  // never hide what the panels say.
+  StatusBarE->addPermanentWidget(panels, 1);
   ProgressB_State = new QProgressBar(StatusBarE);
   ProgressB_State->setObjectName(QStringLiteral("ProgressB_State"));
   ProgressB_State->setAccessibleName(QStringLiteral("进度"));

@@ -153,7 +153,8 @@ class TFrm_Main : public QMainWindow {
   // The glyph file of the clock tool window to the current screen.
   void SendGlyphData(const std::string& fileName, const TScreenRecord& record, int index);
   void FillScreenGroupList(std::int32_t maxIndex, const TScreenTable& table);
-  // The edit gate of the page image: true while a page node is selected.
+  // The edit gate: true while a page node is selected; sets the delete
+  // button, the effect group and the page image's cursor.
   bool IsPageSelected();
   void ShowFirstPage(int index);
   void SetImageModified(bool modified);

@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -31,12 +32,18 @@ ScreenTreePanel::ScreenTreePanel(QWidget* parent) : QWidget(parent) {
 
   groupPanel_ = new QWidget(this);
   groupPanel_->setObjectName(QStringLiteral("Pnl_ScreenGroup"));
-  groupPanel_->setAccessibleName(QStringLiteral("广播显示屏"));
   auto* groupLayout = new QVBoxLayout(groupPanel_);
   groupLayout->setContentsMargins(0, 2, 0, 0);
+  groupLabel_ = new QLabel(QStringLiteral("广播列表"), groupPanel_);
+  groupLabel_->setObjectName(QStringLiteral("Lbl_PingGroup"));
   groupList_ = new QListWidget(groupPanel_);
   groupList_->setObjectName(QStringLiteral("LstBox_PingGroup"));
-  groupList_->setAccessibleName(QStringLiteral("广播显示屏"));
+  // Named by its label, as readers take it; the hint says what it lists.
+  groupList_->setAccessibleName(groupLabel_->text());
+  groupList_->setToolTip(QStringLiteral("广播发送列表"));
+  groupList_->setAccessibleDescription(groupList_->toolTip());
+  groupLabel_->setBuddy(groupList_);
+  groupLayout->addWidget(groupLabel_);
   groupLayout->addWidget(groupList_);
   layout->addWidget(groupPanel_);
   groupPanel_->hide();

@@ -1,6 +1,7 @@
 #pragma once
 // The left pane of the main window: the screen tree TreV_Ping and, in
-// broadcast mode, the panel Pnl_ScreenGroup with the screen list below it.
+// broadcast mode, the panel Pnl_ScreenGroup below it with the label
+// "广播列表" and the screen list LstBox_PingGroup.
 #include <QListWidget>
 #include <QString>
 #include <QTreeWidget>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "editor/screen_tree_model.h"
+
+class QLabel;
 
 class ScreenTreePanel : public QWidget {
   Q_OBJECT
@@ -49,5 +52,6 @@ class ScreenTreePanel : public QWidget {
 
   QTreeWidget* tree_;
   QWidget* groupPanel_;
+  QLabel* groupLabel_;
   QListWidget* groupList_;
 };

@@ -35,6 +35,7 @@
 #include "platform/ui/delay_box.h"
 #include "platform/ui/ip_edit.h"
 #include "platform/ui/ip_field_edit.h"
+#include "platform/ui/led_input_style.h"
 #include "platform/work_folder.h"
 #include "settings/param_sender.h"
 #include "settings/ui/tpassword_dlg.h"
@@ -176,12 +177,15 @@ void TFrm_Preset::BuildControls() {
     e->setFocusPolicy(Qt::ClickFocus);  // not in the tab order
     // The key filter: digits and "." only.
     e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), e));
-    e->setStyleSheet("QLineEdit { background: black; color: aqua; }");
+    e->setStyleSheet(LedInputStyle("QLineEdit"));
   }
   Lbl_State = Figure("Lbl_State", "参数加载结果", this);
   Btn_Connect = Named(new QPushButton(FromUtf8("连接"), this), "Btn_Connect", FromUtf8("连接"));
   BitBtn3 = Named(new QPushButton(FromUtf8("加载"), this), "BitBtn3", FromUtf8("加载"));
   BitBtn2 = Named(new QPushButton(FromUtf8("关闭"), this), "BitBtn2", FromUtf8("关闭"));
+  // The form has no default button: Enter in the address or port field
+  // must not connect, send or close. A button is pressed by Space.
+  for (QPushButton* b : {Btn_Connect, BitBtn3, BitBtn2}) b->setAutoDefault(false);
   // Without the main window's link there is nothing to send through: a
   // button that did nothing would look like a send that worked.
   BitBtn3->setEnabled(static_cast<bool>(hooks_.sendContext));
@@ -197,9 +201,8 @@ void TFrm_Preset::BuildControls() {
   RzPageControl1->addTab(TabSheet1, FromUtf8("屏参设置"));
   RzPageControl1->addTab(TabShet_IP, FromUtf8("网络配置"));
   RzPageControl1->addTab(TabSht_Scan, FromUtf8("扫描设置"));
-  TabSheet1->setStyleSheet(
-      "QComboBox, QLineEdit, QSpinBox { background: black; color: aqua; }"
-      "QComboBox QAbstractItemView { background: black; color: aqua; }");
+  // The serial or network boxes are disabled by the mode: they must look it.
+  TabSheet1->setStyleSheet(LedInputStyle("QComboBox, QLineEdit, QSpinBox"));
 
   QWidget* t = TabSheet1;
   auto* hardware = Named(new QGroupBox(FromUtf8("硬件设置"), t), "GrpBox_Hardware", FromUtf8("硬件设置"));
@@ -409,6 +412,7 @@ void TFrm_Preset::FormCreate() {
   {
     const QSignalBlocker block(CombCOMM);
     for (const auto& p : ports) CombCOMM->addItem(FromUtf8(p));
+    foundPorts_ = CombCOMM->count();
     CombCOMM->setCurrentIndex(CombCOMM->count() > 0 ? 0 : -1);
   }
   if (!LoadScreenList()) {
@@ -556,12 +560,7 @@ void TFrm_Preset::Render(const PresetView& v) {
   }
   RenderScan(v.scan);
   RenderAutoTime(v);
-  const QString port = FromUtf8(v.comPortText);
-  const int portIndex = CombCOMM->findText(port);
-  if (portIndex >= 0)
-    CombCOMM->setCurrentIndex(portIndex);
-  else
-    CombCOMM->setCurrentText(port);
+  ShowComPort(FromUtf8(v.comPortText));
   Lbl_Bin1->setText(FromUtf8(v.addressSwitches));
   Lbl_Bin2->setText(FromUtf8(v.baudSwitches));
 
@@ -578,6 +577,19 @@ void TFrm_Preset::Render(const PresetView& v) {
   // While the user types, a blank at the end is kept on screen: it is not
   // part of the stored name, but may be the start of the next word.
   if (NormalisedName(ToGbk(Edt_Name->text())) != v.name) Edt_Name->setText(FromGbk(v.name));
+}
+
+void TFrm_Preset::ShowComPort(const QString& port) {
+  // A port whose device is not plugged in now is still the one the sends
+  // open: the list shows it as an item of its own, never another port.
+  while (CombCOMM->count() > foundPorts_) CombCOMM->removeItem(CombCOMM->count() - 1);
+  int index = CombCOMM->findText(port);
+  if (index < 0) {
+    CombCOMM->addItem(port);
+    index = CombCOMM->count() - 1;
+    CombCOMM->setItemData(index, FromUtf8("未找到该串口的设备"), Qt::ToolTipRole);
+  }
+  CombCOMM->setCurrentIndex(index);
 }
 
 void TFrm_Preset::RenameListLines() {
@@ -649,9 +661,7 @@ void OpenScreenParams(QWidget* owner, ScreenListRefs screens, const WorkFolder& 
 
 void TFrm_Preset::BuildNetworkTab() {
   QWidget* t = TabShet_IP;
-  t->setStyleSheet(
-      "QComboBox, QSpinBox, TIPEdit, TIPEdit QLineEdit { background: black; color: aqua; }"
-      "QComboBox QAbstractItemView { background: black; color: aqua; }");
+  t->setStyleSheet(LedInputStyle("QComboBox, QSpinBox, TIPEdit, TIPEdit QLineEdit"));
   auto ipEdit = [t](const char* name, QLabel* label) {
     auto* e = new TIPEdit(t);
     e->setObjectName(name);
@@ -687,6 +697,7 @@ void TFrm_Preset::BuildNetworkTab() {
   RzLabel5->setStyleSheet("color: blue");
   RzButton1 = Named(new QPushButton(FromUtf8("设置"), t), "RzButton1", FromUtf8("设置"));
   RzButton1->setEnabled(static_cast<bool>(hooks_.sendContext));
+  RzButton1->setAutoDefault(false);
   auto* g = new QGridLayout(t);
   g->addWidget(lOld, 0, 0);
   g->addWidget(IPEdit_Old, 0, 1);

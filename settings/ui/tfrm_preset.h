@@ -127,6 +127,8 @@ class TFrm_Preset : public QDialog {
   void ShowTab(QWidget* page, const QString& caption, bool shown);
   void RenderScan(const ScanView& scan);
   void RenderAutoTime(const PresetView& view);
+  // CombCOMM shows the record's port, also one that has no device here.
+  void ShowComPort(const QString& port);
   void BuildNetworkTab();
   void BuildScanTab();
   void ConnectTabs();
@@ -146,6 +148,8 @@ class TFrm_Preset : public QDialog {
   Prompter& prompter_;
   PresetHooks hooks_;
   bool closed_ = false;
+  // The ports found on this system; an item after them is the record's own.
+  int foundPorts_ = 0;
 };
 
 // The menu item "设置屏参": the password prompt, and on the right password the

@@ -20,6 +20,7 @@
 #include "platform/command_guard.h"
 #include "platform/prompter.h"
 #include "platform/render/qt_text.h"
+#include "platform/ui/led_input_style.h"
 #include "platform/work_folder.h"
 
 namespace {
@@ -118,7 +119,7 @@ void TFrm_TimeONOFF::BuildControls() {
       edit->setInputMask("99:99");
       edit->setMaxLength(static_cast<int>(kTimeTextLength));
       edit->setFixedWidth(56);
-      edit->setStyleSheet("QLineEdit { background: black; color: aqua; }");
+      edit->setStyleSheet(LedInputStyle("QLineEdit"));
       label->setBuddy(edit);
       (on ? *ons[g - 1] : *offs[g - 1]) = edit;
       grid->addWidget(label, g - 1, 1 + 2 * side);

@@ -76,6 +76,16 @@ TEST_F(ScreenTableTest, LoadsAllRecordsOfA64ScreenFileAndReadsTheHeaderUnsigned)
   EXPECT_EQ(doc.CurrentScreenIndex, 7);
   EXPECT_EQ(doc.ScreenTable[63].Model(), 63 % 5);
 
+  // A current index beyond the records is no damage: the file loads whole,
+  // as screen 1 current, and is not rewritten.
+  const Bytes beyond = SysSetupOf(1, 5, 2);
+  WriteFile("syssetup", beyond);
+  LoadScreenSetup(folder_, doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable);
+  EXPECT_EQ(doc.LastScreenIndex, 1);
+  EXPECT_EQ(doc.CurrentScreenIndex, 0);
+  EXPECT_EQ(doc.ScreenTable[1].Model(), 1);
+  EXPECT_EQ(ReadFile("syssetup"), beyond);
+
   // FF FF is 65,535 records' worth, not -1: far more than the table holds.
   WriteFile("syssetup", SysSetupOf(0xFFFF, 0, 1));
   EXPECT_THROW(LoadScreenSetup(folder_, doc.LastScreenIndex, doc.CurrentScreenIndex, doc.ScreenTable),
@@ -93,7 +103,6 @@ TEST_F(ScreenTableTest, RefusedFilesLeaveTableIndexesAndFileUntouched) {
       {"shorter than the header", Bytes{1, 0}},
       {"fewer records than claimed", shortByOne},
       {"more records than the table holds", SysSetupOf(128, 0, 129)},
-      {"current index beyond the records", SysSetupOf(2, 3, 3)},
       // Sizes no model can have: each would size the screen's pictures.
       {"width 2147483647", WithSize(SysSetupOf(2, 0, 3), 1, ScreenField::Width, 2147483647)},
       {"0 x 65535",

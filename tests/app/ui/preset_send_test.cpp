@@ -105,6 +105,28 @@ TEST_F(PresetSendTest, ParametersGoToASerialCardAndTheDialogSaysSo) {
   EXPECT_TRUE(w.isEnabled());
 }
 
+TEST_F(PresetSendTest, AStoredPortWithNoDeviceIsShownAndSentToAsStored) {
+  TScreenRecord r = Screen(2, kCommRS232);
+  r.SetComPort(7);
+  WriteSysSetup({r}, 0);
+  PtyPair pty;
+  Open();
+  ScriptedCard card = ScriptedCard::Single(6, 12);
+  card.headerAnswer = {{1ms, {1}}};
+  card.finalAnswer = {{1ms, {1}}};
+  PtyCard ptyCard(pty, card);
+  InDialog([&](TFrm_Preset* d) {
+    EXPECT_EQ(ToUtf8(d->CombCOMM->currentText()), "COM7") << "not the first port found";
+    // The device comes after the list was made: the send still opens COM7.
+    pty.LinkAsCom(folder_, 7);
+    d->BitBtn3->click();
+    ASSERT_TRUE(ProcessUntil([&] { return Heard(d->Lbl_State) == "1-屏1加载参数成功！"; }))
+        << Heard(d->Lbl_State);
+  });
+  EXPECT_FALSE(ptyCard.Received().empty());
+  EXPECT_EQ(StoredRecord().ComPort(), 7);
+}
+
 TEST_F(PresetSendTest, APortThatDoesNotOpenIsToldAndTheSendControlComesBack) {
   WriteSysSetup({Screen(2, kCommRS232)}, 0);
   folder_.EnsureFolder("Com");

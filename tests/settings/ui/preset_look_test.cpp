@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
@@ -69,6 +71,15 @@ class PresetLookTest : public TempProgramFolderTest {
   void Save(std::int32_t current) {
     current_ = current;
     SaveScreenSetup(folder_, last_, current_, table_);
+  }
+  // One model-2 screen on the network at 192.168.0.9, port 1030.
+  void SaveNetworkScreen() {
+    table_[0] = Screen(2, 256, 128, 104);
+    table_[0].SetCommType(kCommNetwork);
+    table_[0].SetIPAddress("192.168.0.9");
+    table_[0].SetPort(1030);
+    WriteFile("SetPIng1", Bytes(12, 0));
+    Save(0);
   }
   // The dialog open and active, as the menu item leaves it.
   std::unique_ptr<TFrm_Preset> Open() {
@@ -213,6 +224,136 @@ TEST_F(PresetLookTest, ModelsZeroAndOneShowTheirOwnClockSetRowDisabled) {
   Close(*d);
   EXPECT_EQ(table_[1].AutoTimeCheck(), "");
   EXPECT_EQ(table_[2].AutoTimeCheck(), "06:15");
+}
+
+TEST_F(PresetLookTest, EachScreenShowsItsOwnPortAlsoOneWithoutADevice) {
+  // The system offers COM1 only: COM7 and COM9 have no device now, yet they
+  // are what each record stores and what its sends open.
+  const int ports[] = {7, 1, 9};
+  for (int i = 0; i < 3; ++i) {
+    table_[static_cast<std::size_t>(i)] = Screen(2, 256, 128, 104);
+    table_[static_cast<std::size_t>(i)].SetComPort(static_cast<std::uint8_t>(ports[i]));
+  }
+  last_ = 2;
+  for (const char* name : {"SetPIng1", "SetPIng2", "SetPIng3"}) WriteFile(name, Bytes(12, 0));
+  Save(0);
+  auto d = Open();
+  struct Step {
+    int key;
+    std::int32_t screen;
+    const char* shown;
+    int items;  // the ports found, and the record's own when it is not among them
+  };
+  const Step steps[] = {{0, 0, "COM7", 2},
+                        {Qt::Key_Down, 1, "COM1", 1},
+                        {Qt::Key_Down, 2, "COM9", 2},
+                        {Qt::Key_Up, 1, "COM1", 1},
+                        {Qt::Key_Up, 0, "COM7", 2}};
+  d->ListV_Page->setFocus();
+  for (const Step& s : steps) {
+    if (s.key) PressKey(s.key);
+    SCOPED_TRACE(s.shown);
+    ASSERT_EQ(current_, s.screen);
+    EXPECT_EQ(ToUtf8(Value(d->CombCOMM)), s.shown);
+    EXPECT_EQ(d->CombCOMM->count(), s.items);
+  }
+  // Choosing a port that is there stores it, and the extra item goes.
+  ASSERT_TRUE(Choose(d->CombCOMM, "COM1"));
+  EXPECT_EQ(table_[0].ComPort(), 1);
+  EXPECT_EQ(d->CombCOMM->count(), 1);
+  Close(*d);
+  TScreenTable stored{};
+  std::int32_t last = 0, current = 0;
+  LoadScreenSetup(folder_, last, current, stored);
+  EXPECT_EQ(stored[0].ComPort(), 1);
+  EXPECT_EQ(stored[1].ComPort(), 1);
+  EXPECT_EQ(stored[2].ComPort(), 9) << "only looked at: kept as stored";
+}
+
+// The share of a widget's pixels, as drawn, that have exactly `colour`.
+double Share(QWidget* w, QColor colour) {
+  const QImage image = w->grab().toImage();
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) == colour;
+  return static_cast<double>(n) / std::max(1, image.width() * image.height());
+}
+
+// The darkest pixel's lightness: a caption's text, on a light background.
+int Darkest(QWidget* w) {
+  const QImage image = w->grab().toImage();
+  int darkest = 255;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) darkest = std::min(darkest, image.pixelColor(x, y).lightness());
+  return darkest;
+}
+
+TEST_F(PresetLookTest, DisabledBoxesAndTheirCaptionsAreDrawnDisabled) {
+  // Network mode disables the serial boxes; one colour disables "点阵".
+  SaveNetworkScreen();
+  auto d = Open();
+  auto* caption = [&](QWidget* box) {
+    QLabel* found = nullptr;
+    for (QLabel* l : d->findChildren<QLabel*>())
+      if (l->buddy() == box) found = l;
+    return found;
+  }(d->CombCOMM);
+  ASSERT_NE(caption, nullptr);
+  const QColor black(Qt::black);
+  for (QWidget* live : std::initializer_list<QWidget*>{d->Comb_Px, d->Comb_SendMode, d->Edt_Port}) {
+    ASSERT_TRUE(live->isEnabled()) << live->objectName().toStdString();
+    EXPECT_GT(Share(live, black), 0.3) << live->objectName().toStdString() << ": black, as designed";
+  }
+  for (QWidget* off :
+       std::initializer_list<QWidget*>{d->CombCOMM, d->CombBaud, d->Comb_SendType, d->Comb_MkStyle}) {
+    ASSERT_TRUE(Disabled(off)) << off->objectName().toStdString();
+    EXPECT_LT(Share(off, black), 0.05) << off->objectName().toStdString() << ": not drawn as a live box";
+    EXPECT_NE(off->palette().color(QPalette::Disabled, QPalette::Text),
+              d->Comb_Px->palette().color(QPalette::Active, QPalette::Text))
+        << off->objectName().toStdString();
+  }
+  EXPECT_LT(Darkest(d->Lbl_Port), 60) << "a live caption in black";
+  ASSERT_FALSE(caption->isEnabled());
+  EXPECT_GT(Darkest(caption), 100) << "a disabled caption in grey";
+  Close(*d);
+}
+
+TEST_F(PresetLookTest, EnterInTheAddressOrPortFieldConnectsNothingAndThePortStepsByKeys) {
+  // The form names no default button: Enter in a field does nothing, and
+  // "连接" is pressed by its own key.
+  SaveNetworkScreen();
+  int connects = 0;
+  PresetHooks hooks = Hooks();
+  hooks.connectScreen = [&](const TScreenRecord&) { ++connects; };
+  TFrm_Preset d(nullptr, Refs(), folder_, prompter_, hooks);
+  d.show();
+  Activate(&d);
+  ASSERT_TRUE(d.Btn_Connect->isVisible() && d.Btn_Connect->isEnabled());
+  for (QWidget* field : std::initializer_list<QWidget*>{d.IPEdit->Field(0), d.IPEdit->Field(3), d.Edt_Port}) {
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus()) << field->objectName().toStdString();
+    PressKey(Qt::Key_Return);
+    PressKey(Qt::Key_Enter, Qt::KeypadModifier);
+  }
+  EXPECT_EQ(connects, 0);
+  EXPECT_TRUE(d.isVisible()) << "nor does Enter close the dialog";
+  for (QPushButton* b : d.findChildren<QPushButton*>())
+    EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
+  EXPECT_EQ(table_[0].IPAddress(), "192.168.0.9");
+  // The port takes no typing; the keys step it.
+  ASSERT_TRUE(d.Edt_Port->hasFocus());
+  const std::pair<int, int> steps[] = {
+      {Qt::Key_PageUp, 1040}, {Qt::Key_Down, 1039}, {Qt::Key_PageDown, 1029}};
+  for (const auto& [key, port] : steps) {
+    PressKey(key);
+    EXPECT_EQ(table_[0].Port(), port);
+  }
+  PressKey(Qt::Key_5, "5");
+  EXPECT_EQ(table_[0].Port(), 1029) << "typing changes nothing";
+  ASSERT_TRUE(TabTo(d.Btn_Connect));
+  PressKey(Qt::Key_Space, " ");
+  EXPECT_EQ(connects, 1);
+  Close(d);
 }
 
 }  // namespace
