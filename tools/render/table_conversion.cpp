@@ -1,0 +1,23 @@
+#include "tools/render/table_conversion.h"
+
+#include <QImage>
+
+#include "editor/render/main_area_sources.h"
+#include "tools/render/table_renderer.h"
+
+RenderOutcome RenderTablePages(const std::filesystem::path& path, const TScreenRecord& screen,
+                               MainAreaPageSink& sink) {
+  const int w = screen.MainWidth(), h = screen.MainHeight();
+  TableRenderer table(screen.Width(), w, h);
+  table.SetPageGeometry(w, h, {0, 0, w, h}, screen.ColourMode());
+  table.LoadTableFile(path);
+  EncodingPageTarget target(screen, sink);
+  QImage page(w, h, QImage::Format_RGB32);
+  const int count = table.GetPageCount();
+  for (int i = 1; i <= count && !target.Full(); ++i) {
+    page.fill(Qt::black);
+    table.DrawPage(page, QRect(0, 0, w, h), i);
+    target.Emit(page);
+  }
+  return {};
+}
