@@ -13,10 +13,13 @@ RenderOutcome RenderTablePages(const std::filesystem::path& path, const TScreenR
   table.LoadTableFile(path);
   EncodingPageTarget target(screen, sink);
   QImage page(w, h, QImage::Format_RGB32);
-  const int count = table.GetPageCount();
+  // Laid out once: a layout for every page made the cost grow with the
+  // square of the page count.
+  const TablePageLayout layout = table.LayOutPages();
+  const int count = static_cast<int>(layout.pages.size());
   for (int i = 1; i <= count && !target.Full(); ++i) {
     page.fill(Qt::black);
-    table.DrawPage(page, QRect(0, 0, w, h), i);
+    table.DrawLaidOutPage(page, QRect(0, 0, w, h), layout, i);
     target.Emit(page);
   }
   return {};

@@ -182,6 +182,26 @@ TEST_F(TablePagesTest, ConvertedPagesAreTheBytesOfPagesDrawnOneByOne) {
   for (auto& [name, doc] : Cases()) {
     const auto path = Dir() / (name + ".bls");
     SaveTableDocument(doc, path);
+    {
+      // The pixels before encoding too: one layout drawn page by page.
+      SCOPED_TRACE(name);
+      SetTablePageSize(doc, kAreaHeight, kAreaWidth, {0, 0, 0, 0});
+      TableDocument once = doc;
+      const TablePageLayout layout = PaginateTable(once);
+      const int count = TablePageCount(doc);
+      ASSERT_EQ(static_cast<int>(layout.pages.size()), count);
+      for (int p = 0; p <= count + 1; ++p) {
+        QImage expected(kAreaWidth, kAreaHeight, QImage::Format_RGB32), actual = expected;
+        expected.fill(Qt::white);
+        actual.fill(Qt::white);
+        QPainter e(&expected), a(&actual);
+        DrawTablePage(doc, e, QRect(0, 0, kAreaWidth, kAreaHeight), p);
+        DrawTablePage(once, layout, a, QRect(0, 0, kAreaWidth, kAreaHeight), p);
+        e.end();
+        a.end();
+        EXPECT_EQ(actual, expected) << "page " << p;
+      }
+    }
     for (int colourMode : {1, 2}) {
       SCOPED_TRACE(name + ", colour mode " + std::to_string(colourMode));
       const TScreenRecord screen = Screen(colourMode);
@@ -195,4 +215,35 @@ TEST_F(TablePagesTest, ConvertedPagesAreTheBytesOfPagesDrawnOneByOne) {
         EXPECT_EQ(sink.pages[p], expected[p]) << "page " << p + 1;
     }
   }
+}
+
+// A row taller than the area: its page shows the row down to the area's edge
+// and nothing beyond it, and no black page follows it in the rotation.
+TEST_F(TablePagesTest, ARowTallerThanTheAreaIsCutAtItsEdgeWithNoBlackPageAfter) {
+  TableDocument doc(3, 3, kAreaWidth, kAreaHeight);
+  for (int c = 1; c < 3; ++c) doc.SetColWidth(c, 30);
+  doc.SetRowHeight(1, 10);
+  doc.SetRowHeight(2, 40);
+  for (int c = 1; c < 3; ++c) doc.Cell(c, 2).SetBackground(kTableGreen);
+  const auto path = Dir() / "tall.bls";
+  SaveTableDocument(doc, path);
+  for (int colourMode : {1, 2}) {
+    SCOPED_TRACE(colourMode);
+    const TScreenRecord screen = Screen(colourMode);
+    PageList sink(MainPageSize(screen));
+    RenderTablePages(path, screen, sink);
+    ASSERT_EQ(sink.pages.size(), 2u);
+    for (const Bytes& page : sink.pages) EXPECT_NE(page, Bytes(page.size(), 0));
+  }
+
+  SetTablePageSize(doc, kAreaHeight, kAreaWidth, {0, 0, 0, 0});
+  QImage image(kAreaWidth, kAreaHeight + 16, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    DrawTablePage(doc, painter, QRect(0, 0, kAreaWidth, kAreaHeight), 2);
+  }
+  EXPECT_EQ(image.pixel(10, kAreaHeight - 1), 0xFF00FF00u);  // the row, to the last line of the area
+  for (int y = kAreaHeight; y < image.height(); ++y)
+    for (int x = 0; x < kAreaWidth; ++x) ASSERT_EQ(image.pixel(x, y), 0xFFFFFFFFu) << x << "," << y;
 }
