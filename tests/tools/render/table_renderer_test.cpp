@@ -327,7 +327,9 @@ TEST(TableRenderer, OutlandishStoredValuesDrawSafely) {
       for (int y = 0; y < 48; ++y) {
         for (int x = 0; x < 160; ++x) {
           const QRgb c = image.pixel(x, y);
-          if (x >= 128 || y >= 32) ASSERT_EQ(c, kWhite) << lineWidth << " page " << page << Picture(image);
+          if (x >= 128 || y >= 32) {
+            ASSERT_EQ(c, kWhite) << lineWidth << " page " << page << Picture(image);
+          }
           ASSERT_TRUE(c == kBlack || c == kRed || c == kWhite)
               << lineWidth << " page " << page << Picture(image);
         }
