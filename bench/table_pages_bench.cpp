@@ -1,22 +1,22 @@
 // Converting a table file into main-area pages of a 64 × 32 area, for tables
 // of 16 × 16, 64 × 64 and 256 × 256 data cells (the properties dialog's
-// largest), each in two shapes:
+// largest), each in three shapes:
 // - "fitted", as the properties dialog makes it: the columns share the area's
 //   width (1 or 2 pixels each), the rows keep the grid's 17, so one row and up
 //   to 64 columns to a page: 16, 64 and 1024 pages; drawing is cheap and the
 //   layout is most of the time;
 // - "text": columns of 20 and rows of 10 with text in every cell, 3 × 3 cells
-//   to a page: 25, 441 and 7225 pages; the drawing of the text weighs most;
-// - "default": the grid's default 40 × 17 for every cell, as columns and rows
-//   inserted in the editor come, one cell to a page: 256, 4096 and 65536
-//   pages, and the old layout of every page made them all again.
+//   to a page: 36, 484 and 7396 pages; the drawing of the text weighs most;
+// - "default": the grid's default 40 × 17 for every cell (columns never
+//   fitted to the area), one cell to a page: 256, 4096 and 65536 pages, all
+//   of which the old layout of every page made again.
 // The conversion fills at most the area's 255 pages.
 //
 // BM_TableConversion runs each table twice in the same run: "per page" is the
-// conversion as it was, each page drawn by DrawTablePage, which lays the whole
-// table out again (the baseline); "laid out once" is RenderTablePages, the
-// conversion the window calls. Pages per second are counters; the summary at
-// the end prints both and their ratio.
+// conversion as it was (RenderTablePagesLaidOutPerPage: each page drawn by
+// DrawTablePage, which lays the whole table out again), the baseline; "laid
+// out once" is RenderTablePages, the conversion the window calls. Pages per second are counters; the summary
+// at the end prints both and their ratio.
 //
 // BM_TableThroughWindow adds a 256 × 256 file (fitted, default) to the main
 // area of a real main window (offscreen) as a user does: the time of the 添加
@@ -25,7 +25,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QImage>
 #include <QToolButton>
 #include <algorithm>
 #include <chrono>
@@ -38,15 +37,14 @@
 
 #include "app/ui/main_area_panel.h"
 #include "app/ui/tfrm_main.h"
-#include "bench_summary.h"
-#include "editor/render/main_area_sources.h"
+#include "bench/bench_summary.h"
+#include "bench/memory_page_sink.h"
 #include "editor/screen_document.h"
 #include "platform/gbk.h"
 #include "platform/prompter.h"
 #include "platform/render/led_font.h"
 #include "platform/work_folder.h"
 #include "tools/render/table_conversion.h"
-#include "tools/render/table_renderer.h"
 #include "tools/table_file.h"
 #include "tools/table_session.h"
 
@@ -112,49 +110,13 @@ TScreenRecord Screen() {
   return r;
 }
 
-// Pages go to memory: the file write is not what is measured.
-class MemorySink final : public MainAreaPageSink {
- public:
-  explicit MemorySink(std::size_t pageSize) : pageSize_(pageSize) {}
-  std::size_t PageSize() const override { return pageSize_; }
-  bool Full() const override { return pages_ >= 255; }
-  bool EmitPage(std::span<const std::uint8_t> page) override {
-    if (Full()) return false;
-    last_.assign(page.begin(), page.end());
-    ++pages_;
-    return true;
-  }
-  int Pages() const { return pages_; }
-
- private:
-  std::size_t pageSize_;
-  int pages_ = 0;
-  Bytes last_;
-};
-
-// The conversion as it was: the page count, then every page drawn on its own.
-void PerPageConversion(const fs::path& path, const TScreenRecord& screen, MainAreaPageSink& sink) {
-  const int w = screen.MainWidth(), h = screen.MainHeight();
-  TableRenderer table(screen.Width(), w, h);
-  table.SetPageGeometry(w, h, {0, 0, w, h}, screen.ColourMode());
-  table.LoadTableFile(path);
-  EncodingPageTarget target(screen, sink);
-  QImage page(w, h, QImage::Format_RGB32);
-  const int count = table.GetPageCount();
-  for (int i = 1; i <= count && !target.Full(); ++i) {
-    page.fill(Qt::black);
-    table.DrawPage(page, QRect(0, 0, w, h), i);
-    target.Emit(page);
-  }
-}
-
 int Convert(int n, int shape, bool once) {
   const TScreenRecord screen = Screen();
   MemorySink sink(MainPageSize(screen));
   if (once) {
     RenderTablePages(TableFile(n, shape), screen, sink);
   } else {
-    PerPageConversion(TableFile(n, shape), screen, sink);
+    RenderTablePagesLaidOutPerPage(TableFile(n, shape), screen, sink);
   }
   return sink.Pages();
 }
@@ -272,7 +234,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         if (it == rows_.end()) continue;
         const Row& r = it->second;
         std::printf(
-            "  %-14s %3d pages  per page %7.3f s %7.0f pages/s   laid out once %6.3f s %7.0f pages/s   "
+            "  %-15s %3d pages  per page %7.3f s %7.0f pages/s   laid out once %6.3f s %7.0f pages/s   "
             "x%.1f\n",
             name.c_str(), r.pages, r.before, r.pages / r.before, r.after, r.pages / r.after,
             r.before / r.after);

@@ -7,6 +7,12 @@
 
 #include "editor/main_area_conversion.h"
 
-// Throws IoError for a refused file or a title too large for the area.
+// The table is laid out once and every page drawn from that layout. Throws
+// IoError for a refused file or a title too large for the area.
 RenderOutcome RenderTablePages(const std::filesystem::path& path, const TScreenRecord& screen,
                                MainAreaPageSink& sink);
+// The same pages as the conversion made them before: each page drawn on its
+// own, laying the whole table out again, so the time grows with the square
+// of the page count. The reference of the tests and the benchmark's baseline.
+RenderOutcome RenderTablePagesLaidOutPerPage(const std::filesystem::path& path, const TScreenRecord& screen,
+                                             MainAreaPageSink& sink);

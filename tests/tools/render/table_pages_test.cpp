@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "editor/render/main_area_sources.h"
 #include "platform/gbk.h"
 #include "support/temp_program_folder.h"
 #include "tools/render/table_conversion.h"
@@ -48,21 +47,9 @@ TScreenRecord Screen(int colourMode) {
   return r;
 }
 
-// The conversion as it was: the page count, then every page drawn on its own.
 std::vector<Bytes> PagePerLayoutConversion(const std::filesystem::path& path, const TScreenRecord& screen) {
-  const int w = screen.MainWidth(), h = screen.MainHeight();
-  TableRenderer table(screen.Width(), w, h);
-  table.SetPageGeometry(w, h, {0, 0, w, h}, screen.ColourMode());
-  table.LoadTableFile(path);
   PageList sink(MainPageSize(screen));
-  EncodingPageTarget target(screen, sink);
-  QImage page(w, h, QImage::Format_RGB32);
-  const int count = table.GetPageCount();
-  for (int i = 1; i <= count && !target.Full(); ++i) {
-    page.fill(Qt::black);
-    table.DrawPage(page, QRect(0, 0, w, h), i);
-    target.Emit(page);
-  }
+  RenderTablePagesLaidOutPerPage(path, screen, sink);
   return sink.pages;
 }
 
