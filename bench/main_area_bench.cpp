@@ -24,6 +24,7 @@
 #include <fstream>
 #include <new>
 
+#include "bench/memory_page_sink.h"
 #include "editor/main_area_conversion.h"
 #include "editor/page_codec.h"
 #include "editor/render/main_area_sources.h"
@@ -86,26 +87,6 @@ TScreenRecord RecordFor(const Screen& s) {
   r.SetMaxPages(255);
   return r;
 }
-
-// Pages go to memory: the file write is not what is measured.
-class MemorySink final : public MainAreaPageSink {
- public:
-  explicit MemorySink(std::size_t pageSize) : pageSize_(pageSize) {}
-  std::size_t PageSize() const override { return pageSize_; }
-  bool Full() const override { return pages_ >= 255; }
-  bool EmitPage(std::span<const std::uint8_t> page) override {
-    if (Full()) return false;
-    last_.assign(page.begin(), page.end());
-    ++pages_;
-    return true;
-  }
-  int Pages() const { return pages_; }
-
- private:
-  std::size_t pageSize_;
-  int pages_ = 0;
-  Bytes last_;
-};
 
 // Counts pages without encoding them.
 class CountingTarget final : public RichTextPageTarget {

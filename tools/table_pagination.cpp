@@ -64,9 +64,8 @@ int TableAxis::PosFrom(int first, int index) const {
 }
 
 const TablePageDrawInfo* TablePageLayout::Page(int p) const {
-  for (const auto& page : pages)
-    if (page.pageNumber == p - 1) return &page;
-  return nullptr;
+  if (p < 1 || p > static_cast<int>(byNumber.size())) return nullptr;
+  return &pages[static_cast<std::size_t>(byNumber[static_cast<std::size_t>(p - 1)])];
 }
 
 std::array<std::int32_t, 4> ClampTableMargins(std::int32_t pageWidth, std::int32_t pageHeight,
@@ -138,12 +137,14 @@ TablePageLayout PaginateTable(TableDocument& doc) {
   if (C == 0 || R == 0) {
     // A table without data columns or rows still has its one (black) page.
     L.pages.push_back(TablePageDrawInfo{});
+    L.byNumber = {0};
     return L;
   }
 
   const int widthRoom = ClampFar((static_cast<long long>(L.usableWidth) * 100 + zoom / 2) / zoom);
   const int heightRoom = ClampFar((static_cast<long long>(L.usableHeight) * 100 + zoom / 2) / zoom);
-  int lastSummedHeight = 0;
+  L.pages.reserve(static_cast<std::size_t>(C) * R);
+  L.byNumber.resize(static_cast<std::size_t>(C) * R);
   for (int k = 0; k < C * R; ++k) {
     TablePageDrawInfo page;
     const int h = k % C, g = k / C;
@@ -208,7 +209,6 @@ TablePageLayout PaginateTable(TableDocument& doc) {
       if (page.regions[kNumber[2][rg]].present) summedHeight += page.regions[kNumber[2][rg]].height;
     if (page.carryIn.present) summedHeight += page.carryIn.height;
     if (page.carryOut.present) summedHeight += page.carryOut.height;
-    lastSummedHeight = summedHeight;
 
     const int dx = doc.CentreHorizontally() ? (widthRoom - bottomRowWidth) / 2 : 0;
     const int dy = doc.CentreVertically() ? (heightRoom - summedHeight) / 2 : 0;
@@ -222,14 +222,12 @@ TablePageLayout PaginateTable(TableDocument& doc) {
       c->x += dx;
       c->y += dy;
     }
+    L.byNumber[static_cast<std::size_t>(page.pageNumber)] = k;
     L.pages.push_back(page);
   }
-  // Header and footer heights come from the file as they stand.
-  if (lastSummedHeight > static_cast<long long>(L.usableHeight) - doc.HeaderHeight() - doc.FooterHeight()) {
-    TablePageDrawInfo empty;
-    empty.pageNumber = C * R;
-    L.pages.push_back(empty);
-  }
+  // The old grid appended a page without regions when the last band stood
+  // taller than the page less its header and footer: on the sign a black
+  // page in the rotation. A band that tall is already cut at the page's edge.
   return L;
 }
 

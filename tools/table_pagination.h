@@ -67,6 +67,7 @@ struct TablePageLayout {
   TableAxis cols, rows;
   std::vector<int> colBandEnds, rowBandEnds;  // last index of each band
   std::vector<TablePageDrawInfo> pages;       // in list order; see pageNumber
+  std::vector<int> byNumber;                  // index in `pages` of each page number
   // The entry drawn as page p (1-based), or nullptr when there is none.
   const TablePageDrawInfo* Page(int p) const;
   // First index of band `b` of an axis.
@@ -86,8 +87,10 @@ std::array<std::int32_t, 4> ClampTableMargins(std::int32_t pageWidth, std::int32
                                               std::array<std::int32_t, 4> margins);
 
 // Builds the page list. Copies the grid's margins into the common page
-// settings first, as every layout does. Throws IoError(kTableTitleTooLarge)
-// when a printed title row or column does not fit the usable page.
+// settings first, as every layout does. Every page has content: a row (or
+// column) larger than the usable page has a page of its own and is cut at
+// the page's edge. Throws IoError(kTableTitleTooLarge) when a printed title
+// row or column does not fit the usable page.
 TablePageLayout PaginateTable(TableDocument& doc);
 // The number of pages (at least 1).
 int TablePageCount(TableDocument& doc);

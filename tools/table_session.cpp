@@ -41,8 +41,12 @@ void TableSession::SaveTableFile(const std::filesystem::path& path) const {
 }
 
 int TableSession::GetPageCount() {
+  return static_cast<int>(LayOutPages().pages.size());
+}
+
+TablePageLayout TableSession::LayOutPages() {
   SetTablePageSize(doc_, pageHeight_, pageWidth_, {0, 0, 0, 0});
-  return TablePageCount(doc_);
+  return PaginateTable(doc_);
 }
 
 TableSession::Fit TableSession::FitGridToPage(int kind) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "tools/table_file.h"
+#include "tools/table_pagination.h"
 
 class TableSession {
  public:
@@ -48,6 +49,8 @@ class TableSession {
   // Pages of the table at the stored page size with zero margins (the grid's
   // page size is set so, and later drawing uses it).
   int GetPageCount();
+  // The layout those pages are counted and drawn from.
+  TablePageLayout LayOutPages();
 
   // Gives every data row (kind 1), every data column (kind 2) or both (3) an
   // equal share of the usable page after one pixel of line per row or

@@ -16,7 +16,7 @@
 #include "platform/render/qt_text.h"
 #include "platform/ui/key_reach.h"
 #include "platform/work_folder.h"
-#include "tools/render/table_renderer.h"
+#include "tools/render/table_conversion.h"
 
 namespace {
 
@@ -38,26 +38,6 @@ void GuardTimePage(Prompter& prompter, F&& f) {
   } catch (const std::exception&) {
     prompter.Warn("提示", "请先加载主区域数据文件 ");
   }
-}
-
-// The hidden table editor of the conversion: the table laid out for the main
-// area (margins rectangle = the whole area), each page drawn on a black page
-// bitmap of the area's size and emitted until the table or the room ends.
-RenderOutcome RenderTablePages(const std::filesystem::path& path, const TScreenRecord& screen,
-                               MainAreaPageSink& sink) {
-  const int w = screen.MainWidth(), h = screen.MainHeight();
-  TableRenderer table(screen.Width(), w, h);
-  table.SetPageGeometry(w, h, {0, 0, w, h}, screen.ColourMode());
-  table.LoadTableFile(path);
-  EncodingPageTarget target(screen, sink);
-  QImage page(w, h, QImage::Format_RGB32);
-  const int count = table.GetPageCount();
-  for (int i = 1; i <= count && !target.Full(); ++i) {
-    page.fill(Qt::black);
-    table.DrawPage(page, QRect(0, 0, w, h), i);
-    target.Emit(page);
-  }
-  return {};
 }
 
 }  // namespace

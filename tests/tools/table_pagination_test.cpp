@@ -104,17 +104,45 @@ TEST(TablePagination, PageOrderAndNumbers) {
   }
 }
 
-TEST(TablePagination, WideColumnCentresNegativeAndTallRowAddsAnEmptyPage) {
+TEST(TablePagination, WideColumnCentresNegative) {
   TableDocument doc = Grid(2, 2, 200, 10, 128, 32);
   TablePageLayout L = PaginateTable(doc);
   ASSERT_EQ(L.pages.size(), 1u);
   EXPECT_EQ(L.pages[0].regions[8].x, -36);  // (128 - 200) div 2
+}
 
-  TableDocument tall = Grid(2, 2, 50, 40, 128, 32);
-  L = PaginateTable(tall);
-  ASSERT_EQ(L.pages.size(), 2u);
-  EXPECT_FALSE(L.pages[1].HasRegions());
-  EXPECT_EQ(L.pages[1].pageNumber, 1);
+TEST(TablePagination, ALastBandTallerThanThePageMakesNoEmptyPage) {
+  struct Case {
+    const char* what;
+    std::vector<int> heights;  // data rows 1 …
+    bool carry;
+    std::vector<int> bandEnds;
+  };
+  const Case cases[] = {
+      {"one row of 40", {40}, false, {1}},
+      {"a row of 40 after one of 10", {10, 40}, false, {1, 2}},
+      {"a row of 40 between rows of 10", {10, 40, 10}, false, {1, 2, 3}},
+      {"four rows of 8 and their lines: 35", {8, 8, 8, 8}, false, {4}},
+      {"a row of 40 after carry-over rows", {10, 10, 40}, true, {2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TableDocument doc = Grid(3, static_cast<int>(c.heights.size()) + 1, 30, 10, 64, 32);
+    for (std::size_t r = 0; r < c.heights.size(); ++r)
+      doc.SetRowHeight(static_cast<int>(r) + 1, c.heights[r]);
+    if (c.carry) {
+      doc.PageInfoBytes()[TablePageField::PrintCarryRows] = 1;
+      doc.SetDefaultRowHeight(5);
+    }
+    const TablePageLayout L = PaginateTable(doc);
+    EXPECT_EQ(L.rowBandEnds, c.bandEnds);
+    ASSERT_EQ(L.pages.size(), c.bandEnds.size());
+    EXPECT_EQ(TablePageCount(doc), static_cast<int>(c.bandEnds.size()));
+    for (std::size_t p = 0; p < L.pages.size(); ++p) {
+      EXPECT_TRUE(L.pages[p].HasRegions()) << "page " << p + 1;
+      ASSERT_EQ(L.Page(static_cast<int>(p) + 1), &L.pages[p]);
+    }
+  }
 }
 
 TEST(TablePagination, TitlesFixedCellsAndCarryRows) {

@@ -128,7 +128,8 @@ void DrawRegionCells(const PageContext& ctx, const TableRegion& reg) {
   const TableAxis& rows = ctx.layout.rows;
   QPainter& p = ctx.p;
   p.save();
-  p.setClipRect(QRect(reg.x, reg.y, reg.width + cols.lineWidth, reg.height + rows.lineWidth));
+  p.setClipRect(QRect(reg.x, reg.y, reg.width + cols.lineWidth, reg.height + rows.lineWidth),
+                Qt::IntersectClip);
   const QRect regionRect(reg.x, reg.y, reg.width, reg.height);
   for (int c = reg.left; c <= reg.right; ++c) {
     for (int r = reg.top; r <= reg.bottom; ++r) {
@@ -218,11 +219,20 @@ QFont TableFont(const std::string& gbkFace, int points, int styleBits) {
 
 void DrawTablePage(TableDocument& doc, QPainter& painter, const QRect& rect, int page) {
   doc.SetBlackAndWhite(false);
-  const TablePageLayout layout = PaginateTable(doc);
+  DrawTablePage(doc, PaginateTable(doc), painter, rect, page);
+}
+
+void DrawTablePage(TableDocument& doc, const TablePageLayout& layout, QPainter& painter, const QRect& rect,
+                   int page) {
+  doc.SetBlackAndWhite(false);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
-  painter.fillRect(QRect(rect.left(), rect.top(), doc.PageWidth(), doc.PageHeight()), Qt::black);
+  const QRect pageRect(rect.left(), rect.top(), doc.PageWidth(), doc.PageHeight());
+  painter.fillRect(pageRect, Qt::black);
+  // A row or column larger than the page has a page of its own, cut here
+  // also on a canvas larger than the page.
+  painter.setClipRect(pageRect, Qt::IntersectClip);
   const TablePageDrawInfo* info = layout.Page(page);
   if (info == nullptr || !info->HasRegions()) {
     painter.restore();
@@ -274,4 +284,10 @@ void DrawTablePage(TableDocument& doc, QPainter& painter, const QRect& rect, int
 void TableRenderer::DrawPage(QImage& image, const QRect& rect, int page) {
   QPainter painter(&image);
   DrawPage(painter, rect, page);
+}
+
+void TableRenderer::DrawLaidOutPage(QImage& image, const QRect& rect, const TablePageLayout& layout,
+                                    int page) {
+  QPainter painter(&image);
+  DrawTablePage(session_.Document(), layout, painter, rect, page);
 }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tools/table_file.h"
+#include "tools/table_pagination.h"
 #include "tools/table_session.h"
 
 // A stored colour value as a QColor: red in the low byte; the few system
@@ -32,6 +33,10 @@ QFont TableFont(const std::string& gbkFace, int points, int styleBits);
 // Turns the black-and-white setting off, as drawing a page always did. Throws
 // IoError(kTableTitleTooLarge) from the layout.
 void DrawTablePage(TableDocument& doc, QPainter& painter, const QRect& rect, int page);
+// The same from a layout that PaginateTable made of `doc` as it stands: a
+// conversion or preview lays the table out once and draws each page from it.
+void DrawTablePage(TableDocument& doc, const TablePageLayout& layout, QPainter& painter, const QRect& rect,
+                   int page);
 
 // The table editor's operations that render pages, over a TableSession. The
 // main-area conversion uses one with no window; the editor window shows and
@@ -56,6 +61,10 @@ class TableRenderer {
     DrawTablePage(session_.Document(), painter, rect, page);
   }
   void DrawPage(QImage& image, const QRect& rect, int page);
+  // The pages as GetPageCount counts them, laid out once for DrawLaidOutPage
+  // while the table stays as it is.
+  TablePageLayout LayOutPages() { return session_.LayOutPages(); }
+  void DrawLaidOutPage(QImage& image, const QRect& rect, const TablePageLayout& layout, int page);
 
  private:
   TableSession session_;

@@ -295,10 +295,8 @@ TEST(TableRenderer, TitleTooLargeIsReported) {
 }
 
 // Values a damaged file can hold and the reader accepts (they are within the
-// file): nothing may overflow or divide by zero, and what is drawn is still
-// pure colour. (Like the old grid, a cell wider than the page is drawn past
-// the page's edge when the canvas is larger; the conversion's canvas is the
-// page.)
+// file): nothing may overflow or divide by zero, what is drawn is still pure
+// colour, and a cell wider than the page is cut at the page's edge.
 TEST(TableRenderer, OutlandishStoredValuesDrawSafely) {
   TableDocument doc = BandedTable();
   doc.SetColWidth(2, 0x7FFFFFFF);
@@ -329,6 +327,9 @@ TEST(TableRenderer, OutlandishStoredValuesDrawSafely) {
       for (int y = 0; y < 48; ++y) {
         for (int x = 0; x < 160; ++x) {
           const QRgb c = image.pixel(x, y);
+          if (x >= 128 || y >= 32) {
+            ASSERT_EQ(c, kWhite) << lineWidth << " page " << page << Picture(image);
+          }
           ASSERT_TRUE(c == kBlack || c == kRed || c == kWhite)
               << lineWidth << " page " << page << Picture(image);
         }
