@@ -608,7 +608,8 @@ void TFrm_CellEdit::ToolButton1Click() {
     pageCount_ = 0;
     page_ = 1;
     try {
-      pageCount_ = TablePageCount(Document());
+      previewLayout_ = PaginateTable(Document());
+      pageCount_ = static_cast<int>(previewLayout_.pages.size());
       ShowPreviewPage();
     } catch (...) {
       // A layout that fails leaves the preview off, as it was.
@@ -618,6 +619,7 @@ void TFrm_CellEdit::ToolButton1Click() {
   } else {
     page_ = 0;
     pageCount_ = 0;
+    previewLayout_ = TablePageLayout();
     previewImage_ = QImage();
     Image1->clear();
   }
@@ -628,7 +630,7 @@ void TFrm_CellEdit::ShowPreviewPage() {
   const TableSession::Geometry g = renderer_.Session().GetPageGeometry();
   previewImage_ = QImage(std::max(g.pageWidth, 1), std::max(g.pageHeight, 1), QImage::Format_RGB32);
   previewImage_.fill(Qt::black);
-  renderer_.DrawPage(previewImage_, QRect(0, 0, g.pageWidth, g.pageHeight), page_);
+  renderer_.DrawLaidOutPage(previewImage_, QRect(0, 0, g.pageWidth, g.pageHeight), previewLayout_, page_);
   Image1->setPixmap(QPixmap::fromImage(previewImage_));
   Image1->setFixedSize(previewImage_.size());
 }

@@ -124,6 +124,9 @@ class TFrm_CellEdit : public QDialog {
   // True while the tool bars are set to show the current cell.
   bool showingCell_ = false;
   int page_ = 0, pageCount_ = 0;
+  // The table cannot change while the preview shows, so it is laid out once
+  // when the preview opens and every page is drawn from that.
+  TablePageLayout previewLayout_;
   QImage previewImage_;
 
   const WorkFolder& folder_;
