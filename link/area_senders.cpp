@@ -182,8 +182,6 @@ void SendTemperature(SendContext& ctx, const std::string& fileName, TScreenRecor
     ctx.prompter->Warn(SenderText::kTitle, SenderText::kNoTemperatureFile);
     return;
   }
-  ctx.link->BeginTransfer();
-
   Bytes frame;
   if (model == 1) {
     frame = *file;
@@ -205,6 +203,9 @@ void SendTemperature(SendContext& ctx, const std::string& fileName, TScreenRecor
   auto request = MakeTransferRequest(SendOperation::Temperature, screenIndex, rec, ctx.broadcast,
                                      std::move(frame), ctx.doc->IPDelay);
   if (!request) return;
+  // Taken on both paths, and only here: a sender that stopped between this
+  // and the start would leave the tool bar off with nothing to end.
+  ctx.link->BeginTransfer();
   if (StartTransfer(ctx, std::move(*request), /*beginTransferAlready=*/true))
     ClearFlag(ctx, &AreaChangeFlags::TemperatureChanged);
 }

@@ -102,7 +102,6 @@ void SendLockCommand(SendContext& ctx, int screenIndex, int page, std::string& l
   if (rec.Model() == kModelM40) return;
   const bool lock = lockCaption == kLockButtonCaption;
   Bytes frame = lock ? LockFrame(rec.Model(), n, page) : UnlockFrame(rec.Model(), n);
-  ctx.link->BeginTransfer();
   auto request = MakeTransferRequest(SendOperation::LockUnlock, screenIndex, rec, ctx.broadcast,
                                      std::move(frame), ctx.doc->IPDelay);
   if (!request) return;
@@ -111,6 +110,8 @@ void SendLockCommand(SendContext& ctx, int screenIndex, int page, std::string& l
   request->lockPage = lock ? page : 0;
   const bool broadcastWindow =
       request->Via() == Transport::Serial && IsBroadcastWindow(request->Serial().window);
+  // On both paths, right before the start (see SendTemperature).
+  ctx.link->BeginTransfer();
   if (!StartTransfer(ctx, std::move(*request), /*beginTransferAlready=*/true)) return;
   if (!broadcastWindow) return;  // single cards switch the state when they answer
   // A broadcast awaits no answer: the state switches as the transfer starts.

@@ -38,7 +38,7 @@ class LinkCoordinator::NetHooks final : public NetLinkView {
     ApplyNetRecordChange(c_.folder_, c_.doc_, change);
   }
   void ExchangeAnswered(const NetHandshakeState&) override { Finish(c_.exchange_, TransferOutcome::Done); }
-  void ConnectionLost() override { Finish(c_.exchange_, TransferOutcome::NoFinalAnswer); }
+  void ConnectionLost() override { c_.EndExchange(); }
   void Timer6Tick() override { c_.ExpireExchange(); }
 
  private:
@@ -99,7 +99,22 @@ void LinkCoordinator::ExpireExchange() {
   if (!exchange_ || clock_.Now() - exchange_->started < kExchangeReplyWait) return;
   // The text first: whoever is told of the end may start the next transfer.
   view_.ShowStatusText(exchange_->noAnswerText);
-  Finish(exchange_, TransferOutcome::NoFinalAnswer);
+  EndExchange();
+}
+
+void LinkCoordinator::GiveBackToConnectionState() {
+  // The temperature and lock senders take the whole tool bar ("IP连接"
+  // with it) before their exchange. Every end of it hands the bar back, or a
+  // silent or lost card would leave the user no way to reconnect.
+  view_.ApplySendControls(NetAnsweredSteps());
+  netLink_.ShowConnectionState();
+}
+
+void LinkCoordinator::EndExchange() {
+  if (!exchange_) return;
+  std::optional<Running> ended = std::exchange(exchange_, std::nullopt);
+  GiveBackToConnectionState();
+  Finish(ended, TransferOutcome::NoFinalAnswer);
 }
 
 void LinkCoordinator::BeginTransfer() {
@@ -122,13 +137,19 @@ StartOutcome LinkCoordinator::Start(TransferRequest request) {
   // A model-4 thread cannot be stopped, and the serial windows are closed
   // only by BeginTransfer: while either runs, nothing else starts.
   if (serial_ || model4_) return Refused(StartRefusal::Busy);
-  switch (request.Via()) {
-    case Transport::Serial: return StartSerial(request);
-    case Transport::NetHandshake: return StartExchange(request);
+  const Transport via = request.Via();
+  StartOutcome out = Refused(StartRefusal::Busy);
+  switch (via) {
+    case Transport::Serial: out = StartSerial(request); break;
+    case Transport::NetHandshake: out = StartExchange(request); break;
     case Transport::NetModel4:
-    case Transport::NetModel4Glyph: return StartModel4(request);
+    case Transport::NetModel4Glyph: out = StartModel4(request); break;
   }
-  return Refused(StartRefusal::Busy);
+  // A refused start after BeginTransfer has nothing that would ever end and
+  // give the controls back. (A serial window that could not open its port
+  // gives them back as it closes.)
+  if (!out.Started() && via != Transport::Serial && !exchange_ && !model4_) GiveBackToConnectionState();
+  return out;
 }
 
 StartOutcome LinkCoordinator::StartSerial(TransferRequest& request) {
@@ -203,8 +224,9 @@ bool LinkCoordinator::NetLinkReaches(const TScreenRecord& screen) const {
 }
 
 void LinkCoordinator::ConnectScreen(const TScreenRecord& record) {
-  exchange_.reset();
   netLink_.ConnectScreen(record);
+  // The old connection's reply can no longer come.
+  EndExchange();
 }
 
 void LinkCoordinator::OnSerialEvent(const SerialEvent& event) {

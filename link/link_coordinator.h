@@ -128,6 +128,11 @@ class LinkCoordinator final : public TransferCoordinator {
   static void Finish(std::optional<Running>& slot, TransferOutcome outcome);
   // Ends an exchange whose reply wait has run out, telling the user.
   void ExpireExchange();
+  // Ends the exchange in flight without its reply (silence, a lost or a
+  // replaced connection): the controls come back as a reply gives them,
+  // then the connection state gates them.
+  void EndExchange();
+  void GiveBackToConnectionState();
 
   LinkView& view_;
   ScreenDocument& doc_;

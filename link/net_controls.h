@@ -38,3 +38,9 @@ inline constexpr std::string_view kTimedPowerSendButton = "Frm_TimeONOFF.Btn_Sen
 // socket was closed. The temperature controls, the lock button and the timed
 // power dialog's send button stay off until the next screen selection.
 ControlSteps NetEndSteps();
+
+// What the reply of an exchange of models 0 to 3 turns back on. An exchange
+// that ends any other way (no reply, a lost connection, a new connection)
+// gives back the same, and the connection state then takes back what it
+// does not allow.
+ControlSteps NetAnsweredSteps();

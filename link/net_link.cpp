@@ -60,22 +60,6 @@ ControlSteps ConnectedSteps() {
   return steps;
 }
 
-ControlSteps AnsweredSteps() {
-  using S = ControlStep;
-  ControlSteps steps = {S::Run(SendRule::Main), S::Run(SendRule::LockButtonIfMain), S::Run(SendRule::Time),
-                        S::Run(SendRule::Temperature), S::Run(SendRule::Title)};
-  for (std::string_view c : {"ToolButton7", "TlBtn_OFF", "N12", "N21", "N22", "ToolButton10"})
-    steps.push_back(S::Enable(c));
-  steps.push_back(S::Enable(kPresetSendButton));
-  steps.push_back(S::Enable(kTimedPowerSendButton));
-  steps.push_back(S::Enable("N_Temperature"));
-  steps.push_back(S::Run(SendRule::LockButton));
-  for (std::string_view c :
-       {"BlBtn_Temperature", "N_Reset", "ScrollBox1", "ScrollBox2", "Scr_WorkArea", "ToolBar1"})
-    steps.push_back(S::Enable(c));
-  return steps;
-}
-
 }  // namespace
 
 void ApplyNetRecordChange(const WorkFolder& folder, ScreenDocument& doc, const NetRecordChange& change) {
@@ -189,6 +173,10 @@ bool NetLink::IsConnectedTo(const TScreenRecord& record) const {
 
 void NetLink::Timer6Timer() {
   view_.Timer6Tick();
+  ShowConnectionState();
+}
+
+void NetLink::ShowConnectionState() {
   if (!doc_.IsStoredScreen(doc_.CurrentScreenIndex)) return;
   const TScreenRecord& record = doc_.CurrentScreen();
   const int n = ScreenNumber(doc_.CurrentScreenIndex);
@@ -288,7 +276,7 @@ void NetLink::ReplyArrived() {
       failure = std::current_exception();
     }
   }
-  view_.ApplySendControls(AnsweredSteps());
+  view_.ApplySendControls(NetAnsweredSteps());
   view_.ExchangeAnswered(state_);
   if (failure) std::rethrow_exception(failure);
 }

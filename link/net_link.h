@@ -141,6 +141,8 @@ class NetLink {
 
   // The 700 ms tick, for the selected screen.
   void Timer6Timer();
+  // The tick's panel 1 text and send-control gate, without the tick.
+  void ShowConnectionState();
 
   // A sender's start of an exchange: fills the handshake state and sends the
   // intro ([N, N] or [N, N, F1, F2, F3, X]).

@@ -31,6 +31,55 @@ QObject* DialogOf(const QString& form) {
 
 }  // namespace
 
+FocusKeeper::FocusKeeper(QWidget& window) : window_(window) {
+  connect(qApp, &QApplication::focusChanged, this, &FocusKeeper::FocusChanged);
+}
+
+FocusKeeper::~FocusKeeper() {
+  Forget();
+}
+
+void FocusKeeper::Forget() {
+  if (parked_) parked_->removeEventFilter(this);
+  parked_ = nullptr;
+}
+
+void FocusKeeper::FocusChanged(QWidget* old, QWidget* now) {
+  if (moving_) return;
+  if (old && !old->isEnabled() && old->window() == &window_) {
+    // The focus left a control because it went off (its own command, the
+    // tool bar around it, the connection timer).
+    Forget();
+    parked_ = old;
+    old->installEventFilter(this);
+    moving_ = true;
+    window_.setFocus(Qt::OtherFocusReason);
+    moving_ = false;
+    return;
+  }
+  // The user put the focus somewhere in the window: it stays there. A
+  // message box or dialog of the send takes the focus only for a while.
+  if (parked_ && now && now != &window_ && now->window() == &window_) Forget();
+}
+
+bool FocusKeeper::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parked_ && event->type() == QEvent::EnabledChange && parked_->isEnabled()) {
+    QWidget* control = parked_;
+    Forget();
+    QWidget* focus = window_.focusWidget();
+    if (!focus || focus == &window_) {
+      moving_ = true;
+      control->setFocus(Qt::OtherFocusReason);
+      moving_ = false;
+    }
+  }
+  return false;
+}
+
+MainLinkView::MainLinkView(TFrm_Main& window, ScreenDocument& doc, const WorkFolder& folder,
+                           Prompter& prompter)
+    : window_(window), doc_(doc), focus_(window), folder_(folder), prompter_(prompter) {}
+
 void MainLinkView::ShowConnectionText(const std::string& text) {
   window_.SetStatusText(1, FromUtf8(text));
 }

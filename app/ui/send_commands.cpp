@@ -25,17 +25,17 @@ AreaChangeFlags FlagsOf(const ChangeFlags& changes, int index) {
   return f;
 }
 
-void StoreFlags(ChangeFlags& changes, int index, const AreaChangeFlags& f) {
-  auto put = [&](ChangedArea area, std::int32_t v) {
-    if (v)
-      changes.Raise(index, area);
-    else
-      changes.Clear(index, area);
+// Only the flags the sender cleared: the page edits it settled on its way
+// may have raised others meanwhile, and those must stay raised.
+void StoreClearedFlags(ChangeFlags& changes, int index, const AreaChangeFlags& before,
+                       const AreaChangeFlags& after) {
+  auto put = [&](ChangedArea area, std::int32_t AreaChangeFlags::*flag) {
+    if (before.*flag && !(after.*flag)) changes.Clear(index, area);
   };
-  put(ChangedArea::MainArea, f.MainAreaChanged);
-  put(ChangedArea::Subtitle, f.SubtitleChanged);
-  put(ChangedArea::Clock, f.ClockChanged);
-  put(ChangedArea::Temperature, f.TemperatureChanged);
+  put(ChangedArea::MainArea, &AreaChangeFlags::MainAreaChanged);
+  put(ChangedArea::Subtitle, &AreaChangeFlags::SubtitleChanged);
+  put(ChangedArea::Clock, &AreaChangeFlags::ClockChanged);
+  put(ChangedArea::Temperature, &AreaChangeFlags::TemperatureChanged);
 }
 
 }  // namespace
@@ -82,12 +82,15 @@ void SendCommands::Run(const std::function<void(SendContext&, int)>& send) {
   GuardCommand(prompter_, [&] {
     if (!TableLoadedOrTell()) return;
     if (!doc_.IsStoredScreen(doc_.CurrentScreenIndex) || !window_.Link()) return;
-    window_.ConfirmSaveImageEdits();
+    // Pending image edits are settled by the senders that ask about them,
+    // each at its own point (the temperature send after the sensor
+    // question); the others go out without the question.
     const int index = doc_.CurrentScreenIndex;
-    AreaChangeFlags flags = FlagsOf(changes_, index);
+    const AreaChangeFlags before = FlagsOf(changes_, index);
+    AreaChangeFlags flags = before;
     SendContext ctx = MakeContext(flags);
     send(ctx, index);
-    StoreFlags(changes_, index, flags);
+    StoreClearedFlags(changes_, index, before, flags);
   });
 }
 

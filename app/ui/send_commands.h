@@ -1,9 +1,10 @@
 #pragma once
-// The main window's send commands. Each one runs under the command guard,
-// settles pending page edits and hands the current screen to its sender
-// with a SendContext made here. The commands own the change flags of every
-// screen (the editing parts raise them, a started send clears those of the
-// screen it sent) and the automatic clock set of Timer8.
+// The main window's send commands. Each one runs under the command guard
+// and hands the current screen to its sender with a SendContext made here;
+// the senders that settle pending page edits do it through that context.
+// The commands own the change flags of every screen (the editing parts
+// raise them, a started send clears those of the screen it sent) and the
+// automatic clock set of Timer8.
 #include <cstdint>
 #include <functional>
 #include <string>

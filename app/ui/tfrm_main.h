@@ -100,6 +100,8 @@ class TFrm_Main : public QMainWindow {
   // The link coordinator of the window's senders (null only while the
   // window is being built or destroyed).
   QtLinkCoordinator* Link() const { return link_.get(); }
+  // A new link on other ports or another clock (tests); nothing may run.
+  void RestartLink(LinkPorts ports);
   ScreenDocument& Document() { return doc_; }
   // A command replaced the configuration on disk and ended the run: main
   // starts the program anew once the window is gone.
@@ -328,7 +330,7 @@ class TFrm_Main : public QMainWindow {
   QAction* MenuItem(QMenu* menu, const char* name, const QString& caption);
   QAction* ToolButton(const char* name, const QString& caption, const QString& hint,
                       const QKeySequence& key = {});
-  void StartLink();
+  void StartLink(LinkPorts ports = {});
   // The record of a 0-based screen index, or nullptr outside the table.
   TScreenRecord* RecordAt(int index);
 
