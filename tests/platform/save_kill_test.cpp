@@ -149,7 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
         SaveKind{"CleanUp",
                  {"SysSetup", "SignTime1", "ping1.lis", "Ping1.imf", "Title1.imf", "Title1.txt", "SetTime1",
                   "Temperature1", "SetLight1.ini"}},
-        SaveKind{"Import", {"SysSetup", "SetPIng1", "ping1.lis", "Ping1.imf", "Title1.imf", "Title1.txt"}}),
+        SaveKind{"Import", {"SysSetup", "SetPIng1", "ping1.lis", "Ping1.imf", "Title1.imf", "Title1.txt"}},
+        SaveKind{"MovesTogether",
+                 {"SysSetup", "Ping2.imf", "Ping3.imf", "Ping4.imf", "SetLight3.ini", "SetLight4.ini"}}),
     [](const auto& info) { return std::string(info.param.kind); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "editor/area_layout.h"
 #include "editor/main_file_list.h"
@@ -45,8 +46,8 @@ TScreenTable Table(std::uint8_t fill) {
   return table;
 }
 
-PageDataFile Imf(std::uint8_t fill) {
-  PageDataFile file({1, 0xD1, 0, kAreaKindMain}, kPageSize);
+PageDataFile Imf(std::uint8_t fill, std::size_t pageSize = kPageSize) {
+  PageDataFile file({1, 0xD1, 0, kAreaKindMain}, pageSize);
   for (int k = 1; k <= kPages; ++k) {
     auto page = file.AppendPage({static_cast<std::uint8_t>(k), 0, 3, 4});
     for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<std::uint8_t>(fill + k + i);
@@ -108,8 +109,47 @@ void SaveOneScreen(const WorkFolder& folder, const TScreenRecord& screen) {
   SaveScreenSetup(folder, 0, 0, table);
 }
 
+// Four screens, each with its pages; small pages, since moved
+// files are linked, not copied, and every state is laid out whole.
+void FourScreens(const WorkFolder& folder) {
+  TScreenTable table{};
+  for (int i = 0; i < 4; ++i) table[static_cast<std::size_t>(i)] = Screen(256 * (i + 1));
+  SaveScreenSetup(folder, 3, 0, table);
+  for (int n = 1; n <= 4; ++n) {
+    Imf(static_cast<std::uint8_t>(0x10 * n), 512).Save(folder, WorkFiles::PingImf(n));
+  }
+  folder.WriteWhole(WorkFiles::SetLight(4), std::string("[3]\r\nBright=7\r\n"));
+}
+
+// The files of a removal of screen 2 of 4 changed as one change: its files
+// erased, the later screens' moved down one number, SysSetup rewritten and
+// a byte of a moved screen's record and of its pages set.
+void MoveScreensTogether(const WorkFolder& folder) {
+  Bytes setup = folder.ReadAll(kSysSetupName);
+  const auto record = [](std::size_t i) {
+    return static_cast<std::ptrdiff_t>(kSysSetupHeaderSize + i * kScreenRecordSize);
+  };
+  setup.erase(setup.begin() + record(1), setup.begin() + record(2));
+  setup[0] = 2;
+  const std::string light = "[2]\r\nBright=7\r\n";
+  const std::vector<FileChange> changes{
+      {WorkFiles::PingImf(2), std::nullopt},
+      {kSysSetupName, std::span<const std::uint8_t>(setup)},
+      {WorkFiles::SetLight(4), std::nullopt},
+      {WorkFiles::SetLight(3),
+       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(light.data()), light.size())}};
+  const std::vector<FileMove> moves{{WorkFiles::PingImf(3), WorkFiles::PingImf(2)},
+                                    {WorkFiles::PingImf(4), WorkFiles::PingImf(3)}};
+  const std::vector<BytePatch> patches{
+      {kSysSetupName, static_cast<std::uint64_t>(record(2)) + ScreenField::Brightness, 9},
+      {WorkFiles::PingImf(2), 5 + 4 * kPages + 100, 0xEE}};
+  folder.WriteTogether(changes, moves, patches);
+}
+
 bool BaseOfAreaFiles(std::string_view kind, const WorkFolder& folder) {
-  if (kind == "AreaChange") {
+  if (kind == "MovesTogether") {
+    FourScreens(folder);
+  } else if (kind == "AreaChange") {
     SaveOneScreen(folder, BigScreen());
     MainAreaFiles(folder);
   } else if (kind == "CleanUp") {
@@ -163,7 +203,9 @@ bool SaveOfAreaFiles(std::string_view kind, const WorkFolder& folder) {
   std::int32_t last = 0, current = 0;
   if (kind == "AreaChange" || kind == "CleanUp" || kind == "ParameterChange")
     LoadScreenSetup(folder, last, current, table);
-  if (kind == "AreaChange") {
+  if (kind == "MovesTogether") {
+    MoveScreensTogether(folder);
+  } else if (kind == "AreaChange") {
     RunAreaCommand(AreaCommand::AddClock, 0, folder, table, last, current);
   } else if (kind == "CleanUp") {
     if (!CleanUpOnClose({table, last, current}, folder).empty()) throw IoError("a file stayed");
