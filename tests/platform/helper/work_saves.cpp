@@ -14,6 +14,7 @@
 #include "platform/io_error.h"
 #include "platform/prompter.h"
 #include "platform/work_folder.h"
+#include "settings/brightness.h"
 #include "settings/screen_backup.h"
 #include "settings/screen_list.h"
 #include "settings/screen_params.h"
@@ -46,9 +47,10 @@ TScreenTable Table(std::uint8_t fill) {
   return table;
 }
 
-PageDataFile Imf(std::uint8_t fill, std::size_t pageSize = kPageSize) {
-  PageDataFile file({1, 0xD1, 0, kAreaKindMain}, pageSize);
-  for (int k = 1; k <= kPages; ++k) {
+PageDataFile Imf(std::uint8_t fill, std::size_t pageSize = kPageSize, std::uint8_t screenNumber = 1,
+                 int pages = kPages) {
+  PageDataFile file({screenNumber, 0xD1, 0, kAreaKindMain}, pageSize);
+  for (int k = 1; k <= pages; ++k) {
     auto page = file.AppendPage({static_cast<std::uint8_t>(k), 0, 3, 4});
     for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<std::uint8_t>(fill + k + i);
   }
@@ -146,6 +148,41 @@ void MoveScreensTogether(const WorkFolder& folder) {
   folder.WriteTogether(changes, moves, patches);
 }
 
+// Three network screens, each with its parameters, pages, page list,
+// subtitle text and brightness settings, all as the dialog leaves them when
+// it shows each screen.
+void ThreeScreens(const WorkFolder& folder) {
+  TScreenTable table{};
+  for (int i = 0; i < 3; ++i) {
+    TScreenRecord& r = table[static_cast<std::size_t>(i)];
+    r = DefaultScreenRecord();
+    r.SetCommType(kCommNetwork);
+    r.SetIPAddress("10.0.0." + std::to_string(i + 1));
+    r.SetPort(1024);
+    r.SetName("S" + std::to_string(i + 1));
+    r.SetWidth(256 + 32 * i);
+    r.SetMainWidth(256 + 32 * i);
+  }
+  SaveScreenSetup(folder, 2, 0, table);
+  for (int i = 0; i < 3; ++i) {
+    const int n = ScreenNumber(i);
+    Bytes frame = ScreenParameterFrame(table[static_cast<std::size_t>(i)]);
+    frame[0] = static_cast<std::uint8_t>(n);
+    folder.WriteWhole(WorkFiles::SetPIng(n), frame);
+    ScriptedPrompter prompter;
+    ShowScreenParams(table, 2, 0, i, folder, prompter);
+    // Moved, not rewritten: small pages will do.
+    Imf(static_cast<std::uint8_t>(0x10 * n), 4096, static_cast<std::uint8_t>(n), 2)
+        .Save(folder, WorkFiles::PingImf(n));
+    folder.WriteWhole(WorkFiles::PingLis(n), Lis(static_cast<char>('a' + i)));
+    folder.WriteWhole(WorkFiles::TitleTxt(n), "subtitle of " + std::to_string(n));
+    LightSettings light;
+    light.level = 3 + i;
+    WriteLightSettings(folder, i, light);
+  }
+  SaveScreenSetup(folder, 2, 0, table);
+}
+
 bool BaseOfAreaFiles(std::string_view kind, const WorkFolder& folder) {
   if (kind == "MovesTogether") {
     FourScreens(folder);
@@ -180,6 +217,8 @@ bool BaseOfAreaFiles(std::string_view kind, const WorkFolder& folder) {
     MainAreaFiles(folder);
   } else if (kind == "Pair" || kind == "PairErase") {
     MainAreaFiles(folder);
+  } else if (kind == "Remove" || kind == "RemoveInDialog") {
+    ThreeScreens(folder);
   } else {
     return false;
   }
@@ -201,7 +240,7 @@ class SilentPrompter : public Prompter {
 bool SaveOfAreaFiles(std::string_view kind, const WorkFolder& folder) {
   TScreenTable table{};
   std::int32_t last = 0, current = 0;
-  if (kind == "AreaChange" || kind == "CleanUp" || kind == "ParameterChange")
+  if (kind == "AreaChange" || kind == "CleanUp" || kind == "ParameterChange" || kind == "Remove")
     LoadScreenSetup(folder, last, current, table);
   if (kind == "MovesTogether") {
     MoveScreensTogether(folder);
@@ -223,6 +262,9 @@ bool SaveOfAreaFiles(std::string_view kind, const WorkFolder& folder) {
     SaveMainAreaFiles(folder, 1, MainFileList::FromLis(Lis('b')), &pages);
   } else if (kind == "PairErase") {
     SaveMainAreaFiles(folder, 1, MainFileList{}, nullptr);
+  } else if (kind == "Remove") {
+    // What the dialog's "−" calls, screen 1 selected.
+    RemoveScreen({table, last, current}, folder, 0);
   } else {
     return false;
   }
