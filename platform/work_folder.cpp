@@ -113,6 +113,22 @@ bool SyncFolderUnlessUnsupported(const fs::path& dir) {
   return true;
 }
 
+// A work file that is a link stays one: a save writes the file it points to
+// (a link to a link, to the last), beside which its temporary and undo files
+// go and whose folder is synced. A link to a missing file gets that file.
+fs::path ThroughLinks(const fs::path& path) {
+  std::error_code ec;
+  fs::path cur = path;
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(cur, ec)); ++hops) {
+    const fs::path to = fs::read_symlink(cur, ec);
+    if (ec) break;
+    cur = to.is_absolute() ? to : cur.parent_path() / to;
+  }
+  if (cur == path) return path;
+  const fs::path resolved = fs::weakly_canonical(cur, ec);
+  return ec ? cur : resolved;
+}
+
 bool IsFolder(const fs::path& path) {
   std::error_code ec;
   return fs::is_directory(fs::symlink_status(path, ec));
@@ -393,7 +409,7 @@ std::optional<Bytes> WorkFolder::ReadIfExists(std::string_view name) const {
 }
 
 void WorkFolder::WriteWhole(std::string_view name, std::span<const std::uint8_t> data) const {
-  const fs::path target = PathOf(name);
+  const fs::path target = ThroughLinks(PathOf(name));
   std::error_code ec;
   if (!fs::is_directory(target.parent_path(), ec)) {
     throw IoError("文件夹 " + target.parent_path().string() + " 不存在", target.string());
@@ -410,7 +426,7 @@ void WorkFolder::WriteWhole(std::string_view name, std::string_view data) const 
 
 void WorkFolder::PatchAt(std::string_view name, std::uint64_t offset,
                          std::span<const std::uint8_t> data) const {
-  const fs::path path = PathOf(name);
+  const fs::path path = ThroughLinks(PathOf(name));
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) throw IoError("无法打开文件 " + path.string() + ": " + ErrnoText(errno), path.string());
   struct stat st {};

@@ -236,3 +236,31 @@ TEST_F(WorkFolderTest, AChangeThatCannotBeMadeWholeChangesNothing) {
     EXPECT_EQ(Listing(), before);
   }
 }
+
+// A work file that is a link stays one, whichever way it is saved: the file
+// it points to takes the bytes, and no file is left beside either.
+TEST_F(WorkFolderTest, ALinkedWorkFileKeepsItsLinkThroughEitherSave) {
+  TempDir elsewhere;
+  WriteFileAt(elsewhere.Path() / "setup", BytesOf("0123456789"));
+  fs::create_symlink(elsewhere.Path() / "setup", Dir() / "SysSetup");
+  // A relative link inside the folder, to a link outside.
+  fs::create_symlink("SysSetup", Dir() / "SetPIng1");
+  const auto unchangedNames = [&] {
+    EXPECT_EQ(Listing(),
+              (std::map<std::string, std::string>{
+                  {"SetPIng1", "-> SysSetup"}, {"SysSetup", "-> " + (elsewhere.Path() / "setup").string()}}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.Path()), fs::directory_iterator()), 1);
+  };
+  folder_.WriteWhole("syssetup", std::string("whole save"));
+  EXPECT_EQ(ReadFileAt(elsewhere.Path() / "setup"), BytesOf("whole save"));
+  unchangedNames();
+  folder_.PatchAt("SysSetup", 0, BytesOf("W"));
+  folder_.PatchAt("setping1", 6, BytesOf("S"));
+  EXPECT_EQ(ReadFileAt(elsewhere.Path() / "setup"), BytesOf("Whole Save"));
+  unchangedNames();
+  // A link to a file not yet there gets the file.
+  fs::remove(elsewhere.Path() / "setup");
+  folder_.WriteWhole("SetPIng1", std::string("new"));
+  EXPECT_EQ(ReadFileAt(elsewhere.Path() / "setup"), BytesOf("new"));
+  unchangedNames();
+}
