@@ -158,8 +158,7 @@ void LoadScreenSetup(const WorkFolder& folder, std::int32_t& maxIndex, std::int3
   currentIndex = storedCurrent <= storedMax ? storedCurrent : 0;
 }
 
-void SaveScreenSetup(const WorkFolder& folder, std::int32_t maxIndex, std::int32_t currentIndex,
-                     const TScreenTable& table) {
+Bytes ScreenSetupBytes(std::int32_t maxIndex, std::int32_t currentIndex, const TScreenTable& table) {
   const std::size_t records =
       maxIndex < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(maxIndex) + 1, kScreenSlots);
   Bytes out(kSysSetupHeaderSize + records * kScreenRecordSize);
@@ -169,7 +168,12 @@ void SaveScreenSetup(const WorkFolder& folder, std::int32_t maxIndex, std::int32
     std::copy(table[i].bytes.begin(), table[i].bytes.end(),
               out.begin() + static_cast<std::ptrdiff_t>(kSysSetupHeaderSize + i * kScreenRecordSize));
   }
-  folder.WriteWhole(kSysSetupName, out);
+  return out;
+}
+
+void SaveScreenSetup(const WorkFolder& folder, std::int32_t maxIndex, std::int32_t currentIndex,
+                     const TScreenTable& table) {
+  folder.WriteWhole(kSysSetupName, ScreenSetupBytes(maxIndex, currentIndex, table));
 }
 
 void RewriteScreenRecord(const WorkFolder& folder, const TScreenTable& table, int index) {

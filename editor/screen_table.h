@@ -153,6 +153,8 @@ std::int32_t CheckScreenSetup(const Bytes& data, const std::string& name);
 // have, or empty when some model allows it. Sizes below a model's smallest
 // are allowed: the parameter dialog brings them into range.
 std::string ScreenSizeFault(const TScreenRecord& record);
+// SysSetup's bytes for records 0..maxIndex.
+Bytes ScreenSetupBytes(std::int32_t maxIndex, std::int32_t currentIndex, const TScreenTable& table);
 // Rewrites SysSetup whole (through a temporary file) from records 0..maxIndex.
 void SaveScreenSetup(const WorkFolder& folder, std::int32_t maxIndex, std::int32_t currentIndex,
                      const TScreenTable& table);

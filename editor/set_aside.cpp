@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "editor/work_files.h"
 #include "platform/io_error.h"
 #include "platform/work_folder.h"
 
@@ -96,7 +97,41 @@ std::optional<std::vector<TScreenRecord>> StoredRecords(const WorkFolder& folder
   }
 }
 
+// The names the program writes in its folder; '#' stands for a number.
+constexpr std::string_view kProgramFilePatterns[] = {
+    "SysSetup",   "Config.ini",    "DataFlyTo.ini", "Ping#.imf",      "ping#.lis",
+    "Title#.imf", "Title#.Txt",    "SetPIng#",      "SetTime#",       "Temperature#",
+    "SignTime#",  "SendSignTime#", "TimeONOFF#",    "TimeONOFF#.tme", "SetLight#.ini",
+    "SetON#",     "SetOFF#",       "Code-#",        "表格#-#.bls"};
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Whether `name` is `pattern`, without regard to ASCII case.
+bool MatchesPattern(std::string_view name, std::string_view pattern) {
+  while (!pattern.empty()) {
+    if (pattern.front() == '#') {
+      if (name.empty() || !IsDigit(name.front())) return false;
+      while (!name.empty() && IsDigit(name.front())) name.remove_prefix(1);
+      pattern.remove_prefix(1);
+      continue;
+    }
+    const std::size_t literal = std::min(pattern.find('#'), pattern.size());
+    if (name.size() < literal || !SameNameNoCase(name.substr(0, literal), pattern.substr(0, literal)))
+      return false;
+    name.remove_prefix(literal);
+    pattern.remove_prefix(literal);
+  }
+  return name.empty();
+}
+
 }  // namespace
+
+bool IsProgramFileName(std::string_view name) {
+  return std::any_of(std::begin(kProgramFilePatterns), std::end(kProgramFilePatterns),
+                     [&](std::string_view pattern) { return MatchesPattern(name, pattern); });
+}
 
 bool SysSetupHolds(const WorkFolder& folder, const TScreenTable& table, std::int32_t maxIndex) {
   const auto stored = StoredRecords(folder);
@@ -178,7 +213,11 @@ void ResolveSetAsideFiles(const WorkFolder& folder) {
   std::vector<std::pair<fs::path, AsideFile>> asides;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(folder.Dir(), ec)) {
-    if (auto a = ParseAsideName(entry.path().filename().string())) asides.emplace_back(entry.path(), *a);
+    // Only files of the program's own names are set aside, and never as a
+    // folder or a link to one.
+    auto a = ParseAsideName(entry.path().filename().string());
+    if (a && IsProgramFileName(a->original) && !fs::is_directory(fs::symlink_status(entry.path(), ec)))
+      asides.emplace_back(entry.path(), *a);
   }
   if (asides.empty()) return;
   const auto records = StoredRecords(folder);
@@ -198,7 +237,12 @@ void ResolveSetAsideFiles(const WorkFolder& folder) {
   SyncFolder(folder.Dir());
 }
 
-void FinishInterruptedChanges(const WorkFolder& folder) {
-  folder.FinishInterruptedWrites();
+std::string FinishInterruptedChanges(const WorkFolder& folder) {
+  const std::string subfolders[] = {WorkFiles::kDocumentsFolder, WorkFiles::kBmpUnitsFolder};
+  const auto stuck = folder.FinishInterruptedWrites(IsProgramFileName, subfolders);
   ResolveSetAsideFiles(folder);
+  if (stuck.empty()) return {};
+  std::string text = "程序文件夹中有无法删除的残留文件, 请手工删除:";
+  for (const auto& path : stuck) text += "\n" + path.string();
+  return text;
 }

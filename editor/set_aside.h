@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -70,7 +71,15 @@ std::uint64_t RecordFingerprint(const TScreenRecord& record);
 // aside.
 void ResolveSetAsideFiles(const WorkFolder& folder);
 
+// Whether `name` is one the program writes in its folder (SysSetup, the
+// numbered files of each screen, ...), without regard to case. The start's
+// clean-up acts only on the leftovers of these.
+bool IsProgramFileName(std::string_view name);
+
 // Everything a start puts right before anything reads the folder: the
-// folder's interrupted writes (WorkFolder::FinishInterruptedWrites), then the
-// files set aside. Throws IoError as FinishInterruptedWrites does.
-void FinishInterruptedChanges(const WorkFolder& folder);
+// folder's interrupted writes (WorkFolder::FinishInterruptedWrites, for the
+// program's own names, the temporary files of "Documents" and "Bmp Units"
+// included), then the files set aside. Returns a message naming the
+// leftovers it could not remove (the start goes on without them), empty
+// when there are none. Throws IoError as FinishInterruptedWrites does.
+std::string FinishInterruptedChanges(const WorkFolder& folder);

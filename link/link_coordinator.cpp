@@ -212,6 +212,7 @@ StartOutcome LinkCoordinator::StartModel4(TransferRequest& request) {
   run.notify = std::move(request.notify);
   // The thread's first event is posted, so it cannot arrive before the id
   // is known here.
+  run.screenIndex = request.screenIndex;
   run.threadId = netSender_.StartNetSend(std::move(job));
   model4_ = std::move(run);
   StartOutcome out;
@@ -257,6 +258,14 @@ void LinkCoordinator::OnSerialEvent(const SerialEvent& event) {
       event);
 }
 
+void LinkCoordinator::ScreenRemoved(std::int32_t index) {
+  if (!model4_ || model4_->screenIndex < 0) return;
+  if (model4_->screenIndex == index)
+    model4_->screenIndex = -1;
+  else if (model4_->screenIndex > index)
+    --model4_->screenIndex;
+}
+
 void LinkCoordinator::OnNetSendEvent(const NetSendEvent& event) {
   if (!model4_ || model4_->threadId != event.transferId) return;
   std::visit(
@@ -270,11 +279,18 @@ void LinkCoordinator::OnNetSendEvent(const NetSendEvent& event) {
           else
             view_.HideProgress();
         } else if constexpr (std::is_same_v<E, NetReAddressed>) {
-          if (view_.ShowNewCardAddress(e.ipAddress, e.port)) ApplyNetRecordEvent(folder_, doc_, e);
+          // The thread knows its screen by the index it started with.
+          if (model4_->screenIndex < 0) return;
+          NetReAddressed here = e;
+          here.screenIndex = model4_->screenIndex;
+          if (view_.ShowNewCardAddress(here.ipAddress, here.port)) ApplyNetRecordEvent(folder_, doc_, here);
         } else if constexpr (std::is_same_v<E, NetLockChanged>) {
-          if (e.screenIndex == doc_.CurrentScreenIndex)
-            view_.SetLockCaption(e.locked ? kUnlockButtonCaption : kLockButtonCaption);
-          ApplyNetRecordEvent(folder_, doc_, e);
+          if (model4_->screenIndex < 0) return;
+          NetLockChanged here = e;
+          here.screenIndex = model4_->screenIndex;
+          if (here.screenIndex == doc_.CurrentScreenIndex)
+            view_.SetLockCaption(here.locked ? kUnlockButtonCaption : kLockButtonCaption);
+          ApplyNetRecordEvent(folder_, doc_, here);
         } else if constexpr (std::is_same_v<E, NetIoFailure>) {
           ShowCommandError(prompter_, IoError(e.message, e.path));
         } else if constexpr (std::is_same_v<E, NetTransferEnded>) {

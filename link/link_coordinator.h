@@ -105,12 +105,20 @@ class LinkCoordinator final : public TransferCoordinator {
 
   void SetGlyphSource(GlyphSource source) { glyphSource_ = std::move(source); }
 
+  // Screen `index` was removed and the screens behind it moved down one
+  // index (the screen-parameter dialog stays usable while a model-4 thread
+  // runs). What the thread reports for its screen (a new address, a lock)
+  // lands on that screen's record where it stands now; a removed screen's
+  // report changes no record.
+  void ScreenRemoved(std::int32_t index);
+
  private:
   struct Running {
     TransferId id = 0;
     int address = 0;
     std::function<void(const TransferResult&)> notify;
-    std::uint64_t threadId = 0;  // model 4: the NetSender's id
+    std::uint64_t threadId = 0;     // model 4: the NetSender's id
+    std::int32_t screenIndex = -1;  // model 4: its screen's index now, -1 once removed
     std::size_t progressMax = 0;
     Clock::TimePoint started{};
     std::string noAnswerText;  // TCP exchange: panel 2 when the card never replies

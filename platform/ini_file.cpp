@@ -187,6 +187,24 @@ void IniFile::WriteInteger(std::string_view section, std::string_view key, int v
   WriteString(section, key, std::to_string(value));
 }
 
+void IniFile::RenameSection(std::string_view from, std::string_view to) {
+  if (SameNoCase(from, to) || !HasSection(from)) return;
+  const bool endless = !lines_.empty() && lines_.back().eol.empty();
+  std::vector<Line> kept;
+  bool dropping = false;
+  for (Line& line : lines_) {
+    if (auto s = SectionOf(line.text)) {
+      dropping = SameNoCase(*s, to);
+      if (SameNoCase(*s, from)) line.text = "[" + std::string(to) + "]";
+    }
+    if (!dropping) kept.push_back(std::move(line));
+  }
+  // A dropped last section may have taken the line without an end: the
+  // file keeps ending as it did.
+  if (endless && !kept.empty()) kept.back().eol.clear();
+  lines_ = std::move(kept);
+}
+
 bool IniFile::HasSection(std::string_view section) const {
   for (const auto& line : lines_) {
     if (auto s = SectionOf(line.text); s && SameNoCase(*s, section)) return true;

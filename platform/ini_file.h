@@ -26,6 +26,12 @@ class IniFile {
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int value);
 
+  // Every part of section `from` takes the name `to`, its lines kept; the
+  // lines a section `to` held before go with it, since the first entry of a
+  // key wins and they would hide the renamed ones. Nothing changes when
+  // `from` is missing.
+  void RenameSection(std::string_view from, std::string_view to);
+
   bool HasSection(std::string_view section) const;
   std::vector<std::string> Sections() const;
   // Keys of a section in file order (as spelled in the file).

@@ -10,6 +10,7 @@
 // spelling, and a reader must find what any of them wrote.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,21 @@
 struct FileChange {
   std::string name;
   std::optional<std::span<const std::uint8_t>> data;
+};
+
+// A file of the folder that takes another name, as one step of
+// WorkFolder::WriteTogether.
+struct FileMove {
+  std::string from;  // the existing file (any spelling matches, as elsewhere)
+  std::string to;    // its new name, spelled as the caller wants it on disk
+};
+
+// One byte of a file set in place, as one step of WorkFolder::WriteTogether;
+// `name` is the file's name after the moves.
+struct BytePatch {
+  std::string name;
+  std::uint64_t offset;
+  std::uint8_t value;
 };
 
 // The program folder is one of these, made in main (OfExecutable) and handed
@@ -76,30 +92,51 @@ class WorkFolder {
   // Throws IoError when the file is missing or shorter than offset.
   void PatchAt(std::string_view name, std::uint64_t offset, std::span<const std::uint8_t> data) const;
 
+  // Which names of the folder are the program's own ("SysSetup", "Ping1.imf").
+  using NameFilter = std::function<bool(std::string_view name)>;
+
   // Puts right what a killed run left in the folder, before anything reads
   // it: a patch cut short is undone from its undo file, a change of several
   // files that got as far as its intent file is completed (and one that did
   // not loses its staged files), and the temporary files of whole writes
   // whose process has ended are removed (a running process, such as the
-  // other program saving into the same folder, keeps its own). Throws
-  // IoError when an undo or a change cannot be completed; its files are
-  // then kept for the next try.
-  void FinishInterruptedWrites() const;
+  // other program saving into the same folder, keeps its own), in the folder
+  // and in each of `subfolders`. It acts only on the hidden leftovers of
+  // files `ours` accepts (every name when empty), and never through a link:
+  // an intent file whose steps name any other file is dropped, changing
+  // nothing; a leftover that is a link is left alone; an undo or intent file
+  // larger than any the writers make is dropped unread. Returns the
+  // leftovers it could not remove (a folder under such a name), which stay.
+  // Throws IoError when an undo or a change cannot be completed; its files
+  // are then kept for the next try.
+  std::vector<std::filesystem::path> FinishInterruptedWrites(
+      const NameFilter& ours = {}, std::span<const std::string> subfolders = {}) const;
 
   // Removes every spelling, durably (the folder is synced). A missing file
   // is not an error; a file that exists and cannot be removed throws IoError.
   void Erase(std::string_view name) const;
 
-  // Replaces or erases several files of the program folder itself as one
-  // change, for files that are only valid as a set (a page list and its
-  // pages). Each new content is first written whole beside its file under a
-  // hidden staged name; then a small intent file names every step, and only
-  // then are the staged files renamed over their files and the erased files
-  // removed. A kill before the intent file exists leaves the old files (the
-  // staged ones are removed at the next start); a kill after it is finished
-  // by FinishInterruptedWrites. Throws IoError, changing nothing, when a
-  // content cannot be staged or a file's name is held by a folder.
-  void WriteTogether(std::span<const FileChange> changes) const;
+  // Replaces, erases, renames and patches several files of the program
+  // folder itself as one change, for files that are only valid as a set (a
+  // page list and its pages, the files of the screens after a removal). The
+  // folder ends as if, in this order, (1) every name of `changes` were erased
+  // (every spelling), (2) the moves were made in the order given (a later
+  // move may take a name an earlier one or (1) freed), (3) the new contents
+  // were put in place (in the spelling the file had), (4) the patches were
+  // made. Each file that ends under a new name or with a new content is
+  // first staged beside it under a hidden name (a new content written whole,
+  // a moved file hard-linked, or copied where the file system has no links);
+  // then a small intent file names every step, and only then are the staged
+  // files renamed over their names, the files no longer kept removed and the
+  // bytes set. A kill or a power cut before the intent file exists leaves
+  // the old files (the staged ones are removed at the next start); one after
+  // it is finished by FinishInterruptedWrites, and every step is safe to run
+  // again. Throws IoError, changing nothing, when a content cannot be
+  // staged, a move's source is missing or its target would still exist at
+  // its turn, a patch lies beyond its file's end, or a name is held by a
+  // folder.
+  void WriteTogether(std::span<const FileChange> changes, std::span<const FileMove> moves = {},
+                     std::span<const BytePatch> patches = {}) const;
 
   // Copies a file; the target is written whole through a temporary file.
   void Copy(std::string_view from, std::string_view to) const;

@@ -111,6 +111,15 @@ void WriteLightSettings(const WorkFolder& folder, int screenIndex, const LightSe
   ini.Save(folder, name);
 }
 
+std::optional<std::string> LightFileMovedTo(const WorkFolder& folder, int fromIndex, int toIndex) {
+  const auto bytes = folder.ReadIfExists(WorkFiles::SetLight(ScreenNumber(fromIndex)));
+  if (!bytes) return std::nullopt;
+  IniFile ini =
+      IniFile::FromText(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  ini.RenameSection(std::to_string(fromIndex), std::to_string(toIndex));
+  return ini.Text();
+}
+
 std::vector<std::string> KeepScheduleInOrder(std::array<LightGroup, 3>& groups, int changed) {
   std::vector<std::string> messages;
   if (changed < 0 || changed > 2) return messages;

@@ -1,13 +1,15 @@
 #include "settings/screen_list.h"
 
-#include <fstream>
+#include <algorithm>
 #include <system_error>
 
+#include "editor/set_aside.h"
 #include "editor/work_files.h"
 #include "platform/gbk.h"
 #include "platform/io_error.h"
 #include "platform/prompter.h"
 #include "platform/work_folder.h"
+#include "settings/brightness.h"
 #include "settings/model_table.h"
 
 namespace fs = std::filesystem;
@@ -85,144 +87,139 @@ AddScreenResult AddScreen(ScreenListRefs s, const WorkFolder& folder, Prompter& 
 }
 
 const std::vector<NumberedFile>& PerScreenFiles() {
+  using enum ScreenMark;
+  // Every frame a writer keeps for a later send starts with the card's
+  // address; the lists, texts and timed-power settings carry no number.
   static const std::vector<NumberedFile> files{
-      {"SetPIng", "", true},        {"Ping", ".imf", true},   {"ping", ".lis", false},
-      {"Title", ".imf", true},      {"Title", ".Txt", false}, {"SetTime", "", false},
-      {"Temperature", "", false},   {"SignTime", "", false},  {"SendSignTime", "", false},
-      {"TimeONOFF", ".tme", false}, {"TimeONOFF", "", false}, {"SetLight", ".ini", false},
-      {"SetON", "", false},         {"SetOFF", "", false},
+      {"SetPIng", "", AddressByte},
+      {"Ping", ".imf", AddressByte},
+      {"ping", ".lis", None},
+      {"Title", ".imf", AddressByte},
+      {"Title", ".Txt", None},
+      {"SetTime", "", AddressByte},
+      {"Temperature", "", AddressByte},
+      {"SignTime", "", AddressByte},
+      {"SendSignTime", "", AddressByte},
+      {"TimeONOFF", ".tme", None},
+      {"TimeONOFF", "", AddressByte},
+      {"SetLight", ".ini", IndexSection},
+      {"SetON", "", None},
+      {"SetOFF", "", None},
   };
   return files;
 }
 
-void RenameWorkFile(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  fs::rename(from, to, ec);
-  if (ec) throw IoError("无法重命名文件 " + from.string() + ": " + ec.message(), from.string());
-}
-
 namespace {
 
-struct Renamed {
-  fs::path from, to;
-};
-struct Patched {
-  fs::path file;
-  std::uint8_t old;
-};
-
-// A name in the folder that no work-file lookup matches.
-fs::path RemovedName(const fs::path& file, int serial) {
-  for (int attempt = 0;; ++attempt) {
-    fs::path p = file.parent_path() / ("~removed-" + std::to_string(serial) + "-" + std::to_string(attempt) +
-                                       "-" + file.filename().string());
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(p, ec))) return p;
-  }
+// `file`'s name with the number behind its prefix replaced, the rest spelled
+// as its writer spelled it.
+std::string Renumbered(const fs::path& file, const NumberedFile& f, int from, int to) {
+  std::string name = file.filename().string();
+  name.replace(std::char_traits<char>::length(f.prefix), std::to_string(from).size(), std::to_string(to));
+  return name;
 }
 
-// Byte 0 of a page-data or parameter file is the card address; returns what
-// it held. An empty file has no address.
-std::optional<std::uint8_t> SetAddressByte(const fs::path& file, std::uint8_t value) {
-  std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-  if (!f) throw IoError("无法打开文件 " + file.string(), file.string());
-  char old = 0;
-  if (!f.get(old)) return std::nullopt;
-  f.seekp(0);
-  f.put(static_cast<char>(value));
-  f.flush();
-  if (!f) throw IoError("无法写入文件 " + file.string(), file.string());
-  return static_cast<std::uint8_t>(old);
+bool IsNonEmptyFile(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec) && fs::file_size(p, ec) > 0 && !ec;
 }
-
-class FileMoves {
- public:
-  explicit FileMoves(const FileRenamer& rename) : rename_(rename) {}
-  void Rename(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    // A rename never replaces a file: on this system it would do so silently.
-    if (fs::exists(fs::symlink_status(to, ec))) throw IoError("文件已存在: " + to.string(), to.string());
-    rename_(from, to);
-    renamed_.push_back({from, to});
-  }
-  void PatchAddress(const fs::path& file, std::uint8_t value) {
-    if (const auto old = SetAddressByte(file, value)) patched_.push_back({file, *old});
-  }
-  // Best effort: undoing a rename in the folder where it just succeeded.
-  void PutBack() {
-    for (auto it = patched_.rbegin(); it != patched_.rend(); ++it) {
-      try {
-        SetAddressByte(it->file, it->old);
-      } catch (const IoError&) {
-      }
-    }
-    for (auto it = renamed_.rbegin(); it != renamed_.rend(); ++it) {
-      std::error_code ec;
-      fs::rename(it->to, it->from, ec);
-    }
-  }
-
- private:
-  const FileRenamer& rename_;
-  std::vector<Renamed> renamed_;
-  std::vector<Patched> patched_;
-};
 
 }  // namespace
 
-void RemoveScreen(ScreenListRefs s, const WorkFolder& folder, int index, const FileRenamer& rename) {
+ScreenRemovalPlan PlanScreenRemoval(const WorkFolder& folder, int index, int count) {
+  ScreenRemovalPlan plan;
+  const int removed = ScreenNumber(index);
+  for (const NumberedFile& f : PerScreenFiles()) {
+    if (f.mark == ScreenMark::IndexSection) {
+      // Rewritten rather than moved: each number takes the next screen's
+      // settings under its own section, and the last number goes.
+      for (int n = removed; n <= count; ++n) {
+        const std::string name = WorkFiles::Numbered(f.prefix, n, f.ext);
+        std::optional<std::string> text;
+        std::string spelled = name;
+        if (n < count) {
+          // Index n is number n + 1.
+          text = LightFileMovedTo(folder, n, n - 1);
+          if (text)
+            spelled = Renumbered(folder.PathOf(WorkFiles::Numbered(f.prefix, n + 1, f.ext)), f, n + 1, n);
+        }
+        if (text)
+          plan.changes.push_back({spelled, Bytes(text->begin(), text->end())});
+        else if (!folder.AllSpellings(name).empty())
+          plan.changes.push_back({name, std::nullopt});
+      }
+      continue;
+    }
+    const std::string name = WorkFiles::Numbered(f.prefix, removed, f.ext);
+    if (!folder.AllSpellings(name).empty()) plan.changes.push_back({name, std::nullopt});
+  }
+  // Number by number upwards: each move takes a name the erase or the moves
+  // of the number below freed.
+  std::vector<std::string> folded;
+  for (int n = removed + 1; n <= count; ++n) {
+    for (const NumberedFile& f : PerScreenFiles()) {
+      if (f.mark == ScreenMark::IndexSection) continue;
+      const std::string name = WorkFiles::Numbered(f.prefix, n, f.ext);
+      const auto spellings = folder.AllSpellings(name);
+      if (spellings.size() == 1) {
+        const std::string target = Renumbered(spellings.front(), f, n, n - 1);
+        plan.moves.push_back({spellings.front().filename().string(), target});
+        // An empty file has no address.
+        if (f.mark == ScreenMark::AddressByte && IsNonEmptyFile(spellings.front()))
+          plan.patches.push_back({target, 0, static_cast<std::uint8_t>(n - 1)});
+      } else if (spellings.size() > 1) {
+        // Two spellings of one file (a folder that tells case apart holds
+        // both) cannot both take the new number, whose names would match.
+        // The one the writer's name finds goes on; the others stay behind
+        // with the old number and go.
+        Bytes bytes = folder.ReadAll(name);
+        if (f.mark == ScreenMark::AddressByte && !bytes.empty()) bytes[0] = static_cast<std::uint8_t>(n - 1);
+        plan.changes.push_back({Renumbered(folder.PathOf(name), f, n, n - 1), std::move(bytes)});
+        folded.push_back(name);
+      }
+    }
+  }
+  for (const std::string& name : folded) {
+    const auto named = [&](const ScreenRemovalPlan::Change& c) { return SameNameNoCase(c.name, name); };
+    if (std::none_of(plan.changes.begin(), plan.changes.end(), named))
+      plan.changes.push_back({name, std::nullopt});
+  }
+  return plan;
+}
+
+void RemoveScreen(ScreenListRefs s, const WorkFolder& folder, int index) {
   if (s.lastIndex <= 0 || index < 0 || index > s.lastIndex || s.lastIndex >= kScreenSlots)
     throw IoError("无法删除显示屏 " + std::to_string(ScreenNumber(index)));
-  const int count = s.lastIndex + 1;
-  const TScreenTable before = s.table;
-  const std::int32_t lastBefore = s.lastIndex, currentBefore = s.currentIndex;
+  ScreenRemovalPlan plan = PlanScreenRemoval(folder, index, s.lastIndex + 1);
 
-  FileMoves moves(rename);
-  std::vector<fs::path> removed;
+  TScreenTable table = s.table;
+  for (int i = index; i < s.lastIndex; ++i)
+    table[static_cast<std::size_t>(i)] = table[static_cast<std::size_t>(i) + 1];
+  // The vacated last slot keeps its old content; nothing reads it.
+  const std::int32_t last = s.lastIndex - 1;
+  const std::int32_t current = index == s.lastIndex ? index - 1 : index;
+  plan.changes.push_back({kSysSetupName, ScreenSetupBytes(last, current, table)});
+
+  std::vector<FileChange> changes;
+  changes.reserve(plan.changes.size());
+  for (const auto& c : plan.changes)
+    changes.push_back(
+        {c.name, c.data ? std::optional<std::span<const std::uint8_t>>(*c.data) : std::nullopt});
   try {
-    // The removed screen's files step aside; they are deleted once all else
-    // has succeeded.
-    int serial = 0;
-    for (const NumberedFile& f : PerScreenFiles()) {
-      for (const fs::path& p :
-           folder.AllSpellings(WorkFiles::Numbered(f.prefix, ScreenNumber(index), f.ext))) {
-        const fs::path aside = RemovedName(p, serial++);
-        moves.Rename(p, aside);
-        removed.push_back(aside);
-      }
-    }
-    // Every later screen's files take its new number, each keeping the
-    // spelling its writer gave it.
-    for (int n = ScreenNumber(index) + 1; n <= count; ++n) {
-      const std::string oldDigits = std::to_string(n), newDigits = std::to_string(n - 1);
-      for (const NumberedFile& f : PerScreenFiles()) {
-        for (const fs::path& p : folder.AllSpellings(WorkFiles::Numbered(f.prefix, n, f.ext))) {
-          std::string name = p.filename().string();
-          name.replace(std::char_traits<char>::length(f.prefix), oldDigits.size(), newDigits);
-          const fs::path target = p.parent_path() / name;
-          moves.Rename(p, target);
-          if (f.addressed) moves.PatchAddress(target, static_cast<std::uint8_t>(n - 1));
-        }
-      }
-    }
-    for (int i = index; i < s.lastIndex; ++i)
-      s.table[static_cast<std::size_t>(i)] = s.table[static_cast<std::size_t>(i) + 1];
-    // The vacated last slot keeps its old content; nothing reads it.
-    s.currentIndex = index == s.lastIndex ? index - 1 : index;
-    s.lastIndex = s.lastIndex - 1;
-    SaveScreenSetup(folder, s.lastIndex, s.currentIndex, s.table);
+    folder.WriteTogether(changes, plan.moves, plan.patches);
   } catch (...) {
-    s.table = before;
-    s.lastIndex = lastBefore;
-    s.currentIndex = currentBefore;
-    moves.PutBack();
+    // A change that fails once its intent is on disk is completed at the
+    // next start; when the new SysSetup already stands, the table follows it.
+    if (SysSetupHolds(folder, table, last)) {
+      s.table = table;
+      s.lastIndex = last;
+      s.currentIndex = current;
+    }
     throw;
   }
-  for (const fs::path& p : removed) {
-    std::error_code ec;
-    fs::remove(p, ec);
-    // A leftover that cannot be removed carries no work-file name any more.
-  }
+  s.table = table;
+  s.lastIndex = last;
+  s.currentIndex = current;
 }
 
 std::vector<std::string> FilesOfChangedScreen(int n) {

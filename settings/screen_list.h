@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "editor/area_layout.h"
 #include "editor/screen_table.h"
+#include "platform/bytes.h"
+#include "platform/work_folder.h"
 
-class WorkFolder;
 class Prompter;
 
 // The parts of the screen document the list operations change.
@@ -34,24 +36,46 @@ AddScreenResult AddScreen(ScreenListRefs screens, const WorkFolder& folder, Prom
 
 // The per-screen work files, each as prefix and extension. Every file of a
 // screen that has one carries the screen's number.
+enum class ScreenMark {
+  None,
+  AddressByte,  // byte 0 is the card address, which is the screen number
+  IndexSection  // an INI file whose section is named by the 0-based index
+};
 struct NumberedFile {
   const char* prefix;
   const char* ext;
-  bool addressed;  // byte 0 is the card address, which is the screen number
+  ScreenMark mark;
 };
 const std::vector<NumberedFile>& PerScreenFiles();
 
-// Removes screen `index` (there must be another). The work files of the
-// screens behind it are renamed to their new numbers, in every spelling, and
-// their address bytes follow, so each screen keeps its own parameters and
-// pages; the removed screen's files go. The selection moves to the screen
-// that took the removed one's place (the new last one when the last went).
-// SysSetup is rewritten. A rename, patch or write that fails puts every
-// file back as it was, leaves the table alone and throws IoError.
-// Renames a file; IoError names the file when it fails.
-void RenameWorkFile(const std::filesystem::path& from, const std::filesystem::path& to);
-void RemoveScreen(ScreenListRefs screens, const WorkFolder& folder, int index,
-                  const FileRenamer& rename = RenameWorkFile);
+// The files a removal of screen `index` of `count` changes, SysSetup aside,
+// as the steps of one WorkFolder::WriteTogether: the removed screen's files
+// erased; every later screen's files moved down one number, each keeping
+// the spelling its writer gave it; the address bytes of the moved files
+// patched to the new number; and the SetLight<N>.ini of the numbers
+// concerned rewritten (each takes the next screen's settings under its own
+// index) or erased. A file found in two spellings (a folder that tells case
+// apart) goes on in the one its writer's name finds, rewritten; the other
+// goes. Reading a file may throw IoError; nothing is changed here.
+struct ScreenRemovalPlan {
+  struct Change {
+    std::string name;
+    std::optional<Bytes> data;  // nullopt: erased
+  };
+  std::vector<Change> changes;
+  std::vector<FileMove> moves;
+  std::vector<BytePatch> patches;
+};
+ScreenRemovalPlan PlanScreenRemoval(const WorkFolder& folder, int index, int count);
+
+// Removes screen `index` (there must be another) as one change of the
+// folder (PlanScreenRemoval, with SysSetup's shortened table), so each
+// screen keeps its own parameters and pages through a kill or a power cut:
+// the next start completes the change or the old screens keep every file.
+// The selection moves to the screen that took the removed one's place (the
+// new last one when the last went). A change that cannot be made throws
+// IoError and leaves the table and every file as they were.
+void RemoveScreen(ScreenListRefs screens, const WorkFolder& folder, int index);
 
 // The work files the close of the dialog deletes for a screen whose hardware
 // settings changed (its areas are gone), and for a number no screen uses.

@@ -34,11 +34,13 @@ int RunTessaview(int argc, char** argv, const ProgramStart& start) {
   WorkFolder folder;
   {
     QtPrompter early;
+    std::string leftovers;
     if (!GuardCommand(early, [&] {
           folder = start.programFolder();
-          FinishInterruptedChanges(folder);
+          leftovers = FinishInterruptedChanges(folder);
         }))
       return 1;
+    if (!leftovers.empty()) early.Warn(kMainWindowTitle, leftovers);
   }
   QtPrompter prompter(folder.Dir());
   InstallLedFontSubstitutes();

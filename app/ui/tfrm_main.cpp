@@ -832,6 +832,9 @@ void TFrm_Main::N7Click() {
     // like the window's own, and change no area flag.
     hooks.sendContext = [this] { return senders_->DialogContext(); };
     hooks.connectScreen = [this](const TScreenRecord& record) { ConnectScreen(record); };
+    hooks.screenRemoved = [this](int index) {
+      if (link_) link_->Coordinator().ScreenRemoved(index);
+    };
     hooks.ipDelay = &doc_.IPDelay;
     OpenScreenParams(this, ScreenListRefs{doc_.ScreenTable, doc_.LastScreenIndex, doc_.CurrentScreenIndex},
                      folder_, prompter_, hooks);

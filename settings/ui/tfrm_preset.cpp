@@ -613,6 +613,7 @@ void TFrm_Preset::SpBtn_DecClick() {
   GuardCommand(prompter_, [&] {
     const int selected = ListV_Page->currentRow() >= 0 ? ListV_Page->currentRow() : ListV_Page->count() - 1;
     RemoveScreen(screens_, folder_, selected);
+    if (hooks_.screenRemoved) hooks_.screenRemoved(selected);
     const QSignalBlocker block(ListV_Page);
     delete ListV_Page->takeItem(selected);
     RenameListLines();

@@ -43,6 +43,9 @@ struct PresetHooks {
   std::function<SendContext()> sendContext;
   // "连接": the main window connects its client socket to the record.
   std::function<void(const TScreenRecord&)> connectScreen;
+  // After a screen was removed (the screens behind it moved down one index):
+  // the link's running transfer follows its screen.
+  std::function<void(int index)> screenRemoved;
   // IPDelay, which "设置" stores.
   std::int32_t* ipDelay = nullptr;
 };

@@ -38,6 +38,22 @@ TEST(IniFile, ListsSectionsAndEntriesInFileOrder) {
   EXPECT_FALSE(ini.HasSection("Four"));
 }
 
+TEST(IniFile, ARenamedSectionKeepsItsLinesAndHidesNoneBehindAnOldOne) {
+  IniFile ini = IniFile::FromText("; note\r\n[1]\r\nk=new\r\n\r\n[0]\r\nk=stale\r\n[2]\r\nj=2\r\n[1]\r\nm=3");
+  ini.RenameSection("1", "0");
+  EXPECT_EQ(ini.Text(), "; note\r\n[0]\r\nk=new\r\n\r\n[2]\r\nj=2\r\n[0]\r\nm=3");
+  EXPECT_EQ(ini.Read("0", "k"), "new");
+  // A section the file lacks changes nothing, and neither does its own name.
+  const std::string text = ini.Text();
+  ini.RenameSection("5", "2");
+  ini.RenameSection("2", "2");
+  EXPECT_EQ(ini.Text(), text);
+  // The section dropped was the last one, without an end of line.
+  IniFile last = IniFile::FromText("[3]\nk=1\n[2]\nk=0");
+  last.RenameSection("3", "2");
+  EXPECT_EQ(last.Text(), "[2]\nk=1");
+}
+
 class IniFileFolderTest : public TempProgramFolderTest {};
 
 TEST_F(IniFileFolderTest, MissingFileIsEmptyAndSaveWritesWhole) {

@@ -3,10 +3,13 @@
 // no temporary or undo file is left to be taken for the real one. A save of
 // several files (a page list with its pages, a change of a screen's areas
 // with the files it erases) leaves all of them old or all of them new, a
-// missing file counting as one state of it, and no file set aside. The save
-// runs in a helper process (helper/save_kill_helper.cpp) that is killed
-// with SIGKILL at each change it makes to the folder, and at delays after
-// each change so that kills also land inside write and fsync calls.
+// missing file counting as one state of it, and no file set aside; a
+// screen's removal leaves the old screens with their own files or the new
+// list with every file moved down. The save runs in a helper process
+// (helper/save_kill_helper.cpp; the removal made in the dialog itself in
+// dialog_kill_helper) that is killed with SIGKILL at each change it makes to
+// the folder, and at delays after each change so that kills also land
+// inside write and fsync calls.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -28,7 +31,24 @@ namespace {
 struct SaveKind {
   const char* kind;
   std::vector<std::string> files;  // matched without regard to case, as the program reads them
+  const char* helper = TV_SAVE_KILL_HELPER;
+  // After each step; a dialog's helper starts a whole window each time, so
+  // its kind takes fewer (the kind without the dialog takes them all).
+  std::vector<int> delaysUs{0, 2, 8, 25, 60, 150, 400, 2000};
 };
+
+// A removal of screen 1 of three: SysSetup, then each screen's files.
+constexpr int kRemovalFilesPerScreen = 5;
+std::vector<std::string> RemovalFiles() {
+  std::vector<std::string> files{"SysSetup"};
+  for (int n = 1; n <= 3; ++n) {
+    const std::string N = std::to_string(n);
+    for (const std::string& name : {"SetPIng" + N, "Ping" + N + ".imf", "ping" + N + ".lis",
+                                    "Title" + N + ".Txt", "SetLight" + N + ".ini"})
+      files.push_back(name);
+  }
+  return files;
+}
 
 std::ostream& operator<<(std::ostream& os, const SaveKind& k) {
   return os << k.kind;
@@ -39,7 +59,7 @@ struct HelperRun {
   std::string out;
 };
 
-HelperRun RunHelper(const std::vector<std::string>& args) {
+HelperRun RunHelper(const char* helper, const std::vector<std::string>& args) {
   int fds[2];
   if (::pipe(fds) != 0) return {-1, "pipe failed"};
   const pid_t pid = ::fork();
@@ -47,10 +67,10 @@ HelperRun RunHelper(const std::vector<std::string>& args) {
     ::dup2(fds[1], 1);
     ::close(fds[0]);
     ::close(fds[1]);
-    std::vector<char*> argv{const_cast<char*>(TV_SAVE_KILL_HELPER)};
+    std::vector<char*> argv{const_cast<char*>(helper)};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ::execv(TV_SAVE_KILL_HELPER, argv.data());
+    ::execv(helper, argv.data());
     ::_exit(127);
   }
   ::close(fds[1]);
@@ -88,6 +108,32 @@ std::string Mixed(const std::vector<std::optional<Bytes>>& found,
   return text;
 }
 
+// The new state of a removal is the old one moved down a number: screen 2's
+// files are screen 1's, with the new address and brightness section, and
+// screen 3 has none.
+void ExpectMovedDown(const std::vector<std::optional<Bytes>>& before,
+                     const std::vector<std::optional<Bytes>>& after) {
+  for (int n = 1; n <= 3; ++n) {
+    for (int f = 0; f < kRemovalFilesPerScreen; ++f) {
+      const std::size_t at = 1 + static_cast<std::size_t>((n - 1) * kRemovalFilesPerScreen + f);
+      SCOPED_TRACE("file " + std::to_string(at));
+      if (n == 3) {
+        EXPECT_FALSE(after[at]);
+        continue;
+      }
+      std::optional<Bytes> moved = before[at + kRemovalFilesPerScreen];
+      ASSERT_TRUE(moved && after[at]);
+      if (f <= 1) (*moved)[0] = static_cast<std::uint8_t>(n);  // the address of SetPIng, Ping.imf
+      if (f == 4) {
+        std::string text = StringOf(*moved);
+        text.replace(text.find("[" + std::to_string(n) + "]"), 3, "[" + std::to_string(n - 1) + "]");
+        moved = Bytes(text.begin(), text.end());
+      }
+      EXPECT_EQ(after[at], moved);
+    }
+  }
+}
+
 void CopyFolder(const fs::path& from, const fs::path& to) {
   fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
@@ -97,28 +143,29 @@ class SaveKillTest : public ::testing::TestWithParam<SaveKind> {};
 TEST_P(SaveKillTest, AKillAnywhereLeavesTheOldOrTheNewFiles) {
   const SaveKind& k = GetParam();
   TempDir base;
-  ASSERT_EQ(RunHelper({base.Path().string(), k.kind, "base"}).status, 0);
+  ASSERT_EQ(RunHelper(k.helper, {base.Path().string(), k.kind, "base"}).status, 0);
   const auto before = State(base.Path(), k);
 
   TempDir whole;
   CopyFolder(base.Path(), whole.Path());
-  const HelperRun save = RunHelper({whole.Path().string(), k.kind, "save"});
+  const HelperRun save = RunHelper(k.helper, {whole.Path().string(), k.kind, "save"});
   ASSERT_TRUE(WIFEXITED(save.status) && WEXITSTATUS(save.status) == 0) << save.status;
   const int steps = std::stoi(save.out);
   const auto after = State(whole.Path(), k);
   for (std::size_t i = 0; i < k.files.size(); ++i) EXPECT_NE(before[i], after[i]) << k.files[i];
+  if (k.files == RemovalFiles()) ExpectMovedDown(before, after);
 
   int olds = 0, news = 0;
   for (int step = 0; step <= steps; ++step) {
-    for (int delayUs : {0, 2, 8, 25, 60, 150, 400, 2000}) {
+    for (int delayUs : k.delaysUs) {
       SCOPED_TRACE("killed at step " + std::to_string(step) + " + " + std::to_string(delayUs) + " us");
       TempDir run;
       CopyFolder(base.Path(), run.Path());
-      const HelperRun killed = RunHelper(
-          {run.Path().string(), k.kind, "save", "kill", std::to_string(step), std::to_string(delayUs)});
+      const HelperRun killed = RunHelper(k.helper, {run.Path().string(), k.kind, "save", "kill",
+                                                    std::to_string(step), std::to_string(delayUs)});
       ASSERT_TRUE(WIFSIGNALED(killed.status) && WTERMSIG(killed.status) == SIGKILL) << killed.status;
 
-      ASSERT_EQ(RunHelper({run.Path().string(), k.kind, "start"}).status, 0) << "the next start";
+      ASSERT_EQ(RunHelper(k.helper, {run.Path().string(), k.kind, "start"}).status, 0) << "the next start";
       const auto found = State(run.Path(), k);
       if (found == before) {
         ++olds;
@@ -149,7 +196,16 @@ INSTANTIATE_TEST_SUITE_P(
         SaveKind{"CleanUp",
                  {"SysSetup", "SignTime1", "ping1.lis", "Ping1.imf", "Title1.imf", "Title1.txt", "SetTime1",
                   "Temperature1", "SetLight1.ini"}},
-        SaveKind{"Import", {"SysSetup", "SetPIng1", "ping1.lis", "Ping1.imf", "Title1.imf", "Title1.txt"}}),
+        SaveKind{"Import", {"SysSetup", "SetPIng1", "ping1.lis", "Ping1.imf", "Title1.imf", "Title1.txt"}},
+        SaveKind{"MovesTogether",
+                 {"SysSetup", "Ping2.imf", "Ping3.imf", "Ping4.imf", "SetLight3.ini", "SetLight4.ini"}},
+
+        SaveKind{"Remove", RemovalFiles()}
+#ifdef TV_DIALOG_KILL_HELPER
+        ,
+        SaveKind{"RemoveInDialog", RemovalFiles(), TV_DIALOG_KILL_HELPER, {0, 25, 400}}
+#endif
+        ),
     [](const auto& info) { return std::string(info.param.kind); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <span>
 #include <vector>
 
@@ -14,7 +15,29 @@
 
 namespace fs = std::filesystem;
 
-class WorkFolderTest : public TempProgramFolderTest {};
+class WorkFolderTest : public TempProgramFolderTest {
+ protected:
+  // Every file under the folder with its bytes, folders as "<name>/".
+  std::map<std::string, std::string> Listing() const {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(Dir())) {
+      const std::string name = e.path().lexically_relative(Dir()).generic_string();
+      if (e.is_symlink())
+        files[name] = "-> " + fs::read_symlink(e.path()).string();
+      else if (e.is_directory())
+        files[name + "/"] = "";
+      else {
+        const Bytes b = ReadFileAt(e.path());
+        files[name] = std::string(b.begin(), b.end());
+      }
+    }
+    return files;
+  }
+};
+
+Bytes Span(const std::string& s) {
+  return BytesOf(s);
+}
 
 TEST_F(WorkFolderTest, ReaderFindsAnySpellingAndWriterKeepsTheExistingOne) {
   WriteFile("Ping1.imf", std::string("abc"));
@@ -143,4 +166,101 @@ TEST_F(WorkFolderTest, HeadReadStopsAtItsLimitOrTheFileEnd) {
   EXPECT_FALSE(folder_.ReadHeadIfExists("Ping2.imf", 4).has_value());
   fs::create_directory(Dir() / "Ping3.imf");
   EXPECT_THROW(folder_.ReadHeadIfExists("Ping3.imf", 4), IoError);
+}
+
+// The shape of a screen's removal: screen 2's files erased, the later
+// screens' files moved down one number (each move taking the name the one
+// before freed), new contents, and bytes set in the files as they end.
+TEST_F(WorkFolderTest, MovesContentsAndPatchesEndAsIfMadeInTurn) {
+  for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{{"SysSetup", "0123456789"},
+                                                                                   {"Ping2.imf", "p2"},
+                                                                                   {"ping2.lis", "l2"},
+                                                                                   {"Ping3.imf", "p3"},
+                                                                                   {"PING3.lis", "l3"},
+                                                                                   {"Ping4.imf", "p4"},
+                                                                                   {"SetLight4.ini", "s4"}})
+    WriteFile(name, text);
+  const Bytes setup = Span("ABCDEFGHIJ"), light = Span("[1]\r\nBright=3\r\n");
+  const std::vector<FileChange> changes{{"ping2.IMF", std::nullopt},
+                                        {"PING2.LIS", std::nullopt},
+                                        {"syssetup", std::span<const std::uint8_t>(setup)},
+                                        {"SetLight3.ini", std::span<const std::uint8_t>(light)}};
+  const std::vector<FileMove> moves{{"ping3.imf", "Ping2.imf"},
+                                    {"ping3.lis", "ping2.lis"},
+                                    {"PING4.IMF", "Ping3.imf"},
+                                    {"SetLight4.ini", "SetLight3.ini"}};
+  const std::vector<BytePatch> patches{{"SysSetup", 2, 'x'}, {"ping2.imf", 0, 'P'}, {"Ping3.imf", 1, '5'}};
+  folder_.WriteTogether(changes, moves, patches);
+  EXPECT_EQ(Listing(), (std::map<std::string, std::string>{{"Ping2.imf", "P3"},
+                                                           {"Ping3.imf", "p5"},
+                                                           {"SetLight3.ini", "[1]\r\nBright=3\r\n"},
+                                                           {"SysSetup", "ABxDEFGHIJ"},
+                                                           {"ping2.lis", "l3"}}));
+  // The one-argument form is the same change without moves and patches.
+  folder_.WriteTogether(std::vector<FileChange>{{"SetLight3.ini", std::nullopt}});
+  EXPECT_FALSE(FileExists("SetLight3.ini"));
+}
+
+// Each refusal is made before anything is touched: the folder is as it was.
+TEST_F(WorkFolderTest, AChangeThatCannotBeMadeWholeChangesNothing) {
+  WriteFile("SysSetup", std::string("0123"));
+  WriteFile("Ping2.imf", std::string("p2"));
+  WriteFile("Ping3.imf", std::string("p3"));
+  fs::create_directories(Dir() / "Bmp Units");
+  const auto before = Listing();
+  const Bytes setup = Span("new");
+  struct Case {
+    const char* what;
+    std::vector<FileChange> changes;
+    std::vector<FileMove> moves;
+    std::vector<BytePatch> patches;
+  };
+  const std::vector<Case> cases{
+      {"a move's source is missing", {{"SysSetup", setup}}, {{"Ping4.imf", "Ping3.imf"}}, {}},
+      {"a move's target still exists at its turn", {}, {{"Ping3.imf", "ping2.imf"}}, {}},
+      {"a later move's source was moved already",
+       {{"Ping2.imf", std::nullopt}},
+       {{"Ping3.imf", "Ping2.imf"}, {"Ping3.imf", "Ping4.imf"}},
+       {}},
+      {"a patch beyond its file's end", {{"SysSetup", setup}}, {}, {{"SysSetup", 3, 1}}},
+      {"a patch of a file the change erased", {{"Ping2.imf", std::nullopt}}, {}, {{"Ping2.imf", 0, 1}}},
+      {"a patch of a file moved away", {}, {{"Ping3.imf", "Ping4.imf"}}, {{"Ping3.imf", 0, 1}}},
+      {"a move of a folder", {}, {{"bmp units", "Units"}}, {}},
+      {"a move onto a folder", {}, {{"Ping3.imf", "BMP UNITS"}}, {}},
+      {"a patch of a folder", {}, {}, {{"Bmp Units", 0, 1}}},
+      {"a name outside the folder", {}, {{"Ping3.imf", "../Ping3.imf"}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THROW(folder_.WriteTogether(c.changes, c.moves, c.patches), IoError);
+    EXPECT_EQ(Listing(), before);
+  }
+}
+
+// A work file that is a link stays one, whichever way it is saved: the file
+// it points to takes the bytes, and no file is left beside either.
+TEST_F(WorkFolderTest, ALinkedWorkFileKeepsItsLinkThroughEitherSave) {
+  TempDir elsewhere;
+  WriteFileAt(elsewhere.Path() / "setup", BytesOf("0123456789"));
+  fs::create_symlink(elsewhere.Path() / "setup", Dir() / "SysSetup");
+  // A relative link inside the folder, to a link outside.
+  fs::create_symlink("SysSetup", Dir() / "SetPIng1");
+  const auto unchangedNames = [&] {
+    EXPECT_EQ(Listing(),
+              (std::map<std::string, std::string>{
+                  {"SetPIng1", "-> SysSetup"}, {"SysSetup", "-> " + (elsewhere.Path() / "setup").string()}}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.Path()), fs::directory_iterator()), 1);
+  };
+  folder_.WriteWhole("syssetup", std::string("whole save"));
+  EXPECT_EQ(ReadFileAt(elsewhere.Path() / "setup"), BytesOf("whole save"));
+  unchangedNames();
+  folder_.PatchAt("SysSetup", 0, BytesOf("W"));
+  folder_.PatchAt("setping1", 6, BytesOf("S"));
+  EXPECT_EQ(ReadFileAt(elsewhere.Path() / "setup"), BytesOf("Whole Save"));
+  unchangedNames();
+  // A link to a file not yet there gets the file.
+  fs::remove(elsewhere.Path() / "setup");
+  folder_.WriteWhole("SetPIng1", std::string("new"));
+  EXPECT_EQ(ReadFileAt(elsewhere.Path() / "setup"), BytesOf("new"));
+  unchangedNames();
 }

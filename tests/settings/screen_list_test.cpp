@@ -5,6 +5,7 @@
 #include "editor/work_files.h"
 #include "platform/gbk.h"
 #include "platform/io_error.h"
+#include "settings/brightness.h"
 #include "support/temp_program_folder.h"
 
 namespace fs = std::filesystem;
@@ -103,12 +104,47 @@ TEST_F(ScreenListTest, AtMost64ScreensAndNoneBehindAScreenWithoutSize) {
   }
 }
 
+TEST_F(ScreenListTest, RemovalIsPlannedAsOneChangeOfEveryNumberBehind) {
+  MakeScreens(3);
+  WriteFile("Ping2.LIS", std::string("list of 2"));
+  WriteFile("ping3.lis", std::string("list of 3"));
+  WriteFile("TimeONOFF3", Bytes{3, 0xC3});
+  WriteFile("SetTime3", Bytes{});  // empty: no address to patch
+  WriteFile("SetLight2.ini", std::string("[1]\r\niLightPosition=2\r\n"));
+  WriteFile("SetLight3.ini", std::string("[2]\r\niLightPosition=3\r\n"));
+  const ScreenRemovalPlan plan = PlanScreenRemoval(folder_, 0, 3);
+
+  std::vector<std::string> changes;
+  for (const auto& c : plan.changes)
+    changes.push_back(c.name + (c.data ? "=" + StringOf(*c.data) : " erased"));
+  EXPECT_EQ(changes, (std::vector<std::string>{
+                         "SetPIng1 erased", "Ping1.imf erased", "SetLight1.ini=[0]\r\niLightPosition=2\r\n",
+                         "SetLight2.ini=[1]\r\niLightPosition=3\r\n", "SetLight3.ini erased"}));
+  std::vector<std::string> moves;
+  for (const auto& m : plan.moves) moves.push_back(m.from + ">" + m.to);
+  EXPECT_EQ(moves,
+            (std::vector<std::string>{"SetPIng2>SetPIng1", "Ping2.imf>Ping1.imf", "Ping2.LIS>Ping1.LIS",
+                                      "SetPIng3>SetPIng2", "Ping3.imf>Ping2.imf", "ping3.lis>ping2.lis",
+                                      "SetTime3>SetTime2", "TimeONOFF3>TimeONOFF2"}));
+  std::vector<std::string> patches;
+  for (const auto& p : plan.patches)
+    patches.push_back(p.name + "@" + std::to_string(p.offset) + "=" + std::to_string(p.value));
+  EXPECT_EQ(patches, (std::vector<std::string>{"SetPIng1@0=1", "Ping1.imf@0=1", "SetPIng2@0=2",
+                                               "Ping2.imf@0=2", "TimeONOFF2@0=2"}));
+  // Planning changes nothing.
+  EXPECT_TRUE(FileExists("SetPIng1"));
+  EXPECT_EQ(StringOf(ReadFile("SetLight3.ini")), "[2]\r\niLightPosition=3\r\n");
+}
+
 TEST_F(ScreenListTest, RemovedScreensFilesGoAndTheOthersMoveWithTheirScreens) {
   MakeScreens(4);
   WriteFile("ping3.lis", std::string("list of 3"));
   WriteFile("Ping3.LIS", std::string("other spelling of 3"));
   WriteFile("Title4.imf", Bytes{4, 1, 2});
   WriteFile("TimeONOFF2.tme", std::string("power of 2"));
+  WriteFile("TimeONOFF3", Bytes{3, 0xC3, 1});
+  WriteFile("SetLight2.ini", std::string("[1]\r\niLightPosition=2\r\n"));
+  WriteFile("SetLight4.ini", std::string("[3]\r\niLightMode=1\r\niLightPosition=4\r\n"));
   WriteFile("SetPIng12", Bytes{12});  // a number no move touches
   current_ = 1;
   RemoveScreen(Refs(), folder_, 1);
@@ -128,14 +164,27 @@ TEST_F(ScreenListTest, RemovedScreensFilesGoAndTheOthersMoveWithTheirScreens) {
   EXPECT_EQ(ReadFile("SetPIng3")[0], 3);
   EXPECT_FALSE(FileExists("SetPIng4"));
   EXPECT_EQ(ReadFile("Title3.imf"), (Bytes{3, 1, 2}));
+  EXPECT_EQ(ReadFile("TimeONOFF2"), (Bytes{2, 0xC3, 1}));
+  // Of two spellings of one list, the one the program's name finds moves
+  // on; the other cannot take a name that matches the first.
   EXPECT_EQ(StringOf(ReadFile("ping2.lis")), "list of 3");
-  EXPECT_EQ(StringOf(ReadFile("Ping2.LIS")), "other spelling of 3");
+  EXPECT_FALSE(FileExists("Ping2.LIS"));
+  EXPECT_FALSE(FileExists("Ping3.LIS"));
   EXPECT_EQ(ReadFile("SetPIng12"), Bytes{12});
-  for (const auto& e : fs::directory_iterator(Dir()))
+  // Screen 3 had no brightness file: number 2 has none now. Screen 4's
+  // settings are read under its new index.
+  EXPECT_FALSE(FileExists("SetLight2.ini"));
+  EXPECT_EQ(StringOf(ReadFile("SetLight3.ini")), "[2]\r\niLightMode=1\r\niLightPosition=4\r\n");
+  EXPECT_FALSE(FileExists("SetLight4.ini"));
+  EXPECT_EQ(ReadLightSettings(folder_, 2).level, 4);
+  for (const auto& e : fs::directory_iterator(Dir())) {
     EXPECT_EQ(e.path().filename().string().find("~"), std::string::npos);
+    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+  }
   const Bytes setup = ReadFile("SysSetup");
   ASSERT_EQ(setup.size(), 4 + 3 * kScreenRecordSize);
   EXPECT_EQ(GetU16LE(setup, 0), 2);
+  EXPECT_EQ(GetU16LE(setup, 2), 1);
 
   // Removing the last screen selects the new last one.
   current_ = 2;
@@ -143,31 +192,31 @@ TEST_F(ScreenListTest, RemovedScreensFilesGoAndTheOthersMoveWithTheirScreens) {
   EXPECT_EQ(last_, 1);
   EXPECT_EQ(current_, 1);
   EXPECT_FALSE(FileExists("Ping3.imf"));
+  EXPECT_FALSE(FileExists("SetLight3.ini"));
+  EXPECT_EQ(ReadFile("Ping2.imf"), (Bytes{2, 0xEE, 3}));
 }
 
-TEST_F(ScreenListTest, FailedRenamePutsEverythingBack) {
+TEST_F(ScreenListTest, ARemovalThatCannotBeMadeChangesNothing) {
   MakeScreens(3);
-  WriteFile("SetTime3", std::string("clock of 3"));
+  WriteFile("SetLight3.ini", std::string("[2]\r\niLightPosition=3\r\n"));
+  // A folder where screen 3's clock frame would be.
+  fs::create_directory(Dir() / "SetTime3");
   const TScreenTable before = table_;
-  int renames = 0;
-  const FileRenamer failing = [&](const fs::path& from, const fs::path& to) {
-    if (++renames == 4) throw IoError("无法重命名文件 " + from.string(), from.string());
-    RenameWorkFile(from, to);
-  };
-  EXPECT_THROW(RemoveScreen(Refs(), folder_, 0, failing), IoError);
-  EXPECT_EQ(renames, 4);
+  const Bytes setup = ReadFile("SysSetup");
+  EXPECT_THROW(RemoveScreen(Refs(), folder_, 0), IoError);
   EXPECT_EQ(last_, 2);
-  EXPECT_EQ(table_, before);
+  EXPECT_EQ(current_, 0);
+  EXPECT_TRUE(table_ == before);
   for (int n = 1; n <= 3; ++n) {
     EXPECT_EQ(ReadFile(WorkFiles::PingImf(n)),
               (Bytes{static_cast<std::uint8_t>(n), 0xEE, static_cast<std::uint8_t>(n)}));
     EXPECT_EQ(ReadFile(WorkFiles::SetPIng(n))[0], n);
   }
-  EXPECT_EQ(StringOf(ReadFile("SetTime3")), "clock of 3");
-  EXPECT_FALSE(FileExists("SetTime2"));
+  EXPECT_EQ(StringOf(ReadFile("SetLight3.ini")), "[2]\r\niLightPosition=3\r\n");
+  EXPECT_FALSE(FileExists("SetLight2.ini"));
+  EXPECT_EQ(ReadFile("SysSetup"), setup);
   for (const auto& e : fs::directory_iterator(Dir()))
-    EXPECT_EQ(e.path().filename().string().find("~"), std::string::npos);
-  EXPECT_EQ(ReadFile("SysSetup").size(), 4 + 3 * kScreenRecordSize);
+    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
 TEST_F(ScreenListTest, CloseCleansChangedScreensAndUnusedNumbers) {

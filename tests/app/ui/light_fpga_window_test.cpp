@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,6 +17,7 @@
 #include <QTimeEdit>
 #include <QToolButton>
 
+#include "editor/work_files.h"
 #include "link/ui/qt_link_coordinator.h"
 #include "main_window_fixture.h"
 #include "platform/ini_file.h"
@@ -25,6 +27,8 @@
 #include "settings/fpga_image.h"
 #include "settings/ui/tfrm_fpga.h"
 #include "settings/ui/tfrm_light.h"
+#include "settings/ui/tfrm_preset.h"
+#include "settings/ui/tpassword_dlg.h"
 #include "support/ui/heard.h"
 #include "support/ui/process_until.h"
 #include "support/ui/user_input.h"
@@ -204,6 +208,48 @@ TEST_F(LightFpgaWindowTest, AnFpgaImageGoesToTheLineAt57600Baud) {
   EXPECT_EQ(got[0].bytes, (Bytes{0x55, 2}));
   EXPECT_EQ(got[1].bytes, frame);
   EXPECT_EQ(prompter_.Messages().size(), 1u);
+}
+
+// Screen 1 is removed in the screen-parameter dialog; screen 2, now screen
+// 1, opens its brightness dialog on the settings it was given.
+TEST_F(LightFpgaWindowTest, TheScreenBehindARemovedOneKeepsItsBrightnessSettings) {
+  TScreenRecord front = Screen(3, kCommRS485), moved = front;
+  front.SetName("front");
+  moved.SetName("moved");
+  WriteSysSetup({front, moved}, 1);
+  for (std::uint8_t n : {1, 2})
+    WriteFile(WorkFiles::SetPIng(n), Bytes{n, 0xC3, 8, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xAA});
+  WriteFile("SetLight1.ini", std::string("[0]\r\niLightMode=0\r\niLightPosition=2\r\n"));
+  WriteFile("SetLight2.ini", std::string("[1]\r\niLightMode=1\r\niLightPosition=9\r\niLightBool1=1\r\n"
+                                         "iLightTime1=07:30:00\r\niLightPosition1=3\r\niLightBool2=0\r\n"));
+  TFrm_Main& w = Open();
+
+  bool removed = false;
+  WhenOpen<TPasswordDlg>([&](TPasswordDlg* prompt) {
+    Type(prompt->Password, "168");
+    WhenOpen<TFrm_Preset>([&](TFrm_Preset* d) {
+      d->ListV_Page->setCurrentRow(0);
+      d->SpBtn_Dec->click();
+      removed = d->ListV_Page->count() == 1;
+      d->BitBtn2->click();
+    });
+    prompt->OKBtn->click();
+  });
+  w.N7->trigger();
+  ASSERT_TRUE(removed);
+  ASSERT_EQ(doc.CurrentScreenIndex, 0);
+
+  InDialog<TFrm_Light>(w.TolBtn_Light, [&](TFrm_Light* d) {
+    EXPECT_EQ(Heard(d->GrpBox_Light), "1号显示屏");
+    EXPECT_TRUE(d->RadBtn_Auto->isChecked());
+    EXPECT_EQ(d->TrackBox_Light->value(), 9);
+    EXPECT_TRUE(d->ChkBox[0]->isChecked());
+    EXPECT_EQ(d->DateTime[0]->time(), QTime(7, 30));
+    EXPECT_EQ(d->TrackBox_Light_Time[0]->value(), 3);
+    EXPECT_FALSE(d->ChkBox[1]->isChecked());
+  });
+  EXPECT_FALSE(FileExists("SetLight2.ini"));
+  for (const auto& m : prompter_.Messages()) ADD_FAILURE() << m.text;
 }
 
 }  // namespace

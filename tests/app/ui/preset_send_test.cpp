@@ -7,9 +7,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 
+#include "editor/work_files.h"
 #include "link/command_frame.h"
 #include "link/transport_table.h"
 #include "link/ui/qt_link_coordinator.h"
@@ -203,6 +206,53 @@ TEST_F(PresetSendTest, AModel4CardTakesItsNewAddressAndTheDialogShowsIt) {
   EXPECT_EQ(StoredRecord().IPAddress(), "10.1.2.3");
   EXPECT_EQ(doc.IPDelay, 65);
   EXPECT_EQ(IniFile::Load(folder_, "Config.ini").ReadInteger("Main", "iIPDelay", 0), 65);
+  EXPECT_TRUE(prompter_.Messages().empty());
+}
+
+// The card takes its time to answer; meanwhile the user removes the screen
+// in front of it. The answer is the card's, and lands on its screen's record
+// where that now stands, not on the screen that took its old place.
+TEST_F(PresetSendTest, ANewAddressAnsweredAfterARemovalInFrontLandsOnItsOwnScreen) {
+  const Bytes frame = *ReAddressFrame(1, "10.1.2.3", 1030);
+  TcpCardScript script{TcpCardStep::Receive(6 + frame.size()), TcpCardStep::Pause(1500ms),
+                       TcpCardStep::Send(LoopbackAddressReply())};
+  TcpCard card(script);
+  TScreenRecord first = Screen(4, kCommNetwork), second = first, third = first;
+  first.SetName("front");
+  second.SetName("card");
+  second.SetIPAddress("127.0.0.1");
+  second.SetPort(card.Port());
+  third.SetName("behind");
+  third.SetIPAddress("192.168.7.7");
+  third.SetPort(1500);
+  WriteSysSetup({first, second, third}, 1);
+  for (std::uint8_t n : {2, 3})
+    WriteFile(WorkFiles::SetPIng(n), Bytes{n, 0xC1, 8, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xAA});
+  Open();
+
+  InDialog([&](TFrm_Preset* d) {
+    d->ListV_Page->setCurrentRow(1);
+    ASSERT_EQ(d->IPEdit_Old->IPString(), "127.0.0.1");
+    TypeAddress(d->IPEdit_New, "10.1.2.3");
+    d->Edt_NewPort->setValue(1030);
+    d->RzButton1->click();
+    ASSERT_TRUE(ProcessUntil([&] { return card.Received().size() >= 6 + frame.size(); }));
+    d->ListV_Page->setCurrentRow(0);
+    d->SpBtn_Dec->click();
+    ASSERT_EQ(d->ListV_Page->count(), 2);
+    ASSERT_EQ(d->Edt_Name->text(), "card");
+    ASSERT_TRUE(ProcessUntil([&] { return d->IPEdit_Old->IPString() == "10.1.2.3"; }))
+        << d->IPEdit_Old->IPString().toStdString();
+    EXPECT_EQ(d->Edt_OldPort->value(), 1030);
+  });
+  EXPECT_EQ(doc.LastScreenIndex, 1);
+  EXPECT_EQ(doc.ScreenTable[0].Name(), "card");
+  EXPECT_EQ(doc.ScreenTable[0].IPAddress(), "10.1.2.3");
+  EXPECT_EQ(doc.ScreenTable[0].Port(), 1030);
+  EXPECT_EQ(doc.ScreenTable[1].Name(), "behind");
+  EXPECT_EQ(doc.ScreenTable[1].IPAddress(), "192.168.7.7");
+  EXPECT_EQ(doc.ScreenTable[1].Port(), 1500);
+  EXPECT_EQ(StoredRecord().IPAddress(), "10.1.2.3");
   EXPECT_TRUE(prompter_.Messages().empty());
 }
 

@@ -348,6 +348,34 @@ int rename(const char* from, const char* to) noexcept {
   return rc;
 }
 
+int link(const char* from, const char* to) noexcept {
+  static const auto real = Real<int (*)(const char*, const char*)>("link");
+  const int rc = real(from, to);
+  if (rc == 0)
+    WhenRecording([&](Recorder& r) {
+      const auto a = NameOf(r, from), b = NameOf(r, to);
+      if (!a && !b) return;
+      if (!a || !b) {
+        r.log.unrecorded.push_back(std::string("link across folders: ") + from);
+        return;
+      }
+      if (const auto it = r.files.find(*a); it != r.files.end()) r.files[*b] = it->second;
+      Push(r, {FileCall::Link, -1, *a, *b});
+    });
+  return rc;
+}
+
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept {
+  static const auto real = Real<int (*)(int, const char*, int, const char*, int)>("linkat");
+  const int rc = real(fromDir, from, toDir, to, flags);
+  if (rc == 0)
+    WhenRecording([&](Recorder& r) {
+      if (NameOf(r, from) || NameOf(r, to) || r.fds.count(fromDir) || r.fds.count(toDir))
+        r.log.unrecorded.push_back(std::string("linkat: ") + from);
+    });
+  return rc;
+}
+
 int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept {
   static const auto real = Real<int (*)(int, const char*, int, const char*)>("renameat");
   const int rc = real(fromDir, from, toDir, to);

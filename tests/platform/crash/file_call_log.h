@@ -20,6 +20,7 @@ struct FileCall {
     Write,       // `data` written into `file` at `offset`
     SyncFile,    // fsync or fdatasync of `file`
     Rename,      // `name` renamed to `to` (replacing what `to` named)
+    Link,        // `to` made a second name of the file `name` names
     Unlink,      // `name` removed
     MakeFolder,  // the folder `name` made
     SyncFolder,  // fsync of the folder `name` ("" the recorded folder)

@@ -8,8 +8,8 @@
 namespace {
 
 bool IsNameCall(const FileCall& c) {
-  return c.kind == FileCall::Create || c.kind == FileCall::Rename || c.kind == FileCall::Unlink ||
-         c.kind == FileCall::MakeFolder;
+  return c.kind == FileCall::Create || c.kind == FileCall::Rename || c.kind == FileCall::Link ||
+         c.kind == FileCall::Unlink || c.kind == FileCall::MakeFolder;
 }
 
 bool IsDataCall(const FileCall& c) {
@@ -22,9 +22,9 @@ std::string FolderOf(const std::string& name) {
 }
 
 // The folder whose sync makes a name call durable: a rename is one change
-// of the folder it renames within.
+// of the folder it renames within, a link one of the folder it links into.
 std::string FolderOfCall(const FileCall& c) {
-  return FolderOf(c.kind == FileCall::Rename ? c.to : c.name);
+  return FolderOf(c.kind == FileCall::Rename || c.kind == FileCall::Link ? c.to : c.name);
 }
 
 // What becomes of one call that is not yet durable.
@@ -177,6 +177,9 @@ std::size_t ForEachPowerCutState(const FileCallLog& log,
               names.erase(from);
               names[c.to] = file;
             }
+            break;
+          case FileCall::Link:
+            if (const auto from = names.find(c.name); from != names.end()) names[c.to] = from->second;
             break;
           case FileCall::Unlink: names.erase(c.name); break;
           case FileCall::Truncate:

@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(EverySave, SavePowerCutTest,
                                            SaveCase{"SignTime"}, SaveCase{"SetPIng"}, SaveCase{"AreaChange"},
                                            SaveCase{"CleanUp"}, SaveCase{"Import"},
                                            SaveCase{"ParameterChange", "SysSetup"}, SaveCase{"Pair"},
-                                           SaveCase{"PairErase"}),
+                                           SaveCase{"PairErase"}, SaveCase{"MovesTogether"}),
                          [](const auto& info) { return std::string(info.param.kind); });
 
 }  // namespace

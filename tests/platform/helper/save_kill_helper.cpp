@@ -8,8 +8,8 @@
 // makes to the folder (0: just before the save starts) when <delay> is 0,
 // else <delay> µs after that point, from a second thread, so the kill lands
 // inside a system call (the kernel stops a large write part way). Without "kill" it prints how many changes
-// the save made. Kinds as in work_saves.h. Exit 2 on bad arguments, 3 when
-// the save failed.
+// the save made. Kinds as in work_saves.h; built as dialog_kill_helper, also
+// those of dialog_saves.h. Exit 2 on bad arguments, 3 when the save failed.
 #include <signal.h>
 #include <unistd.h>
 
@@ -26,6 +26,9 @@
 #include "editor/set_aside.h"
 #include "platform/work_folder.h"
 #include "work_saves.h"
+#ifdef TV_DIALOG_SAVES
+#include "dialog_saves.h"
+#endif
 
 namespace {
 
@@ -85,7 +88,11 @@ int main(int argc, char** argv) {
     g_counting = true;
     if (g_killStep >= 0 && g_killDelayUs > 0) StartKiller();
     if (g_killStep == 0) KillNowOrSoon();
+#ifdef TV_DIALOG_SAVES
+    if (!PerformDialogSave(kind, folder, argc, argv)) PerformSave(kind, folder);
+#else
     PerformSave(kind, folder);
+#endif
   } catch (const std::invalid_argument&) {
     return 2;
   } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "editor/area_layout.h"
 #include "editor/main_file_list.h"
@@ -13,6 +14,7 @@
 #include "platform/io_error.h"
 #include "platform/prompter.h"
 #include "platform/work_folder.h"
+#include "settings/brightness.h"
 #include "settings/screen_backup.h"
 #include "settings/screen_list.h"
 #include "settings/screen_params.h"
@@ -45,9 +47,10 @@ TScreenTable Table(std::uint8_t fill) {
   return table;
 }
 
-PageDataFile Imf(std::uint8_t fill) {
-  PageDataFile file({1, 0xD1, 0, kAreaKindMain}, kPageSize);
-  for (int k = 1; k <= kPages; ++k) {
+PageDataFile Imf(std::uint8_t fill, std::size_t pageSize = kPageSize, std::uint8_t screenNumber = 1,
+                 int pages = kPages) {
+  PageDataFile file({screenNumber, 0xD1, 0, kAreaKindMain}, pageSize);
+  for (int k = 1; k <= pages; ++k) {
     auto page = file.AppendPage({static_cast<std::uint8_t>(k), 0, 3, 4});
     for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<std::uint8_t>(fill + k + i);
   }
@@ -108,8 +111,82 @@ void SaveOneScreen(const WorkFolder& folder, const TScreenRecord& screen) {
   SaveScreenSetup(folder, 0, 0, table);
 }
 
+// Four screens, each with its pages; small pages, since moved
+// files are linked, not copied, and every state is laid out whole.
+void FourScreens(const WorkFolder& folder) {
+  TScreenTable table{};
+  for (int i = 0; i < 4; ++i) table[static_cast<std::size_t>(i)] = Screen(256 * (i + 1));
+  SaveScreenSetup(folder, 3, 0, table);
+  for (int n = 1; n <= 4; ++n) {
+    Imf(static_cast<std::uint8_t>(0x10 * n), 512).Save(folder, WorkFiles::PingImf(n));
+  }
+  folder.WriteWhole(WorkFiles::SetLight(4), std::string("[3]\r\nBright=7\r\n"));
+}
+
+// The files of a removal of screen 2 of 4 changed as one change: its files
+// erased, the later screens' moved down one number, SysSetup rewritten and
+// a byte of a moved screen's record and of its pages set.
+void MoveScreensTogether(const WorkFolder& folder) {
+  Bytes setup = folder.ReadAll(kSysSetupName);
+  const auto record = [](std::size_t i) {
+    return static_cast<std::ptrdiff_t>(kSysSetupHeaderSize + i * kScreenRecordSize);
+  };
+  setup.erase(setup.begin() + record(1), setup.begin() + record(2));
+  setup[0] = 2;
+  const std::string light = "[2]\r\nBright=7\r\n";
+  const std::vector<FileChange> changes{
+      {WorkFiles::PingImf(2), std::nullopt},
+      {kSysSetupName, std::span<const std::uint8_t>(setup)},
+      {WorkFiles::SetLight(4), std::nullopt},
+      {WorkFiles::SetLight(3),
+       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(light.data()), light.size())}};
+  const std::vector<FileMove> moves{{WorkFiles::PingImf(3), WorkFiles::PingImf(2)},
+                                    {WorkFiles::PingImf(4), WorkFiles::PingImf(3)}};
+  const std::vector<BytePatch> patches{
+      {kSysSetupName, static_cast<std::uint64_t>(record(2)) + ScreenField::Brightness, 9},
+      {WorkFiles::PingImf(2), 5 + 4 * kPages + 100, 0xEE}};
+  folder.WriteTogether(changes, moves, patches);
+}
+
+// Three network screens, each with its parameters, pages, page list,
+// subtitle text and brightness settings, all as the dialog leaves them when
+// it shows each screen.
+void ThreeScreens(const WorkFolder& folder) {
+  TScreenTable table{};
+  for (int i = 0; i < 3; ++i) {
+    TScreenRecord& r = table[static_cast<std::size_t>(i)];
+    r = DefaultScreenRecord();
+    r.SetCommType(kCommNetwork);
+    r.SetIPAddress("10.0.0." + std::to_string(i + 1));
+    r.SetPort(1024);
+    r.SetName("S" + std::to_string(i + 1));
+    r.SetWidth(256 + 32 * i);
+    r.SetMainWidth(256 + 32 * i);
+  }
+  SaveScreenSetup(folder, 2, 0, table);
+  for (int i = 0; i < 3; ++i) {
+    const int n = ScreenNumber(i);
+    Bytes frame = ScreenParameterFrame(table[static_cast<std::size_t>(i)]);
+    frame[0] = static_cast<std::uint8_t>(n);
+    folder.WriteWhole(WorkFiles::SetPIng(n), frame);
+    ScriptedPrompter prompter;
+    ShowScreenParams(table, 2, 0, i, folder, prompter);
+    // Moved, not rewritten: small pages will do.
+    Imf(static_cast<std::uint8_t>(0x10 * n), 4096, static_cast<std::uint8_t>(n), 2)
+        .Save(folder, WorkFiles::PingImf(n));
+    folder.WriteWhole(WorkFiles::PingLis(n), Lis(static_cast<char>('a' + i)));
+    folder.WriteWhole(WorkFiles::TitleTxt(n), "subtitle of " + std::to_string(n));
+    LightSettings light;
+    light.level = 3 + i;
+    WriteLightSettings(folder, i, light);
+  }
+  SaveScreenSetup(folder, 2, 0, table);
+}
+
 bool BaseOfAreaFiles(std::string_view kind, const WorkFolder& folder) {
-  if (kind == "AreaChange") {
+  if (kind == "MovesTogether") {
+    FourScreens(folder);
+  } else if (kind == "AreaChange") {
     SaveOneScreen(folder, BigScreen());
     MainAreaFiles(folder);
   } else if (kind == "CleanUp") {
@@ -140,6 +217,8 @@ bool BaseOfAreaFiles(std::string_view kind, const WorkFolder& folder) {
     MainAreaFiles(folder);
   } else if (kind == "Pair" || kind == "PairErase") {
     MainAreaFiles(folder);
+  } else if (kind == "Remove" || kind == "RemoveInDialog") {
+    ThreeScreens(folder);
   } else {
     return false;
   }
@@ -161,9 +240,11 @@ class SilentPrompter : public Prompter {
 bool SaveOfAreaFiles(std::string_view kind, const WorkFolder& folder) {
   TScreenTable table{};
   std::int32_t last = 0, current = 0;
-  if (kind == "AreaChange" || kind == "CleanUp" || kind == "ParameterChange")
+  if (kind == "AreaChange" || kind == "CleanUp" || kind == "ParameterChange" || kind == "Remove")
     LoadScreenSetup(folder, last, current, table);
-  if (kind == "AreaChange") {
+  if (kind == "MovesTogether") {
+    MoveScreensTogether(folder);
+  } else if (kind == "AreaChange") {
     RunAreaCommand(AreaCommand::AddClock, 0, folder, table, last, current);
   } else if (kind == "CleanUp") {
     if (!CleanUpOnClose({table, last, current}, folder).empty()) throw IoError("a file stayed");
@@ -181,6 +262,9 @@ bool SaveOfAreaFiles(std::string_view kind, const WorkFolder& folder) {
     SaveMainAreaFiles(folder, 1, MainFileList::FromLis(Lis('b')), &pages);
   } else if (kind == "PairErase") {
     SaveMainAreaFiles(folder, 1, MainFileList{}, nullptr);
+  } else if (kind == "Remove") {
+    // What the dialog's "−" calls, screen 1 selected.
+    RemoveScreen({table, last, current}, folder, 0);
   } else {
     return false;
   }

@@ -8,7 +8,12 @@
 // main-area files go), CleanUp (the parameter dialog's close after a
 // screen's hardware changed), Import (screen parameters imported),
 // ParameterChange (a new width typed into the parameter dialog), Pair and
-// PairErase (a page list and its pages saved, or erased, together).
+// PairErase (a page list and its pages saved, or erased, together),
+// MovesTogether (the files of a removal of screen 2 of 4 as one change:
+// erases, moves down one number, contents and byte patches), Remove (screen
+// 1 of three removed, through the function the dialog calls) and
+// RemoveInDialog (its files as for Remove; the save is the dialog's own,
+// dialog_saves.h).
 #include <string_view>
 
 class WorkFolder;

@@ -1,0 +1,11 @@
+#pragma once
+// The saves of the kill test that go through a dialog, as a user makes them:
+// the helper built with the dialogs (dialog_kill_helper) performs them.
+//   RemoveInDialog  the screen-parameter dialog opened on the files of
+//                   "Remove" (work_saves.h), screen 1 selected, "−" pressed
+#include <string_view>
+
+class WorkFolder;
+
+// False for a kind that is not a dialog's; IoError when a write fails.
+bool PerformDialogSave(std::string_view kind, const WorkFolder& folder, int& argc, char** argv);
