@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+#include "bench/null_prompter.h"
 #include "link/net_link.h"
 #include "link/net_link_socket.h"
 #include "link/net_send_thread.h"
@@ -137,18 +138,6 @@ BENCHMARK(BM_Model4MainArea1MiB)
     ->Unit(benchmark::kMillisecond);
 
 // The view and the poll loop of the models 0 to 3 link.
-// A clean run shows no box; any that comes is answered at once.
-class NullPrompter final : public Prompter {
- public:
-  MsgAnswer Message(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
-    return MsgAnswer::Ok;
-  }
-  std::string OpenFile(const FileDialogRequest&) override { return {}; }
-  std::vector<std::string> OpenFiles(const FileDialogRequest&) override { return {}; }
-  std::string SaveFile(const FileDialogRequest&) override { return {}; }
-  std::string ChooseFolder(const std::string&, const std::string&) override { return {}; }
-};
-
 class NullView final : public NetLinkView {
  public:
   void ShowConnectionText(const std::string&) override {}

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "editor/page_effects.h"
 
 // ---------------------------------------------------------------- timers
 
 void PreviewTimers::Arm(TimerSlot& s) {
-  s.due = clock_.Now() + std::max(s.interval, kResolution);
+  s.due = clock_.Now() + Period(s);
   ++s.armed;
 }
 
@@ -16,7 +17,7 @@ void PreviewTimers::Rearm(TimerSlot& s, Clock::TimePoint now) {
   // From the due time, not from when the handler ran: a tick that comes a
   // little late must not push every later step back with it. After a long
   // stall the missed steps are dropped but one, so the run never races.
-  s.due = std::max(s.due + std::max(s.interval, kResolution), now);
+  s.due = std::max(s.due + Period(s), now);
   ++s.armed;
 }
 
@@ -57,7 +58,18 @@ int PreviewTimers::Poll() {
     const unsigned armed = s.armed;
     ++fired;
     if (s.handler) s.handler();
-    if (s.enabled && s.armed == armed) Rearm(s, now);
+    if (!s.catchUp) {
+      if (s.enabled && s.armed == armed) Rearm(s, now);
+      continue;
+    }
+    // Each interval that fell due by now runs, unless the handler stopped or
+    // restarted its timer; the next due time stays on the first's schedule.
+    while (s.enabled && s.armed == armed) {
+      s.due += Period(s);
+      if (s.due > now) break;
+      ++fired;
+      if (s.handler) s.handler();
+    }
   }
   return fired;
 }
@@ -77,6 +89,7 @@ EffectPreview::EffectPreview(const Clock& clock, EffectPreviewView& view, std::u
     : timers_(clock), view_(view), random_(seed) {
   timers_.SetHandler(PreviewTimer::Timer1, [this] { Timer1Timer(); });
   timers_.SetHandler(PreviewTimer::Timer2, [this] { Timer2Timer(); });
+  timers_.SetCatchUp(PreviewTimer::Timer2, true);
 }
 
 void EffectPreview::Start() {
@@ -103,8 +116,20 @@ void EffectPreview::Stop() {
 
 void EffectPreview::Poll() {
   if (!running_) return;
+  polling_ = true;
   timers_.Poll();
+  polling_ = false;
+  // One frame for all the steps the poll took; the window draws it when the
+  // loop comes round, so the drawing never stands between two steps.
+  if (std::exchange(imagePending_, false)) view_.PageImageChanged();
   EndIfIdle();
+}
+
+void EffectPreview::ImageChanged() {
+  if (polling_)
+    imagePending_ = true;
+  else
+    view_.PageImageChanged();
 }
 
 void EffectPreview::EndIfIdle() {
@@ -138,7 +163,7 @@ void EffectPreview::Timer1Timer() {
     } else {
       PagePixels black(page.width, page.height);
       ShowWholeTarget(black.View(), page);
-      view_.PageImageChanged();
+      ImageChanged();
     }
     target_ = std::move(decoded);
     timers_.SetInterval(T::Timer2, Clock::Duration{1});
@@ -178,6 +203,6 @@ void EffectPreview::PreviewEffectStep(int effect) {
     timers_.SetEnabled(T::Timer2, false);
     timers_.SetEnabled(view_.HasSubtitle() ? T::Timer4 : T::Timer1, true);
   }
-  view_.PageImageChanged();
+  ImageChanged();
   view_.SetBusyCursor(timers_.Enabled(T::Timer2));
 }

@@ -19,6 +19,7 @@
 //   TFrm_Main::PreviewEffectStep     EffectPreview::PreviewEffectStep()
 //   Timer4Timer, Timer5Timer         the subtitle preview's handlers, installed
 //                                    on Timers() (SubtitlePreviewHook)
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -36,6 +37,12 @@ enum class PreviewTimer { Timer1 = 0, Timer2 = 1, Timer4 = 2, Timer5 = 3 };
 // per Poll, as one pass of an event loop delivers one timer message. A timer
 // that fired is next due one interval after its last due time, so late polls
 // keep the pace; one that fell further behind catches up a single step.
+//
+// A timer set to catch up instead runs its handler once for every interval
+// that fell due, all in the poll that finds them due, and stays on the due
+// times counted from its start however late the polls come. The effect steps
+// run so: on a display that holds the loop up for a frame, the steps behind
+// it are taken at the next poll and the frame shows the state of its moment.
 class PreviewTimers {
  public:
   // The fastest a timer steps: a 1 ms interval runs every 15 ms.
@@ -46,13 +53,14 @@ class PreviewTimers {
   void SetHandler(PreviewTimer t, std::function<void()> handler) { Slot(t).handler = std::move(handler); }
   void SetEnabled(PreviewTimer t, bool enabled);
   void SetInterval(PreviewTimer t, Clock::Duration interval);
+  void SetCatchUp(PreviewTimer t, bool catchUp) { Slot(t).catchUp = catchUp; }
   bool Enabled(PreviewTimer t) const { return Slot(t).enabled; }
   Clock::Duration Interval(PreviewTimer t) const { return Slot(t).interval; }
   bool AnyEnabled() const;
   void DisableAll();
 
   // Runs the handler of every enabled timer whose time has come, earliest
-  // first. Returns how many ran.
+  // first. Returns how many handler runs there were.
   int Poll();
   // Time until the next timer is due (0 when one is overdue); nullopt when
   // none is enabled.
@@ -61,6 +69,7 @@ class PreviewTimers {
  private:
   struct TimerSlot {
     bool enabled = false;
+    bool catchUp = false;
     Clock::Duration interval{1};
     Clock::TimePoint due{};
     unsigned armed = 0;  // counts restarts, so a handler that restarts its own timer keeps that start
@@ -70,6 +79,7 @@ class PreviewTimers {
   const TimerSlot& Slot(PreviewTimer t) const { return slots_[static_cast<int>(t)]; }
   void Arm(TimerSlot& s);
   void Rearm(TimerSlot& s, Clock::TimePoint now);
+  Clock::Duration Period(const TimerSlot& s) const { return std::max(s.interval, kResolution); }
 
   const Clock& clock_;
   TimerSlot slots_[4];
@@ -147,12 +157,17 @@ class EffectPreview {
  private:
   void EndIfIdle();
   void End();
+  // The page image changed: inside a poll the window hears it once at the
+  // poll's end, however many steps the poll took.
+  void ImageChanged();
 
   PreviewTimers timers_;
   EffectPreviewView& view_;
   SubtitlePreviewHook* subtitle_ = nullptr;
   std::mt19937 random_;
   bool running_ = false;
+  bool polling_ = false;
+  bool imagePending_ = false;
   int pageCount_ = 0;
   int playIndex_ = -1;
   int previewInEffect_ = 1;

@@ -106,6 +106,45 @@ TEST_F(EffectPreviewTest, EffectTakesItsStepsAndEndsOnThePage) {
   EXPECT_FALSE(view.busy);
 }
 
+TEST_F(EffectPreviewTest, ALateFrameShowsTheStateOfItsMoment) {
+  // Effect 4 on 64 columns: the page comes in from the right edge, one
+  // column a step, each step due 15 ms after the one before.
+  view.effects = {4};
+  preview.Start();
+  RunFor(15ms);  // Timer1: page 1 in, steps due from here
+  ASSERT_EQ(preview.PreviewSteps(), 64);
+  const auto start = clock.Now();
+  RunFor(2 * 15ms);
+  ASSERT_EQ(preview.PreviewSteps(), 62);
+  // The loop is held up for 100 ms (a frame waiting on the display): the
+  // poll after it takes the six steps that fell due, and the window hears of
+  // one frame.
+  const int repaints = view.repaints;
+  clock.Advance(100ms);
+  preview.Poll();
+  EXPECT_EQ(clock.Now() - start, 130ms);
+  EXPECT_EQ(preview.PreviewSteps(), 64 - 130 / 15);
+  EXPECT_EQ(view.repaints, repaints + 1);
+  EXPECT_EQ(view.image.At(64 - 8, 0), FakeView::ColourOf(1)) << "eight columns in";
+  EXPECT_EQ(view.image.At(64 - 9, 0), kLedBlack);
+  // The next step keeps its due time: the ninth, at 135 ms.
+  EXPECT_EQ(preview.Timers().UntilNext(), 5ms);
+  clock.Advance(4ms);
+  preview.Poll();
+  EXPECT_EQ(preview.PreviewSteps(), 56);
+  clock.Advance(1ms);
+  preview.Poll();
+  EXPECT_EQ(preview.PreviewSteps(), 55);
+  // A stall past the effect's end finishes it in that poll: the whole page,
+  // and the stand of 2500 ms from there.
+  clock.Advance(5s);
+  preview.Poll();
+  EXPECT_FALSE(preview.Timers().Enabled(PreviewTimer::Timer2));
+  EXPECT_EQ(preview.PreviewSteps(), -1);
+  EXPECT_EQ(view.image, PagePixels(64, 32, FakeView::ColourOf(1)));
+  EXPECT_EQ(preview.Timers().UntilNext(), 2500ms);
+}
+
 TEST_F(EffectPreviewTest, ReleasingTheButtonStopsAtOnce) {
   view.effects = {4, 4};
   preview.Start();
@@ -239,6 +278,37 @@ TEST(PreviewTimers, OneMillisecondStepsEveryFifteen) {
   EXPECT_EQ(timers.UntilNext(), 5ms);
   timers.SetInterval(PreviewTimer::Timer2, 2500ms);
   EXPECT_EQ(timers.UntilNext(), 2500ms);
+}
+
+TEST(PreviewTimers, ACatchingUpTimerKeepsTheDueTimesOfItsStart) {
+  // Polls that come late by anything from 0 to 40 ms: a timer that catches
+  // up has run exactly once for every 15 ms since it was enabled, at every
+  // poll, and is next due on that schedule.
+  VirtualClock clock;
+  PreviewTimers timers(clock);
+  int fired = 0;
+  timers.SetHandler(PreviewTimer::Timer2, [&] { ++fired; });
+  timers.SetCatchUp(PreviewTimer::Timer2, true);
+  timers.SetEnabled(PreviewTimer::Timer2, true);
+  const auto start = clock.Now();
+  const Clock::Duration lateness[] = {0ms, 1ms, 14ms, 15ms, 16ms, 29ms, 30ms, 40ms, 3ms, 0ms};
+  for (int round = 0; round < 5; ++round) {
+    for (const Clock::Duration late : lateness) {
+      clock.Advance(*timers.UntilNext() + late);
+      timers.Poll();
+      const auto since = clock.Now() - start;
+      ASSERT_EQ(fired, since / 15ms) << since.count();
+      ASSERT_EQ(*timers.UntilNext(), 15ms - since % 15ms) << since.count();
+    }
+  }
+  // A handler that stops its timer ends the catching up there.
+  timers.SetHandler(PreviewTimer::Timer2, [&] {
+    if (++fired % 3 == 0) timers.SetEnabled(PreviewTimer::Timer2, false);
+  });
+  fired = 0;
+  clock.Advance(200ms);
+  EXPECT_EQ(timers.Poll(), 3);
+  EXPECT_FALSE(timers.Enabled(PreviewTimer::Timer2));
 }
 
 TEST(PreviewTimers, TicksThatComeLateKeepThePace) {
