@@ -278,17 +278,15 @@ void RollBack(const fs::path& undoPath) {
 // file. It is applied before the file is replaced, so that whatever point a
 // crash stops the replacing at, the old file is whole; one left after the
 // new file is in place would be applied to the new file at the next start.
+// When it cannot be applied (a failing disk), the replacing does not start:
+// the old file, torn, keeps its undo file for the next try.
 void ApplyLeftoverUndo(const fs::path& target) {
   const fs::path undo = UndoPathOf(target);
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(undo, ec))) return;
-  try {
-    RollBack(undo);
-    // The undo file must be gone for good before the new file can be.
-    SyncFolder(target.parent_path());
-  } catch (const IoError&) {
-    // The old file is about to be replaced; its undo is dropped after that.
-  }
+  RollBack(undo);
+  // The undo file must be gone for good before the new file can be.
+  SyncFolder(target.parent_path());
 }
 
 }  // namespace
@@ -416,7 +414,6 @@ void WorkFolder::WriteWhole(std::string_view name, std::span<const std::uint8_t>
   }
   ApplyLeftoverUndo(target);
   WriteThroughTemp(target, data);
-  if (RemoveUndo(target)) SyncFolder(target.parent_path());
 }
 
 void WorkFolder::WriteWhole(std::string_view name, std::string_view data) const {
@@ -459,6 +456,8 @@ void WorkFolder::PatchAt(std::string_view name, std::uint64_t offset,
       WriteFdAt(fd, std::span<const std::uint8_t>(undo).subspan(kUndoHeadSize), offset, path);
       SyncFd(fd, path);
       RemoveUndo(path);
+      // An undo file a power cut brings back after a later whole save of
+      // the file put its new name in place would be applied to the new file.
       SyncFolder(path.parent_path());
     } catch (...) {
       // The first error is the one to report.
@@ -647,8 +646,10 @@ void ApplyIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps,
 // Removes the intent file of a change whose steps are all made. Before it
 // goes, the steps must be on disk for good: a power cut that kept its removal
 // and lost a rename would leave that file old and the others new. And its
-// removal must be too: an erase step run again at a later start would erase
-// the file a later save wrote.
+// removal must be too: completed again at a later start, after a whole save
+// put a file's new name in place and before that save synced the folder, an
+// erase step would erase the file the later save wrote and a patch would set
+// its old byte in it.
 void DropIntent(const fs::path& intentPath) {
   SyncFolder(intentPath.parent_path());
   ::unlink(intentPath.c_str());
@@ -819,23 +820,29 @@ void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<co
   const fs::path intent = IntentPathOf(dir_ / first);
   std::vector<fs::path> staged;
   try {
-    bool linked = false;
-    for (const PlannedEntry* e : toStage) {
-      const fs::path target = dir_ / e->name;
-      staged.push_back(StagedPathOf(target));
-      try {
-        if (e->content)
-          WriteThroughTemp(staged.back(), *e->content->data);
-        else
-          linked = StageExisting(*e->file, staged.back()) || linked;
-      } catch (const IoError& err) {
-        // Named by the file it was to replace, as a whole write's error is.
-        throw IoError(err.what(), target.string());
+    // The moved files are linked first: the sync of the folder after each
+    // staged content makes the links durable too.
+    bool linked = false, written = false;
+    for (const bool contents : {false, true}) {
+      for (const PlannedEntry* e : toStage) {
+        if ((e->content != nullptr) != contents) continue;
+        const fs::path target = dir_ / e->name;
+        staged.push_back(StagedPathOf(target));
+        try {
+          if (e->content)
+            WriteThroughTemp(staged.back(), *e->content->data);
+          else
+            linked = StageExisting(*e->file, staged.back()) || linked;
+        } catch (const IoError& err) {
+          // Named by the file it was to replace, as a whole write's error is.
+          throw IoError(err.what(), target.string());
+        }
+        written = written || contents;
       }
     }
     // A link a power cut loses while the intent file is kept would leave
     // its file erased under the old name and missing under the new one.
-    if (linked) SyncFolder(dir_);
+    if (linked && !written) SyncFolder(dir_);
     const std::string text = IntentText(steps);
     WriteThroughTemp(intent, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   } catch (...) {
@@ -924,39 +931,33 @@ std::vector<fs::path> WorkFolder::FinishInterruptedWrites(const NameFilter& ours
       staged.push_back(entry.path());
   }
   for (const auto& undo : undos) RollBack(undo);
-  // An undo file a power cut brought back would be applied again at the
-  // next start, over what the changes below complete.
+  // An undo file a power cut brought back would be applied at the next
+  // start to the file a later whole save put in place before it synced the
+  // folder.
   if (!undos.empty()) SyncFolder(dir_);
   for (const auto& intent : intents) FinishIntent(*this, intent, ours);
+  // The removals below need no sync of the folder: a staged or temporary
+  // file a power cut brings back is removed again at the next start, and a
+  // later change stages its own files (renaming over any such name) and
+  // syncs the folder before its intent file names them.
   // What is still staged belongs to a change killed before its intent file
   // was written: the old files stand.
   dropped.insert(dropped.end(), staged.begin(), staged.end());
-  bool removed = false;
-  for (const auto& path : dropped) {
-    if (::unlink(path.c_str()) == 0 || errno == ENOENT)
-      removed = true;
-    else
-      stuck.push_back(path);
-  }
-  if (removed) SyncFolder(dir_);
+  for (const auto& path : dropped)
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) stuck.push_back(path);
   // The whole writes into the program's own folders leave their temporary
   // files there.
   for (const auto& sub : subfolders) {
     const fs::path dir = PathOf(sub);
     if (!fs::is_directory(fs::symlink_status(dir, ec))) continue;
-    bool any = false;
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
       const std::string file = entry.path().filename().string();
       const auto leftover = ParseLeftover(file);
       if (!leftover || leftover->kind != Leftover::Temp || !WriterEnded(file) ||
           !fs::is_regular_file(fs::symlink_status(entry.path(), ec)))
         continue;
-      if (::unlink(entry.path().c_str()) == 0)
-        any = true;
-      else
-        stuck.push_back(entry.path());
+      if (::unlink(entry.path().c_str()) != 0) stuck.push_back(entry.path());
     }
-    if (any) SyncFolder(dir);
   }
   return stuck;
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <fstream>
 #include <mutex>
@@ -33,6 +34,7 @@ struct Recorder {
   std::map<int, OpenFile> fds;
   int nextFile = 0;
   FileCallLog log;
+  std::string faultName, faults;
 };
 
 Recorder& Rec() {
@@ -173,6 +175,8 @@ void StartFileCallLog(const fs::path& folder) {
   r.fds.clear();
   r.log = {};
   r.nextFile = 0;
+  r.faultName.clear();
+  r.faults.clear();
   std::vector<fs::path> found;
   for (const auto& e : fs::recursive_directory_iterator(r.root)) {
     const std::string name = e.path().lexically_relative(r.root).generic_string();
@@ -190,6 +194,14 @@ void StartFileCallLog(const fs::path& folder) {
     r.log.before.emplace_back(name, std::move(data));
   }
   r.on = true;
+}
+
+void FaultWritesInto(const std::string& name, const std::string& faults) {
+  Recorder& r = Rec();
+  Inside in;
+  std::lock_guard lock(r.mu);
+  r.faultName = name;
+  r.faults = faults;
 }
 
 FileCallLog StopFileCallLog() {
@@ -247,16 +259,38 @@ ssize_t write(int fd, const void* data, size_t n) {
   return got;
 }
 
+// The fault due for a pwrite into `fd`, or 0.
+char FaultFor(int fd) {
+  char fault = 0;
+  WhenRecording([&](Recorder& r) {
+    const auto it = r.fds.find(fd);
+    if (r.faults.empty() || it == r.fds.end() || it->second.name != r.faultName) return;
+    fault = r.faults.front();
+    r.faults.erase(0, 1);
+  });
+  return fault;
+}
+
 ssize_t pwrite(int fd, const void* data, size_t n, off_t at) {
   static const auto real = Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
-  const ssize_t got = real(fd, data, n, at);
+  const char fault = FaultFor(fd);
+  if (fault == 'f') {
+    errno = EIO;
+    return -1;
+  }
+  const ssize_t got = real(fd, data, fault == 's' && n > 1 ? n / 2 : n, at);
   Wrote(fd, data, got, static_cast<std::uint64_t>(at));
   return got;
 }
 
 ssize_t pwrite64(int fd, const void* data, size_t n, off64_t at) {
   static const auto real = Real<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
-  const ssize_t got = real(fd, data, n, at);
+  const char fault = FaultFor(fd);
+  if (fault == 'f') {
+    errno = EIO;
+    return -1;
+  }
+  const ssize_t got = real(fd, data, fault == 's' && n > 1 ? n / 2 : n, at);
   Wrote(fd, data, got, static_cast<std::uint64_t>(at));
   return got;
 }

@@ -45,4 +45,9 @@ struct FileCallLog {
 };
 
 void StartFileCallLog(const std::filesystem::path& folder);
+// Makes the next pwrite calls into the file `name` of the recorded folder
+// fail as a failing disk does, one fault per call, in order: 's' writes half
+// the bytes and reports that, 'f' writes nothing and fails with EIO. Later
+// calls write as usual; a new recording clears what is left.
+void FaultWritesInto(const std::string& name, const std::string& faults);
 FileCallLog StopFileCallLog();

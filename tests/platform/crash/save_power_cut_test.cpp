@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -24,6 +25,7 @@
 #include "editor/work_files.h"
 #include "file_call_log.h"
 #include "helper/work_saves.h"
+#include "platform/io_error.h"
 #include "platform/work_folder.h"
 #include "power_cut_states.h"
 #include "support/temp_program_folder.h"
@@ -33,6 +35,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The states are laid out and started on by the thousand, and only what the
+// model says reaches the disk counts: a folder in memory syncs at once.
+const bool g_inMemory = [] {
+  if (!std::getenv("TMPDIR") && ::access("/dev/shm", W_OK) == 0) ::setenv("TMPDIR", "/dev/shm", 0);
+  return true;
+}();
+
 struct SaveCase {
   const char* kind;
   // Empty: the folder as a whole is found old or new; so the files a save
@@ -40,10 +49,23 @@ struct SaveCase {
   // list with its pages). Else the save changes its files one by one and
   // each is found old or new; once this one is found new, so is every other.
   const char* last = "";
+  // A second save made right after the first, before its own calls reach
+  // the disk: the folder may then also be found as the first save left it.
+  // It shows the syncs a save needs for the sake of the saves after it.
+  const char* then = nullptr;
+  // Faults of the first save's writes into one file (FaultWritesInto): the
+  // paths a failing disk takes. A save that then fails changes nothing.
+  const char* faultInto = nullptr;
+  const char* faults = "";
 };
 
+std::string NameOf(const SaveCase& c) {
+  return std::string(c.kind) + (c.faultInto ? "OnAFailingDisk" : "") +
+         (c.then ? std::string("Then") + c.then : std::string());
+}
+
 std::ostream& operator<<(std::ostream& os, const SaveCase& c) {
-  return os << c.kind;
+  return os << NameOf(c);
 }
 
 FolderContent ContentOf(const fs::path& dir) {
@@ -104,23 +126,46 @@ std::optional<Bytes> Find(const FolderContent& c, const std::string& name) {
 
 class SavePowerCutTest : public ::testing::TestWithParam<SaveCase> {};
 
+// The folder before the save as the program sees it (what a start makes of
+// it), and the file calls of the save.
+struct LoggedSave {
+  FolderContent before, middle, after;
+  FileCallLog log;
+};
+
+LoggedSave LogSave(const SaveCase& c, const fs::path& dir) {
+  const WorkFolder folder(dir);
+  WriteFilesBeforeSave(c.kind, folder);
+  LoggedSave saved;
+  {
+    TempDir started;
+    fs::copy(dir, started.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    StartOn(WorkFolder(started.Path()));
+    saved.before = ContentOf(started.Path());
+  }
+  StartFileCallLog(dir);
+  if (c.faultInto) FaultWritesInto(c.faultInto, c.faults);
+  try {
+    PerformSave(c.kind, folder);
+  } catch (const IoError&) {
+    if (!c.faultInto) throw;
+  }
+  if (c.then) {
+    saved.middle = ContentOf(dir);
+    PerformSave(c.then, folder);
+  }
+  saved.log = StopFileCallLog();
+  saved.after = ContentOf(dir);
+  return saved;
+}
+
 TEST_P(SavePowerCutTest, EveryStateLeftHoldsTheOldOrTheNewFiles) {
   const SaveCase& c = GetParam();
   TempDir dir;
-  const WorkFolder folder(dir.Path());
-  WriteFilesBeforeSave(c.kind, folder);
-  // The old files are those the program sees: what a start makes of them.
-  const FolderContent before = [&] {
-    TempDir started;
-    fs::copy(dir.Path(), started.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    StartOn(WorkFolder(started.Path()));
-    return ContentOf(started.Path());
-  }();
-  StartFileCallLog(dir.Path());
-  PerformSave(c.kind, folder);
-  const FileCallLog log = StopFileCallLog();
+  const LoggedSave logged = LogSave(c, dir.Path());
+  const FolderContent &before = logged.before, &middle = logged.middle, &after = logged.after;
+  const FileCallLog& log = logged.log;
   for (const auto& what : log.unrecorded) ADD_FAILURE() << what;
-  const FolderContent after = ContentOf(dir.Path());
   ASSERT_NE(before, after);
 
   int olds = 0, news = 0, failures = 0;
@@ -141,7 +186,7 @@ TEST_P(SavePowerCutTest, EveryStateLeftHoldsTheOldOrTheNewFiles) {
       ADD_FAILURE() << "a save that returned is not all there after a power cut";
       return;
     }
-    if (found == before) {
+    if (found == before || (c.then && found == middle)) {
       ++olds;
       return;
     }
@@ -173,12 +218,63 @@ TEST_P(SavePowerCutTest, EveryStateLeftHoldsTheOldOrTheNewFiles) {
       ADD_FAILURE() << "after a power cut:" << what << " found:" << files;
     }
   });
-  std::printf("%s: %zu power-cut states checked (%zu file calls, %d old, %d new)\n", c.kind, states,
-              log.calls.size(), olds, news);
+  std::printf("%s: %zu power-cut states checked (%zu file calls, %d old, %d new)\n", NameOf(c).c_str(),
+              states, log.calls.size(), olds, news);
   RecordProperty("power_cut_states", static_cast<int>(states));
   // Cuts landed on both sides of the save.
   EXPECT_GT(olds, 0);
   EXPECT_GT(news, 0);
+}
+
+// The start's own recovery cut off by a power cut: for every state a cut
+// during the save leaves, the recovery of that state is logged, and every
+// state a cut during it leaves must, after one more start, be what the whole
+// recovery made of it.
+TEST_P(SavePowerCutTest, APowerCutDuringTheStartsRecoveryEndsAsTheRecoveryWould) {
+  const SaveCase& c = GetParam();
+  TempDir dir;
+  const LoggedSave saved = LogSave(c, dir.Path());
+  int failures = 0;
+  std::size_t recoveries = 0, cuts = 0;
+  ForEachPowerCutState(saved.log, [&](const FolderContent& state, bool) {
+    if (failures > 3) return;
+    TempDir run;
+    LayOut(state, run.Path());
+    StartFileCallLog(run.Path());
+    try {
+      StartOn(WorkFolder(run.Path()));
+    } catch (const std::exception& e) {
+      StopFileCallLog();
+      ++failures;
+      ADD_FAILURE() << "the start refused a state: " << e.what();
+      return;
+    }
+    const FileCallLog recovery = StopFileCallLog();
+    for (const auto& what : recovery.unrecorded) ADD_FAILURE() << what;
+    if (recovery.calls.empty()) return;
+    ++recoveries;
+    const FolderContent recovered = ContentOf(run.Path());
+    cuts += ForEachPowerCutState(recovery, [&](const FolderContent& cut, bool) {
+      if (failures > 3) return;
+      TempDir again;
+      LayOut(cut, again.Path());
+      try {
+        StartOn(WorkFolder(again.Path()));
+      } catch (const std::exception& e) {
+        ++failures;
+        ADD_FAILURE() << "the start after a cut recovery refused it: " << e.what();
+        return;
+      }
+      if (ContentOf(again.Path()) != recovered) {
+        ++failures;
+        std::string files;
+        for (const auto& [name, bytes] : ContentOf(again.Path()))
+          files += " " + name + "(" + std::to_string(bytes.size()) + ")";
+        ADD_FAILURE() << "a power cut during the start's recovery left something else; found:" << files;
+      }
+    });
+  });
+  std::printf("%s: %zu recoveries cut in %zu ways\n", NameOf(c).c_str(), recoveries, cuts);
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySave, SavePowerCutTest,
@@ -188,7 +284,15 @@ INSTANTIATE_TEST_SUITE_P(EverySave, SavePowerCutTest,
                                            SaveCase{"SignTime"}, SaveCase{"SetPIng"}, SaveCase{"AreaChange"},
                                            SaveCase{"CleanUp"}, SaveCase{"Import"},
                                            SaveCase{"ParameterChange", "SysSetup"}, SaveCase{"Pair"},
-                                           SaveCase{"PairErase"}, SaveCase{"MovesTogether"}),
-                         [](const auto& info) { return std::string(info.param.kind); });
+                                           SaveCase{"PairErase"}, SaveCase{"MovesTogether"},
+                                           SaveCase{"MovesOnly"}, SaveCase{"SubtitleCleared", "Title1.imf"},
+                                           SaveCase{"LastMainFileDeleted", "SysSetup"},
+                                           SaveCase{"MovesTogether", "", "SysSetupRewrite"},
+                                           SaveCase{"AreaChange", "", "SysSetupRewrite"},
+                                           SaveCase{"StartOverUndo", "", "SysSetupRewrite"},
+                                           SaveCase{"StartOverAside", "", "SysSetupRewrite"},
+                                           SaveCase{"SysSetupOverUndo", "", "SysSetup", "SysSetup", "f"},
+                                           SaveCase{"ImfPage", "", "Imf", "Ping1.imf", "sf"}),
+                         [](const auto& info) { return NameOf(info.param); });
 
 }  // namespace

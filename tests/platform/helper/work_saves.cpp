@@ -9,6 +9,7 @@
 #include "editor/page_file.h"
 #include "editor/screen_table.h"
 #include "editor/set_aside.h"
+#include "editor/subtitle.h"
 #include "editor/time_areas.h"
 #include "editor/work_files.h"
 #include "platform/io_error.h"
@@ -184,8 +185,17 @@ void ThreeScreens(const WorkFolder& folder) {
 }
 
 bool BaseOfAreaFiles(std::string_view kind, const WorkFolder& folder) {
-  if (kind == "MovesTogether") {
+  if (kind == "MovesTogether" || kind == "MovesOnly") {
     FourScreens(folder);
+  } else if (kind == "SubtitleCleared") {
+    SaveTitleText(folder, 1, "old subtitle");
+    folder.WriteWhole(WorkFiles::TitleImf(1), Imf(0x30, 512).ToBytes());
+  } else if (kind == "LastMainFileDeleted") {
+    TScreenRecord screen = BigScreen();
+    screen.SetLockedPage(2);
+    screen.SetTimePage(3);
+    SaveOneScreen(folder, screen);
+    MainAreaFiles(folder);
   } else if (kind == "AreaChange") {
     SaveOneScreen(folder, BigScreen());
     MainAreaFiles(folder);
@@ -244,6 +254,21 @@ bool SaveOfAreaFiles(std::string_view kind, const WorkFolder& folder) {
     LoadScreenSetup(folder, last, current, table);
   if (kind == "MovesTogether") {
     MoveScreensTogether(folder);
+  } else if (kind == "MovesOnly") {
+    // Room made for a screen 3: the later screens' pages move up a number.
+    const std::vector<FileMove> moves{{WorkFiles::PingImf(4), WorkFiles::PingImf(5)},
+                                      {WorkFiles::PingImf(3), WorkFiles::PingImf(4)}};
+    const std::vector<BytePatch> patches{{WorkFiles::PingImf(4), 5 + 4 * kPages + 100, 0xEE}};
+    folder.WriteTogether({}, moves, patches);
+  } else if (kind == "SubtitleCleared") {
+    if (SaveTitleText(folder, 1, "  ")) throw IoError("subtitle not cleared");
+  } else if (kind == "LastMainFileDeleted") {
+    // The page list and the pages go together, then the record's page marks.
+    SaveMainAreaFiles(folder, 1, MainFileList{}, nullptr);
+    LoadScreenSetup(folder, last, current, table);
+    table[0].SetLockedPage(0);
+    table[0].SetTimePage(0);
+    SaveScreenSetup(folder, last, current, table);
   } else if (kind == "AreaChange") {
     RunAreaCommand(AreaCommand::AddClock, 0, folder, table, last, current);
   } else if (kind == "CleanUp") {
@@ -288,15 +313,31 @@ void LeaveUndoneRecordPatch(const WorkFolder& folder) {
   folder.WriteWhole("." + std::string(kSysSetupName) + ".undo", undo);
 }
 
+// What a kill leaves after a change of screen 1's areas reached SysSetup and
+// before its files set aside were deleted.
+void LeaveAsideFilesOfSavedChange(const WorkFolder& folder) {
+  SaveOneScreen(folder, BigScreen());
+  MainAreaFiles(folder);
+  TScreenRecord after = BigScreen();
+  after.SetHasClock(1);
+  ApplyAreaLayout(after);
+  SetAsideFiles aside(folder);
+  aside.MoveAside(0, after, WorkFiles::PingImf(1));
+  aside.MoveAside(0, after, WorkFiles::PingLis(1));
+  SaveOneScreen(folder, after);
+}
+
 }  // namespace
 
 void WriteFilesBeforeSave(std::string_view kind, const WorkFolder& folder) {
   if (BaseOfAreaFiles(kind, folder)) return;
   if (kind == "SysSetup" || kind == "SysSetupRecord") {
     SaveScreenSetup(folder, kScreenSlots - 1, 3, Table(0x10));
-  } else if (kind == "SysSetupOverUndo") {
+  } else if (kind == "SysSetupOverUndo" || kind == "StartOverUndo") {
     SaveScreenSetup(folder, kScreenSlots - 1, 3, Table(0x10));
     LeaveUndoneRecordPatch(folder);
+  } else if (kind == "StartOverAside") {
+    LeaveAsideFilesOfSavedChange(folder);
   } else if (kind == "Imf" || kind == "ImfPage" || kind == "ImfEntries") {
     Imf(0x10).Save(folder, WorkFiles::PingImf(1));
   } else if (kind == "Lis") {
@@ -314,6 +355,20 @@ void WriteFilesBeforeSave(std::string_view kind, const WorkFolder& folder) {
 
 void PerformSave(std::string_view kind, const WorkFolder& folder) {
   if (SaveOfAreaFiles(kind, folder)) return;
+  if (kind == "StartOverUndo" || kind == "StartOverAside") {
+    FinishInterruptedChanges(folder);
+    return;
+  }
+  if (kind == "SysSetupRewrite") {
+    // Every screen's brightness changed in the one SysSetup there is.
+    std::int32_t last = 0, current = 0;
+    TScreenTable table{};
+    LoadScreenSetup(folder, last, current, table);
+    for (std::int32_t i = 0; i <= last; ++i)
+      table[static_cast<std::size_t>(i)].bytes[ScreenField::Brightness] ^= 0x5A;
+    SaveScreenSetup(folder, last, current, table);
+    return;
+  }
   if (kind == "SysSetup" || kind == "SysSetupOverUndo") {
     SaveScreenSetup(folder, kScreenSlots - 1, 5, Table(0x80));
   } else if (kind == "SysSetupRecord") {

@@ -10,9 +10,15 @@
 // ParameterChange (a new width typed into the parameter dialog), Pair and
 // PairErase (a page list and its pages saved, or erased, together),
 // MovesTogether (the files of a removal of screen 2 of 4 as one change:
-// erases, moves down one number, contents and byte patches), Remove (screen
-// 1 of three removed, through the function the dialog calls) and
-// RemoveInDialog (its files as for Remove; the save is the dialog's own,
+// erases, moves down one number, contents and byte patches), MovesOnly (moves
+// and a patch, no new content), SubtitleCleared (the subtitle's files
+// erased one by one), LastMainFileDeleted (the main area's last file
+// deleted: its list and pages erased together, then SysSetup rewritten),
+// StartOverUndo and StartOverAside (the start's recovery of an undone record
+// patch, of files set aside for a change SysSetup holds), SysSetupRewrite
+// (a second save for any kind: SysSetup rewritten with new brightnesses),
+// Remove (screen 1 of three removed, through the function the dialog calls)
+// and RemoveInDialog (its files as for Remove; the save is the dialog's own,
 // dialog_saves.h).
 #include <string_view>
 
