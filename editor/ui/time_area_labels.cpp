@@ -56,7 +56,6 @@ void TimeAreaLabels::Paint(TTimeLabel* label, bool selected) const {
 
 TTimeLabel* TimeAreaLabels::MakeLabel(int slot, const std::string& caption) {
   delete labels_[Pos(slot)];
-  const TTimeAreaRecord& r = slots_[slot];
   auto* label = new TTimeLabel(workArea_->SignPanel());
   label->setObjectName(QStringLiteral("TimeLabel%1").arg(slot));
   label->setAutoFillBackground(true);

@@ -637,9 +637,13 @@ TEST_F(MainWindowTest, ToolBarButtonsInOrderWithCaptionsAndHints) {
     // Captions that carry no hint show none (the old tool tip was empty); a
     // tool tip may name a shortcut after the hint. The hint is no status
     // tip: that would cover the status panels.
-    if (*designed[i].second) EXPECT_TRUE(a->toolTip().startsWith(FromUtf8(designed[i].second))) << i;
+    if (*designed[i].second) {
+      EXPECT_TRUE(a->toolTip().startsWith(FromUtf8(designed[i].second))) << i;
+    }
     EXPECT_TRUE(a->statusTip().isEmpty()) << i;
-    if (QWidget* b = w.ToolBar1->widgetForAction(a)) EXPECT_FALSE(b->accessibleName().isEmpty()) << i;
+    if (QWidget* b = w.ToolBar1->widgetForAction(a)) {
+      EXPECT_FALSE(b->accessibleName().isEmpty()) << i;
+    }
   }
 }
 

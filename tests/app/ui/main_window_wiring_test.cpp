@@ -137,7 +137,8 @@ TEST_F(MainWindowWiringTest, AddedRichTextShowsItsPagesAndBrowsingNeverRewritesE
   // group holds.
   for (int k = 1; k <= 3; ++k) {
     const std::uint8_t v = static_cast<std::uint8_t>(k);
-    WriteImfPageEffect(folder_, "Ping1.imf", {k, {static_cast<std::uint8_t>(2 + k), 255, v, 10 * v}});
+    WriteImfPageEffect(folder_, "Ping1.imf",
+                       {k, {static_cast<std::uint8_t>(2 + k), 255, v, static_cast<std::uint8_t>(10 * k)}});
   }
   Control<QCheckBox>("CheckBox1")->setChecked(true);
   const Bytes before = ReadFile("Ping1.imf");

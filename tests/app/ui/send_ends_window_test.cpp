@@ -293,8 +293,9 @@ TEST_P(NetworkSendEndTest, GivesTheToolBarBack) {
   }
   w.Timer6Timer();
   // A new connection gives no "系统复位" (an answer does).
-  if (!s.afterAnAnswer || end == End::Answer || end == End::Silence)
+  if (!s.afterAnAnswer || end == End::Answer || end == End::Silence) {
     EXPECT_TRUE(Enabled(s.control)) << "the send can be given again";
+  }
 }
 
 std::vector<NetCase> NetCases() {

@@ -90,7 +90,9 @@ TEST_F(SubtitleWindowTest, TypedSubtitleIsStoredAndSentToTheCard) {
   for (int row = 0; row < 16; ++row) {
     for (int group = 0; group < 4; ++group) {
       const std::uint8_t b = imf[9 + 4 * row + group];
-      if (group == 3) EXPECT_EQ(b, 0xFF) << "row " << row;
+      if (group == 3) {
+        EXPECT_EQ(b, 0xFF) << "row " << row;
+      }
       for (int bit = 0; bit < 8; ++bit) lit += (b >> bit & 1) == 0;
     }
   }

@@ -103,8 +103,9 @@ TEST_F(TimeToolWindowTest, TheTimePageOpensTheWindowWhereACountTimeAreaIsAdded) 
   // Every control is heard by its caption.
   for (QWidget* c : t.findChildren<QWidget*>()) {
     if (qobject_cast<QCheckBox*>(c) || qobject_cast<QComboBox*>(c) || qobject_cast<QAbstractSpinBox*>(c) ||
-        qobject_cast<QAbstractButton*>(c))
+        qobject_cast<QAbstractButton*>(c)) {
       EXPECT_FALSE(Heard(c).empty()) << ToUtf8(c->objectName());
+    }
   }
   EXPECT_EQ(Heard(t.BitBtn_Rockon), "添加");
   // The colour items draw their swatch: "绿" a green one.

@@ -25,11 +25,12 @@ struct FileCall {
     MakeFolder,  // the folder `name` made
     SyncFolder,  // fsync of the folder `name` ("" the recorded folder)
   };
+  // Every member has its default, so a call names only what it needs.
   Kind kind;
   int file = -1;
-  std::string name, to;
+  std::string name{}, to{};
   std::uint64_t offset = 0;
-  Bytes data;
+  Bytes data{};
 };
 
 struct FileCallLog {

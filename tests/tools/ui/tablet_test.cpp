@@ -312,15 +312,18 @@ TEST_F(TabletTest, CommandsThatReplaceTheTextAskFirstAboutUnsavedChanges) {
       EXPECT_EQ(dialogs, expected);
       const bool saved = c.saveTo && *c.saveTo && !saveFails;
       EXPECT_EQ(FileExists("s.rtf"), saved);
-      if (saved) EXPECT_EQ(GbkToUtf8(ReadRtf(Saved("s.rtf")).paragraphs.at(0).runs.at(0).text), "draft");
+      if (saved) {
+        EXPECT_EQ(GbkToUtf8(ReadRtf(Saved("s.rtf")).paragraphs.at(0).runs.at(0).text), "draft");
+      }
       const QString after = !c.goesOn || c.openCancelled ? (c.typed ? QStringLiteral("draft") : QString())
                             : opens                      ? QStringLiteral("other")
                                                          : QString();
       EXPECT_EQ(pad.RichEdit1->toPlainText(), after);
       EXPECT_EQ(pad.RichEdit1->document()->isModified(), after == QStringLiteral("draft") && !saved);
-      if (c.goesOn && !c.openCancelled)
+      if (c.goesOn && !c.openCancelled) {
         EXPECT_EQ(pad.windowTitle(),
                   opens ? QStringLiteral("other.rtf - 写字板") : QStringLiteral("未命名 - 写字板"));
+      }
       EXPECT_EQ(Saved("Documents/other.rtf"), "{\\rtf1 other\\par}");
     }
   }
