@@ -4,11 +4,21 @@
 #include <ctime>
 
 namespace {
+constexpr std::size_t kDateTimeBlockSize = std::tuple_size_v<decltype(DateTimeBlock(FrameDateTime{}))>;
+
 std::uint8_t Low(int v) {
   return static_cast<std::uint8_t>(v & 0xFF);
 }
 bool Models01(int model) {
   return model <= 1;
+}
+// A frame's head, with room for the `rest` bytes that follow it: the frame
+// is built in place and never moves.
+Bytes FrameHead(std::initializer_list<std::uint8_t> head, std::size_t rest) {
+  Bytes f;
+  f.reserve(head.size() + rest);
+  f.assign(head);
+  return f;
 }
 void AppendBlock(Bytes& f, const FrameDateTime& t) {
   const auto block = DateTimeBlock(t);
@@ -111,7 +121,7 @@ Bytes SystemResetFrame(int model, int n) {
 
 Bytes ClockAreaFrame01(int n, std::uint8_t command, std::uint8_t layout, std::uint8_t colour,
                        const FrameDateTime& t, std::uint8_t format) {
-  Bytes f{Low(n), command, layout, colour, 0x08};
+  Bytes f = FrameHead({Low(n), command, layout, colour, 0x08}, kDateTimeBlockSize + 2);
   AppendBlock(f, t);
   f.push_back(format);
   f.push_back(FrameEnd);
@@ -120,7 +130,8 @@ Bytes ClockAreaFrame01(int n, std::uint8_t command, std::uint8_t layout, std::ui
 
 Bytes ClockAreaFrame23(int n, std::uint8_t areaMode, std::uint8_t format, std::uint8_t colour,
                        std::uint8_t temperatureFlag, const FrameDateTime& t) {
-  Bytes f{Low(n), 0xC2, 0x0B, areaMode, format, colour, temperatureFlag};
+  Bytes f =
+      FrameHead({Low(n), 0xC2, 0x0B, areaMode, format, colour, temperatureFlag}, kDateTimeBlockSize + 1);
   AppendBlock(f, t);
   f.push_back(FrameEnd);
   return f;
@@ -175,7 +186,7 @@ Bytes SignTimeFrame(int n, std::span<const std::array<std::uint8_t, kSignTimeIte
 }
 
 Bytes GlyphDataFrame(int n, std::span<const std::uint8_t> glyphFile) {
-  Bytes f{Low(n), kCmdGlyphData, kGlyphCellCount};
+  Bytes f = FrameHead({Low(n), kCmdGlyphData, kGlyphCellCount}, glyphFile.size() + 1);
   f.insert(f.end(), glyphFile.begin(), glyphFile.end());
   f.push_back(FrameEnd);
   return f;
@@ -214,7 +225,7 @@ Bytes SetNetAddressFrame(int n, const std::array<std::uint8_t, 4>& ip, int port)
 }
 
 Bytes FpgaFrame(int slot, std::span<const std::uint8_t> image) {
-  Bytes f{0x55, Low(slot)};
+  Bytes f = FrameHead({0x55, Low(slot)}, image.size() + 1);
   f.insert(f.end(), image.begin(), image.end());
   f.push_back(FrameEnd);
   return f;

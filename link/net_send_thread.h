@@ -166,9 +166,20 @@ struct NetThreadContext {
 
   // Nothing is posted once a stop was requested: the window that would
   // show it is closing.
+  // GCC 12 at -O3 warns that the members of the variant's other
+  // alternatives "may be used uninitialized" when the body is moved into the
+  // event: it follows every alternative's move through the inlined visit.
+  // Only the one the variant holds is moved.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
   void Post(NetEventBody body) const {
     if (sink && !stop.stop_requested()) sink(NetSendEvent{transferId, std::move(body)});
   }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif
 };
 
 // The steps both threads share. OpenNetSocket posts its status texts and

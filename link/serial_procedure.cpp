@@ -108,9 +108,20 @@ class Run {
   }
 
  private:
+// GCC 12 at -O3 warns that the members of the variant's other alternatives
+// "may be used uninitialized" when the event is moved into the sink: it
+// follows every alternative's move through the inlined visit. Only the one
+// the variant holds is moved.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
   void Emit(SerialEvent e) {
     if (!stop_.stop_requested()) sink_(std::move(e));
   }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif
 
   void Status(SerialStatus code) {
     SerialRecordEffect effect = RecordEffectFor(job_, code);

@@ -53,7 +53,9 @@ TEST_F(LoadMainFileListTest, PageTableTakesTheEntriesOfRichTextAndBitmapPagesAnd
   WriteFile("ping2.lis",
             "D:\\a.rtf\r\n\tPage1\r\n\tPage2\r\nD:\\t.bls\r\n\tPage3\r\nD:\\b.bmp\r\n\tPage4\r\n");
   // Four 8-byte pages: 5 + 16 + 32 + 1 bytes.
-  Bytes imf = {2, 0xD1, 0, 2, 4, 3, 255, 7, 9, 4, 255, 8, 10, 5, 255, 9, 11, 6, 0, 10, 12};
+  Bytes imf;
+  imf.reserve(21 + 32 + 1);
+  imf.assign({2, 0xD1, 0, 2, 4, 3, 255, 7, 9, 4, 255, 8, 10, 5, 255, 9, 11, 6, 0, 10, 12});
   imf.resize(imf.size() + 32, 0xFF);
   imf.push_back(0xAA);
   WriteFile("Ping2.imf", imf);

@@ -42,7 +42,9 @@ constexpr char kMainSentText[] = "向1-屏1发送主区域数据成功！";
 
 // A page-data file of `pages` pages for a 32 × 16 one-colour main area.
 Bytes PageFile(int model, int pages) {
-  Bytes f{1, MainAreaCommand(model), 0, 2, static_cast<std::uint8_t>(pages)};
+  Bytes f;
+  f.reserve(static_cast<std::size_t>(5 + 68 * pages + 1));
+  f.assign({1, MainAreaCommand(model), 0, 2, static_cast<std::uint8_t>(pages)});
   for (int p = 0; p < pages; ++p) f.insert(f.end(), {1, 0, 3, 5});
   for (int p = 0; p < pages; ++p)
     for (int i = 0; i < 64; ++i) f.push_back(static_cast<std::uint8_t>(0x55 + p + i));

@@ -63,7 +63,9 @@ Bytes Encoded(const TScreenRecord& r, const PagePixels& p) {
 }
 
 Bytes PageFileOf(const TScreenRecord& r) {
-  Bytes f{1, MainAreaCommand(2), 0, 2, kPages};
+  Bytes f;
+  f.reserve(5 + 4 * kPages);
+  f.assign({1, MainAreaCommand(2), 0, 2, kPages});
   for (int k = 1; k <= kPages; ++k) f.insert(f.end(), {3, 255, 5, 7});
   for (int k = 1; k <= kPages; ++k) {
     const Bytes page = Encoded(r, StoredPage(k));

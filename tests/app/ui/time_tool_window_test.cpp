@@ -62,9 +62,11 @@ class TimeToolWindowTest : public MainWindowTest {
   // Screen 1 (64 x 32) with two pages, page 2 its time page.
   TFrm_Main& OpenWith(const TScreenRecord& r, int screens = 1) {
     WriteSysSetup(std::vector<TScreenRecord>(static_cast<std::size_t>(screens), r), 0);
-    Bytes f{1, MainAreaCommand(r.Model()), 0, 2, 2};
-    for (int p = 0; p < 2; ++p) f.insert(f.end(), {1, static_cast<std::uint8_t>(p == 1 ? 1 : 0), 3, 5});
     const std::size_t plane = static_cast<std::size_t>(r.MainWidth() * r.MainHeight() / 8);
+    Bytes f;
+    f.reserve(5 + 8 + 4 * plane + 1);
+    f.assign({1, MainAreaCommand(r.Model()), 0, 2, 2});
+    for (int p = 0; p < 2; ++p) f.insert(f.end(), {1, static_cast<std::uint8_t>(p == 1 ? 1 : 0), 3, 5});
     f.insert(f.end(), 2 * plane * (r.ColourMode() == 1 ? 1 : 2), 0x55);
     f.push_back(0xAA);
     WriteFile("Ping1.imf", f);

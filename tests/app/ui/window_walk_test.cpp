@@ -54,7 +54,9 @@ class WindowWalkTest : public MainWindowTest {
  protected:
   TFrm_Main& OpenWith(const TScreenRecord& r) {
     WriteSysSetup({r}, 0);
-    Bytes f{1, MainAreaCommand(r.Model()), 0, 2, 2};
+    Bytes f;
+    f.reserve(5 + 8 + 2 * 2 * 64 * 16 / 8 + 1);
+    f.assign({1, MainAreaCommand(r.Model()), 0, 2, 2});
     for (int p = 0; p < 2; ++p) f.insert(f.end(), {1, static_cast<std::uint8_t>(p == 1 ? 1 : 0), 3, 5});
     f.insert(f.end(), 2 * 2 * 64 * 16 / 8, 0x55);
     f.push_back(0xAA);
