@@ -21,4 +21,5 @@ fi
 
 BUILD_TARGETS="" "$root/scripts/build.sh"
 cd "$build"
-ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 300
+# The power-cut tests lay out and start on thousands of folder states.
+ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 600

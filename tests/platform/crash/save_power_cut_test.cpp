@@ -230,14 +230,23 @@ TEST_P(SavePowerCutTest, EveryStateLeftHoldsTheOldOrTheNewFiles) {
 // during the save leaves, the recovery of that state is logged, and every
 // state a cut during it leaves must, after one more start, be what the whole
 // recovery made of it.
+// The sanitizers make each state's layout and start several times slower:
+// their build cuts the recovery of every eighth state a save leaves, the
+// normal build that of every state.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kRecoveryStride = 8;
+#else
+constexpr std::size_t kRecoveryStride = 1;
+#endif
+
 TEST_P(SavePowerCutTest, APowerCutDuringTheStartsRecoveryEndsAsTheRecoveryWould) {
   const SaveCase& c = GetParam();
   TempDir dir;
   const LoggedSave saved = LogSave(c, dir.Path());
   int failures = 0;
-  std::size_t recoveries = 0, cuts = 0;
+  std::size_t states = 0, recoveries = 0, cuts = 0;
   ForEachPowerCutState(saved.log, [&](const FolderContent& state, bool) {
-    if (failures > 3) return;
+    if (failures > 3 || states++ % kRecoveryStride != 0) return;
     TempDir run;
     LayOut(state, run.Path());
     StartFileCallLog(run.Path());
