@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "bench/bench_summary.h"
@@ -123,17 +122,6 @@ void BM_Imf(benchmark::State& state, fs::path under) {
   RunSaves(state, BenchFolder(under, "imf"), WorkFiles::PingImf(1), Imf().ToBytes());
 }
 
-// Keeps each benchmark's median counters, for the summary.
-class Summary : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs)
-      if (IsSummaryRun(run)) medians[run.run_name.function_name] = run;
-  }
-  std::map<std::string, Run> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,7 +140,7 @@ int main(int argc, char** argv) {
         ->ReportAggregatesOnly(true);
   }
   benchmark::Initialize(&argc, argv);
-  Summary summary;
+  MedianReporter summary;
   benchmark::RunSpecifiedBenchmarks(&summary);
   std::printf("\nmedian time of one save, and its ratio to the bare save of the same iterations:\n");
   for (const auto& [name, run] : summary.medians) {

@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -182,17 +181,6 @@ void BM_RemoveFirstOf64(benchmark::State& state, fs::path under) {
   fs::remove_all(base);
 }
 
-// Keeps each benchmark's median counters, for the summary.
-class Summary : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs)
-      if (IsSummaryRun(run)) medians[run.run_name.function_name] = run;
-  }
-  std::map<std::string, Run> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,7 +194,7 @@ int main(int argc, char** argv) {
         ->ReportAggregatesOnly(true);
   }
   benchmark::Initialize(&argc, argv);
-  Summary summary;
+  MedianReporter summary;
   benchmark::RunSpecifiedBenchmarks(&summary);
   std::printf("\nmedian time of removing screen 1 of %d, before and after it became one change:\n", kScreens);
   for (const auto& [name, run] : summary.medians) {

@@ -1,5 +1,8 @@
 #include "power_cut_states.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <set>
 #include <stdexcept>
@@ -201,4 +204,14 @@ std::size_t ForEachPowerCutState(const FileCallLog& log,
     }
   }
   return seen.size();
+}
+
+pid_t EndedPid() {
+  static const pid_t pid = [] {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+  }();
+  return pid;
 }

@@ -1,5 +1,7 @@
 #pragma once
 // The states a power cut may leave a folder in while a logged save ran.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -23,3 +25,7 @@ using FolderContent = std::map<std::string, Bytes>;
 // states of a cut after the last call, once the save has returned.
 std::size_t ForEachPowerCutState(const FileCallLog& log,
                                  const std::function<void(const FolderContent&, bool saved)>& check);
+
+// A process that has ended: the writer of the temporary files in a state,
+// since no process outlives a power cut.
+pid_t EndedPid();

@@ -5,7 +5,6 @@
 // laid out in a folder of its own, and the program's start runs on it: the
 // recovery of interrupted writes, then the loaders of the files.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -74,18 +73,6 @@ FolderContent ContentOf(const fs::path& dir) {
     if (e.is_regular_file())
       content[e.path().lexically_relative(dir).generic_string()] = ReadFileAt(e.path());
   return content;
-}
-
-// A process that has ended: the writer of the temporary files in a state,
-// since no process outlives a power cut.
-pid_t EndedPid() {
-  static const pid_t pid = [] {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
-  }();
-  return pid;
 }
 
 void LayOut(const FolderContent& state, const fs::path& dir) {

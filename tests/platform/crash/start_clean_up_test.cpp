@@ -7,7 +7,6 @@
 // included.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,6 +18,7 @@
 
 #include "editor/set_aside.h"
 #include "platform/work_folder.h"
+#include "power_cut_states.h"
 #include "support/temp_program_folder.h"
 
 namespace fs = std::filesystem;
@@ -43,16 +43,6 @@ std::map<std::string, std::string> Listing(const fs::path& dir) {
     }
   }
   return out;
-}
-
-pid_t EndedPid() {
-  static const pid_t pid = [] {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
-  }();
-  return pid;
 }
 
 std::string DeadTemp(const std::string& name) {
