@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <span>
 #include <vector>
 
 #include "platform/io_error.h"
+#include "support/small_disk.h"
 #include "support/temp_program_folder.h"
 
 namespace fs = std::filesystem;
@@ -263,4 +266,33 @@ TEST_F(WorkFolderTest, ALinkedWorkFileKeepsItsLinkThroughEitherSave) {
   folder_.WriteWhole("SetPIng1", std::string("new"));
   EXPECT_EQ(ReadFileAt(elsewhere.Path() / "setup"), BytesOf("new"));
   unchangedNames();
+}
+
+// On a full disk and on one that is read-only, a save fails with the file's
+// own name and the system's reason, and the old file stays whole.
+TEST_F(WorkFolderTest, ASaveOnAFullOrReadOnlyDiskFailsAndKeepsTheOldFile) {
+  WriteFile("SysSetup", std::string("old"));
+  SmallDisk disk(Dir());
+  SKIP_UNLESS_MOUNTED(disk);
+  const auto failsKeepingTheOld = [&](const std::string& reason) {
+    try {
+      folder_.WriteWhole("SysSetup", std::string(8192, 'n'));
+      ADD_FAILURE() << "saved";
+    } catch (const IoError& e) {
+      const std::string text = e.what();
+      EXPECT_NE(text.find((Dir() / "SysSetup").string()), std::string::npos) << text;
+      EXPECT_EQ(text.find("/.SysSetup"), std::string::npos) << text;
+      EXPECT_NE(text.find(reason), std::string::npos) << text;
+    }
+    EXPECT_EQ(ReadFile("SysSetup"), BytesOf("old"));
+    EXPECT_EQ(Listing().size(), 1u);
+  };
+  disk.Fill();
+  failsKeepingTheOld(std::strerror(ENOSPC));
+  disk.Free();
+  disk.SetReadOnly(true);
+  failsKeepingTheOld(std::strerror(EROFS));
+  disk.SetReadOnly(false);
+  folder_.WriteWhole("SysSetup", std::string("new"));
+  EXPECT_EQ(ReadFile("SysSetup"), BytesOf("new"));
 }
