@@ -239,10 +239,31 @@ void ResolveSetAsideFiles(const WorkFolder& folder) {
 
 std::string FinishInterruptedChanges(const WorkFolder& folder) {
   const std::string subfolders[] = {WorkFiles::kDocumentsFolder, WorkFiles::kBmpUnitsFolder};
-  const auto stuck = folder.FinishInterruptedWrites(IsProgramFileName, subfolders);
-  ResolveSetAsideFiles(folder);
-  if (stuck.empty()) return {};
-  std::string text = "程序文件夹中有无法删除的残留文件, 请手工删除:";
-  for (const auto& path : stuck) text += "\n" + path.string();
+  InterruptedWrites left;
+  // Whatever cannot be put right is named, and the start goes on: the
+  // window opens on what the folder holds.
+  try {
+    left = folder.FinishInterruptedWrites(IsProgramFileName, subfolders);
+  } catch (const IoError& e) {
+    left.unfinished.push_back(e);
+  }
+  try {
+    ResolveSetAsideFiles(folder);
+  } catch (const IoError& e) {
+    left.unfinished.push_back(e);
+  }
+  std::string text;
+  if (!left.unfinished.empty()) {
+    text = "上次运行中断时有保存未能完成, 有关的文件暂时保持原样:";
+    for (const auto& e : left.unfinished) text += "\n" + std::string(e.what());
+    text +=
+        "\n请检查这些文件: 它们所在的磁盘是否已满、只读或未接上, 链接是否仍指向原来的文件。"
+        "然后重新启动程序, 程序会在启动时把这些保存做完。";
+  }
+  if (!left.stuck.empty()) {
+    if (!text.empty()) text += "\n\n";
+    text += "程序文件夹中有无法删除的残留文件, 请手工删除:";
+    for (const auto& path : left.stuck) text += "\n" + path.string();
+  }
   return text;
 }

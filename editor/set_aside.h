@@ -79,7 +79,8 @@ bool IsProgramFileName(std::string_view name);
 // Everything a start puts right before anything reads the folder: the
 // folder's interrupted writes (WorkFolder::FinishInterruptedWrites, for the
 // program's own names, the temporary files of "Documents" and "Bmp Units"
-// included), then the files set aside. Returns a message naming the
-// leftovers it could not remove (the start goes on without them), empty
-// when there are none. Throws IoError as FinishInterruptedWrites does.
+// included), then the files set aside. Returns a message naming what it
+// could not put right, in the user's words (a save it could not complete,
+// whose files it keeps for the next start; a leftover it could not remove),
+// empty when there is nothing; the start goes on either way.
 std::string FinishInterruptedChanges(const WorkFolder& folder);

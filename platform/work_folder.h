@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/bytes.h"
+#include "platform/io_error.h"
 
 // One file of WorkFolder::WriteTogether: its new content, or none to erase
 // it (every spelling).
@@ -30,7 +31,17 @@ struct FileChange {
 // WorkFolder::WriteTogether.
 struct FileMove {
   std::string from;  // the existing file (any spelling matches, as elsewhere)
-  std::string to;    // its new name, spelled as the caller wants it on disk
+  std::string to;    // its new name, spelled as the caller wants it on disk;
+                     // empty: that very file goes (a second spelling)
+};
+
+// What the start's recovery could not put right.
+struct InterruptedWrites {
+  // Leftovers it could not remove (a folder under such a name); they stay.
+  std::vector<std::filesystem::path> stuck;
+  // Patches it could not undo and changes it could not complete, each named
+  // by its file with the reason; their files are kept for the next start.
+  std::vector<IoError> unfinished;
 };
 
 // One byte of a file set in place, as one step of WorkFolder::WriteTogether;
@@ -78,7 +89,11 @@ class WorkFolder {
   // (or `name` when none exists), and the folder is synced. An interrupted
   // write, a kill or a power cut leaves the old file or the new one; at most
   // a hidden temporary file is left over, which FinishInterruptedWrites
-  // removes. Once it returns, the new file survives a power cut.
+  // removes. Once it returns, the new file survives a power cut. A work file
+  // that is a symbolic link stays one, in this and every other write: the
+  // bytes go to the file it points to (a link to a link, to the last), and
+  // the hidden files of the save go beside that file, whose folder is the
+  // one synced. Errors name the work file as the folder has it.
   void WriteWhole(std::string_view name, std::span<const std::uint8_t> data) const;
   void WriteWhole(std::string_view name, std::string_view data) const;
 
@@ -88,7 +103,8 @@ class WorkFolder {
   // first kept whole in a hidden undo file beside the target; it goes once
   // the patch is on disk. A patch that fails half way is undone at once, and
   // one cut short by a kill is undone by FinishInterruptedWrites, so the file
-  // is always the old or the new one. One writer per file (the UI thread).
+  // is always the old or the new one; an undo file an earlier patch left is
+  // applied first, never written over. One writer per file (the UI thread).
   // Throws IoError when the file is missing or shorter than offset.
   void PatchAt(std::string_view name, std::uint64_t offset, std::span<const std::uint8_t> data) const;
 
@@ -101,16 +117,19 @@ class WorkFolder {
   // not loses its staged files), and the temporary files of whole writes
   // whose process has ended are removed (a running process, such as the
   // other program saving into the same folder, keeps its own), in the folder
-  // and in each of `subfolders`. It acts only on the hidden leftovers of
-  // files `ours` accepts (every name when empty), and never through a link:
-  // an intent file whose steps name any other file is dropped, changing
-  // nothing; a leftover that is a link is left alone; an undo or intent file
-  // larger than any the writers make is dropped unread. Returns the
-  // leftovers it could not remove (a folder under such a name), which stay.
-  // Throws IoError when an undo or a change cannot be completed; its files
-  // are then kept for the next try.
-  std::vector<std::filesystem::path> FinishInterruptedWrites(
-      const NameFilter& ours = {}, std::span<const std::string> subfolders = {}) const;
+  // and in each of `subfolders`, and beside the files the folder's links
+  // point to. It acts only on the hidden leftovers of files `ours` accepts
+  // (every name when empty), and through no link it did not find there: an
+  // intent file whose steps name any other file is dropped, changing
+  // nothing; a change is completed through a link only when the link still
+  // points to the file it did when the change began; a leftover that is a
+  // link is left alone, but for the copy of a linked work file a change
+  // moved; an undo or intent file larger than any the writers make is
+  // dropped unread. Whatever it cannot put right (a file it cannot write, a
+  // link changed since) it names in the result and keeps for the next start,
+  // and it goes on with the rest.
+  InterruptedWrites FinishInterruptedWrites(const NameFilter& ours = {},
+                                            std::span<const std::string> subfolders = {}) const;
 
   // Removes every spelling, durably (the folder is synced). A missing file
   // is not an error; a file that exists and cannot be removed throws IoError.
@@ -121,20 +140,24 @@ class WorkFolder {
   // page list and its pages, the files of the screens after a removal). The
   // folder ends as if, in this order, (1) every name of `changes` were erased
   // (every spelling), (2) the moves were made in the order given (a later
-  // move may take a name an earlier one or (1) freed), (3) the new contents
-  // were put in place (in the spelling the file had), (4) the patches were
-  // made. Each file that ends under a new name or with a new content is
-  // first staged beside it under a hidden name (a new content written whole,
-  // a moved file hard-linked, or copied where the file system has no links);
-  // then a small intent file names every step, and only then are the staged
-  // files renamed over their names, the files no longer kept removed and the
-  // bytes set. A kill or a power cut before the intent file exists leaves
-  // the old files (the staged ones are removed at the next start); one after
-  // it is finished by FinishInterruptedWrites, and every step is safe to run
-  // again. Throws IoError, changing nothing, when a content cannot be
-  // staged, a move's source is missing or its target would still exist at
-  // its turn, a patch lies beyond its file's end, or a name is held by a
-  // folder.
+  // move may take a name an earlier one or (1) freed; a move to no name drops
+  // its file), (3) the new contents were put in place (in the spelling the
+  // file had), (4) the patches were made. A work file that is a link stays
+  // one: its new content and its bytes go to the file it points to, a move
+  // moves the link, an erase removes the link alone. Each file that ends
+  // under a new name or with a new content is first staged under a hidden
+  // name, beside it or beside the file its link points to (a new content
+  // written whole, a moved file hard-linked, or copied where the file system
+  // has no links, a moved link made anew); then a small intent file names
+  // every step, with the links and the files they point to, and only then
+  // are the staged files renamed over their names, the files no longer kept
+  // removed and the bytes set. A kill or a power cut before the intent file
+  // exists leaves the old files (the staged ones are removed at the next
+  // start); one after it is finished by FinishInterruptedWrites, and every
+  // step is safe to run again. Throws IoError, changing nothing, when a
+  // content cannot be staged, a move's source is missing or its target would
+  // still exist at its turn, a patch lies beyond its file's end, or a name is
+  // held by a folder; errors name the work file, never a hidden one.
   void WriteTogether(std::span<const FileChange> changes, std::span<const FileMove> moves = {},
                      std::span<const BytePatch> patches = {}) const;
 

@@ -30,16 +30,15 @@ int RunTessaview(int argc, char** argv, const ProgramStart& start) {
   // transfers all work in it. A run killed while saving may have left a
   // patch half done, a change of several files part made, or the files an
   // area change erases moved aside: all is put right before anything reads
-  // the folder.
+  // the folder. What cannot be put right is named, and the window opens all
+  // the same: a file the start cannot write must not keep the program from
+  // ever starting again.
   WorkFolder folder;
   {
     QtPrompter early;
+    if (!GuardCommand(early, [&] { folder = start.programFolder(); })) return 1;
     std::string leftovers;
-    if (!GuardCommand(early, [&] {
-          folder = start.programFolder();
-          leftovers = FinishInterruptedChanges(folder);
-        }))
-      return 1;
+    GuardCommand(early, [&] { leftovers = FinishInterruptedChanges(folder); });
     if (!leftovers.empty()) early.Warn(kMainWindowTitle, leftovers);
   }
   QtPrompter prompter(folder.Dir());

@@ -1,0 +1,109 @@
+#pragma once
+// What the writers of WorkFolder share (work_folder.cpp, staged_change.cpp,
+// start_recovery.cpp): the hidden files a save leaves beside a work file
+// while it runs, and the steps of a change of several files. Nothing outside
+// these files includes it.
+//
+// A work file that is a symbolic link stays one: a save writes the file it
+// points to (a link to a link, to the last), beside which its temporary,
+// staged and undo files go and whose folder is synced. The start finds them
+// there through the folder's links.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/bytes.h"
+#include "platform/work_folder.h"
+
+namespace hidden_files {
+
+std::string ErrnoText(int err);
+void Step(WriteStep step);
+
+// The file a work file's bytes are: itself, or the last file of its links.
+// A link to a missing file gets that file.
+std::filesystem::path ThroughLinks(const std::filesystem::path& path);
+bool IsLink(const std::filesystem::path& path);
+
+// Hidden names beside a file <name>, which no case-blind lookup of a work
+// file can match: ".<name>.undo", ".<name>.staged", ".<name>.intent" and
+// ".<name>.tmp<pid>-<random>".
+std::filesystem::path UndoPathOf(const std::filesystem::path& target);
+std::filesystem::path StagedPathOf(const std::filesystem::path& target);
+std::filesystem::path IntentPathOf(const std::filesystem::path& target);
+std::filesystem::path TempPathOf(const std::filesystem::path& target);
+
+// The hidden files the writers leave beside a file <name>.
+struct Leftover {
+  enum Kind { Undo, Intent, Staged, Temp } kind;
+  std::string base;  // <name>
+};
+std::optional<Leftover> ParseLeftover(std::string_view file);
+// The name of the file a leftover was left for: ".a.staged.tmp1-2" -> "a".
+std::string InnermostBase(const Leftover& leftover);
+// Whether the writer of a temporary file has ended.
+bool WriterEnded(std::string_view file);
+
+// Far more than any undo or intent file the program writes (an undo file
+// holds one patch, at most a page of the largest screen; an intent file a
+// few lines per file of a change): a larger one is no leftover of the
+// program's.
+constexpr std::uintmax_t kMostUndoBytes = 64 << 20, kMostIntentBytes = 4 << 20;
+
+// Writes `target` whole through a temporary file in its folder and syncs the
+// folder. Errors name `shown`, the work file the user knows.
+void WriteThroughTemp(const std::filesystem::path& target, std::span<const std::uint8_t> data,
+                      const std::filesystem::path& shown);
+
+// True when there was an undo file of `target` to remove.
+bool RemoveUndo(const std::filesystem::path& target);
+// Undoes the patch an undo file describes when its file is still the one
+// patched, and removes the undo file. Throws IoError when the file cannot be
+// written; the undo file then stays.
+void RollBack(const std::filesystem::path& undoPath);
+// Applies an undo file left beside `target` before a save replaces or
+// patches it (see work_folder.cpp).
+void ApplyLeftoverUndo(const std::filesystem::path& target);
+
+// One line of an intent file, with the lines that qualify it.
+//   "W <name>"  rename its staged file over it, the spelling kept
+//   "E <name>"  erase every spelling;  "X <name>": erase that very spelling
+//   "P <offset> <value> <name>"  set one byte of the file
+//   "T <path>"  after a W or P line: <name> is a link, and the content or
+//               the byte goes to <path>, the file it pointed to when the
+//               change began (its staged file beside <path>)
+//   "S <text>"  after a W line: the staged file is a link with this text (a
+//               linked work file moved to <name>)
+struct IntentStep {
+  enum Kind : char { Write = 'W', EraseAll = 'E', EraseExact = 'X', Patch = 'P' };
+  Kind kind;
+  std::string name;  // relative to the folder
+  std::uint64_t offset = 0;
+  std::uint8_t value = 0;
+  std::string through{};
+  std::optional<std::string> linkText{};
+};
+
+std::string IntentText(const std::vector<IntentStep>& steps);
+// The steps of an intent file; nullopt for a file that is not one.
+std::optional<std::vector<IntentStep>> ParseIntent(const Bytes& data);
+
+// Throws IoError, changing nothing, when a step cannot be made as the change
+// recorded it: a staged file that is not what the change staged, a link that
+// no longer points where it did, the folder of a linked file gone.
+void CheckIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps);
+// Makes every step, each safe to run again, and syncs what they changed.
+void ApplyIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps);
+// The staged files the steps put in place.
+std::vector<std::filesystem::path> StagedFilesOf(const WorkFolder& folder,
+                                                 const std::vector<IntentStep>& steps);
+// Removes the intent file of a change whose steps are all made.
+void DropIntent(const std::filesystem::path& intentPath);
+
+}  // namespace hidden_files
