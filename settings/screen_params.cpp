@@ -332,20 +332,32 @@ bool RewriteParameterFile(const WorkFolder& folder, int index, const TScreenReco
   return true;
 }
 
-PresetView ShowScreenParams(TScreenTable& table, std::int32_t lastIndex, std::int32_t currentIndex, int index,
-                            const WorkFolder& folder, Prompter& prompter) {
+PresetView DescribeShownScreen(TScreenTable& table, std::int32_t lastIndex, int index,
+                               const WorkFolder& folder) {
   if (index < 0 || index > lastIndex || index >= kScreenSlots) return {};
   const PresetContext context{lastIndex + 1};
   TScreenRecord& record = table[static_cast<std::size_t>(index)];
   record = NormaliseScreenRecord(record, context);
   // The scan tab may give the record its list's first pattern; the file
-  // written below carries what the tab shows.
+  // SaveShownScreen writes carries what the tab shows.
   ScanView scan;
   if (record.Model() == 4) scan = ShowScanSettings(record, folder);
   PresetView view = DescribeScreenParams(record, index, context);
   view.scan = std::move(scan);
-  if (!RewriteParameterFile(folder, index, record))
+  return view;
+}
+
+void SaveShownScreen(const TScreenTable& table, std::int32_t lastIndex, std::int32_t currentIndex, int index,
+                     const WorkFolder& folder, Prompter& prompter) {
+  if (index < 0 || index > lastIndex || index >= kScreenSlots) return;
+  if (!RewriteParameterFile(folder, index, table[static_cast<std::size_t>(index)]))
     prompter.Message(kNoticeTitle, kParameterFileMissing, MsgIcon::Warning, MsgButtons::Ok);
   SaveScreenSetup(folder, lastIndex, currentIndex, table);
+}
+
+PresetView ShowScreenParams(TScreenTable& table, std::int32_t lastIndex, std::int32_t currentIndex, int index,
+                            const WorkFolder& folder, Prompter& prompter) {
+  PresetView view = DescribeShownScreen(table, lastIndex, index, folder);
+  SaveShownScreen(table, lastIndex, currentIndex, index, folder, prompter);
   return view;
 }

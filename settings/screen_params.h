@@ -113,6 +113,14 @@ bool RewriteParameterFile(const WorkFolder& folder, int index, const TScreenReco
 // SysSetup. Returns the view to show.
 PresetView ShowScreenParams(TScreenTable& table, std::int32_t lastIndex, std::int32_t currentIndex, int index,
                             const WorkFolder& folder, Prompter& prompter);
+// Its two halves, for a window that shows the view before the files are
+// written, so a write that throws IoError leaves the record on screen. The
+// first normalises the record and describes it, writing nothing; the second
+// writes SetPIng<N> and SysSetup from the table.
+PresetView DescribeShownScreen(TScreenTable& table, std::int32_t lastIndex, int index,
+                               const WorkFolder& folder);
+void SaveShownScreen(const TScreenTable& table, std::int32_t lastIndex, std::int32_t currentIndex, int index,
+                     const WorkFolder& folder, Prompter& prompter);
 
 // The screen's name as the name edit stores it: blanks around it removed,
 // cut to 255 bytes on a character boundary.

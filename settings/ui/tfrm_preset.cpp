@@ -458,9 +458,11 @@ void TFrm_Preset::Apply(const PresetEdit& edit) {
 
 void TFrm_Preset::ShowScreenParams(int index) {
   GuardCommand(prompter_, [&] {
-    const PresetView view = ::ShowScreenParams(screens_.table, screens_.lastIndex, screens_.currentIndex,
-                                               index, folder_, prompter_);
-    Render(view);
+    // Shown before it is written: a write that fails (a full or read-only
+    // disk) must leave the window on the record, not on the form's design
+    // values, from which "+" and every later edit would go on.
+    Render(DescribeShownScreen(screens_.table, screens_.lastIndex, index, folder_));
+    SaveShownScreen(screens_.table, screens_.lastIndex, screens_.currentIndex, index, folder_, prompter_);
   });
 }
 

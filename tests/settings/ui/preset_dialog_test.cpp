@@ -16,7 +16,11 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <functional>
+#include <map>
 
 #include "editor/screen_table.h"
 #include "editor/work_files.h"
@@ -25,6 +29,7 @@
 #include "platform/ui/ip_edit.h"
 #include "settings/ui/tfrm_preset.h"
 #include "settings/ui/tpassword_dlg.h"
+#include "support/small_disk.h"
 #include "support/temp_program_folder.h"
 #include "support/ui/user_input.h"
 
@@ -259,5 +264,143 @@ TEST_F(PresetDialogTest, EveryControlHasItsCaptionAsAccessibleName) {
   EXPECT_EQ(Accessible(prompt.OKBtn), FromUtf8("确定"));
   EXPECT_EQ(Accessible(prompt.CancelBtn), FromUtf8("关闭"));
 }
+
+// What every named control of the dialog shows: its text or value, its
+// items, whether it is enabled and shown.
+std::map<std::string, std::string> Shown(TFrm_Preset& d) {
+  std::map<std::string, std::string> shown;
+  for (QWidget* w : d.findChildren<QWidget*>()) {
+    if (w->objectName().isEmpty() || w->objectName().startsWith("qt_")) continue;
+    QString s = QString("enabled=%1 visible=%2").arg(w->isEnabled()).arg(w->isVisibleTo(&d));
+    if (auto* c = qobject_cast<QComboBox*>(w)) {
+      s += " [" + c->currentText() + "] of";
+      for (int i = 0; i < c->count(); ++i) s += " " + c->itemText(i);
+    } else if (auto* sp = qobject_cast<QSpinBox*>(w)) {
+      s += QString(" %1 up to %2").arg(sp->value()).arg(sp->maximum());
+    } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+      s += " " + e->text();
+    } else if (auto* l = qobject_cast<QLabel*>(w)) {
+      s += " " + l->text();
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+      s += QString(" checked=%1").arg(b->isChecked());
+    } else if (auto* list = qobject_cast<QListWidget*>(w)) {
+      s += QString(" row %1 of %2").arg(list->currentRow()).arg(list->count());
+    } else if (auto* ip = qobject_cast<TIPEdit*>(w)) {
+      s += " " + ip->IPString();
+    }
+    shown[w->objectName().toStdString()] = s.toStdString();
+  }
+  return shown;
+}
+
+enum class BadDisk { Full, ReadOnly };
+
+class PresetOnBadDiskTest : public PresetDialogTest, public ::testing::WithParamInterface<BadDisk> {
+ protected:
+  // One RS485 screen far from the form's design values (QK-M40, 64 × 16,
+  // empty lists), down to "−", which is off here and on in the bare form.
+  static TScreenRecord Stored() {
+    TScreenRecord r = DefaultScreenRecord();
+    r.SetModel(2);
+    r.SetName(Utf8ToGbk("东门"));
+    r.SetCommType(kCommRS485);
+    r.SetBaudRate(28800);
+    r.SetComPort(3);
+    r.SetWidth(160);
+    r.SetHeight(48);
+    r.SetColourMode(2);
+    r.SetModuleStyle(1);
+    r.SetDataFlow(1);
+    r.SetMemoryKB(1024);
+    r.SetDividerCode(22);  // divider 6, row order "+1"
+    return NormaliseScreenRecord(r, {1});
+  }
+  static void WriteStored(const WorkFolder& folder) {
+    TScreenTable table{};
+    table[0] = Stored();
+    SaveScreenSetup(folder, 0, 0, table);
+    Bytes frame = ScreenParameterFrame(table[0]);
+    frame[0] = 1;
+    folder.WriteWhole(WorkFiles::SetPIng(1), frame);
+  }
+  std::map<std::string, Bytes> Files() const {
+    std::map<std::string, Bytes> files;
+    for (const auto& e : std::filesystem::directory_iterator(Dir()))
+      files[e.path().filename().string()] = ReadFile(e.path().filename().string());
+    return files;
+  }
+};
+
+// The open's own write of the screen's files fails: the dialog still shows
+// the stored screen as any open does, says why once, and writes nothing;
+// with room again, "+" goes on from that screen.
+TEST_P(PresetOnBadDiskTest, OpenShowsTheStoredScreenAndTheError) {
+  std::map<std::string, std::string> normal;
+  {
+    TempDir elsewhere;
+    const WorkFolder folder(elsewhere.Path());
+    WriteStored(folder);
+    TScreenTable table{};
+    std::int32_t last = 0, current = 0;
+    ScriptedPrompter prompter;
+    TFrm_Preset d(nullptr, {table, last, current}, folder, prompter, Hooks());
+    d.show();
+    normal = Shown(d);
+    ASSERT_TRUE(prompter.Messages().empty());
+  }
+  ASSERT_NE(normal["Comb_ConTrType"].find("[QK-M40PN]"), std::string::npos) << normal["Comb_ConTrType"];
+
+  WriteStored(folder_);
+  const auto stored = Files();
+  SmallDisk disk(Dir());
+  SKIP_UNLESS_MOUNTED(disk);
+  const bool full = GetParam() == BadDisk::Full;
+  if (full)
+    disk.Fill();
+  else
+    disk.SetReadOnly(true);
+  TFrm_Preset d(nullptr, Refs(), folder_, prompter_, Hooks());
+  d.show();
+  Activate(&d);
+
+  ASSERT_EQ(prompter_.Messages().size(), 1u);
+  const ShownMessage& error = prompter_.Messages()[0];
+  EXPECT_EQ(error.icon, MsgIcon::Error);
+  EXPECT_NE(error.text.find((Dir() / "SetPIng1").string()), std::string::npos) << error.text;
+  EXPECT_NE(error.text.find(std::strerror(full ? ENOSPC : EROFS)), std::string::npos) << error.text;
+  const auto shown = Shown(d);
+  for (const auto& [name, state] : normal) EXPECT_EQ(shown.at(name), state) << name;
+  EXPECT_EQ(d.Edt_Name->text(), FromUtf8("东门"));
+  EXPECT_EQ(d.CombBaud->currentText(), "28800");
+  EXPECT_EQ(d.SpEd_Width->value(), 160);
+  EXPECT_EQ(d.Comb_DataOff->currentText(), "+1");
+  EXPECT_TRUE(d.SpBtn_Add->isEnabled());
+  EXPECT_FALSE(d.SpBtn_Dec->isEnabled());
+  EXPECT_EQ(Files(), stored);
+
+  if (full)
+    disk.Free();
+  else
+    disk.SetReadOnly(false);
+  prompter_.Clear();
+  ASSERT_TRUE(TabTo(d.SpBtn_Add));
+  PressKey(Qt::Key_Space, " ");
+  ASSERT_EQ(d.ListV_Page->count(), 2);
+  EXPECT_EQ(d.ListV_Page->currentRow(), 1);
+  // A new screen behind an RS485 one takes its line and its baud rate.
+  EXPECT_EQ(d.Comb_SendType->currentText(), "RS485");
+  EXPECT_EQ(d.CombBaud->currentText(), "28800");
+  const Bytes setup = ReadFile("SysSetup");
+  ASSERT_EQ(setup.size(), 4 + 2 * kScreenRecordSize);
+  TScreenRecord first;
+  std::copy_n(setup.begin() + 4, kScreenRecordSize, first.bytes.begin());
+  EXPECT_EQ(first, Stored());
+  EXPECT_TRUE(FileExists("SetPIng2"));
+  EXPECT_TRUE(prompter_.Messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(FullAndReadOnly, PresetOnBadDiskTest,
+                         ::testing::Values(BadDisk::Full, BadDisk::ReadOnly),
+                         [](const auto& info) { return info.param == BadDisk::Full ? "Full" : "ReadOnly"; });
 
 }  // namespace
