@@ -30,6 +30,7 @@
 #include "platform/ui/accessible_caption.h"
 #include "platform/ui/key_reach.h"
 #include "platform/work_folder.h"
+#include "tools/save_question.h"
 #include "tools/table_pagination.h"
 #include "tools/ui/table_grid_model.h"
 #include "tools/ui/tcolor_combo_box.h"
@@ -426,16 +427,27 @@ void TFrm_CellEdit::CommitCellEdit() {
     EasyGrid1->itemDelegate()->setModelData(editor, GridModel, current);
 }
 
+bool TFrm_CellEdit::CellEditPending() const {
+  const QModelIndex current = EasyGrid1->currentIndex();
+  const auto* editor = qobject_cast<const QLineEdit*>(EasyGrid1->indexWidget(current));
+  return editor && editor->text() != current.data(Qt::EditRole).toString();
+}
+
 void TFrm_CellEdit::TBSaveClick() {
+  SaveTable();
+}
+
+bool TFrm_CellEdit::SaveTable() {
   CommitCellEdit();
   FileDialogRequest request;
   request.folder = (folder_.Dir() / WorkFiles::kDocumentsFolder).string();
   request.fileName = "表格" + std::to_string(screenNumber_) + "-1.bls";
   request.filters = {kFilter};
   const std::string path = prompter_.SaveFile(request);
-  if (path.empty()) return;
+  if (path.empty()) return false;
   renderer_.Session().SaveTableFile(BlsFileName(path));
   tableChanged_ = false;
+  return true;
 }
 
 void TFrm_CellEdit::TBColRowClick(int tag) {
@@ -688,10 +700,23 @@ void TFrm_CellEdit::showEvent(QShowEvent* event) {
   }
 }
 
+bool TFrm_CellEdit::FormCloseQuery() {
+  // A cell still being typed is part of the table the user would lose.
+  if (CellEditPending()) CommitCellEdit();
+  return MayCloseOnUnsaved(prompter_, tableChanged_, [this] { return SaveTable(); });
+}
+
+void TFrm_CellEdit::reject() {
+  bool close = false;
+  // A save that fails keeps the window open with its table.
+  GuardCommand(prompter_, [&] { close = FormCloseQuery(); });
+  if (close) QDialog::reject();
+}
+
 void TFrm_CellEdit::keyPressEvent(QKeyEvent* event) {
   // Escape leaves the preview, then closes the window, but only when that
-  // loses nothing: the table is not saved on closing, and a stray key must
-  // not throw away a table that was changed since it was opened or saved.
+  // loses nothing: a stray key must neither throw away a table that was
+  // changed since it was opened or saved nor bring up the save question.
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     event->accept();
     if (previewOn_) {

@@ -99,6 +99,11 @@ class TFrm_CellEdit : public QDialog {
   std::array<QLabel*, 3> StatusPanels{};
   TFrmPara* FrmPara = nullptr;  // made on first use, lives with the editor
 
+ public slots:
+  // Every way the window closes but Escape (the close box, the program's
+  // end) comes here, and asks first when the table has unsaved changes.
+  void reject() override;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -108,6 +113,11 @@ class TFrm_CellEdit : public QDialog {
   void BuildControls();
   // The text of a cell being typed goes into the table.
   void CommitCellEdit();
+  // A cell is being typed and its text differs from the cell's.
+  bool CellEditPending() const;
+  // The save dialog, then the file; false when the dialog was cancelled.
+  bool SaveTable();
+  bool FormCloseQuery();
   void ApplyToSelection(const std::function<void(TableCell&)>& change);
   void ShowPreviewPage();
   void UpdatePreviewButtons();
@@ -117,7 +127,8 @@ class TFrm_CellEdit : public QDialog {
   int screenNumber_;
   bool previewOn_ = false;
   // The table changed since it was opened or saved, or since the window
-  // first showed it: Escape does not close the window then.
+  // first showed it: Escape does not close the window then, and any other
+  // close asks whether to save it.
   bool tableChanged_ = false;
   bool shown_ = false;
   bool tableOpened_ = false;

@@ -42,6 +42,7 @@
 #include "platform/ui/key_reach.h"
 #include "platform/ui/narrow_tool_buttons.h"
 #include "platform/work_folder.h"
+#include "tools/save_question.h"
 #include "tools/writing_pad.h"
 
 namespace fs = std::filesystem;
@@ -937,23 +938,14 @@ void TFrm_Tablet::ExitClick() {
   close();
 }
 
-namespace {
-MsgAnswer AskSaveChanges(Prompter& prompter) {
-  return prompter.Message("存盘信息", "是否保存对文档的修改？", MsgIcon::Question, MsgButtons::YesNoCancel);
-}
-}  // namespace
-
 bool TFrm_Tablet::FormCloseQuery() {
-  if (!RichEdit1->document()->isModified()) return true;
-  const MsgAnswer a = AskSaveChanges(prompter_);
-  if (a == MsgAnswer::Cancel) return false;
-  if (a == MsgAnswer::Yes) {
+  return MayCloseOnUnsaved(prompter_, RichEdit1->document()->isModified(), [this] {
     const std::string chosen = AskSaveName("保存", TabletSaveName);
     if (chosen.empty()) return false;
     WriteDocument(FromUtf8(chosen));
     RichEdit1->document()->setModified(false);
-  }
-  return true;
+    return true;
+  });
 }
 
 void TFrm_Tablet::reject() {

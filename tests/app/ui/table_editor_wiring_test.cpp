@@ -175,20 +175,40 @@ TEST_F(TableEditorWiringTest, ATableIsMadeAndSavedByKeysAlone) {
   EXPECT_EQ(saved.Cell(typed.column(), typed.row()).foreText, "56");
 }
 
-TEST_F(TableEditorWiringTest, EscapeKeepsATableChangedSinceItWasSaved) {
+// Escape keeps a changed table open without a word; closing all the
+// program's windows goes to the editor first and stops at its 取消, before
+// the main window is asked; the close box asks, and 否 ends the editor.
+TEST_F(TableEditorWiringTest, EscapeKeepsAChangedTableAndEveryOtherCloseAsks) {
   TFrm_Main& w = Open();
-  bool kept = false;
+  bool opened = false, keptByEscape = false, keptByCloseAll = false;
   WhenOpen<TFrm_CellEdit>([&](TFrm_CellEdit* e) {
+    opened = true;
     Activate(e);
     PressKey(Qt::Key_7);
     PressKey(Qt::Key_Return);
     QApplication::processEvents();
     PressKey(Qt::Key_Escape);
-    kept = e->isVisible();
-    e->reject();
+    keptByEscape = e->isVisible() && prompter_.Messages().empty();
+
+    prompter_.Answer(MsgAnswer::Cancel);
+    QApplication::closeAllWindows();
+    keptByCloseAll = e->isVisible() && w.isVisible();
+
+    prompter_.Answer(MsgAnswer::No);
+    e->close();
+    if (e->isVisible()) {
+      ADD_FAILURE() << "否 did not close the editor";
+      e->done(QDialog::Rejected);
+    }
   });
   w.ToolButton6->trigger();
-  EXPECT_TRUE(kept);
+  ASSERT_TRUE(opened);
+  EXPECT_TRUE(keptByEscape);
+  EXPECT_TRUE(keptByCloseAll);
+  ASSERT_EQ(prompter_.Messages().size(), 2u);
+  for (const ShownMessage& m : prompter_.Messages()) EXPECT_EQ(m.text, "是否保存对文档的修改？");
+  EXPECT_EQ(terminated_, 0);
+  EXPECT_TRUE(w.isVisible());
 }
 
 }  // namespace

@@ -12,10 +12,15 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <cstring>
+#include <filesystem>
 
+#include "platform/gbk.h"
+#include "support/small_disk.h"
 #include "support/temp_program_folder.h"
 #include "support/ui/user_input.h"
 #include "tools/render/table_renderer.h"
+#include "tools/table_file.h"
 #include "tools/ui/table_grid_model.h"
 #include "tools/ui/tcolor_combo_box.h"
 #include "tools/ui/tfrm_cell_edit.h"
@@ -609,4 +614,121 @@ TEST_F(TableEditorWindow, ThePropertiesOfAnOpenedTableChangeOnlyWhatTheUserChang
   SetProperty(e, nullptr, {});
   EXPECT_EQ(shown, (QStringList{"绿色", "2"}));
   EXPECT_TRUE(e.Document().Serialize() == set) << "OK with nothing changed changed the table";
+}
+
+// The close box, and any close but Escape, asks about an unsaved table once:
+// 是 saves first and closes only when the table was saved, 否 closes, 取消
+// stays; with nothing unsaved the window closes without a word.
+TEST_F(TableEditorWindow, ClosingAnUnsavedTableAsksOnceAndClosesAsAnswered) {
+  std::filesystem::create_directories(Dir() / "Documents");
+  enum class Typed { Nothing, Entered, StillInTheCell };
+  struct Case {
+    const char* name;
+    Typed typed;
+    MsgAnswer answer;    // to the question, when it is asked
+    const char* chosen;  // the save dialog's name on 是 ("" cancels it)
+    bool closes;
+  };
+  const Case cases[] = {
+      {"是 saves, then closes", Typed::Entered, MsgAnswer::Yes, "t", true},
+      {"是 with the name dialog cancelled stays", Typed::Entered, MsgAnswer::Yes, "", false},
+      {"否 closes without saving", Typed::Entered, MsgAnswer::No, nullptr, true},
+      {"取消 stays", Typed::Entered, MsgAnswer::Cancel, nullptr, false},
+      {"a cell still being typed is unsaved too", Typed::StillInTheCell, MsgAnswer::Yes, "t", true},
+      {"nothing changed: no question", Typed::Nothing, MsgAnswer::Cancel, nullptr, true},
+  };
+  const struct {
+    const char* name;
+    void (*close)(TFrm_CellEdit&);
+  } ways[] = {
+      {"the close box", [](TFrm_CellEdit& e) { e.close(); }},
+      {"reject", [](TFrm_CellEdit& e) { e.reject(); }},
+  };
+  for (const auto& way : ways) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(way.name) + ": " + c.name);
+      std::filesystem::remove(Dir() / "Documents" / "t.bls");
+      prompter_.Clear();
+      TFrm_CellEdit e(1, 256, 256, 128, folder_, prompter_);
+      e.show();
+      Activate(&e);
+      Select(e, 1, 1);
+      if (c.typed == Typed::Entered) TypeCell(e, QStringLiteral("草稿"));
+      if (c.typed == Typed::StillInTheCell) TypeKeys(QStringLiteral("56"));
+      if (c.typed != Typed::Nothing) prompter_.Answer(c.answer);
+      if (c.chosen)
+        prompter_.ChooseFile(*c.chosen ? (Dir() / "Documents" / c.chosen).string() : std::string());
+
+      way.close(e);
+      EXPECT_EQ(e.isVisible(), !c.closes);
+      // Exactly one question: the close that follows reject() asks nothing.
+      ASSERT_EQ(prompter_.Messages().size(), c.typed == Typed::Nothing ? 0u : 1u);
+      if (c.typed != Typed::Nothing) {
+        EXPECT_EQ(prompter_.Messages()[0].title, "存盘信息");
+        EXPECT_EQ(prompter_.Messages()[0].text, "是否保存对文档的修改？");
+        EXPECT_EQ(prompter_.Messages()[0].buttons, MsgButtons::YesNoCancel);
+      }
+      const bool saved = c.chosen && *c.chosen;
+      ASSERT_EQ(FileExists("Documents/t.bls"), saved);
+      if (saved) {
+        EXPECT_EQ(LoadTableDocument(Dir() / "Documents" / "t.bls").Cell(1, 1).foreText,
+                  Utf8ToGbk(c.typed == Typed::Entered ? "草稿" : "56"));
+      }
+      if (e.isVisible()) {
+        // What stays open is still unsaved: the next close asks again.
+        prompter_.Answer(MsgAnswer::No);
+        way.close(e);
+        EXPECT_FALSE(e.isVisible());
+        EXPECT_EQ(prompter_.Messages().size(), 2u);
+      }
+    }
+  }
+}
+
+// 是 with a save that fails on a full disk: the error shows, the window stays
+// with its table, the file saved before is whole, and the next close asks
+// again.
+TEST_F(TableEditorWindow, ASaveThatFailsOnClosingKeepsTheWindowAndTheOldFile) {
+  std::filesystem::create_directories(Dir() / "Documents");
+  const std::filesystem::path file = Dir() / "Documents" / "t.bls";
+  TFrm_CellEdit e(1, 256, 256, 128, folder_, prompter_);
+  e.show();
+  Activate(&e);
+  Select(e, 1, 1);
+  TypeCell(e, QStringLiteral("old"));
+  prompter_.ChooseFile(file.string());
+  PressKey(Qt::Key_S, Qt::ControlModifier);
+  // The save goes under the folder the small disk is laid over.
+  ASSERT_EQ(prompter_.Dialogs().size(), 1u);
+  ASSERT_EQ(prompter_.Dialogs()[0].folder, (Dir() / "Documents").string());
+  const Bytes old = ReadFile("Documents/t.bls");
+  ASSERT_FALSE(old.empty());
+
+  SmallDisk disk(Dir());
+  SKIP_UNLESS_MOUNTED(disk);
+  ASSERT_EQ(ReadFile("Documents/t.bls"), old) << "the disk carries the folder's files";
+  Select(e, 1, 1);
+  TypeCell(e, QStringLiteral("new"));
+  disk.Fill();
+  prompter_.Clear();
+  prompter_.Answer(MsgAnswer::Yes);
+  prompter_.ChooseFile(file.string());
+  e.close();
+  EXPECT_TRUE(e.isVisible());
+  ASSERT_EQ(prompter_.Messages().size(), 2u);
+  EXPECT_EQ(prompter_.Messages()[0].text, "是否保存对文档的修改？");
+  EXPECT_EQ(prompter_.Messages()[1].icon, MsgIcon::Error);
+  EXPECT_NE(prompter_.Messages()[1].text.find(std::strerror(ENOSPC)), std::string::npos)
+      << prompter_.Messages()[1].text;
+  EXPECT_EQ(ReadFile("Documents/t.bls"), old);
+  EXPECT_EQ(e.GridModel->index(1, 1).data().toString(), "new");
+
+  disk.Free();
+  prompter_.Clear();
+  prompter_.Answer(MsgAnswer::Yes);
+  prompter_.ChooseFile(file.string());
+  e.close();
+  EXPECT_FALSE(e.isVisible());
+  EXPECT_EQ(prompter_.Messages().size(), 1u);
+  EXPECT_EQ(LoadTableDocument(file).Cell(1, 1).foreText, "new");
 }
