@@ -155,34 +155,25 @@ ScreenRemovalPlan PlanScreenRemoval(const WorkFolder& folder, int index, int cou
   }
   // Number by number upwards: each move takes a name the erase or the moves
   // of the number below freed.
-  std::vector<std::string> folded;
   for (int n = removed + 1; n <= count; ++n) {
     for (const NumberedFile& f : PerScreenFiles()) {
       if (f.mark == ScreenMark::IndexSection) continue;
       const std::string name = WorkFiles::Numbered(f.prefix, n, f.ext);
       const auto spellings = folder.AllSpellings(name);
-      if (spellings.size() == 1) {
-        const std::string target = Renumbered(spellings.front(), f, n, n - 1);
-        plan.moves.push_back({spellings.front().filename().string(), target});
-        // An empty file has no address.
-        if (f.mark == ScreenMark::AddressByte && IsNonEmptyFile(spellings.front()))
-          plan.patches.push_back({target, 0, static_cast<std::uint8_t>(n - 1)});
-      } else if (spellings.size() > 1) {
-        // Two spellings of one file (a folder that tells case apart holds
-        // both) cannot both take the new number, whose names would match.
-        // The one the writer's name finds goes on; the others stay behind
-        // with the old number and go.
-        Bytes bytes = folder.ReadAll(name);
-        if (f.mark == ScreenMark::AddressByte && !bytes.empty()) bytes[0] = static_cast<std::uint8_t>(n - 1);
-        plan.changes.push_back({Renumbered(folder.PathOf(name), f, n, n - 1), std::move(bytes)});
-        folded.push_back(name);
-      }
+      if (spellings.empty()) continue;
+      // Two spellings of one file (a folder that tells case apart holds
+      // both) cannot both take the new number, whose names would match. The
+      // one the writer's name finds goes on; the others go, at this number's
+      // turn, before the next number takes its name.
+      const fs::path kept = spellings.size() == 1 ? spellings.front() : folder.PathOf(name);
+      for (const auto& other : spellings)
+        if (other != kept) plan.moves.push_back({other.filename().string(), ""});
+      const std::string target = Renumbered(kept, f, n, n - 1);
+      plan.moves.push_back({kept.filename().string(), target});
+      // An empty file has no address.
+      if (f.mark == ScreenMark::AddressByte && IsNonEmptyFile(kept))
+        plan.patches.push_back({target, 0, static_cast<std::uint8_t>(n - 1)});
     }
-  }
-  for (const std::string& name : folded) {
-    const auto named = [&](const ScreenRemovalPlan::Change& c) { return SameNameNoCase(c.name, name); };
-    if (std::none_of(plan.changes.begin(), plan.changes.end(), named))
-      plan.changes.push_back({name, std::nullopt});
   }
   return plan;
 }

@@ -55,8 +55,8 @@ const std::vector<NumberedFile>& PerScreenFiles();
 // patched to the new number; and the SetLight<N>.ini of the numbers
 // concerned rewritten (each takes the next screen's settings under its own
 // index) or erased. A file found in two spellings (a folder that tells case
-// apart) goes on in the one its writer's name finds, rewritten; the other
-// goes. Reading a file may throw IoError; nothing is changed here.
+// apart) goes on in the one its writer's name finds; the others go (a move to
+// no name). Reading a file may throw IoError; nothing is changed here.
 struct ScreenRemovalPlan {
   struct Change {
     std::string name;

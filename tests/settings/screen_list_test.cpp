@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "editor/work_files.h"
 #include "platform/gbk.h"
 #include "platform/io_error.h"
@@ -194,6 +197,42 @@ TEST_F(ScreenListTest, RemovedScreensFilesGoAndTheOthersMoveWithTheirScreens) {
   EXPECT_FALSE(FileExists("Ping3.imf"));
   EXPECT_FALSE(FileExists("SetLight3.ini"));
   EXPECT_EQ(ReadFile("Ping2.imf"), (Bytes{2, 0xEE, 3}));
+}
+
+// A page file in a second spelling, wherever it stands behind the removed
+// screen: the spelling the program's name finds moves down with its screen,
+// the other goes, and every other screen's files move as planned.
+TEST_F(ScreenListTest, ASecondSpellingIsDroppedWhereverItStands) {
+  struct Placement {
+    const char* what;
+    int removedIndex;
+    int spelledScreen;  // the screen whose page file has a second spelling
+  };
+  for (const Placement& p : {Placement{"the screen just behind", 0, 2}, Placement{"two screens behind", 0, 3},
+                             Placement{"the last screen", 0, 5}, Placement{"the removed screen", 1, 2}}) {
+    SCOPED_TRACE(p.what);
+    for (const auto& e : fs::directory_iterator(Dir())) fs::remove_all(e.path());
+    MakeScreens(5);
+    const std::string other = "PING" + std::to_string(p.spelledScreen) + ".IMF";
+    WriteFile(other, std::string("other spelling"));
+    current_ = p.removedIndex;
+    ASSERT_NO_THROW(RemoveScreen(Refs(), folder_, p.removedIndex));
+    EXPECT_EQ(last_, 3);
+    // Number m now holds the screen that stood at m, or at m + 1 behind the
+    // removed one, with its address.
+    for (int m = 1; m <= 4; ++m) {
+      const int was = m <= p.removedIndex ? m : m + 1;
+      EXPECT_EQ(ReadFile(WorkFiles::PingImf(m)),
+                (Bytes{static_cast<std::uint8_t>(m), 0xEE, static_cast<std::uint8_t>(was)}))
+          << m;
+      EXPECT_EQ(table_[static_cast<std::size_t>(m - 1)].Name(), "S" + std::to_string(was));
+    }
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(Dir())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Ping1.imf", "Ping2.imf", "Ping3.imf", "Ping4.imf", "SetPIng1",
+                                               "SetPIng2", "SetPIng3", "SetPIng4", "SysSetup"}));
+  }
 }
 
 TEST_F(ScreenListTest, ARemovalThatCannotBeMadeChangesNothing) {
