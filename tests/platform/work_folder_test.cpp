@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -40,6 +43,18 @@ class WorkFolderTest : public TempProgramFolderTest {
 
 Bytes Span(const std::string& s) {
   return BytesOf(s);
+}
+
+fs::path UndoPath(const fs::path& file) {
+  return file.parent_path() / ("." + file.filename().string() + ".undo");
+}
+
+// A process that has ended, as the writer of a temporary file a kill left.
+pid_t EndedPid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
 }
 
 TEST_F(WorkFolderTest, ReaderFindsAnySpellingAndWriterKeepsTheExistingOne) {
@@ -268,31 +283,185 @@ TEST_F(WorkFolderTest, ALinkedWorkFileKeepsItsLinkThroughEitherSave) {
   unchangedNames();
 }
 
-// On a full disk and on one that is read-only, a save fails with the file's
-// own name and the system's reason, and the old file stays whole.
-TEST_F(WorkFolderTest, ASaveOnAFullOrReadOnlyDiskFailsAndKeepsTheOldFile) {
-  WriteFile("SysSetup", std::string("old"));
+// On a full disk and on one that is read-only, every kind of save fails with
+// the work file's own name (never a hidden file's) and the system's reason,
+// and the old files stay whole.
+TEST_F(WorkFolderTest, ASaveOnAFullOrReadOnlyDiskFailsAndKeepsTheOldFiles) {
+  WriteFile("SysSetup", std::string("old setup"));
+  WriteFile("Ping1.imf", std::string("old pages"));
   SmallDisk disk(Dir());
   SKIP_UNLESS_MOUNTED(disk);
-  const auto failsKeepingTheOld = [&](const std::string& reason) {
-    try {
-      folder_.WriteWhole("SysSetup", std::string(8192, 'n'));
-      ADD_FAILURE() << "saved";
-    } catch (const IoError& e) {
-      const std::string text = e.what();
-      EXPECT_NE(text.find((Dir() / "SysSetup").string()), std::string::npos) << text;
-      EXPECT_EQ(text.find("/.SysSetup"), std::string::npos) << text;
-      EXPECT_NE(text.find(reason), std::string::npos) << text;
-    }
-    EXPECT_EQ(ReadFile("SysSetup"), BytesOf("old"));
-    EXPECT_EQ(Listing().size(), 1u);
+  const auto before = Listing();
+  const Bytes big(8192, 'n');
+  struct Save {
+    const char* what;
+    const char* file;
+    std::function<void()> save;
   };
-  disk.Fill();
-  failsKeepingTheOld(std::strerror(ENOSPC));
-  disk.Free();
-  disk.SetReadOnly(true);
-  failsKeepingTheOld(std::strerror(EROFS));
-  disk.SetReadOnly(false);
+  const std::vector<Save> saves{
+      {"a whole write", "SysSetup", [&] { folder_.WriteWhole("SysSetup", big); }},
+      {"a patch", "Ping1.imf", [&] { folder_.PatchAt("ping1.imf", 2, BytesOf("xy")); }},
+      {"a change of several files", "Ping1.imf",
+       [&] {
+         folder_.WriteTogether(std::vector<FileChange>{{"Ping1.imf", std::span<const std::uint8_t>(big)},
+                                                       {"SysSetup", std::nullopt}});
+       }},
+  };
+  for (const bool full : {true, false}) {
+    if (full)
+      disk.Fill();
+    else
+      disk.SetReadOnly(true);
+    const std::string reason = std::strerror(full ? ENOSPC : EROFS);
+    for (const auto& s : saves) {
+      SCOPED_TRACE(std::string(s.what) + (full ? " on a full disk" : " on a read-only disk"));
+      try {
+        s.save();
+        ADD_FAILURE() << "saved";
+      } catch (const IoError& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find((Dir() / s.file).string()), std::string::npos) << text;
+        EXPECT_EQ(text.find("/."), std::string::npos) << text;
+        EXPECT_NE(text.find(reason), std::string::npos) << text;
+      }
+      EXPECT_EQ(Listing(), before);
+    }
+    if (full)
+      disk.Free();
+    else
+      disk.SetReadOnly(false);
+  }
   folder_.WriteWhole("SysSetup", std::string("new"));
   EXPECT_EQ(ReadFile("SysSetup"), BytesOf("new"));
+}
+
+// Work files kept elsewhere through links, in a change of several files:
+// a new content goes to the file a link points to, a moved link moves as the
+// link, a patch goes through it, an erase takes the link alone; no file is
+// left beside either.
+TEST_F(WorkFolderTest, AChangeOfSeveralFilesKeepsEveryLinkAndWritesItsFile) {
+  TempDir outside;
+  const fs::path out = outside.Path();
+  WriteFileAt(out / "setup", BytesOf("old setup"));
+  WriteFileAt(out / "p3", BytesOf("p3"));
+  WriteFileAt(out / "t1", BytesOf("t1"));
+  fs::create_symlink(out / "setup", Dir() / "SysSetup");
+  fs::create_symlink(out / "p3", Dir() / "Ping3.imf");
+  fs::create_symlink(out / "t1", Dir() / "Title1.imf");
+  WriteFile("Ping2.imf", std::string("p2"));
+  const Bytes setup = Span("new setup");
+  folder_.WriteTogether(std::vector<FileChange>{{"Ping2.imf", std::nullopt},
+                                                {"syssetup", std::span<const std::uint8_t>(setup)},
+                                                {"Title1.imf", std::nullopt}},
+                        std::vector<FileMove>{{"Ping3.imf", "Ping2.imf"}},
+                        std::vector<BytePatch>{{"Ping2.imf", 0, 'P'}});
+  EXPECT_EQ(Listing(), (std::map<std::string, std::string>{{"Ping2.imf", "-> " + (out / "p3").string()},
+                                                           {"SysSetup", "-> " + (out / "setup").string()}}));
+  std::map<std::string, std::string> outsideFiles;
+  for (const auto& e : fs::directory_iterator(out))
+    outsideFiles[e.path().filename().string()] = StringOf(ReadFileAt(e.path()));
+  EXPECT_EQ(outsideFiles,
+            (std::map<std::string, std::string>{{"p3", "P3"}, {"setup", "new setup"}, {"t1", "t1"}}));
+}
+
+// What a change killed after its intent file leaves is finished at the next
+// start through the links it recorded; a link that points elsewhere since
+// keeps the change from being made, which the start names, keeping its files
+// for a later start and changing nothing.
+TEST_F(WorkFolderTest, TheStartFinishesAChangeThroughItsLinksOrNamesWhatItCannot) {
+  TempDir outside;
+  const fs::path out = outside.Path();
+  const auto plant = [&] {
+    for (const auto& e : fs::directory_iterator(Dir())) fs::remove_all(e.path());
+    for (const auto& e : fs::directory_iterator(out)) fs::remove_all(e.path());
+    WriteFileAt(out / "setup", BytesOf("old setup"));
+    WriteFileAt(out / ".setup.staged", BytesOf("new setup"));
+    WriteFileAt(out / "p3", BytesOf("p3"));
+    fs::create_symlink(out / "setup", Dir() / "SysSetup");
+    fs::create_symlink("../" + out.filename().string() + "/p3", Dir() / "Ping3.imf");
+    fs::create_symlink("../" + out.filename().string() + "/p3", Dir() / ".Ping2.imf.staged");
+    WriteFile("Ping2.imf", std::string("p2"));
+    WriteFile(".SysSetup.intent", "TVINTENT1\nW SysSetup\nT " + (out / "setup").string() +
+                                      "\nW Ping2.imf\nS ../" + out.filename().string() +
+                                      "/p3\nX Ping3.imf\nP 0 80 Ping2.imf\nT " +
+                                      fs::weakly_canonical(out / "p3").string() + "\n");
+  };
+  plant();
+  const InterruptedWrites done = folder_.FinishInterruptedWrites();
+  EXPECT_TRUE(done.unfinished.empty());
+  EXPECT_EQ(Listing(),
+            (std::map<std::string, std::string>{{"Ping2.imf", "-> ../" + out.filename().string() + "/p3"},
+                                                {"SysSetup", "-> " + (out / "setup").string()}}));
+  EXPECT_EQ(ReadFileAt(out / "setup"), BytesOf("new setup"));
+  EXPECT_EQ(ReadFileAt(out / "p3"), BytesOf("P3"));
+  EXPECT_FALSE(fs::exists(out / ".setup.staged"));
+
+  plant();
+  fs::remove(Dir() / "SysSetup");
+  WriteFileAt(out / "other", BytesOf("other setup"));
+  fs::create_symlink(out / "other", Dir() / "SysSetup");
+  const auto before = Listing();
+  for (int start = 0; start < 2; ++start) {
+    const InterruptedWrites refused = folder_.FinishInterruptedWrites();
+    ASSERT_EQ(refused.unfinished.size(), 1u);
+    EXPECT_NE(std::string(refused.unfinished[0].what()).find((Dir() / "SysSetup").string()),
+              std::string::npos)
+        << refused.unfinished[0].what();
+    EXPECT_EQ(Listing(), before);
+    EXPECT_EQ(ReadFileAt(out / "setup"), BytesOf("old setup"));
+    EXPECT_EQ(ReadFileAt(out / ".setup.staged"), BytesOf("new setup"));
+  }
+}
+
+// A killed change that did not get as far as its intent file: its staged
+// files go, the copy of a moved link with them; a link under a staged name
+// that copies no link of the folder is not the program's and stays.
+TEST_F(WorkFolderTest, TheStartRemovesWhatAChangeStagedBeforeItsIntent) {
+  TempDir outside;
+  const fs::path out = outside.Path();
+  WriteFileAt(out / "setup", BytesOf("setup"));
+  WriteFileAt(out / ".setup.staged", BytesOf("staged setup"));
+  WriteFileAt(out / (".setup.tmp" + std::to_string(EndedPid()) + "-1"), BytesOf("half"));
+  WriteFileAt(out / ".notes.staged", BytesOf("the user's"));
+  fs::create_symlink(out / "setup", Dir() / "SysSetup");
+  fs::create_symlink(out / "p3", Dir() / "Ping3.imf");
+  fs::create_symlink(out / "p3", Dir() / ".Ping2.imf.staged");
+  fs::create_symlink(out / "p4", Dir() / ".Ping4.imf.staged");
+  EXPECT_TRUE(folder_.FinishInterruptedWrites().unfinished.empty());
+  EXPECT_EQ(Listing(),
+            (std::map<std::string, std::string>{{".Ping4.imf.staged", "-> " + (out / "p4").string()},
+                                                {"Ping3.imf", "-> " + (out / "p3").string()},
+                                                {"SysSetup", "-> " + (out / "setup").string()}}));
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(out)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{".notes.staged", "setup"}));
+}
+
+// A patch of a linked file cut short keeps its undo file beside the file the
+// link points to: the next start applies it there, and so does a later patch
+// of the same file before its own, which would otherwise write over it.
+TEST_F(WorkFolderTest, ATornPatchOfALinkedFileIsUndoneByTheStartOrTheNextPatch) {
+  TempDir outside;
+  const fs::path page = outside.Path() / "page";
+  fs::create_symlink(page, Dir() / "Ping1.imf");
+  const auto tear = [&] {
+    WriteFileAt(page, BytesOf("0123456789"));
+    folder_.PatchAt("Ping1.imf", 2, BytesOf("ab"));
+    // What a kill in the middle of a patch of "cdef" at 2 leaves.
+    std::string undo = "TVUNDO1\n";
+    for (const std::uint64_t v : {std::uint64_t{2}, std::uint64_t{10}, std::uint64_t{4}})
+      for (int i = 0; i < 8; ++i) undo.push_back(static_cast<char>(v >> (8 * i)));
+    WriteFileAt(UndoPath(page), BytesOf(undo + "ab45"));
+    WriteFileAt(page, BytesOf("01cd456789"));
+  };
+  tear();
+  EXPECT_TRUE(folder_.FinishInterruptedWrites().unfinished.empty());
+  EXPECT_EQ(ReadFileAt(page), BytesOf("01ab456789"));
+  EXPECT_FALSE(fs::exists(UndoPath(page)));
+
+  tear();
+  folder_.PatchAt("ping1.imf", 8, BytesOf("Z"));
+  EXPECT_EQ(ReadFileAt(page), BytesOf("01ab4567Z9"));
+  EXPECT_FALSE(fs::exists(UndoPath(page)));
+  EXPECT_TRUE(fs::is_symlink(Dir() / "Ping1.imf"));
 }
