@@ -282,6 +282,10 @@ void RollBack(const fs::path& undoPath) {
   // points to: one beside a link is not the program's, and nothing is
   // written through the link.
   const int fd = wellFormed ? ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW) : -1;
+  // Gone, or a link: the undo file has no file of its own. A file there
+  // that cannot be written (a read-only disk) keeps it for the next try.
+  if (wellFormed && fd < 0 && errno != ENOENT && errno != ELOOP)
+    throw IoError("无法打开文件 " + target.string() + ": " + ErrnoText(errno), target.string());
   if (fd >= 0) {
     struct stat st {};
     const bool same = ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == GetU64LE(*undo, 16);

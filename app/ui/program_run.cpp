@@ -13,6 +13,22 @@
 #include "platform/ui/single_instance.h"
 #include "platform/work_folder.h"
 
+std::optional<WorkFolder> OpenProgramFolder(const ProgramStart& start, Prompter& prompter) {
+  // The program folder of the run; the window, the dialogs and the
+  // transfers all work in it. A run killed while saving may have left a
+  // patch half done, a change of several files part made, or the files an
+  // area change erases moved aside: all is put right before anything reads
+  // the folder. What cannot be put right is named, and the window opens all
+  // the same: a file the start cannot write must not keep the program from
+  // ever starting again.
+  WorkFolder folder;
+  if (!GuardCommand(prompter, [&] { folder = start.programFolder(); })) return std::nullopt;
+  std::string leftovers;
+  GuardCommand(prompter, [&] { leftovers = FinishInterruptedChanges(folder); });
+  if (!leftovers.empty()) prompter.Warn(kMainWindowTitle, leftovers);
+  return folder;
+}
+
 int RunTessaview(int argc, char** argv, const ProgramStart& start) {
   if (!CheckDisplay("Tessaview", argv[0])) return 2;
   QApplication app(argc, argv);
@@ -26,22 +42,13 @@ int RunTessaview(int argc, char** argv, const ProgramStart& start) {
 
   QApplication::setApplicationName(QString::fromUtf8(kMainWindowTitle));
   QApplication::setApplicationDisplayName(QString::fromUtf8(kMainWindowTitle));
-  // The program folder of the run; the window, the dialogs and the
-  // transfers all work in it. A run killed while saving may have left a
-  // patch half done, a change of several files part made, or the files an
-  // area change erases moved aside: all is put right before anything reads
-  // the folder. What cannot be put right is named, and the window opens all
-  // the same: a file the start cannot write must not keep the program from
-  // ever starting again.
-  WorkFolder folder;
+  std::optional<WorkFolder> folder;
   {
     QtPrompter early;
-    if (!GuardCommand(early, [&] { folder = start.programFolder(); })) return 1;
-    std::string leftovers;
-    GuardCommand(early, [&] { leftovers = FinishInterruptedChanges(folder); });
-    if (!leftovers.empty()) early.Warn(kMainWindowTitle, leftovers);
+    folder = OpenProgramFolder(start, early);
   }
-  QtPrompter prompter(folder.Dir());
+  if (!folder) return 1;
+  QtPrompter prompter(folder->Dir());
   InstallLedFontSubstitutes();
 
   // The one screen document of the run; the window and everything it starts
@@ -50,7 +57,7 @@ int RunTessaview(int argc, char** argv, const ProgramStart& start) {
   bool restart = false;
   {
     ScreenDocument doc;
-    TFrm_Main window(doc, folder, prompter);
+    TFrm_Main window(doc, *folder, prompter);
     if (start.beforeShow) start.beforeShow(window);
     window.show();
     code = app.exec();

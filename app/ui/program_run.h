@@ -4,9 +4,12 @@
 // steps with its own program folder and ends at the first paint, so what it
 // measures is the real start.
 #include <functional>
+#include <optional>
 
+#include "platform/work_folder.h"
+
+class Prompter;
 class TFrm_Main;
-class WorkFolder;
 
 struct ProgramStart {
   // The program folder of the run (main: the executable's folder); it may
@@ -15,6 +18,12 @@ struct ProgramStart {
   // Called with the main window just before it is shown; may be empty.
   std::function<void(TFrm_Main&)> beforeShow;
 };
+
+// The program folder of the run, put right for the window to read
+// (FinishInterruptedChanges): what cannot be put right is told through
+// `prompter`, and the run goes on. nullopt, once told, when the folder
+// itself cannot be had.
+std::optional<WorkFolder> OpenProgramFolder(const ProgramStart& start, Prompter& prompter);
 
 // Returns the process's exit code.
 int RunTessaview(int argc, char** argv, const ProgramStart& start);
