@@ -67,22 +67,46 @@ std::ostream& operator<<(std::ostream& os, const SaveCase& c) {
   return os << NameOf(c);
 }
 
+// Every file under `dir`, and every link as a link (its text), never the
+// file it points to: a link turned into a file is a change.
 FolderContent ContentOf(const fs::path& dir) {
   FolderContent content;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (e.is_regular_file())
-      content[e.path().lexically_relative(dir).generic_string()] = ReadFileAt(e.path());
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string name = e.path().lexically_relative(dir).generic_string();
+    if (e.is_symlink()) {
+      const std::string text = fs::read_symlink(e.path()).string();
+      content[name] = {Bytes(text.begin(), text.end()), true};
+    } else if (e.is_regular_file()) {
+      content[name] = {ReadFileAt(e.path())};
+    }
+  }
   return content;
 }
 
+// Lays the state out under `dir`, links as links.
 void LayOut(const FolderContent& state, const fs::path& dir) {
   const std::string ours = ".tmp" + std::to_string(::getpid()) + "-";
   const std::string ended = ".tmp" + std::to_string(EndedPid()) + "-";
-  for (const auto& [stored, bytes] : state) {
+  for (const auto& [stored, entry] : state) {
     std::string name = stored;
     if (const auto at = name.find(ours); at != std::string::npos) name.replace(at, ours.size(), ended);
-    WriteFileAt(dir / name, bytes);
+    if (entry.link) {
+      fs::create_directories((dir / name).parent_path());
+      fs::create_symlink(std::string(entry.bytes.begin(), entry.bytes.end()), dir / name);
+    } else {
+      WriteFileAt(dir / name, entry.bytes);
+    }
   }
+}
+
+// The names and sizes found, for a failure's message; a link with its text.
+std::string Listed(const FolderContent& content) {
+  std::string files;
+  for (const auto& [name, entry] : content)
+    files += " " + name +
+             (entry.link ? " -> " + std::string(entry.bytes.begin(), entry.bytes.end())
+                         : "(" + std::to_string(entry.bytes.size()) + ")");
+  return files;
 }
 
 // The program's start on the folder: what a killed or cut-off run left is
@@ -106,9 +130,9 @@ void StartOn(const WorkFolder& folder) {
   if (folder.Exists("表格1-1.bls")) LoadTableDocument(folder.PathOf("表格1-1.bls"));
 }
 
-std::optional<Bytes> Find(const FolderContent& c, const std::string& name) {
+std::optional<FolderEntry> Find(const FolderContent& c, const std::string& name) {
   const auto it = c.find(name);
-  return it == c.end() ? std::nullopt : std::optional<Bytes>(it->second);
+  return it == c.end() ? std::nullopt : std::optional<FolderEntry>(it->second);
 }
 
 class SavePowerCutTest : public ::testing::TestWithParam<SaveCase> {};
@@ -156,7 +180,9 @@ TEST_P(SavePowerCutTest, EveryStateLeftHoldsTheOldOrTheNewFiles) {
   ASSERT_NE(before, after);
 
   int olds = 0, news = 0, failures = 0;
+  bool wholeLogSeen = false;
   const std::size_t states = ForEachPowerCutState(log, [&](const FolderContent& state, bool saved) {
+    wholeLogSeen = wholeLogSeen || (saved && state == after);
     if (failures > 3) return;  // the first few say enough
     TempDir run;
     LayOut(state, run.Path());
@@ -200,14 +226,15 @@ TEST_P(SavePowerCutTest, EveryStateLeftHoldsTheOldOrTheNewFiles) {
     if (wholeFolder) what += " a mix of the old and the new folder;";
     if (!what.empty()) {
       ++failures;
-      std::string files;
-      for (const auto& [name, bytes] : found) files += " " + name + "(" + std::to_string(bytes.size()) + ")";
-      ADD_FAILURE() << "after a power cut:" << what << " found:" << files;
+      ADD_FAILURE() << "after a power cut:" << what << " found:" << Listed(found);
     }
   });
   std::printf("%s: %zu power-cut states checked (%zu file calls, %d old, %d new)\n", NameOf(c).c_str(),
               states, log.calls.size(), olds, news);
   RecordProperty("power_cut_states", static_cast<int>(states));
+  // The calls all kept give the folder the save left: the log missed nothing
+  // (a write through a link, say, recorded against the link).
+  EXPECT_TRUE(wholeLogSeen) << "the file calls do not make the folder the save left";
   // Cuts landed on both sides of the save.
   EXPECT_GT(olds, 0);
   EXPECT_GT(news, 0);
@@ -263,10 +290,8 @@ TEST_P(SavePowerCutTest, APowerCutDuringTheStartsRecoveryEndsAsTheRecoveryWould)
       }
       if (ContentOf(again.Path()) != recovered) {
         ++failures;
-        std::string files;
-        for (const auto& [name, bytes] : ContentOf(again.Path()))
-          files += " " + name + "(" + std::to_string(bytes.size()) + ")";
-        ADD_FAILURE() << "a power cut during the start's recovery left something else; found:" << files;
+        ADD_FAILURE() << "a power cut during the start's recovery left something else; found:"
+                      << Listed(ContentOf(again.Path()));
       }
     });
   });
