@@ -3,13 +3,17 @@
 // save runs once with its file calls logged (file_call_log.h); every state
 // of the folder those calls may leave on disk (power_cut_states.h) is then
 // laid out in a folder of its own, and the program's start runs on it: the
-// recovery of interrupted writes, then the loaders of the files.
+// recovery of interrupted writes, then the loaders of the files. A save of
+// linked work files (work_saves.h) is recorded in a folder holding both the
+// program folder ("prog") and the folder its links point into ("outside"),
+// and its links must stay links, with their texts.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -67,6 +71,16 @@ std::ostream& operator<<(std::ostream& os, const SaveCase& c) {
   return os << NameOf(c);
 }
 
+bool Linked(const SaveCase& c) {
+  return !LinksOf(c.kind, false).empty();
+}
+
+// The program folder of a case's recorded folder: the folder itself, or
+// for a linked case its "prog" beside the "outside" its links point into.
+fs::path ProgramFolder(const SaveCase& c, const fs::path& dir) {
+  return Linked(c) ? dir / "prog" : dir;
+}
+
 // Every file under `dir`, and every link as a link (its text), never the
 // file it points to: a link turned into a file is a change.
 FolderContent ContentOf(const fs::path& dir) {
@@ -83,8 +97,9 @@ FolderContent ContentOf(const fs::path& dir) {
   return content;
 }
 
-// Lays the state out under `dir`, links as links.
-void LayOut(const FolderContent& state, const fs::path& dir) {
+// Lays the state out under `dir`, links as links, and returns the case's
+// program folder there.
+fs::path LayOut(const SaveCase& c, const FolderContent& state, const fs::path& dir) {
   const std::string ours = ".tmp" + std::to_string(::getpid()) + "-";
   const std::string ended = ".tmp" + std::to_string(EndedPid()) + "-";
   for (const auto& [stored, entry] : state) {
@@ -97,6 +112,9 @@ void LayOut(const FolderContent& state, const fs::path& dir) {
       WriteFileAt(dir / name, entry.bytes);
     }
   }
+  const fs::path program = ProgramFolder(c, dir);
+  fs::create_directories(program);
+  return program;
 }
 
 // The names and sizes found, for a failure's message; a link with its text.
@@ -128,6 +146,10 @@ void StartOn(const WorkFolder& folder) {
   }
   LoadSignTime(folder, 1);
   if (folder.Exists("表格1-1.bls")) LoadTableDocument(folder.PathOf("表格1-1.bls"));
+  // A linked work file is read through its link, as the loaders read it: a
+  // link whose file is gone is refused.
+  for (const auto& e : fs::directory_iterator(folder.Dir()))
+    if (e.is_symlink()) folder.ReadAll(e.path().filename().string());
 }
 
 std::optional<FolderEntry> Find(const FolderContent& c, const std::string& name) {
@@ -145,13 +167,16 @@ struct LoggedSave {
 };
 
 LoggedSave LogSave(const SaveCase& c, const fs::path& dir) {
-  const WorkFolder folder(dir);
+  fs::create_directories(ProgramFolder(c, dir));
+  const WorkFolder folder(ProgramFolder(c, dir));
   WriteFilesBeforeSave(c.kind, folder);
   LoggedSave saved;
   {
     TempDir started;
-    fs::copy(dir, started.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    StartOn(WorkFolder(started.Path()));
+    fs::copy(
+        dir, started.Path(),
+        fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks);
+    StartOn(WorkFolder(ProgramFolder(c, started.Path())));
     saved.before = ContentOf(started.Path());
   }
   StartFileCallLog(dir);
@@ -170,6 +195,15 @@ LoggedSave LogSave(const SaveCase& c, const fs::path& dir) {
   return saved;
 }
 
+// The program folder's links, each with its text, as work_saves.h names them.
+std::map<std::string, std::string> LinksIn(const FolderContent& content) {
+  std::map<std::string, std::string> links;
+  for (const auto& [name, entry] : content)
+    if (entry.link && name.starts_with("prog/"))
+      links[name.substr(5)] = std::string(entry.bytes.begin(), entry.bytes.end());
+  return links;
+}
+
 TEST_P(SavePowerCutTest, EveryStateLeftHoldsTheOldOrTheNewFiles) {
   const SaveCase& c = GetParam();
   TempDir dir;
@@ -178,6 +212,16 @@ TEST_P(SavePowerCutTest, EveryStateLeftHoldsTheOldOrTheNewFiles) {
   const FileCallLog& log = logged.log;
   for (const auto& what : log.unrecorded) ADD_FAILURE() << what;
   ASSERT_NE(before, after);
+  if (Linked(c)) {
+    ASSERT_EQ(LinksIn(before), LinksOf(c.kind, false));
+    EXPECT_EQ(LinksIn(after), LinksOf(c.kind, true)) << "a link must stay a link, with its text";
+    // The bytes went to the files the links point to.
+    for (const auto& [name, entry] : before) {
+      if (name.starts_with("outside/")) {
+        EXPECT_TRUE(Find(after, name) != entry) << name << " is as it was";
+      }
+    }
+  }
 
   int olds = 0, news = 0, failures = 0;
   bool wholeLogSeen = false;
@@ -185,12 +229,12 @@ TEST_P(SavePowerCutTest, EveryStateLeftHoldsTheOldOrTheNewFiles) {
     wholeLogSeen = wholeLogSeen || (saved && state == after);
     if (failures > 3) return;  // the first few say enough
     TempDir run;
-    LayOut(state, run.Path());
+    const fs::path program = LayOut(c, state, run.Path());
     try {
-      StartOn(WorkFolder(run.Path()));
+      StartOn(WorkFolder(program));
     } catch (const std::exception& e) {
       ++failures;
-      ADD_FAILURE() << "the start refused a state: " << e.what();
+      ADD_FAILURE() << "the start refused a state: " << e.what() << "; found:" << Listed(state);
       return;
     }
     const FolderContent found = ContentOf(run.Path());
@@ -262,10 +306,10 @@ TEST_P(SavePowerCutTest, APowerCutDuringTheStartsRecoveryEndsAsTheRecoveryWould)
   ForEachPowerCutState(saved.log, [&](const FolderContent& state, bool) {
     if (failures > 3 || states++ % kRecoveryStride != 0) return;
     TempDir run;
-    LayOut(state, run.Path());
+    const fs::path program = LayOut(c, state, run.Path());
     StartFileCallLog(run.Path());
     try {
-      StartOn(WorkFolder(run.Path()));
+      StartOn(WorkFolder(program));
     } catch (const std::exception& e) {
       StopFileCallLog();
       ++failures;
@@ -280,9 +324,9 @@ TEST_P(SavePowerCutTest, APowerCutDuringTheStartsRecoveryEndsAsTheRecoveryWould)
     cuts += ForEachPowerCutState(recovery, [&](const FolderContent& cut, bool) {
       if (failures > 3) return;
       TempDir again;
-      LayOut(cut, again.Path());
+      const fs::path programAgain = LayOut(c, cut, again.Path());
       try {
-        StartOn(WorkFolder(again.Path()));
+        StartOn(WorkFolder(programAgain));
       } catch (const std::exception& e) {
         ++failures;
         ADD_FAILURE() << "the start after a cut recovery refused it: " << e.what();
@@ -314,6 +358,12 @@ INSTANTIATE_TEST_SUITE_P(EverySave, SavePowerCutTest,
                                            SaveCase{"StartOverAside", "", "SysSetupRewrite"},
                                            SaveCase{"SysSetupOverUndo", "", "SysSetup", "SysSetup", "f"},
                                            SaveCase{"ImfPage", "", "Imf", "Ping1.imf", "sf"}),
+                         [](const auto& info) { return NameOf(info.param); });
+
+// Saves of work files that are links to files outside the program folder.
+INSTANTIATE_TEST_SUITE_P(LinkedFiles, SavePowerCutTest,
+                         ::testing::Values(SaveCase{"PairLinked"}, SaveCase{"ImfPageLinked"},
+                                           SaveCase{"MovesTogetherLinked"}),
                          [](const auto& info) { return NameOf(info.param); });
 
 }  // namespace
