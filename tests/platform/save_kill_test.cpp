@@ -9,13 +9,19 @@
 // (helper/save_kill_helper.cpp; the removal made in the dialog itself in
 // dialog_kill_helper) that is killed with SIGKILL at each change it makes to
 // the folder, and at delays after each change so that kills also land
-// inside write and fsync calls.
+// inside write and fsync calls. A work file may be a link to a file kept
+// elsewhere: it stays that link, with the same text (moved with its file),
+// the bytes go to the file it points to, and nothing is left beside that
+// file either. Each run is a folder holding the program folder ("prog") and
+// the folder the links point into ("outside"), side by side, so that a copy
+// of the run keeps its relative links.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,6 +34,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Work files that are links, each with its text.
+using Links = std::map<std::string, std::string>;
+
 struct SaveKind {
   const char* kind;
   std::vector<std::string> files;  // matched without regard to case, as the program reads them
@@ -35,7 +44,19 @@ struct SaveKind {
   // After each step; a dialog's helper starts a whole window each time, so
   // its kind takes fewer (the kind without the dialog takes them all).
   std::vector<int> delaysUs{0, 2, 8, 25, 60, 150, 400, 2000};
+  // A linked kind's links before the save and once it is made.
+  Links linksBefore{}, linksAfter{};
 };
+
+// The text of the helper's links to the files it keeps outside.
+std::string Outside(const std::string& name) {
+  return "../outside/" + name;
+}
+
+// The links of a linked removal: SysSetup stays linked, and screen 3's
+// linked pages become screen 2's.
+const Links kRemovalLinksBefore{{"SysSetup", Outside("SysSetup")}, {"Ping3.imf", Outside("Ping3.imf")}};
+const Links kRemovalLinksAfter{{"SysSetup", Outside("SysSetup")}, {"Ping2.imf", Outside("Ping3.imf")}};
 
 // A removal of screen 1 of three: SysSetup, then each screen's files.
 constexpr int kRemovalFilesPerScreen = 5;
@@ -83,27 +104,57 @@ HelperRun RunHelper(const char* helper, const std::vector<std::string>& args) {
   return run;
 }
 
-std::set<std::string> Names(const fs::path& dir) {
+fs::path ProgramFolder(const fs::path& run) {
+  return run / "prog";
+}
+
+fs::path OutsideFolder(const fs::path& run) {
+  return run / "outside";
+}
+
+// The names in the program folder and in the outside folder, as
+// "prog/<name>" and "outside/<name>".
+std::set<std::string> Names(const fs::path& run) {
   std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  for (const fs::path& dir : {ProgramFolder(run), OutsideFolder(run)}) {
+    if (!fs::exists(dir)) continue;
+    for (const auto& e : fs::directory_iterator(dir))
+      names.insert((dir.filename() / e.path().filename()).generic_string());
+  }
   return names;
 }
 
-// The save's files as they are: each one's bytes, or nothing when missing.
-std::vector<std::optional<Bytes>> State(const fs::path& dir, const SaveKind& k) {
-  std::vector<std::optional<Bytes>> state;
-  const WorkFolder folder(dir);
-  for (const auto& f : k.files) state.push_back(folder.ReadIfExists(f));
+struct RunState {
+  std::vector<std::optional<Bytes>> files;  // each of the save's files read, through a link, or missing
+  Links links;                              // the program folder's links
+  std::map<std::string, Bytes> outside;     // the files the links point to (the names tell of leftovers)
+  bool operator==(const RunState&) const = default;
+};
+
+RunState State(const fs::path& run, const SaveKind& k) {
+  RunState state;
+  const WorkFolder folder(ProgramFolder(run));
+  for (const auto& f : k.files) state.files.push_back(folder.ReadIfExists(f));
+  for (const auto& e : fs::directory_iterator(ProgramFolder(run)))
+    if (e.is_symlink()) state.links[e.path().filename().string()] = fs::read_symlink(e.path()).string();
+  if (fs::exists(OutsideFolder(run)))
+    for (const auto& e : fs::directory_iterator(OutsideFolder(run)))
+      if (const std::string name = e.path().filename().string(); !name.starts_with("."))
+        state.outside[name] = ReadFileAt(e.path());
   return state;
 }
 
-// Which of the save's files are neither old nor new.
-std::string Mixed(const std::vector<std::optional<Bytes>>& found,
-                  const std::vector<std::optional<Bytes>>& before,
-                  const std::vector<std::optional<Bytes>>& after, const SaveKind& k) {
+// Which parts of the state are neither old nor new.
+std::string Mixed(const RunState& found, const RunState& before, const RunState& after, const SaveKind& k) {
+  const auto side = [](const auto& f, const auto& b, const auto& a) {
+    return f == b ? ":old" : f == a ? ":new" : ":neither";
+  };
   std::string text;
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    text += " " + k.files[i] + (found[i] == before[i] ? ":old" : found[i] == after[i] ? ":new" : ":neither");
+  for (std::size_t i = 0; i < found.files.size(); ++i)
+    text += " " + k.files[i] + side(found.files[i], before.files[i], after.files[i]);
+  if (!k.linksBefore.empty()) {
+    text += std::string(" links") + side(found.links, before.links, after.links);
+    text += std::string(" outside files") + side(found.outside, before.outside, after.outside);
   }
   return text;
 }
@@ -134,8 +185,11 @@ void ExpectMovedDown(const std::vector<std::optional<Bytes>>& before,
   }
 }
 
+// Links are copied as links: a relative one still points into the copy.
 void CopyFolder(const fs::path& from, const fs::path& to) {
-  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::copy(
+      from, to,
+      fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks);
 }
 
 class SaveKillTest : public ::testing::TestWithParam<SaveKind> {};
@@ -143,17 +197,28 @@ class SaveKillTest : public ::testing::TestWithParam<SaveKind> {};
 TEST_P(SaveKillTest, AKillAnywhereLeavesTheOldOrTheNewFiles) {
   const SaveKind& k = GetParam();
   TempDir base;
-  ASSERT_EQ(RunHelper(k.helper, {base.Path().string(), k.kind, "base"}).status, 0);
+  fs::create_directory(ProgramFolder(base.Path()));
+  ASSERT_EQ(RunHelper(k.helper, {ProgramFolder(base.Path()).string(), k.kind, "base"}).status, 0);
   const auto before = State(base.Path(), k);
+  ASSERT_EQ(before.links, k.linksBefore);
 
   TempDir whole;
   CopyFolder(base.Path(), whole.Path());
-  const HelperRun save = RunHelper(k.helper, {whole.Path().string(), k.kind, "save"});
+  const HelperRun save = RunHelper(k.helper, {ProgramFolder(whole.Path()).string(), k.kind, "save"});
   ASSERT_TRUE(WIFEXITED(save.status) && WEXITSTATUS(save.status) == 0) << save.status;
   const int steps = std::stoi(save.out);
   const auto after = State(whole.Path(), k);
-  for (std::size_t i = 0; i < k.files.size(); ++i) EXPECT_NE(before[i], after[i]) << k.files[i];
-  if (k.files == RemovalFiles()) ExpectMovedDown(before, after);
+  for (std::size_t i = 0; i < k.files.size(); ++i) EXPECT_NE(before.files[i], after.files[i]) << k.files[i];
+  if (k.files == RemovalFiles()) ExpectMovedDown(before.files, after.files);
+  EXPECT_EQ(after.links, k.linksAfter) << "a link must stay a link, with its text";
+  if (!k.linksBefore.empty()) {
+    std::set<std::string> outsideBefore, outsideAfter;
+    for (const auto& name : Names(base.Path()))
+      if (name.starts_with("outside/")) outsideBefore.insert(name);
+    for (const auto& name : Names(whole.Path()))
+      if (name.starts_with("outside/")) outsideAfter.insert(name);
+    EXPECT_EQ(outsideAfter, outsideBefore) << "the save left files beside the links' targets";
+  }
 
   int olds = 0, news = 0;
   for (int step = 0; step <= steps; ++step) {
@@ -161,11 +226,14 @@ TEST_P(SaveKillTest, AKillAnywhereLeavesTheOldOrTheNewFiles) {
       SCOPED_TRACE("killed at step " + std::to_string(step) + " + " + std::to_string(delayUs) + " us");
       TempDir run;
       CopyFolder(base.Path(), run.Path());
-      const HelperRun killed = RunHelper(k.helper, {run.Path().string(), k.kind, "save", "kill",
-                                                    std::to_string(step), std::to_string(delayUs)});
+      const HelperRun killed = RunHelper(k.helper, {ProgramFolder(run.Path()).string(), k.kind, "save",
+                                                    "kill", std::to_string(step), std::to_string(delayUs)});
       ASSERT_TRUE(WIFSIGNALED(killed.status) && WTERMSIG(killed.status) == SIGKILL) << killed.status;
 
-      ASSERT_EQ(RunHelper(k.helper, {run.Path().string(), k.kind, "start"}).status, 0) << "the next start";
+      // Exit 3: the start failed; 4: it left something it could not put
+      // right. Either way its words are on stderr.
+      const int started = RunHelper(k.helper, {ProgramFolder(run.Path()).string(), k.kind, "start"}).status;
+      ASSERT_EQ(started, 0) << "the next start exited " << (WIFEXITED(started) ? WEXITSTATUS(started) : -1);
       const auto found = State(run.Path(), k);
       if (found == before) {
         ++olds;
@@ -174,7 +242,8 @@ TEST_P(SaveKillTest, AKillAnywhereLeavesTheOldOrTheNewFiles) {
         ++news;
         EXPECT_EQ(Names(run.Path()), Names(whole.Path()));
       } else {
-        ADD_FAILURE() << "a mix of the old and the new files:" << Mixed(found, before, after, k);
+        ADD_FAILURE() << "a mix of the old and the new files:" << Mixed(found, before, after, k)
+                      << "; names found:" << ::testing::PrintToString(Names(run.Path()));
       }
     }
   }
@@ -200,10 +269,32 @@ INSTANTIATE_TEST_SUITE_P(
         SaveKind{"MovesTogether",
                  {"SysSetup", "Ping2.imf", "Ping3.imf", "Ping4.imf", "SetLight3.ini", "SetLight4.ini"}},
 
-        SaveKind{"Remove", RemovalFiles()}
+        SaveKind{"Remove", RemovalFiles()},
+        SaveKind{.kind = "PairLinked",
+                 .files = {"ping1.lis", "Ping1.imf"},
+                 .linksBefore = {{"Ping1.imf", Outside("Ping1.imf")}},
+                 .linksAfter = {{"Ping1.imf", Outside("Ping1.imf")}}},
+        SaveKind{.kind = "ImportLinked",
+                 .files = {"SysSetup", "SetPIng1", "ping1.lis", "Ping1.imf", "Title1.imf", "Title1.txt"},
+                 .linksBefore = {{"SysSetup", Outside("SysSetup")}},
+                 .linksAfter = {{"SysSetup", Outside("SysSetup")}}},
+        SaveKind{.kind = "ImfPageLinked",
+                 .files = {"Ping1.imf"},
+                 .linksBefore = {{"Ping1.imf", Outside("Ping1.imf")}},
+                 .linksAfter = {{"Ping1.imf", Outside("Ping1.imf")}}},
+        SaveKind{.kind = "RemoveLinked",
+                 .files = RemovalFiles(),
+                 .linksBefore = kRemovalLinksBefore,
+                 .linksAfter = kRemovalLinksAfter}
 #ifdef TV_DIALOG_KILL_HELPER
         ,
-        SaveKind{"RemoveInDialog", RemovalFiles(), TV_DIALOG_KILL_HELPER, {0, 25, 400}}
+        SaveKind{"RemoveInDialog", RemovalFiles(), TV_DIALOG_KILL_HELPER, {0, 25, 400}},
+        SaveKind{"RemoveInDialogLinked",
+                 RemovalFiles(),
+                 TV_DIALOG_KILL_HELPER,
+                 {0, 25, 400},
+                 kRemovalLinksBefore,
+                 kRemovalLinksAfter}
 #endif
         ),
     [](const auto& info) { return std::string(info.param.kind); });

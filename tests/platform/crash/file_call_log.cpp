@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -28,8 +29,11 @@ struct OpenFile {
 struct Recorder {
   std::mutex mu;
   bool on = false;
-  fs::path root;
-  std::map<std::string, int> files;  // name -> file, as the folder stands now
+  // The recorded folder as given, and with the links along it followed (the
+  // writers name a linked file's folder by its real path).
+  fs::path root, realRoot;
+  std::map<std::string, int> files;      // name -> file, as the folder stands now
+  std::map<int, std::string> linkTexts;  // the files that are links
   std::set<std::string> folders;
   std::map<int, OpenFile> fds;
   int nextFile = 0;
@@ -57,19 +61,78 @@ F Real(const char* name) {
   return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
 }
 
-// The name under the recorded folder ("" the folder itself); nullopt for a
-// path outside it.
-std::optional<std::string> NameOf(const Recorder& r, const char* path) {
-  if (!path) return std::nullopt;
-  fs::path p(path);
-  std::error_code ec;
-  if (p.is_relative()) p = fs::current_path(ec) / p;
-  const fs::path rel = p.lexically_normal().lexically_relative(r.root);
+// The name of an absolute path under `root` ("" the folder itself);
+// nullopt for a path outside it.
+std::optional<std::string> NameUnder(const fs::path& root, const fs::path& p) {
+  const fs::path rel = p.lexically_normal().lexically_relative(root);
   if (rel.empty()) return std::nullopt;
   const std::string s = rel.generic_string();
   if (s == "..") return std::nullopt;
   if (s.starts_with("../")) return std::nullopt;
   return s == "." ? std::string() : s;
+}
+
+std::optional<std::string> NameOfAbsolute(const Recorder& r, const fs::path& p) {
+  if (auto name = NameUnder(r.root, p)) return name;
+  return NameUnder(r.realRoot, p);
+}
+
+// The name under the recorded folder of a path as the caller gave it, no
+// link followed; nullopt for a path outside it.
+std::optional<std::string> LiteralNameOf(const Recorder& r, const char* path) {
+  if (!path) return std::nullopt;
+  fs::path p(path);
+  std::error_code ec;
+  if (p.is_relative()) p = fs::current_path(ec) / p;
+  return NameOfAbsolute(r, p);
+}
+
+std::string FolderOfName(const std::string& name) {
+  const auto slash = name.rfind('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash);
+}
+
+// The name a path of the recorded folder reaches once the links along it
+// that the model holds are followed, as the kernel follows them: every
+// component before the last, and the last too when `followLast` (an open;
+// not a rename, link or unlink, which act on the link itself). nullopt when
+// the links lead out of the recorded folder, or round in circles.
+std::optional<std::string> Resolve(const Recorder& r, std::string name, bool followLast) {
+  for (int hops = 0; hops < 40; ++hops) {
+    bool followed = false;
+    for (std::size_t from = 0; !followed && !name.empty();) {
+      const std::size_t end = name.find('/', from);
+      const bool last = end == std::string::npos;
+      if (last && !followLast) break;
+      const std::string prefix = name.substr(0, last ? name.size() : end);
+      const auto file = r.files.find(prefix);
+      const auto text = file == r.files.end() ? r.linkTexts.end() : r.linkTexts.find(file->second);
+      if (text != r.linkTexts.end()) {
+        const fs::path to(text->second);
+        const auto reached = NameOfAbsolute(r, to.is_absolute() ? to : r.root / FolderOfName(prefix) / to);
+        if (!reached) return std::nullopt;
+        name = *reached + (last ? std::string() : name.substr(end));
+        if (!name.empty() && name.front() == '/') name.erase(0, 1);
+        followed = true;
+      }
+      if (last) break;
+      from = end + 1;
+    }
+    if (!followed) return name;
+  }
+  return std::nullopt;
+}
+
+// The name under the recorded folder that a path names, the links along it
+// followed (and the last one when `followLast`); nullopt for a path outside
+// the folder. A path into the folder that a link leads out of is one the
+// log cannot follow: it is reported when the call changes something.
+std::optional<std::string> NameOf(Recorder& r, const char* path, bool followLast, bool changes) {
+  const auto literal = LiteralNameOf(r, path);
+  if (!literal) return std::nullopt;
+  auto name = Resolve(r, *literal, followLast);
+  if (!name && changes) r.log.unrecorded.push_back("a change through a link out of the folder: " + *literal);
+  return name;
 }
 
 // Runs `body` under the lock when a recording runs and this is not the
@@ -90,7 +153,7 @@ void Push(Recorder& r, FileCall call) {
 void Opened(int fd, const char* path, int flags) {
   if (fd < 0) return;
   WhenRecording([&](Recorder& r) {
-    const auto name = NameOf(r, path);
+    const auto name = NameOf(r, path, true, (flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT));
     if (!name) return;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -142,11 +205,26 @@ void Synced(int fd, int rc) {
 void Removed(const char* path, int rc) {
   if (rc != 0) return;
   WhenRecording([&](Recorder& r) {
-    const auto name = NameOf(r, path);
+    const auto name = NameOf(r, path, false, true);
     if (!name) return;
     r.files.erase(*name);
     r.folders.erase(*name);
     Push(r, {FileCall::Unlink, -1, *name});
+  });
+}
+
+// A symbolic link made: a new file of the model, whose bytes are its text.
+void LinkMade(const char* text, const char* path) {
+  WhenRecording([&](Recorder& r) {
+    const auto name = NameOf(r, path, false, true);
+    if (!name) return;
+    const int file = r.nextFile++;
+    r.files[*name] = file;
+    r.linkTexts[file] = text;
+    r.log.links.insert(file);
+    FileCall call{FileCall::Symlink, file, *name};
+    call.data.assign(text, text + std::strlen(text));
+    Push(r, std::move(call));
   });
 }
 
@@ -170,7 +248,11 @@ void StartFileCallLog(const fs::path& folder) {
   Inside in;
   std::lock_guard lock(r.mu);
   r.root = fs::absolute(folder).lexically_normal();
+  std::error_code ec;
+  r.realRoot = fs::weakly_canonical(r.root, ec);
+  if (ec) r.realRoot = r.root;
   r.files.clear();
+  r.linkTexts.clear();
   r.folders.clear();
   r.fds.clear();
   r.log = {};
@@ -180,17 +262,26 @@ void StartFileCallLog(const fs::path& folder) {
   std::vector<fs::path> found;
   for (const auto& e : fs::recursive_directory_iterator(r.root)) {
     const std::string name = e.path().lexically_relative(r.root).generic_string();
-    if (e.is_directory())
+    // A link is taken as itself, never as the file or folder it points to.
+    if (!e.is_symlink() && e.is_directory())
       r.folders.insert(name);
     else
       found.push_back(e.path());
   }
   std::sort(found.begin(), found.end());
   for (const auto& p : found) {
+    const std::string name = p.lexically_relative(r.root).generic_string();
+    const int file = r.nextFile++;
+    r.files[name] = file;
+    if (fs::is_symlink(fs::symlink_status(p))) {
+      const std::string text = fs::read_symlink(p).string();
+      r.linkTexts[file] = text;
+      r.log.links.insert(file);
+      r.log.before.emplace_back(name, Bytes(text.begin(), text.end()));
+      continue;
+    }
     std::ifstream in(p, std::ios::binary);
     Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string name = p.lexically_relative(r.root).generic_string();
-    r.files[name] = r.nextFile++;
     r.log.before.emplace_back(name, std::move(data));
   }
   r.on = true;
@@ -366,9 +457,11 @@ int rename(const char* from, const char* to) noexcept {
   const int rc = real(from, to);
   if (rc == 0)
     WhenRecording([&](Recorder& r) {
-      const auto a = NameOf(r, from), b = NameOf(r, to);
+      const auto a = NameOf(r, from, false, true), b = NameOf(r, to, false, true);
       if (!a && !b) return;
-      if (!a || !b || r.folders.count(*a)) {
+      // A rename from one folder into another changes both, each made
+      // durable by its own sync: one name call cannot say that.
+      if (!a || !b || r.folders.count(*a) || FolderOfName(*a) != FolderOfName(*b)) {
         r.log.unrecorded.push_back(std::string("rename across folders or of a folder: ") + from);
         return;
       }
@@ -387,7 +480,9 @@ int link(const char* from, const char* to) noexcept {
   const int rc = real(from, to);
   if (rc == 0)
     WhenRecording([&](Recorder& r) {
-      const auto a = NameOf(r, from), b = NameOf(r, to);
+      // A link of a symbolic link is a second name of the link itself: the
+      // kernel's link() follows no last component.
+      const auto a = NameOf(r, from, false, true), b = NameOf(r, to, false, true);
       if (!a && !b) return;
       if (!a || !b) {
         r.log.unrecorded.push_back(std::string("link across folders: ") + from);
@@ -404,7 +499,7 @@ int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) 
   const int rc = real(fromDir, from, toDir, to, flags);
   if (rc == 0)
     WhenRecording([&](Recorder& r) {
-      if (NameOf(r, from) || NameOf(r, to) || r.fds.count(fromDir) || r.fds.count(toDir))
+      if (LiteralNameOf(r, from) || LiteralNameOf(r, to) || r.fds.count(fromDir) || r.fds.count(toDir))
         r.log.unrecorded.push_back(std::string("linkat: ") + from);
     });
   return rc;
@@ -415,8 +510,39 @@ int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept 
   const int rc = real(fromDir, from, toDir, to);
   if (rc == 0)
     WhenRecording([&](Recorder& r) {
-      if (NameOf(r, from) || NameOf(r, to) || r.fds.count(fromDir) || r.fds.count(toDir))
+      if (LiteralNameOf(r, from) || LiteralNameOf(r, to) || r.fds.count(fromDir) || r.fds.count(toDir))
         r.log.unrecorded.push_back(std::string("renameat: ") + from);
+    });
+  return rc;
+}
+
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) noexcept {
+  static const auto real = Real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+  const int rc = real(fromDir, from, toDir, to, flags);
+  if (rc == 0)
+    WhenRecording([&](Recorder& r) {
+      if (LiteralNameOf(r, from) || LiteralNameOf(r, to) || r.fds.count(fromDir) || r.fds.count(toDir))
+        r.log.unrecorded.push_back(std::string("renameat2: ") + from);
+    });
+  return rc;
+}
+
+int symlink(const char* text, const char* path) noexcept {
+  static const auto real = Real<int (*)(const char*, const char*)>("symlink");
+  const int rc = real(text, path);
+  if (rc == 0) LinkMade(text, path);
+  return rc;
+}
+
+int symlinkat(const char* text, int dirfd, const char* path) noexcept {
+  static const auto real = Real<int (*)(const char*, int, const char*)>("symlinkat");
+  const int rc = real(text, dirfd, path);
+  if (rc != 0) return rc;
+  if (dirfd == AT_FDCWD || (path && path[0] == '/'))
+    LinkMade(text, path);
+  else
+    WhenRecording([&](Recorder& r) {
+      if (r.fds.count(dirfd)) r.log.unrecorded.push_back(std::string("symlinkat in a folder: ") + path);
     });
   return rc;
 }
@@ -452,7 +578,7 @@ int mkdir(const char* path, mode_t mode) noexcept {
   const int rc = real(path, mode);
   if (rc == 0)
     WhenRecording([&](Recorder& r) {
-      if (const auto name = NameOf(r, path)) {
+      if (const auto name = NameOf(r, path, false, true)) {
         r.folders.insert(*name);
         Push(r, {FileCall::MakeFolder, -1, *name});
       }
@@ -466,7 +592,7 @@ FILE* fopen(const char* path, const char* mode) {
   static const auto real = Real<FILE* (*)(const char*, const char*)>("fopen");
   if (mode && std::string_view(mode) != "r" && std::string_view(mode) != "rb")
     WhenRecording([&](Recorder& r) {
-      if (NameOf(r, path)) r.log.unrecorded.push_back(std::string("stdio write: ") + path);
+      if (LiteralNameOf(r, path)) r.log.unrecorded.push_back(std::string("stdio write: ") + path);
     });
   return real(path, mode);
 }
@@ -475,7 +601,7 @@ FILE* fopen64(const char* path, const char* mode) {
   static const auto real = Real<FILE* (*)(const char*, const char*)>("fopen64");
   if (mode && std::string_view(mode) != "r" && std::string_view(mode) != "rb")
     WhenRecording([&](Recorder& r) {
-      if (NameOf(r, path)) r.log.unrecorded.push_back(std::string("stdio write: ") + path);
+      if (LiteralNameOf(r, path)) r.log.unrecorded.push_back(std::string("stdio write: ") + path);
     });
   return real(path, mode);
 }

@@ -5,9 +5,19 @@
 // own file code, the standard library's included, runs unchanged and every
 // call is seen here on its way to the real one. Only calls on paths under the
 // recorded folder are kept, and only while a recording runs.
+//
+// Symbolic links are modelled as files of their own whose bytes are the
+// link's text: one found when the recording starts is taken as the link,
+// not the file it points to; rename, link and unlink act on the link's
+// name, as the kernel's do; an open through a link (any component of the
+// path) is recorded against the file it reaches, the links followed with the
+// recorder's own model of the names. What a power cut does to a link: a
+// symlink() is a name made in its folder, with its text, and like a create
+// it is durable once that folder is synced; its text is never torn.
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +31,7 @@ struct FileCall {
     SyncFile,    // fsync or fdatasync of `file`
     Rename,      // `name` renamed to `to` (replacing what `to` named)
     Link,        // `to` made a second name of the file `name` names
+    Symlink,     // `name` now names the new link `file`, whose text is `data`
     Unlink,      // `name` removed
     MakeFolder,  // the folder `name` made
     SyncFolder,  // fsync of the folder `name` ("" the recorded folder)
@@ -38,10 +49,14 @@ struct FileCallLog {
   // for good; file i of the calls is before[i] (names relative to the
   // folder, '/' between components).
   std::vector<std::pair<std::string, Bytes>> before;
+  // The files that are symbolic links, those of before and of the Symlink
+  // calls: their bytes are the link's text.
+  std::set<int> links;
   std::vector<FileCall> calls;
   // A change the log cannot describe (a file written through stdio, a call
-  // relative to a folder descriptor): the states built from it would be
-  // wrong, so the test fails on it.
+  // relative to a folder descriptor, a write through a link that leads out
+  // of the recorded folder): the states built from it would be wrong, so
+  // the test fails on it.
   std::vector<std::string> unrecorded;
 };
 

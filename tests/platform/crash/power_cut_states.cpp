@@ -11,8 +11,8 @@
 namespace {
 
 bool IsNameCall(const FileCall& c) {
-  return c.kind == FileCall::Create || c.kind == FileCall::Rename || c.kind == FileCall::Link ||
-         c.kind == FileCall::Unlink || c.kind == FileCall::MakeFolder;
+  return c.kind == FileCall::Create || c.kind == FileCall::Symlink || c.kind == FileCall::Rename ||
+         c.kind == FileCall::Link || c.kind == FileCall::Unlink || c.kind == FileCall::MakeFolder;
 }
 
 bool IsDataCall(const FileCall& c) {
@@ -118,9 +118,11 @@ std::uint64_t HashOf(const FolderContent& folder) {
     for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
     h = (h ^ 0xFF) * 1099511628211ull;
   };
-  for (const auto& [name, bytes] : folder) {
+  for (const auto& [name, entry] : folder) {
     mix(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
-    mix(bytes.data(), bytes.size());
+    const std::uint8_t link = entry.link;
+    mix(&link, 1);
+    mix(entry.bytes.data(), entry.bytes.size());
   }
   return h;
 }
@@ -174,6 +176,11 @@ std::size_t ForEachPowerCutState(const FileCallLog& log,
         if (c.file >= 0 && static_cast<std::size_t>(c.file) >= files.size()) files.resize(c.file + 1);
         switch (c.kind) {
           case FileCall::Create: names[c.name] = c.file; break;
+          // A link's text is made with its name: it is there whole or not at all.
+          case FileCall::Symlink:
+            names[c.name] = c.file;
+            files[static_cast<std::size_t>(c.file)] = c.data;
+            break;
           case FileCall::Rename:
             if (const auto from = names.find(c.name); from != names.end()) {
               const int file = from->second;
@@ -191,7 +198,8 @@ std::size_t ForEachPowerCutState(const FileCallLog& log,
         }
       }
       FolderContent state;
-      for (const auto& [name, file] : names) state[name] = files[static_cast<std::size_t>(file)];
+      for (const auto& [name, file] : names)
+        state[name] = {files[static_cast<std::size_t>(file)], log.links.count(file) > 0};
       // A folder a cut may leave both before and after the save returned is
       // checked twice: once it may be old or new, then it must be new.
       const bool saved = t == calls.size();

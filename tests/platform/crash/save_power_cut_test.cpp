@@ -3,13 +3,17 @@
 // save runs once with its file calls logged (file_call_log.h); every state
 // of the folder those calls may leave on disk (power_cut_states.h) is then
 // laid out in a folder of its own, and the program's start runs on it: the
-// recovery of interrupted writes, then the loaders of the files.
+// recovery of interrupted writes, then the loaders of the files. A save of
+// linked work files (work_saves.h) is recorded in a folder holding both the
+// program folder ("prog") and the folder its links point into ("outside"),
+// and its links must stay links, with their texts.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -67,22 +71,60 @@ std::ostream& operator<<(std::ostream& os, const SaveCase& c) {
   return os << NameOf(c);
 }
 
+bool Linked(const SaveCase& c) {
+  return !LinksOf(c.kind, false).empty();
+}
+
+// The program folder of a case's recorded folder: the folder itself, or
+// for a linked case its "prog" beside the "outside" its links point into.
+fs::path ProgramFolder(const SaveCase& c, const fs::path& dir) {
+  return Linked(c) ? dir / "prog" : dir;
+}
+
+// Every file under `dir`, and every link as a link (its text), never the
+// file it points to: a link turned into a file is a change.
 FolderContent ContentOf(const fs::path& dir) {
   FolderContent content;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (e.is_regular_file())
-      content[e.path().lexically_relative(dir).generic_string()] = ReadFileAt(e.path());
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string name = e.path().lexically_relative(dir).generic_string();
+    if (e.is_symlink()) {
+      const std::string text = fs::read_symlink(e.path()).string();
+      content[name] = {Bytes(text.begin(), text.end()), true};
+    } else if (e.is_regular_file()) {
+      content[name] = {ReadFileAt(e.path())};
+    }
+  }
   return content;
 }
 
-void LayOut(const FolderContent& state, const fs::path& dir) {
+// Lays the state out under `dir`, links as links, and returns the case's
+// program folder there.
+fs::path LayOut(const SaveCase& c, const FolderContent& state, const fs::path& dir) {
   const std::string ours = ".tmp" + std::to_string(::getpid()) + "-";
   const std::string ended = ".tmp" + std::to_string(EndedPid()) + "-";
-  for (const auto& [stored, bytes] : state) {
+  for (const auto& [stored, entry] : state) {
     std::string name = stored;
     if (const auto at = name.find(ours); at != std::string::npos) name.replace(at, ours.size(), ended);
-    WriteFileAt(dir / name, bytes);
+    if (entry.link) {
+      fs::create_directories((dir / name).parent_path());
+      fs::create_symlink(std::string(entry.bytes.begin(), entry.bytes.end()), dir / name);
+    } else {
+      WriteFileAt(dir / name, entry.bytes);
+    }
   }
+  const fs::path program = ProgramFolder(c, dir);
+  fs::create_directories(program);
+  return program;
+}
+
+// The names and sizes found, for a failure's message; a link with its text.
+std::string Listed(const FolderContent& content) {
+  std::string files;
+  for (const auto& [name, entry] : content)
+    files += " " + name +
+             (entry.link ? " -> " + std::string(entry.bytes.begin(), entry.bytes.end())
+                         : "(" + std::to_string(entry.bytes.size()) + ")");
+  return files;
 }
 
 // The program's start on the folder: what a killed or cut-off run left is
@@ -104,11 +146,15 @@ void StartOn(const WorkFolder& folder) {
   }
   LoadSignTime(folder, 1);
   if (folder.Exists("表格1-1.bls")) LoadTableDocument(folder.PathOf("表格1-1.bls"));
+  // A linked work file is read through its link, as the loaders read it: a
+  // link whose file is gone is refused.
+  for (const auto& e : fs::directory_iterator(folder.Dir()))
+    if (e.is_symlink()) folder.ReadAll(e.path().filename().string());
 }
 
-std::optional<Bytes> Find(const FolderContent& c, const std::string& name) {
+std::optional<FolderEntry> Find(const FolderContent& c, const std::string& name) {
   const auto it = c.find(name);
-  return it == c.end() ? std::nullopt : std::optional<Bytes>(it->second);
+  return it == c.end() ? std::nullopt : std::optional<FolderEntry>(it->second);
 }
 
 class SavePowerCutTest : public ::testing::TestWithParam<SaveCase> {};
@@ -121,13 +167,16 @@ struct LoggedSave {
 };
 
 LoggedSave LogSave(const SaveCase& c, const fs::path& dir) {
-  const WorkFolder folder(dir);
+  fs::create_directories(ProgramFolder(c, dir));
+  const WorkFolder folder(ProgramFolder(c, dir));
   WriteFilesBeforeSave(c.kind, folder);
   LoggedSave saved;
   {
     TempDir started;
-    fs::copy(dir, started.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    StartOn(WorkFolder(started.Path()));
+    fs::copy(
+        dir, started.Path(),
+        fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks);
+    StartOn(WorkFolder(ProgramFolder(c, started.Path())));
     saved.before = ContentOf(started.Path());
   }
   StartFileCallLog(dir);
@@ -146,6 +195,15 @@ LoggedSave LogSave(const SaveCase& c, const fs::path& dir) {
   return saved;
 }
 
+// The program folder's links, each with its text, as work_saves.h names them.
+std::map<std::string, std::string> LinksIn(const FolderContent& content) {
+  std::map<std::string, std::string> links;
+  for (const auto& [name, entry] : content)
+    if (entry.link && name.starts_with("prog/"))
+      links[name.substr(5)] = std::string(entry.bytes.begin(), entry.bytes.end());
+  return links;
+}
+
 TEST_P(SavePowerCutTest, EveryStateLeftHoldsTheOldOrTheNewFiles) {
   const SaveCase& c = GetParam();
   TempDir dir;
@@ -154,17 +212,29 @@ TEST_P(SavePowerCutTest, EveryStateLeftHoldsTheOldOrTheNewFiles) {
   const FileCallLog& log = logged.log;
   for (const auto& what : log.unrecorded) ADD_FAILURE() << what;
   ASSERT_NE(before, after);
+  if (Linked(c)) {
+    ASSERT_EQ(LinksIn(before), LinksOf(c.kind, false));
+    EXPECT_EQ(LinksIn(after), LinksOf(c.kind, true)) << "a link must stay a link, with its text";
+    // The bytes went to the files the links point to.
+    for (const auto& [name, entry] : before) {
+      if (name.starts_with("outside/")) {
+        EXPECT_TRUE(Find(after, name) != entry) << name << " is as it was";
+      }
+    }
+  }
 
   int olds = 0, news = 0, failures = 0;
+  bool wholeLogSeen = false;
   const std::size_t states = ForEachPowerCutState(log, [&](const FolderContent& state, bool saved) {
+    wholeLogSeen = wholeLogSeen || (saved && state == after);
     if (failures > 3) return;  // the first few say enough
     TempDir run;
-    LayOut(state, run.Path());
+    const fs::path program = LayOut(c, state, run.Path());
     try {
-      StartOn(WorkFolder(run.Path()));
+      StartOn(WorkFolder(program));
     } catch (const std::exception& e) {
       ++failures;
-      ADD_FAILURE() << "the start refused a state: " << e.what();
+      ADD_FAILURE() << "the start refused a state: " << e.what() << "; found:" << Listed(state);
       return;
     }
     const FolderContent found = ContentOf(run.Path());
@@ -200,14 +270,15 @@ TEST_P(SavePowerCutTest, EveryStateLeftHoldsTheOldOrTheNewFiles) {
     if (wholeFolder) what += " a mix of the old and the new folder;";
     if (!what.empty()) {
       ++failures;
-      std::string files;
-      for (const auto& [name, bytes] : found) files += " " + name + "(" + std::to_string(bytes.size()) + ")";
-      ADD_FAILURE() << "after a power cut:" << what << " found:" << files;
+      ADD_FAILURE() << "after a power cut:" << what << " found:" << Listed(found);
     }
   });
   std::printf("%s: %zu power-cut states checked (%zu file calls, %d old, %d new)\n", NameOf(c).c_str(),
               states, log.calls.size(), olds, news);
   RecordProperty("power_cut_states", static_cast<int>(states));
+  // The calls all kept give the folder the save left: the log missed nothing
+  // (a write through a link, say, recorded against the link).
+  EXPECT_TRUE(wholeLogSeen) << "the file calls do not make the folder the save left";
   // Cuts landed on both sides of the save.
   EXPECT_GT(olds, 0);
   EXPECT_GT(news, 0);
@@ -235,10 +306,10 @@ TEST_P(SavePowerCutTest, APowerCutDuringTheStartsRecoveryEndsAsTheRecoveryWould)
   ForEachPowerCutState(saved.log, [&](const FolderContent& state, bool) {
     if (failures > 3 || states++ % kRecoveryStride != 0) return;
     TempDir run;
-    LayOut(state, run.Path());
+    const fs::path program = LayOut(c, state, run.Path());
     StartFileCallLog(run.Path());
     try {
-      StartOn(WorkFolder(run.Path()));
+      StartOn(WorkFolder(program));
     } catch (const std::exception& e) {
       StopFileCallLog();
       ++failures;
@@ -253,9 +324,9 @@ TEST_P(SavePowerCutTest, APowerCutDuringTheStartsRecoveryEndsAsTheRecoveryWould)
     cuts += ForEachPowerCutState(recovery, [&](const FolderContent& cut, bool) {
       if (failures > 3) return;
       TempDir again;
-      LayOut(cut, again.Path());
+      const fs::path programAgain = LayOut(c, cut, again.Path());
       try {
-        StartOn(WorkFolder(again.Path()));
+        StartOn(WorkFolder(programAgain));
       } catch (const std::exception& e) {
         ++failures;
         ADD_FAILURE() << "the start after a cut recovery refused it: " << e.what();
@@ -263,10 +334,8 @@ TEST_P(SavePowerCutTest, APowerCutDuringTheStartsRecoveryEndsAsTheRecoveryWould)
       }
       if (ContentOf(again.Path()) != recovered) {
         ++failures;
-        std::string files;
-        for (const auto& [name, bytes] : ContentOf(again.Path()))
-          files += " " + name + "(" + std::to_string(bytes.size()) + ")";
-        ADD_FAILURE() << "a power cut during the start's recovery left something else; found:" << files;
+        ADD_FAILURE() << "a power cut during the start's recovery left something else; found:"
+                      << Listed(ContentOf(again.Path()));
       }
     });
   });
@@ -289,6 +358,12 @@ INSTANTIATE_TEST_SUITE_P(EverySave, SavePowerCutTest,
                                            SaveCase{"StartOverAside", "", "SysSetupRewrite"},
                                            SaveCase{"SysSetupOverUndo", "", "SysSetup", "SysSetup", "f"},
                                            SaveCase{"ImfPage", "", "Imf", "Ping1.imf", "sf"}),
+                         [](const auto& info) { return NameOf(info.param); });
+
+// Saves of work files that are links to files outside the program folder.
+INSTANTIATE_TEST_SUITE_P(LinkedFiles, SavePowerCutTest,
+                         ::testing::Values(SaveCase{"PairLinked"}, SaveCase{"ImfPageLinked"},
+                                           SaveCase{"MovesTogetherLinked"}),
                          [](const auto& info) { return NameOf(info.param); });
 
 }  // namespace

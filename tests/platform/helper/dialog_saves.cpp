@@ -11,7 +11,8 @@
 #include "support/scripted_prompter.h"
 
 bool PerformDialogSave(std::string_view kind, const WorkFolder& folder, int& argc, char** argv) {
-  if (kind != "RemoveInDialog") return false;
+  // The linked kind's links are made by its base; its save is the same.
+  if (kind != "RemoveInDialog" && kind != "RemoveInDialogLinked") return false;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   // Qt's notes on its run-time folder would fill the test's log hundreds of times.
   qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});

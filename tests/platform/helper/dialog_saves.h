@@ -3,6 +3,7 @@
 // the helper built with the dialogs (dialog_kill_helper) performs them.
 //   RemoveInDialog  the screen-parameter dialog opened on the files of
 //                   "Remove" (work_saves.h), screen 1 selected, "−" pressed
+//   RemoveInDialogLinked  the same on the files of "RemoveLinked"
 #include <string_view>
 
 class WorkFolder;

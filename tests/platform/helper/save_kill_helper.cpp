@@ -9,7 +9,9 @@
 // else <delay> µs after that point, from a second thread, so the kill lands
 // inside a system call (the kernel stops a large write part way). Without "kill" it prints how many changes
 // the save made. Kinds as in work_saves.h; built as dialog_kill_helper, also
-// those of dialog_saves.h. Exit 2 on bad arguments, 3 when the save failed.
+// those of dialog_saves.h. Exit 2 on bad arguments, 3 when the save (or the
+// start) failed, 4 when the start left something it could not put right (its
+// warning goes to stderr).
 #include <signal.h>
 #include <unistd.h>
 
@@ -81,8 +83,10 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (phase == "start") {
-      FinishInterruptedChanges(folder);
-      return 0;
+      const std::string warning = FinishInterruptedChanges(folder);
+      if (warning.empty()) return 0;
+      std::fprintf(stderr, "%s\n", warning.c_str());
+      return 4;
     }
     if (phase != "save") return 2;
     g_counting = true;

@@ -1,5 +1,6 @@
 #include "work_saves.h"
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "settings/screen_params.h"
 #include "support/scripted_prompter.h"
 #include "tools/table_file.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -327,9 +330,69 @@ void LeaveAsideFilesOfSavedChange(const WorkFolder& folder) {
   SaveOneScreen(folder, after);
 }
 
+// A linked kind: the kind it is made of, the files it keeps outside the
+// program folder, and the move the save makes of one of them.
+struct LinkedKind {
+  std::string_view kind, of;
+  std::vector<std::string> linked;
+  std::string movedFrom{}, movedTo{};
+};
+
+const std::vector<LinkedKind>& LinkedKinds() {
+  const std::string page1 = WorkFiles::PingImf(1), page2 = WorkFiles::PingImf(2),
+                    page3 = WorkFiles::PingImf(3);
+  // A removal moves screen 3's pages to screen 2 and patches them.
+  static const std::vector<LinkedKind> kinds{
+      {"PairLinked", "Pair", {page1}},
+      {"ImfPageLinked", "ImfPage", {page1}},
+      {"ImportLinked", "Import", {kSysSetupName}},
+      {"RemoveLinked", "Remove", {kSysSetupName, page3}, page3, page2},
+      {"RemoveInDialogLinked", "RemoveInDialog", {kSysSetupName, page3}, page3, page2},
+      {"MovesTogetherLinked", "MovesTogether", {kSysSetupName, page3}, page3, page2}};
+  return kinds;
+}
+
+const LinkedKind* FindLinked(std::string_view kind) {
+  for (const auto& k : LinkedKinds())
+    if (k.kind == kind) return &k;
+  return nullptr;
+}
+
+constexpr const char* kOutsideFolder = "outside";
+
+std::string LinkText(const std::string& name) {
+  return (fs::path("..") / kOutsideFolder / name).string();
+}
+
+// Moves the file to the outside folder, beside the program folder, and
+// leaves a relative link to it under its name.
+void LinkOutside(const WorkFolder& folder, const std::string& name) {
+  const fs::path file = folder.PathOf(name);
+  fs::path dir = folder.Dir();
+  if (!dir.has_filename()) dir = dir.parent_path();
+  const fs::path outside = dir.parent_path() / kOutsideFolder;
+  fs::create_directories(outside);
+  fs::rename(file, outside / file.filename());
+  fs::create_symlink(LinkText(file.filename().string()), file);
+}
+
 }  // namespace
 
+std::map<std::string, std::string> LinksOf(std::string_view kind, bool saved) {
+  std::map<std::string, std::string> links;
+  if (const LinkedKind* k = FindLinked(kind)) {
+    for (const auto& name : k->linked)
+      links[saved && name == k->movedFrom ? k->movedTo : name] = LinkText(name);
+  }
+  return links;
+}
+
 void WriteFilesBeforeSave(std::string_view kind, const WorkFolder& folder) {
+  if (const LinkedKind* k = FindLinked(kind)) {
+    WriteFilesBeforeSave(k->of, folder);
+    for (const auto& name : k->linked) LinkOutside(folder, name);
+    return;
+  }
   if (BaseOfAreaFiles(kind, folder)) return;
   if (kind == "SysSetup" || kind == "SysSetupRecord") {
     SaveScreenSetup(folder, kScreenSlots - 1, 3, Table(0x10));
@@ -354,6 +417,10 @@ void WriteFilesBeforeSave(std::string_view kind, const WorkFolder& folder) {
 }
 
 void PerformSave(std::string_view kind, const WorkFolder& folder) {
+  if (const LinkedKind* k = FindLinked(kind)) {
+    PerformSave(k->of, folder);
+    return;
+  }
   if (SaveOfAreaFiles(kind, folder)) return;
   if (kind == "StartOverUndo" || kind == "StartOverAside") {
     FinishInterruptedChanges(folder);

@@ -20,9 +20,26 @@
 // Remove (screen 1 of three removed, through the function the dialog calls)
 // and RemoveInDialog (its files as for Remove; the save is the dialog's own,
 // dialog_saves.h).
+// Linked kinds: a user may keep a work file elsewhere and leave a link in the
+// program folder. Each is the kind without "Linked" with some of its files
+// kept in the folder "outside" beside the program folder, reached by
+// relative links ("../outside/<name>"), so that a copy of both folders side
+// by side keeps its links: PairLinked and ImfPageLinked (Ping1.imf linked),
+// ImportLinked (SysSetup), RemoveLinked and RemoveInDialogLinked (SysSetup
+// and Ping3.imf, which the removal moves to Ping2.imf and patches),
+// MovesTogetherLinked (SysSetup and Ping3.imf, moved to Ping2.imf and
+// patched). The program folder must then be a folder of its own, since its
+// parent holds the outside folder.
+#include <map>
+#include <string>
 #include <string_view>
 
 class WorkFolder;
+
+// The work files of the kind that are links, each with the link's text,
+// before the save or once it is made (a moved file's link under its new
+// name); empty for a kind without links.
+std::map<std::string, std::string> LinksOf(std::string_view kind, bool saved);
 
 // Both throw std::invalid_argument for an unknown kind, IoError when a
 // write fails.
