@@ -244,13 +244,15 @@ std::string FinishInterruptedChanges(const WorkFolder& folder) {
   // window opens on what the folder holds.
   try {
     left = folder.FinishInterruptedWrites(IsProgramFileName, subfolders);
-  } catch (const IoError& e) {
-    left.unfinished.push_back(e);
+  } catch (const std::exception& e) {
+    left.unfinished.push_back(IoError(e.what()));
   }
+  // Files set aside are settled by what SysSetup holds, which a change kept
+  // for a later start may still replace: they wait for that start.
   try {
-    ResolveSetAsideFiles(folder);
-  } catch (const IoError& e) {
-    left.unfinished.push_back(e);
+    if (left.unfinished.empty()) ResolveSetAsideFiles(folder);
+  } catch (const std::exception& e) {
+    left.unfinished.push_back(IoError(e.what()));
   }
   std::string text;
   if (!left.unfinished.empty()) {

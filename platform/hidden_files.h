@@ -26,8 +26,13 @@ namespace hidden_files {
 std::string ErrnoText(int err);
 void Step(WriteStep step);
 
+// The file a link's chain of links ends at (a link to a missing file: that
+// file); nullopt for one that ends nowhere (a loop, a link that cannot be
+// read).
+std::optional<std::filesystem::path> ResolvedLink(const std::filesystem::path& link);
 // The file a work file's bytes are: itself, or the last file of its links.
-// A link to a missing file gets that file.
+// Throws IoError naming `path` for a link that ends nowhere: writing in its
+// place would turn it into a plain file.
 std::filesystem::path ThroughLinks(const std::filesystem::path& path);
 bool IsLink(const std::filesystem::path& path);
 
@@ -64,12 +69,13 @@ void WriteThroughTemp(const std::filesystem::path& target, std::span<const std::
 // True when there was an undo file of `target` to remove.
 bool RemoveUndo(const std::filesystem::path& target);
 // Undoes the patch an undo file describes when its file is still the one
-// patched, and removes the undo file. Throws IoError when the file cannot be
-// written; the undo file then stays.
-void RollBack(const std::filesystem::path& undoPath);
+// patched, and removes the undo file. Throws IoError naming `shown` (the
+// patched file when empty) when the file cannot be written; the undo file
+// then stays.
+void RollBack(const std::filesystem::path& undoPath, const std::filesystem::path& shown = {});
 // Applies an undo file left beside `target` before a save replaces or
-// patches it (see work_folder.cpp).
-void ApplyLeftoverUndo(const std::filesystem::path& target);
+// patches it (see work_folder.cpp). Errors name `shown`.
+void ApplyLeftoverUndo(const std::filesystem::path& target, const std::filesystem::path& shown);
 
 // One line of an intent file, with the lines that qualify it.
 //   "W <name>"  rename its staged file over it, the spelling kept
@@ -80,6 +86,7 @@ void ApplyLeftoverUndo(const std::filesystem::path& target);
 //               change began (its staged file beside <path>)
 //   "S <text>"  after a W line: the staged file is a link with this text (a
 //               linked work file moved to <name>)
+//   "K <note>"  a start could not complete the change and kept it
 struct IntentStep {
   enum Kind : char { Write = 'W', EraseAll = 'E', EraseExact = 'X', Patch = 'P' };
   Kind kind;
@@ -89,6 +96,14 @@ struct IntentStep {
   std::string through{};
   std::optional<std::string> linkText{};
 };
+
+// What a step records of the file a linked work file's link points to:
+// relative to the folder when the link is, so that a folder moved together
+// with the files beside it keeps its pending change; else the whole path.
+std::string RecordedThrough(const std::filesystem::path& dir, const std::filesystem::path& link,
+                            const std::filesystem::path& target);
+// The file a step's "T" line names.
+std::filesystem::path ThroughOf(const WorkFolder& folder, const IntentStep& step);
 
 std::string IntentText(const std::vector<IntentStep>& steps);
 // The steps of an intent file; nullopt for a file that is not one.
@@ -103,7 +118,8 @@ void ApplyIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps)
 // The staged files the steps put in place.
 std::vector<std::filesystem::path> StagedFilesOf(const WorkFolder& folder,
                                                  const std::vector<IntentStep>& steps);
-// Removes the intent file of a change whose steps are all made.
-void DropIntent(const std::filesystem::path& intentPath);
+// Removes the intent file of a change whose steps are all made. Errors name
+// `shown`.
+void DropIntent(const std::filesystem::path& intentPath, const std::filesystem::path& shown);
 
 }  // namespace hidden_files

@@ -79,16 +79,16 @@ IoError NotAsStaged(const fs::path& shown) {
 fs::path LinkedFileOf(const WorkFolder& folder, const IntentStep& step,
                       const std::vector<IntentStep>& steps) {
   const fs::path target = folder.Dir() / step.name;
-  const fs::path through(step.through);
+  const fs::path through = ThroughOf(folder, step);
   fs::path link = target;
   for (const auto& s : steps)
     if (s.kind == IntentStep::Write && s.linkText && s.name == step.name && Exists(StagedPathOf(target)))
       link = StagedPathOf(target);
-  if (!IsLink(link) || ThroughLinks(link) != through)
-    throw IoError("文件 " + target.string() + " 已不是指向 " + step.through + " 的链接", target.string());
+  if (!IsLink(link) || ResolvedLink(link) != through)
+    throw IoError("文件 " + target.string() + " 已不是指向 " + through.string() + " 的链接", target.string());
   std::error_code ec;
   if (!fs::is_directory(through.parent_path(), ec))
-    throw IoError("文件 " + target.string() + " 是指向 " + step.through + " 的链接, 但文件夹 " +
+    throw IoError("文件 " + target.string() + " 是指向 " + through.string() + " 的链接, 但文件夹 " +
                       through.parent_path().string() + " 不存在",
                   target.string());
   return through;
@@ -175,12 +175,29 @@ void ApplyIntentStep(const WorkFolder& folder, const IntentStep& step, const std
       std::error_code ec;
       if (!fs::is_regular_file(fs::symlink_status(staged, ec))) throw NotAsStaged(target);
       RenameOver(staged, file, target);
-      renamedIn.insert(file.parent_path());
     }
+    // Synced also when a run killed before its sync made the rename: the
+    // intent file must not go before the rename is there for good.
+    renamedIn.insert(file.parent_path());
   }
 }
 
 }  // namespace
+
+std::string RecordedThrough(const fs::path& dir, const fs::path& link, const fs::path& target) {
+  std::error_code ec;
+  if (fs::read_symlink(link, ec).is_absolute() || ec) return target.string();
+  const fs::path relative = target.lexically_relative(fs::weakly_canonical(dir, ec));
+  return ec || relative.empty() ? target.string() : relative.string();
+}
+
+fs::path ThroughOf(const WorkFolder& folder, const IntentStep& step) {
+  const fs::path through(step.through);
+  if (through.is_absolute()) return through;
+  std::error_code ec;
+  const fs::path resolved = fs::weakly_canonical(folder.Dir() / through, ec);
+  return ec ? folder.Dir() / through : resolved;
+}
 
 std::string IntentText(const std::vector<IntentStep>& steps) {
   std::string text(kIntentMagic);
@@ -205,11 +222,13 @@ std::optional<std::vector<IntentStep>> ParseIntent(const Bytes& data) {
     at = end + 1;
     if (line.size() < 3 || line[1] != ' ') return std::nullopt;
     std::string_view rest = std::string_view(line).substr(2);
+    // The mark a start leaves on a change it could not complete.
+    if (line[0] == 'K') continue;
     // The lines that qualify the step before them.
     if (line[0] == 'T') {
       if (steps.empty() ||
           (steps.back().kind != IntentStep::Write && steps.back().kind != IntentStep::Patch) ||
-          !steps.back().through.empty() || !fs::path(rest).is_absolute())
+          !steps.back().through.empty())
         return std::nullopt;
       steps.back().through = std::string(rest);
       continue;
@@ -282,7 +301,7 @@ std::vector<fs::path> StagedFilesOf(const WorkFolder& folder, const std::vector<
   for (const auto& s : steps) {
     if (s.kind != IntentStep::Write) continue;
     if (s.linkText || s.through.empty()) staged.push_back(StagedPathOf(folder.Dir() / s.name));
-    if (!s.through.empty()) staged.push_back(StagedPathOf(fs::path(s.through)));
+    if (!s.through.empty()) staged.push_back(StagedPathOf(ThroughOf(folder, s)));
   }
   return staged;
 }
@@ -293,9 +312,12 @@ std::vector<fs::path> StagedFilesOf(const WorkFolder& folder, const std::vector<
 // start, after a whole save put a file's new name in place and before that
 // save synced the folder, an erase step would erase the file the later save
 // wrote and a patch would set its old byte in it.
-void DropIntent(const fs::path& intentPath) {
+void DropIntent(const fs::path& intentPath, const fs::path& shown) {
   SyncFolder(intentPath.parent_path());
-  ::unlink(intentPath.c_str());
+  // One left behind would be made again at a later start, over what the
+  // folder holds by then.
+  if (::unlink(intentPath.c_str()) != 0 && errno != ENOENT)
+    throw IoError("写文件 " + shown.string() + " 失败: " + ErrnoText(errno), shown.string());
   Step(WriteStep::IntentRemoved);
   SyncFolder(intentPath.parent_path());
 }
@@ -321,6 +343,9 @@ struct PlannedEntry {
   bool folder = false;
   // A link: the file its bytes are, where its new content goes.
   std::optional<fs::path> through{};
+  // A link that ends nowhere (a loop): it may move or go, but takes no
+  // bytes, which would turn it into a plain file.
+  bool broken = false;
 };
 
 // The entry `name` finds: its own spelling, else the first that matches
@@ -378,13 +403,19 @@ void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<co
     std::error_code followed;
     const bool folder = fs::is_directory(fs::symlink_status(entry.path(), followed)) ||
                         (link && fs::is_directory(entry.path(), followed));
-    entries.push_back({name, entry.path(), nullptr, folder,
-                       link ? std::optional(ThroughLinks(entry.path())) : std::nullopt});
+    const auto through = link ? ResolvedLink(entry.path()) : std::nullopt;
+    entries.push_back({name, entry.path(), nullptr, folder, through, link && !through});
     before.push_back(name);
   }
   if (ec) throw IoError("无法读取文件夹 " + dir_.string() + ": " + ec.message(), dir_.string());
   const auto held = [](const PlannedEntry& e, const std::string& what) {
     if (e.folder) throw IoError(what + e.file->string() + ": 是文件夹", e.file->string());
+  };
+  const auto writable = [&](const PlannedEntry& e, const std::string& what) {
+    held(e, what);
+    if (e.broken)
+      throw IoError(what + e.file->string() + ": 它是一个链接, 但不指向任何文件 (链接成环或无法读取)",
+                    e.file->string());
   };
   // Each content keeps the spelling its file has now, and a linked file its
   // link.
@@ -398,7 +429,7 @@ void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<co
       if (e.folder)
         throw IoError((c.data ? "无法替换文件 " : "无法删除文件 ") + e.file->string() + ": 是文件夹",
                       e.file->string());
-      if (c.data && e.through && e.name == spellings[i]) linked[i] = e;
+      if (c.data && e.name == spellings[i] && (e.through || e.broken)) linked[i] = e;
       return true;
     });
   }
@@ -424,7 +455,7 @@ void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<co
     if (!changes[i].data) continue;
     PlannedEntry e{spellings[i], std::nullopt, &changes[i], false, std::nullopt};
     if (const auto it = FindPlanned(entries, changes[i].name); it != entries.end()) {
-      held(*it, "无法替换文件 ");
+      writable(*it, "无法替换文件 ");
       // A file moved to the name takes the content; when it is a link, the
       // content goes through it.
       if (it->through) {
@@ -435,6 +466,7 @@ void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<co
       }
       entries.erase(it);
     } else if (linked[i]) {
+      writable(*linked[i], "无法替换文件 ");
       e = *linked[i];
       e.content = &changes[i];
     }
@@ -445,11 +477,11 @@ void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<co
     const auto it = FindPlanned(entries, p.name);
     const auto path = (dir_ / (it == entries.end() ? p.name : it->name)).string();
     if (it == entries.end()) throw IoError("文件 " + path + " 不存在", path);
-    held(*it, "无法写文件 ");
+    writable(*it, "无法写文件 ");
     const std::uint64_t size = it->content ? it->content->data->size() : fs::file_size(*it->file, ec);
     if (ec || p.offset >= size) throw IoError("文件 " + path + " 太短", path);
     patchSteps.push_back({IntentStep::Patch, it->name, p.offset, p.value,
-                          it->through ? it->through->string() : std::string()});
+                          it->through ? RecordedThrough(dir_, *it->file, *it->through) : std::string()});
   }
 
   // The steps: every entry not already in place is staged and renamed over
@@ -465,7 +497,7 @@ void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<co
       step.linkText = fs::read_symlink(*e.file, ec).string();
       if (ec) throw IoError("无法移动文件 " + e.file->string() + ": " + ec.message(), e.file->string());
     }
-    if (e.through && e.content) step.through = e.through->string();
+    if (e.through && e.content) step.through = RecordedThrough(dir_, *e.file, *e.through);
     steps.push_back(std::move(step));
     toStage.push_back(&e);
   }
@@ -490,7 +522,7 @@ void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<co
             entries.begin(), entries.end(),
             [&](const auto& e) { return !e.content && e.name == name && e.file->filename() == name; }) &&
         std::none_of(patchSteps.begin(), patchSteps.end(), [&](const auto& p) { return p.name == name; });
-    if (!untouched) ApplyLeftoverUndo(ThroughLinks(dir_ / name));
+    if (!untouched) ApplyLeftoverUndo(ResolvedLink(dir_ / name).value_or(dir_ / name), dir_ / name);
   }
 
   std::string first = !changes.empty() ? spellings.front()
@@ -546,5 +578,5 @@ void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<co
   // From here on the change is made: a step that fails leaves the intent
   // file, so the next start completes it.
   ApplyIntent(*this, steps);
-  DropIntent(intent);
+  DropIntent(intent, dir_ / first);
 }

@@ -1,6 +1,7 @@
 // The start's recovery of what a killed run left in the program folder
 // (WorkFolder::FinishInterruptedWrites), and beside the files its links
 // point to.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,6 +63,43 @@ void Sort(const fs::path& path, const Leftover& leftover, Found& found, std::vec
     found.staged.push_back(path);
 }
 
+// The mark of a change a start could not complete: the time of the intent
+// file is then the time it was kept.
+constexpr std::string_view kKeptLine = "K kept by a start\n";
+
+bool KeptByAStart(const Bytes& intent) {
+  const std::string text(intent.begin(), intent.end());
+  return text.find("\n" + std::string(kKeptLine)) != std::string::npos;
+}
+
+bool NewerThan(const fs::path& path, const struct timespec& since) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  return st.st_mtim.tv_sec > since.tv_sec ||
+         (st.st_mtim.tv_sec == since.tv_sec && st.st_mtim.tv_nsec > since.tv_nsec);
+}
+
+// Whether a file a kept change would still write or erase was saved after a
+// start kept the change: made later, the change would undo that save.
+bool SavedSince(const WorkFolder& folder, const std::vector<IntentStep>& steps, const struct timespec& kept) {
+  // Through a link, the file it points to: the link itself may have been
+  // put back as the start asked.
+  for (const auto& s : steps)
+    if (NewerThan(s.through.empty() ? folder.Dir() / s.name : ThroughOf(folder, s), kept)) return true;
+  return false;
+}
+
+// The work file an intent file is named for.
+fs::path WorkFileOf(const fs::path& intent) {
+  const std::string name = intent.filename().string();
+  return intent.parent_path() / name.substr(1, name.size() - 1 - std::string_view(".intent").size());
+}
+
+IoError AsIoError(const std::exception& e) {
+  if (const auto* io = dynamic_cast<const IoError*>(&e)) return *io;
+  return IoError(e.what());
+}
+
 // The texts of the folder's work files that are links.
 std::set<std::string> LinkTexts(const fs::path& dir, const WorkFolder::NameFilter& ours) {
   std::set<std::string> texts;
@@ -82,24 +120,30 @@ InterruptedWrites WorkFolder::FinishInterruptedWrites(const NameFilter& ours,
                                                       std::span<const std::string> subfolders) const {
   InterruptedWrites result;
   Found found;
-  std::vector<fs::path> linkedFiles;
   std::error_code ec;
+  // A linked work file's saves leave their files beside the file it points
+  // to: its undo, staged and temporary files, named for that file, which
+  // may also lie in the folder itself under a name of the user's.
+  const fs::path home = fs::weakly_canonical(dir_, ec);
+  std::set<fs::path> targets;
+  std::set<std::string> targetsHere;
   for (const auto& entry : fs::directory_iterator(dir_, ec)) {
     const std::string file = entry.path().filename().string();
-    const auto leftover = ParseLeftover(file);
-    if (!leftover) {
-      if ((!ours || ours(file)) && IsLink(entry.path())) linkedFiles.push_back(entry.path());
-      continue;
-    }
-    if (OfOwnFile(*leftover, ours)) Sort(entry.path(), *leftover, found, result.stuck);
+    if (ParseLeftover(file) || (ours && !ours(file)) || !IsLink(entry.path())) continue;
+    const auto target = ResolvedLink(entry.path());
+    if (!target) continue;
+    if (target->parent_path() == home)
+      targetsHere.insert(target->filename().string());
+    else
+      targets.insert(*target);
   }
-  // A linked work file's saves leave their files beside the file it points
-  // to: its undo, staged and temporary files, named for that file.
-  const fs::path home = fs::weakly_canonical(dir_, ec);
-  std::set<fs::path> seen;
-  for (const auto& link : linkedFiles) {
-    const fs::path target = ThroughLinks(link);
-    if (target.parent_path() == home || target.parent_path() == dir_ || !seen.insert(target).second) continue;
+  for (const auto& entry : fs::directory_iterator(dir_, ec)) {
+    const auto leftover = ParseLeftover(entry.path().filename().string());
+    if (leftover && (OfOwnFile(*leftover, ours) ||
+                     (leftover->kind != Leftover::Intent && targetsHere.count(InnermostBase(*leftover)))))
+      Sort(entry.path(), *leftover, found, result.stuck);
+  }
+  for (const auto& target : targets) {
     std::error_code listed;
     for (const auto& entry : fs::directory_iterator(target.parent_path(), listed)) {
       const auto leftover = ParseLeftover(entry.path().filename().string());
@@ -118,8 +162,8 @@ InterruptedWrites WorkFolder::FinishInterruptedWrites(const NameFilter& ours,
     try {
       RollBack(undo);
       undoFolders.insert(undo.parent_path());
-    } catch (const IoError& e) {
-      result.unfinished.push_back(e);
+    } catch (const std::exception& e) {
+      result.unfinished.push_back(AsIoError(e));
     }
   }
   // An undo file a power cut brought back would be applied at the next
@@ -128,32 +172,58 @@ InterruptedWrites WorkFolder::FinishInterruptedWrites(const NameFilter& ours,
   for (const auto& dir : undoFolders) {
     try {
       SyncFolder(dir);
-    } catch (const IoError& e) {
-      result.unfinished.push_back(e);
+    } catch (const std::exception& e) {
+      result.unfinished.push_back(AsIoError(e));
     }
   }
   // A change whose intent file exists is completed, then its intent file
   // goes. A file that is no intent file is dropped, and its change with it;
   // so is one with a step naming a file that is not the program's: it
   // erases and moves nothing. A change that cannot be completed keeps its
-  // intent and staged files.
+  // intent and staged files, marked as kept, for a later start; one whose
+  // files were saved anew since it was kept is given up, since making it
+  // then would undo those saves.
   std::set<fs::path> kept;
   bool keepAllStaged = false;
   for (const auto& intent : found.intents) {
+    const fs::path shown = WorkFileOf(intent);
+    std::optional<Bytes> data;
     std::optional<std::vector<IntentStep>> steps;
     try {
-      const auto data = ReadIfExists(intent.filename().string());
+      data = ReadIfExists(intent.filename().string());
       if (data) steps = ParseIntent(*data);
       if (steps &&
-          std::all_of(steps->begin(), steps->end(), [&](const auto& s) { return !ours || ours(s.name); })) {
+          std::any_of(steps->begin(), steps->end(), [&](const auto& s) { return ours && !ours(s.name); }))
+        steps.reset();
+      struct stat st {};
+      if (steps && KeptByAStart(*data) && ::lstat(intent.c_str(), &st) == 0 &&
+          SavedSince(*this, *steps, st.st_mtim)) {
+        for (const auto& p : StagedFilesOf(*this, *steps)) ::unlink(p.c_str());
+        DropIntent(intent, shown);
+        result.unfinished.push_back(
+            IoError("对文件 " + shown.string() + " 等的一次中断的保存已放弃: 这些文件在那之后又保存过",
+                    shown.string()));
+        continue;
+      }
+      if (steps) {
         CheckIntent(*this, *steps);
         ApplyIntent(*this, *steps);
       }
-      DropIntent(intent);
-    } catch (const IoError& e) {
-      result.unfinished.push_back(e);
+      DropIntent(intent, shown);
+    } catch (const std::exception& e) {
+      result.unfinished.push_back(AsIoError(e));
       if (steps) {
         for (const auto& p : StagedFilesOf(*this, *steps)) kept.insert(p);
+        if (!KeptByAStart(*data)) {
+          std::string text(data->begin(), data->end());
+          text += kKeptLine;
+          try {
+            WriteThroughTemp(
+                intent, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), shown);
+          } catch (const IoError&) {
+            // Unmarked, it is made at a later start as it stands.
+          }
+        }
       } else {
         keepAllStaged = true;
       }

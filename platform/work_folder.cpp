@@ -142,17 +142,28 @@ void Step(WriteStep step) {
   if (OnWriteStep) OnWriteStep(step);
 }
 
-fs::path ThroughLinks(const fs::path& path) {
+std::optional<fs::path> ResolvedLink(const fs::path& link) {
   std::error_code ec;
-  fs::path cur = path;
-  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(cur, ec)); ++hops) {
+  fs::path cur = link;
+  for (int hops = 0; hops < 40; ++hops) {
+    if (!fs::is_symlink(fs::symlink_status(cur, ec))) {
+      const fs::path resolved = fs::weakly_canonical(cur, ec);
+      return ec ? cur : resolved;
+    }
     const fs::path to = fs::read_symlink(cur, ec);
-    if (ec) break;
+    if (ec) return std::nullopt;
     cur = to.is_absolute() ? to : cur.parent_path() / to;
   }
-  if (cur == path) return path;
-  const fs::path resolved = fs::weakly_canonical(cur, ec);
-  return ec ? cur : resolved;
+  return std::nullopt;
+}
+
+fs::path ThroughLinks(const fs::path& path) {
+  if (!IsLink(path)) return path;
+  const auto resolved = ResolvedLink(path);
+  if (!resolved)
+    throw IoError("文件 " + path.string() + " 是一个链接, 但它不指向任何文件 (链接成环或无法读取)",
+                  path.string());
+  return *resolved;
 }
 
 bool IsLink(const fs::path& path) {
@@ -261,9 +272,10 @@ void WriteThroughTemp(const fs::path& target, std::span<const std::uint8_t> data
 // Undoes the patch an undo file describes, when its file is still the one
 // patched (same size); an undo file of a file since replaced or removed is
 // only dropped.
-void RollBack(const fs::path& undoPath) {
+void RollBack(const fs::path& undoPath, const fs::path& shownAs) {
   const std::string file = undoPath.filename().string();
   const fs::path target = undoPath.parent_path() / file.substr(1, file.size() - 1 - kUndoSuffix.size());
+  const fs::path shown = shownAs.empty() ? target : shownAs;
   std::error_code ec;
   const auto status = fs::symlink_status(undoPath, ec);
   // The program writes undo files as plain files and small: anything else
@@ -272,7 +284,12 @@ void RollBack(const fs::path& undoPath) {
     ::unlink(undoPath.c_str());
     return;
   }
-  const auto undo = WorkFolder(undoPath.parent_path()).ReadIfExists(file);
+  std::optional<Bytes> undo;
+  try {
+    undo = WorkFolder(undoPath.parent_path()).ReadIfExists(file);
+  } catch (const IoError& e) {
+    throw IoError("无法恢复文件 " + shown.string() + " 被中断的修改: " + e.what(), shown.string());
+  }
   const bool wellFormed = undo && undo->size() >= kUndoHeadSize &&
                           std::equal(std::begin(kUndoMagic), std::end(kUndoMagic), undo->begin()) &&
                           GetU64LE(*undo, 24) == undo->size() - kUndoHeadSize &&
@@ -285,15 +302,14 @@ void RollBack(const fs::path& undoPath) {
   // Gone, or a link: the undo file has no file of its own. A file there
   // that cannot be written (a read-only disk) keeps it for the next try.
   if (wellFormed && fd < 0 && errno != ENOENT && errno != ELOOP)
-    throw IoError("无法打开文件 " + target.string() + ": " + ErrnoText(errno), target.string());
+    throw IoError("无法打开文件 " + shown.string() + ": " + ErrnoText(errno), shown.string());
   if (fd >= 0) {
     struct stat st {};
     const bool same = ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == GetU64LE(*undo, 16);
     try {
       if (same) {
-        WriteFdAt(fd, std::span<const std::uint8_t>(*undo).subspan(kUndoHeadSize), GetU64LE(*undo, 8),
-                  target);
-        SyncFd(fd, target);
+        WriteFdAt(fd, std::span<const std::uint8_t>(*undo).subspan(kUndoHeadSize), GetU64LE(*undo, 8), shown);
+        SyncFd(fd, shown);
       }
     } catch (...) {
       ::close(fd);
@@ -311,11 +327,11 @@ void RollBack(const fs::path& undoPath) {
 // the next start, and one a later patch wrote over would be lost unread.
 // When it cannot be applied (a failing disk), the save does not start: the
 // old file, torn, keeps its undo file for the next try.
-void ApplyLeftoverUndo(const fs::path& target) {
+void ApplyLeftoverUndo(const fs::path& target, const fs::path& shown) {
   const fs::path undo = UndoPathOf(target);
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(undo, ec))) return;
-  RollBack(undo);
+  RollBack(undo, shown);
   // The undo file must be gone for good before the new file can be.
   SyncFolder(target.parent_path());
 }
@@ -444,7 +460,7 @@ void WorkFolder::WriteWhole(std::string_view name, std::span<const std::uint8_t>
   if (!fs::is_directory(target.parent_path(), ec)) {
     throw IoError("文件夹 " + target.parent_path().string() + " 不存在", shown.string());
   }
-  ApplyLeftoverUndo(target);
+  ApplyLeftoverUndo(target, shown);
   WriteThroughTemp(target, data, shown);
 }
 
@@ -459,11 +475,12 @@ void WorkFolder::PatchAt(std::string_view name, std::uint64_t offset,
   const fs::path path = ThroughLinks(shown);
   // A patch cut short earlier and not undone since: its undo file holds the
   // only copy of the old bytes, which this patch's own would replace.
-  ApplyLeftoverUndo(path);
+  ApplyLeftoverUndo(path, shown);
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) throw IoError("无法打开文件 " + shown.string() + ": " + ErrnoText(errno), shown.string());
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < offset + data.size()) {
+  if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < offset ||
+      static_cast<std::uint64_t>(st.st_size) - offset < data.size()) {
     ::close(fd);
     throw IoError("文件 " + shown.string() + " 太短", shown.string());
   }
@@ -503,7 +520,9 @@ void WorkFolder::PatchAt(std::string_view name, std::uint64_t offset,
   }
   if (::close(fd) != 0)
     throw IoError("写文件 " + shown.string() + " 失败: " + ErrnoText(errno), shown.string());
-  RemoveUndo(path);
+  // An undo file that stays would undo the patch at the next start.
+  if (::unlink(UndoPathOf(path).c_str()) != 0 && errno != ENOENT)
+    throw IoError("写文件 " + shown.string() + " 失败: " + ErrnoText(errno), shown.string());
   Step(WriteStep::UndoRemoved);
   // An undo file that a power cut brings back would undo this patch at the
   // next start: the file would be old again although the save succeeded.
@@ -514,6 +533,10 @@ void WorkFolder::PatchAt(std::string_view name, std::uint64_t offset,
 void WorkFolder::Erase(std::string_view name) const {
   const auto spellings = AllSpellings(name);
   for (const auto& path : spellings) {
+    // An erased link leaves the file it points to, which no later start can
+    // find: a torn patch of it is undone now.
+    if (const auto target = IsLink(path) ? ResolvedLink(path) : std::nullopt)
+      ApplyLeftoverUndo(*target, path);
     std::error_code ec;
     fs::remove(path, ec);
     if (ec) throw IoError("无法删除文件 " + path.string() + ": " + ec.message(), path.string());

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -43,6 +44,11 @@ class WorkFolderTest : public TempProgramFolderTest {
 
 Bytes Span(const std::string& s) {
   return BytesOf(s);
+}
+
+// The program's own names, as the program's start tells them.
+bool IsWorkFile(std::string_view name) {
+  return name == "Ping1.imf";
 }
 
 fs::path UndoPath(const fs::path& file) {
@@ -367,7 +373,7 @@ TEST_F(WorkFolderTest, AChangeOfSeveralFilesKeepsEveryLinkAndWritesItsFile) {
 // What a change killed after its intent file leaves is finished at the next
 // start through the links it recorded; a link that points elsewhere since
 // keeps the change from being made, which the start names, keeping its files
-// for a later start and changing nothing.
+// for a later start and changing nothing but the mark on the kept change.
 TEST_F(WorkFolderTest, TheStartFinishesAChangeThroughItsLinksOrNamesWhatItCannot) {
   TempDir outside;
   const fs::path out = outside.Path();
@@ -396,11 +402,15 @@ TEST_F(WorkFolderTest, TheStartFinishesAChangeThroughItsLinksOrNamesWhatItCannot
   EXPECT_EQ(ReadFileAt(out / "p3"), BytesOf("P3"));
   EXPECT_FALSE(fs::exists(out / ".setup.staged"));
 
+  const auto pointSetupAt = [&](const std::string& file) {
+    fs::remove(Dir() / "SysSetup");
+    fs::create_symlink(out / file, Dir() / "SysSetup");
+  };
   plant();
-  fs::remove(Dir() / "SysSetup");
   WriteFileAt(out / "other", BytesOf("other setup"));
-  fs::create_symlink(out / "other", Dir() / "SysSetup");
-  const auto before = Listing();
+  pointSetupAt("other");
+  auto before = Listing();
+  before[".SysSetup.intent"] += "K kept by a start\n";
   for (int start = 0; start < 2; ++start) {
     const InterruptedWrites refused = folder_.FinishInterruptedWrites();
     ASSERT_EQ(refused.unfinished.size(), 1u);
@@ -411,6 +421,36 @@ TEST_F(WorkFolderTest, TheStartFinishesAChangeThroughItsLinksOrNamesWhatItCannot
     EXPECT_EQ(ReadFileAt(out / "setup"), BytesOf("old setup"));
     EXPECT_EQ(ReadFileAt(out / ".setup.staged"), BytesOf("new setup"));
   }
+  // The link put back, a later start makes the change.
+  pointSetupAt("setup");
+  EXPECT_TRUE(folder_.FinishInterruptedWrites().unfinished.empty());
+  EXPECT_EQ(ReadFileAt(out / "setup"), BytesOf("new setup"));
+  EXPECT_EQ(ReadFileAt(out / "p3"), BytesOf("P3"));
+  EXPECT_FALSE(FileExists(".SysSetup.intent"));
+
+  // A file of the kept change saved anew in the meantime: made now, the
+  // change would undo that save, so it is given up and said so.
+  plant();
+  pointSetupAt("other");
+  const auto now = fs::file_time_type::clock::now();
+  for (const fs::path& dir : {Dir(), out})
+    for (const auto& e : fs::directory_iterator(dir))
+      if (!fs::is_symlink(fs::symlink_status(e.path())))
+        fs::last_write_time(e.path(), now - std::chrono::hours(2));
+  EXPECT_EQ(folder_.FinishInterruptedWrites().unfinished.size(), 1u);
+  // The start kept the change an hour ago; a save came after it.
+  fs::last_write_time(Dir() / ".SysSetup.intent", now - std::chrono::hours(1));
+  folder_.WriteWhole("Ping2.imf", std::string("saved since"));
+  pointSetupAt("setup");
+  const InterruptedWrites givenUp = folder_.FinishInterruptedWrites();
+  ASSERT_EQ(givenUp.unfinished.size(), 1u);
+  EXPECT_NE(std::string(givenUp.unfinished[0].what()).find("已放弃"), std::string::npos);
+  EXPECT_EQ(Listing(),
+            (std::map<std::string, std::string>{{"Ping2.imf", "saved since"},
+                                                {"Ping3.imf", "-> ../" + out.filename().string() + "/p3"},
+                                                {"SysSetup", "-> " + (out / "setup").string()}}));
+  EXPECT_EQ(ReadFileAt(out / "setup"), BytesOf("old setup"));
+  EXPECT_FALSE(fs::exists(out / ".setup.staged"));
 }
 
 // A killed change that did not get as far as its intent file: its staged
@@ -442,26 +482,45 @@ TEST_F(WorkFolderTest, TheStartRemovesWhatAChangeStagedBeforeItsIntent) {
 // of the same file before its own, which would otherwise write over it.
 TEST_F(WorkFolderTest, ATornPatchOfALinkedFileIsUndoneByTheStartOrTheNextPatch) {
   TempDir outside;
-  const fs::path page = outside.Path() / "page";
-  fs::create_symlink(page, Dir() / "Ping1.imf");
-  const auto tear = [&] {
-    WriteFileAt(page, BytesOf("0123456789"));
-    folder_.PatchAt("Ping1.imf", 2, BytesOf("ab"));
-    // What a kill in the middle of a patch of "cdef" at 2 leaves.
-    std::string undo = "TVUNDO1\n";
-    for (const std::uint64_t v : {std::uint64_t{2}, std::uint64_t{10}, std::uint64_t{4}})
-      for (int i = 0; i < 8; ++i) undo.push_back(static_cast<char>(v >> (8 * i)));
-    WriteFileAt(UndoPath(page), BytesOf(undo + "ab45"));
-    WriteFileAt(page, BytesOf("01cd456789"));
-  };
-  tear();
-  EXPECT_TRUE(folder_.FinishInterruptedWrites().unfinished.empty());
-  EXPECT_EQ(ReadFileAt(page), BytesOf("01ab456789"));
-  EXPECT_FALSE(fs::exists(UndoPath(page)));
+  // Elsewhere, or in the folder itself under a name of the user's.
+  for (const fs::path& page : {outside.Path() / "page", Dir() / "screens.dat"}) {
+    SCOPED_TRACE(page.string());
+    fs::remove(Dir() / "Ping1.imf");
+    fs::create_symlink(page, Dir() / "Ping1.imf");
+    const auto tear = [&] {
+      WriteFileAt(page, BytesOf("0123456789"));
+      folder_.PatchAt("Ping1.imf", 2, BytesOf("ab"));
+      // What a kill in the middle of a patch of "cdef" at 2 leaves.
+      std::string undo = "TVUNDO1\n";
+      for (const std::uint64_t v : {std::uint64_t{2}, std::uint64_t{10}, std::uint64_t{4}})
+        for (int i = 0; i < 8; ++i) undo.push_back(static_cast<char>(v >> (8 * i)));
+      WriteFileAt(UndoPath(page), BytesOf(undo + "ab45"));
+      WriteFileAt(page, BytesOf("01cd456789"));
+    };
+    tear();
+    EXPECT_TRUE(folder_.FinishInterruptedWrites(IsWorkFile).unfinished.empty());
+    EXPECT_EQ(ReadFileAt(page), BytesOf("01ab456789"));
+    EXPECT_FALSE(fs::exists(UndoPath(page)));
 
-  tear();
-  folder_.PatchAt("ping1.imf", 8, BytesOf("Z"));
-  EXPECT_EQ(ReadFileAt(page), BytesOf("01ab4567Z9"));
-  EXPECT_FALSE(fs::exists(UndoPath(page)));
-  EXPECT_TRUE(fs::is_symlink(Dir() / "Ping1.imf"));
+    tear();
+    folder_.PatchAt("ping1.imf", 8, BytesOf("Z"));
+    EXPECT_EQ(ReadFileAt(page), BytesOf("01ab4567Z9"));
+    EXPECT_FALSE(fs::exists(UndoPath(page)));
+    EXPECT_TRUE(fs::is_symlink(Dir() / "Ping1.imf"));
+  }
+}
+
+// A link that ends nowhere takes no save: writing in its place would turn
+// it into a plain file.
+TEST_F(WorkFolderTest, ALinkThatEndsNowhereIsRefusedByEverySave) {
+  fs::create_symlink("Ping2.imf", Dir() / "Ping1.imf");
+  fs::create_symlink("Ping1.imf", Dir() / "Ping2.imf");
+  const Bytes data = Span("pages");
+  const auto before = Listing();
+  EXPECT_THROW(folder_.WriteWhole("Ping1.imf", data), IoError);
+  EXPECT_THROW(folder_.PatchAt("Ping1.imf", 0, data), IoError);
+  EXPECT_THROW(
+      folder_.WriteTogether(std::vector<FileChange>{{"Ping1.imf", std::span<const std::uint8_t>(data)}}),
+      IoError);
+  EXPECT_EQ(Listing(), before);
 }
