@@ -249,8 +249,11 @@ std::string FinishInterruptedChanges(const WorkFolder& folder) {
   }
   // Files set aside are settled by what SysSetup holds, which a change kept
   // for a later start may still replace: they wait for that start.
+  const bool setupPending =
+      std::any_of(left.pending.begin(), left.pending.end(),
+                  [](const std::string& name) { return SameNameNoCase(name, kSysSetupName); });
   try {
-    if (left.unfinished.empty()) ResolveSetAsideFiles(folder);
+    if (!setupPending) ResolveSetAsideFiles(folder);
   } catch (const std::exception& e) {
     left.unfinished.push_back(IoError(e.what()));
   }
@@ -260,7 +263,8 @@ std::string FinishInterruptedChanges(const WorkFolder& folder) {
     for (const auto& e : left.unfinished) text += "\n" + std::string(e.what());
     text +=
         "\n请检查这些文件: 它们所在的磁盘是否已满、只读或未接上, 链接是否仍指向原来的文件。"
-        "然后重新启动程序, 程序会在启动时把这些保存做完。";
+        "然后重新启动程序, 程序会在启动时把这些保存做完; 在此之前请不要修改这些文件, "
+        "否则所做的修改会被这些保存覆盖。";
   }
   if (!left.stuck.empty()) {
     if (!text.empty()) text += "\n\n";

@@ -86,7 +86,6 @@ void ApplyLeftoverUndo(const std::filesystem::path& target, const std::filesyste
 //               change began (its staged file beside <path>)
 //   "S <text>"  after a W line: the staged file is a link with this text (a
 //               linked work file moved to <name>)
-//   "K <note>"  a start could not complete the change and kept it
 struct IntentStep {
   enum Kind : char { Write = 'W', EraseAll = 'E', EraseExact = 'X', Patch = 'P' };
   Kind kind;

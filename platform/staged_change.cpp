@@ -186,7 +186,12 @@ void ApplyIntentStep(const WorkFolder& folder, const IntentStep& step, const std
 
 std::string RecordedThrough(const fs::path& dir, const fs::path& link, const fs::path& target) {
   std::error_code ec;
-  if (fs::read_symlink(link, ec).is_absolute() || ec) return target.string();
+  fs::path cur = link;
+  for (int hops = 0; hops < 40 && IsLink(cur); ++hops) {
+    const fs::path to = fs::read_symlink(cur, ec);
+    if (ec || to.is_absolute()) return target.string();
+    cur = cur.parent_path() / to;
+  }
   const fs::path relative = target.lexically_relative(fs::weakly_canonical(dir, ec));
   return ec || relative.empty() ? target.string() : relative.string();
 }
@@ -222,8 +227,6 @@ std::optional<std::vector<IntentStep>> ParseIntent(const Bytes& data) {
     at = end + 1;
     if (line.size() < 3 || line[1] != ' ') return std::nullopt;
     std::string_view rest = std::string_view(line).substr(2);
-    // The mark a start leaves on a change it could not complete.
-    if (line[0] == 'K') continue;
     // The lines that qualify the step before them.
     if (line[0] == 'T') {
       if (steps.empty() ||
@@ -493,7 +496,7 @@ void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<co
     const bool moved = e.file && e.file->filename() != e.name;
     if (!e.content && !moved) continue;
     IntentStep step{IntentStep::Write, e.name};
-    if (e.through && moved) {
+    if ((e.through || e.broken) && moved) {
       step.linkText = fs::read_symlink(*e.file, ec).string();
       if (ec) throw IoError("无法移动文件 " + e.file->string() + ": " + ec.message(), e.file->string());
     }
@@ -513,6 +516,27 @@ void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<co
       throw IoError("无法保存文件 " + (dir_ / s.name).string() + ": 它的链接含有换行符",
                     (dir_ / s.name).string());
 
+  std::string first = !changes.empty() ? spellings.front()
+                      : !moves.empty() ? moves.front().to
+                                       : patchSteps.front().name;
+  if (first.empty()) first = moves.front().from;
+  const fs::path intent = IntentPathOf(dir_ / first);
+  // A change an earlier start could not complete keeps its intent and
+  // staged files for a later start: this one must not take their names,
+  // which would lose it.
+  std::vector<std::pair<fs::path, fs::path>> hidden{{intent, dir_ / first}};
+  for (const PlannedEntry* e : toStage) {
+    const bool moved = e->file && e->file->filename() != e->name;
+    if (!e->content || !e->through || moved)
+      hidden.emplace_back(StagedPathOf(dir_ / e->name), dir_ / e->name);
+    if (e->content && e->through) hidden.emplace_back(StagedPathOf(*e->through), dir_ / e->name);
+  }
+  for (const auto& [path, shown] : hidden)
+    if (hidden_files::Exists(path))
+      throw IoError("无法保存文件 " + shown.string() +
+                        ": 它的一次中断的保存还未完成, 请按程序启动时的提示处理后重新启动程序",
+                    shown.string());
+
   // A torn patch's undo file belongs to the old file under its old name: it
   // is applied before that file is moved, replaced or patched, and would
   // otherwise be applied at the next start to whatever then has the name.
@@ -525,11 +549,6 @@ void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<co
     if (!untouched) ApplyLeftoverUndo(ResolvedLink(dir_ / name).value_or(dir_ / name), dir_ / name);
   }
 
-  std::string first = !changes.empty() ? spellings.front()
-                      : !moves.empty() ? moves.front().to
-                                       : patchSteps.front().name;
-  if (first.empty()) first = moves.front().from;
-  const fs::path intent = IntentPathOf(dir_ / first);
   std::vector<fs::path> staged;
   try {
     // The moved files are linked first: the sync of the folder after each
@@ -539,13 +558,13 @@ void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<co
       for (const PlannedEntry* e : toStage) {
         if ((e->content != nullptr) != contents) continue;
         const fs::path target = dir_ / e->name;
-        if (e->through && e->file->filename() != e->name) {
+        if ((e->through || e->broken) && e->file->filename() != e->name) {
           staged.push_back(StagedPathOf(target));
           StageLink(fs::read_symlink(*e->file, ec).string(), staged.back(), target);
           unsynced = true;
         }
         if (!e->content) {
-          if (e->through) continue;
+          if (e->through || e->broken) continue;
           staged.push_back(StagedPathOf(target));
           unsynced = StageExisting(*e->file, staged.back(), target);
         } else if (e->through) {

@@ -1,7 +1,6 @@
 // The start's recovery of what a killed run left in the program folder
 // (WorkFolder::FinishInterruptedWrites), and beside the files its links
 // point to.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,32 +60,6 @@ void Sort(const fs::path& path, const Leftover& leftover, Found& found, std::vec
     found.intents.push_back(path);
   else
     found.staged.push_back(path);
-}
-
-// The mark of a change a start could not complete: the time of the intent
-// file is then the time it was kept.
-constexpr std::string_view kKeptLine = "K kept by a start\n";
-
-bool KeptByAStart(const Bytes& intent) {
-  const std::string text(intent.begin(), intent.end());
-  return text.find("\n" + std::string(kKeptLine)) != std::string::npos;
-}
-
-bool NewerThan(const fs::path& path, const struct timespec& since) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return false;
-  return st.st_mtim.tv_sec > since.tv_sec ||
-         (st.st_mtim.tv_sec == since.tv_sec && st.st_mtim.tv_nsec > since.tv_nsec);
-}
-
-// Whether a file a kept change would still write or erase was saved after a
-// start kept the change: made later, the change would undo that save.
-bool SavedSince(const WorkFolder& folder, const std::vector<IntentStep>& steps, const struct timespec& kept) {
-  // Through a link, the file it points to: the link itself may have been
-  // put back as the start asked.
-  for (const auto& s : steps)
-    if (NewerThan(s.through.empty() ? folder.Dir() / s.name : ThroughOf(folder, s), kept)) return true;
-  return false;
 }
 
 // The work file an intent file is named for.
@@ -180,50 +153,27 @@ InterruptedWrites WorkFolder::FinishInterruptedWrites(const NameFilter& ours,
   // goes. A file that is no intent file is dropped, and its change with it;
   // so is one with a step naming a file that is not the program's: it
   // erases and moves nothing. A change that cannot be completed keeps its
-  // intent and staged files, marked as kept, for a later start; one whose
-  // files were saved anew since it was kept is given up, since making it
-  // then would undo those saves.
+  // intent and staged files for a later start.
   std::set<fs::path> kept;
   bool keepAllStaged = false;
   for (const auto& intent : found.intents) {
-    const fs::path shown = WorkFileOf(intent);
-    std::optional<Bytes> data;
     std::optional<std::vector<IntentStep>> steps;
     try {
-      data = ReadIfExists(intent.filename().string());
+      const auto data = ReadIfExists(intent.filename().string());
       if (data) steps = ParseIntent(*data);
       if (steps &&
           std::any_of(steps->begin(), steps->end(), [&](const auto& s) { return ours && !ours(s.name); }))
         steps.reset();
-      struct stat st {};
-      if (steps && KeptByAStart(*data) && ::lstat(intent.c_str(), &st) == 0 &&
-          SavedSince(*this, *steps, st.st_mtim)) {
-        for (const auto& p : StagedFilesOf(*this, *steps)) ::unlink(p.c_str());
-        DropIntent(intent, shown);
-        result.unfinished.push_back(
-            IoError("对文件 " + shown.string() + " 等的一次中断的保存已放弃: 这些文件在那之后又保存过",
-                    shown.string()));
-        continue;
-      }
       if (steps) {
         CheckIntent(*this, *steps);
         ApplyIntent(*this, *steps);
       }
-      DropIntent(intent, shown);
+      DropIntent(intent, WorkFileOf(intent));
     } catch (const std::exception& e) {
       result.unfinished.push_back(AsIoError(e));
       if (steps) {
         for (const auto& p : StagedFilesOf(*this, *steps)) kept.insert(p);
-        if (!KeptByAStart(*data)) {
-          std::string text(data->begin(), data->end());
-          text += kKeptLine;
-          try {
-            WriteThroughTemp(
-                intent, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), shown);
-          } catch (const IoError&) {
-            // Unmarked, it is made at a later start as it stands.
-          }
-        }
+        for (const auto& s : *steps) result.pending.push_back(s.name);
       } else {
         keepAllStaged = true;
       }

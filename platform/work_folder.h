@@ -42,6 +42,9 @@ struct InterruptedWrites {
   // Patches it could not undo and changes it could not complete, each named
   // by its file with the reason; their files are kept for the next start.
   std::vector<IoError> unfinished;
+  // The names the changes kept for the next start would still write or
+  // erase.
+  std::vector<std::string> pending;
 };
 
 // One byte of a file set in place, as one step of WorkFolder::WriteTogether;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -373,7 +372,7 @@ TEST_F(WorkFolderTest, AChangeOfSeveralFilesKeepsEveryLinkAndWritesItsFile) {
 // What a change killed after its intent file leaves is finished at the next
 // start through the links it recorded; a link that points elsewhere since
 // keeps the change from being made, which the start names, keeping its files
-// for a later start and changing nothing but the mark on the kept change.
+// for a later start and changing nothing.
 TEST_F(WorkFolderTest, TheStartFinishesAChangeThroughItsLinksOrNamesWhatItCannot) {
   TempDir outside;
   const fs::path out = outside.Path();
@@ -409,8 +408,7 @@ TEST_F(WorkFolderTest, TheStartFinishesAChangeThroughItsLinksOrNamesWhatItCannot
   plant();
   WriteFileAt(out / "other", BytesOf("other setup"));
   pointSetupAt("other");
-  auto before = Listing();
-  before[".SysSetup.intent"] += "K kept by a start\n";
+  const auto before = Listing();
   for (int start = 0; start < 2; ++start) {
     const InterruptedWrites refused = folder_.FinishInterruptedWrites();
     ASSERT_EQ(refused.unfinished.size(), 1u);
@@ -428,29 +426,22 @@ TEST_F(WorkFolderTest, TheStartFinishesAChangeThroughItsLinksOrNamesWhatItCannot
   EXPECT_EQ(ReadFileAt(out / "p3"), BytesOf("P3"));
   EXPECT_FALSE(FileExists(".SysSetup.intent"));
 
-  // A file of the kept change saved anew in the meantime: made now, the
-  // change would undo that save, so it is given up and said so.
+  // While the change is kept, a change of its files would take the names of
+  // its hidden files, and is refused.
   plant();
   pointSetupAt("other");
-  const auto now = fs::file_time_type::clock::now();
-  for (const fs::path& dir : {Dir(), out})
-    for (const auto& e : fs::directory_iterator(dir))
-      if (!fs::is_symlink(fs::symlink_status(e.path())))
-        fs::last_write_time(e.path(), now - std::chrono::hours(2));
   EXPECT_EQ(folder_.FinishInterruptedWrites().unfinished.size(), 1u);
-  // The start kept the change an hour ago; a save came after it.
-  fs::last_write_time(Dir() / ".SysSetup.intent", now - std::chrono::hours(1));
-  folder_.WriteWhole("Ping2.imf", std::string("saved since"));
-  pointSetupAt("setup");
-  const InterruptedWrites givenUp = folder_.FinishInterruptedWrites();
-  ASSERT_EQ(givenUp.unfinished.size(), 1u);
-  EXPECT_NE(std::string(givenUp.unfinished[0].what()).find("已放弃"), std::string::npos);
-  EXPECT_EQ(Listing(),
-            (std::map<std::string, std::string>{{"Ping2.imf", "saved since"},
-                                                {"Ping3.imf", "-> ../" + out.filename().string() + "/p3"},
-                                                {"SysSetup", "-> " + (out / "setup").string()}}));
-  EXPECT_EQ(ReadFileAt(out / "setup"), BytesOf("old setup"));
-  EXPECT_FALSE(fs::exists(out / ".setup.staged"));
+  const auto kept = Listing();
+  const Bytes setup = Span("a later setup");
+  try {
+    folder_.WriteTogether(std::vector<FileChange>{{"SysSetup", std::span<const std::uint8_t>(setup)}});
+    ADD_FAILURE() << "saved over a kept change";
+  } catch (const IoError& e) {
+    EXPECT_NE(std::string(e.what()).find((Dir() / "SysSetup").string() + ": 它的一次中断的保存还未完成"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(Listing(), kept);
 }
 
 // A killed change that did not get as far as its intent file: its staged
@@ -522,5 +513,10 @@ TEST_F(WorkFolderTest, ALinkThatEndsNowhereIsRefusedByEverySave) {
   EXPECT_THROW(
       folder_.WriteTogether(std::vector<FileChange>{{"Ping1.imf", std::span<const std::uint8_t>(data)}}),
       IoError);
+  EXPECT_THROW(folder_.WriteTogether({}, {}, std::vector<BytePatch>{{"Ping1.imf", 0, 1}}), IoError);
   EXPECT_EQ(Listing(), before);
+  // It may still move, as the link it is.
+  folder_.WriteTogether({}, std::vector<FileMove>{{"Ping2.imf", "Ping3.imf"}});
+  EXPECT_EQ(Listing(), (std::map<std::string, std::string>{{"Ping1.imf", "-> Ping2.imf"},
+                                                           {"Ping3.imf", "-> Ping1.imf"}}));
 }

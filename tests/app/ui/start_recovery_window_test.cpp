@@ -67,13 +67,10 @@ TEST_F(StartRecoveryWindowTest, AChangeThroughALinkChangedSinceIsNamedAndTheWind
   WriteFileAt(outside_.Path() / ".setup.staged", BytesOf("the new list"));
   fs::create_symlink(outside_.Path() / "other", Dir() / "SysSetup");
   WriteFile(".SysSetup.intent", "TVINTENT1\nW SysSetup\nT " + (outside_.Path() / "setup").string() + "\n");
-  auto folder = Listing(Dir());
-  const auto outside = Listing(outside_.Path());
+  const auto folder = Listing(Dir()), outside = Listing(outside_.Path());
 
   ASSERT_TRUE(Start());
   ExpectOneWarningNaming("SysSetup", "已不是指向 " + (outside_.Path() / "setup").string() + " 的链接");
-  // Kept for a later start, marked as kept.
-  folder[".SysSetup.intent"] += "K kept by a start\n";
   EXPECT_EQ(Listing(Dir()), folder);
   EXPECT_EQ(Listing(outside_.Path()), outside);
   prompter_.Clear();
