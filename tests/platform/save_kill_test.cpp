@@ -7,7 +7,8 @@
 // screen's removal leaves the old screens with their own files or the new
 // list with every file moved down. The save runs in a helper process
 // (helper/save_kill_helper.cpp; the removal made in the dialog itself in
-// dialog_kill_helper) that is killed with SIGKILL at each change it makes to
+// dialog_kill_helper, whose next start is the program's own and opens the
+// main window) that is killed with SIGKILL at each change it makes to
 // the folder, and at delays after each change so that kills also land
 // inside write and fsync calls. A work file may be a link to a file kept
 // elsewhere: it stays that link, with the same text (moved with its file),

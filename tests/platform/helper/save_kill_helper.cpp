@@ -9,9 +9,10 @@
 // else <delay> µs after that point, from a second thread, so the kill lands
 // inside a system call (the kernel stops a large write part way). Without "kill" it prints how many changes
 // the save made. Kinds as in work_saves.h; built as dialog_kill_helper, also
-// those of dialog_saves.h. Exit 2 on bad arguments, 3 when the save (or the
-// start) failed, 4 when the start left something it could not put right (its
-// warning goes to stderr).
+// those of dialog_saves.h, whose start also opens the main window on the
+// folder. Exit 2 on bad arguments, 3 when the save (or the start) failed, 4
+// when the start left something it could not put right (its warning goes to
+// stderr), 5 when the window did not open.
 #include <signal.h>
 #include <unistd.h>
 
@@ -83,6 +84,9 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (phase == "start") {
+#ifdef TV_DIALOG_SAVES
+      if (const auto code = PerformDialogStart(kind, folder, argc, argv)) return *code;
+#endif
       const std::string warning = FinishInterruptedChanges(folder);
       if (warning.empty()) return 0;
       std::fprintf(stderr, "%s\n", warning.c_str());
