@@ -26,6 +26,12 @@ namespace hidden_files {
 std::string ErrnoText(int err);
 void Step(WriteStep step);
 
+// Writes all of `data` at `offset`, and syncs a file's bytes; errors name
+// `shown`.
+void WriteFdAt(int fd, std::span<const std::uint8_t> data, std::uint64_t offset,
+               const std::filesystem::path& shown);
+void SyncFd(int fd, const std::filesystem::path& shown);
+
 // The file a link's chain of links ends at (a link to a missing file: that
 // file); nullopt for one that ends nowhere (a loop, a link that cannot be
 // read).

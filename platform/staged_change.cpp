@@ -115,17 +115,10 @@ void ApplyPatches(const WorkFolder& folder, const std::vector<IntentStep>& steps
         if (s.kind != IntentStep::Patch || s.name != first->name) continue;
         if (s.offset >= static_cast<std::uint64_t>(st.st_size))
           throw IoError("文件 " + shown.string() + " 太短", shown.string());
-        std::size_t done = 0;
-        while (done == 0) {
-          const ssize_t n = ::pwrite(fd, &s.value, 1, static_cast<off_t>(s.offset));
-          if (n < 0 && errno == EINTR) continue;
-          if (n < 0) throw IoError("写文件 " + shown.string() + " 失败: " + ErrnoText(errno), shown.string());
-          done = static_cast<std::size_t>(n);
-        }
+        WriteFdAt(fd, std::span<const std::uint8_t>(&s.value, 1), s.offset, shown);
         Step(WriteStep::Patched);
       }
-      if (::fdatasync(fd) != 0)
-        throw IoError("写文件 " + shown.string() + " 失败: " + ErrnoText(errno), shown.string());
+      SyncFd(fd, shown);
       Step(WriteStep::PatchSynced);
     } catch (...) {
       ::close(fd);

@@ -65,18 +65,6 @@ void WriteFd(int fd, const std::uint8_t* data, std::size_t size, const fs::path&
   }
 }
 
-void WriteFdAt(int fd, std::span<const std::uint8_t> data, std::uint64_t offset, const fs::path& shown) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw IoError("写文件 " + shown.string() + " 失败: " + ErrnoText(errno), shown.string());
-    }
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 void ReadFdAt(int fd, std::span<std::uint8_t> out, std::uint64_t offset, const fs::path& shown) {
   std::size_t done = 0;
   while (done < out.size()) {
@@ -86,11 +74,6 @@ void ReadFdAt(int fd, std::span<std::uint8_t> out, std::uint64_t offset, const f
     if (n == 0) throw IoError("文件 " + shown.string() + " 太短", shown.string());
     done += static_cast<std::size_t>(n);
   }
-}
-
-void SyncFd(int fd, const fs::path& shown) {
-  if (::fdatasync(fd) != 0)
-    throw IoError("写文件 " + shown.string() + " 失败: " + ErrnoText(errno), shown.string());
 }
 
 bool SyncFolderUnlessUnsupported(const fs::path& dir) {
@@ -140,6 +123,23 @@ std::string ErrnoText(int err) {
 
 void Step(WriteStep step) {
   if (OnWriteStep) OnWriteStep(step);
+}
+
+void WriteFdAt(int fd, std::span<const std::uint8_t> data, std::uint64_t offset, const fs::path& shown) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw IoError("写文件 " + shown.string() + " 失败: " + ErrnoText(errno), shown.string());
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void SyncFd(int fd, const fs::path& shown) {
+  if (::fdatasync(fd) != 0)
+    throw IoError("写文件 " + shown.string() + " 失败: " + ErrnoText(errno), shown.string());
 }
 
 std::optional<fs::path> ResolvedLink(const fs::path& link) {
