@@ -8,6 +8,7 @@
 #include <climits>
 #include <deque>
 #include <limits>
+#include <optional>
 
 #include "platform/render/led_font.h"
 #include "platform/render/qt_text.h"
@@ -224,42 +225,73 @@ struct RichTextLayout::Impl {
     }
   }
 
-  // Breaks the carried characters the way the box's word wrap does: after
-  // blanks, on either side of a double-byte character, and inside a word only
-  // when the word alone is wider than the line. Blanks at a break stay on the
-  // line. Until the paragraph is `complete` its last line is kept back.
+  static bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+  // Whether a line may end before carried character k (k > 0): after a blank
+  // or on either side of a double-byte character, and never where a closing
+  // mark would start the next line or an opening mark end this one.
+  bool MayBreakBefore(std::size_t k) const {
+    const Char& before = carry[k - 1];
+    const Char& after = carry[k];
+    if (!IsBlank(before.ch) && before.bytes != 2 && after.bytes != 2) return false;
+    return !IsClosingMark(after.ch) && !IsOpeningMark(before.ch);
+  }
+
+  // Whether the text from carried character k up to the next place a line
+  // may end fits a line of its own; empty while the paragraph may still go
+  // on past what is carried. Blanks hang past the edge and take no room.
+  std::optional<bool> FitsALine(std::size_t k, bool complete) {
+    int x = 0;
+    for (std::size_t j = k; j < carry.size(); ++j) {
+      if (j > k && MayBreakBefore(j)) return true;
+      if (IsBlank(carry[j].ch)) continue;
+      x += AdvanceAt(carry[j].ch, carry[j].font, x);
+      if (x > width) return false;
+    }
+    if (!complete) return std::nullopt;
+    return true;
+  }
+
+  // Breaks the carried characters the way the box's word wrap does: at the
+  // last place on the line where a line may end (MayBreakBefore). Blanks at
+  // a break stay on the line. A word that follows a double-byte character
+  // goes whole to the next line when it fits there; one wider than a line is
+  // cut where the line is full, as is a word with no place to break before
+  // it. Until the paragraph is `complete` its last line is kept back.
   void Wrap(const RtfParagraph& para, bool complete) {
     const auto& cs = carry;
     std::size_t start = 0;
     while (start < cs.size()) {
       int x = 0;
-      std::size_t breakAt = start;
       std::size_t i = start;
       for (; i < cs.size(); ++i) {
         const Char& c = cs[i];
         const int w = AdvanceAt(c.ch, c.font, x);
-        if (c.ch == QLatin1Char(' ') || c.ch == QLatin1Char('\t')) {
-          x += w;
-          breakAt = i + 1;
-          continue;
-        }
-        if (i > start && x + w > width) {
-          if (c.bytes == 2 || cs[i - 1].bytes == 2) {
-            breakAt = std::max(breakAt, i);
-            // Chinese line-breaking rules, as the box keeps them: a closing
-            // mark never starts a line and an opening mark never ends one.
-            while (breakAt > start + 1 &&
-                   (IsClosingMark(cs[breakAt].ch) || IsOpeningMark(cs[breakAt - 1].ch)))
-              --breakAt;
-          }
-          if (breakAt <= start) breakAt = i;
-          break;
-        }
+        if (!IsBlank(c.ch) && i > start && x + w > width) break;
         x += w;
       }
-      if (i >= cs.size()) {
-        if (!complete) break;
-        breakAt = cs.size();
+      std::size_t breakAt = cs.size();
+      if (i < cs.size()) {
+        // cs[i] does not fit on the line.
+        std::size_t k = i;
+        while (k > start && !MayBreakBefore(k)) --k;
+        breakAt = start;
+        if (k > start && IsBlank(cs[k - 1].ch)) {
+          breakAt = k;
+        } else if (k > start) {
+          const std::optional<bool> fits = FitsALine(k, complete);
+          if (!fits) break;  // the word's end is still to come
+          if (*fits) breakAt = k;
+        }
+        if (breakAt == start) {
+          // Cut inside the word where the line is full, still keeping
+          // closing marks off the line's start and opening marks off its end.
+          breakAt = i;
+          while (breakAt > start + 1 && (IsClosingMark(cs[breakAt].ch) || IsOpeningMark(cs[breakAt - 1].ch)))
+            --breakAt;
+        }
+      } else if (!complete) {
+        break;
       }
       Line line;
       line.chars.assign(cs.begin() + static_cast<std::ptrdiff_t>(start),

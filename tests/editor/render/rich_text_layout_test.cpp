@@ -285,6 +285,71 @@ TEST(RichTextLayoutTest, WrappingBreaksAtBlanksAndBetweenDoubleByteCharactersBut
   EXPECT_EQ(words[1], "cd");
 }
 
+// At 12 points a double-byte character is 16 pixels wide and a letter 8: a
+// 96-pixel line holds six of the one or twelve of the other.
+TEST(RichTextLayoutTest, AWordAfterADoubleByteCharacterMovesWholeAsAfterAParagraphBreak) {
+  RichTextLayout layout(96, 32);
+  const RtfDocument wrapped{{Para({TextRun("一二三四、Grutatext")})}};
+  const RtfDocument broken{{Para({TextRun("一二三四、")}), Para({TextRun("Grutatext")})}};
+  Pages a, b;
+  const RichTextLayoutResult ra = layout.Run(wrapped, a);
+  const RichTextLayoutResult rb = layout.Run(broken, b);
+  EXPECT_FALSE(ra.refused);
+  EXPECT_EQ(ra.lines, rb.lines);
+  ASSERT_EQ(a.pages.size(), b.pages.size());
+  for (std::size_t i = 0; i < a.pages.size(); ++i) EXPECT_TRUE(a.pages[i] == b.pages[i]) << "page " << i;
+
+  // The same when the word is split between pieces of the paragraph.
+  RtfParagraph head = Para({TextRun("一二三四、Gru")});
+  head.continues = true;
+  EXPECT_EQ(layout.LineTexts(RtfDocument{{head, Para({TextRun("tatext")})}}), layout.LineTexts(wrapped));
+}
+
+TEST(RichTextLayoutTest, WrappingKeepsWordsWholeAndMarksOffTheWrongEnds) {
+  const RtfColour blue{false, 0, 0, 255};
+  struct Case {
+    const char* what;
+    std::vector<RtfRun> runs;
+    std::vector<std::string> lines;  // UTF-8
+  };
+  const std::vector<Case> cases = {
+      {"a word after a double-byte character moves whole",
+       {TextRun("一二三四、Grutatext")},
+       {"一二三四、", "Grutatext"}},
+      {"it moves though a blank comes earlier on the line",
+       {TextRun("ab 一二三、Grutatext")},
+       {"ab 一二三、", "Grutatext"}},
+      {"a word wider than a line is cut where the line is full",
+       {TextRun("一二、Grutatextabcd")},
+       {"一二、Grutat", "extabcd"}},
+      {"a blank after the double-byte character stays on the line",
+       {TextRun("一二三 Grutatext")},
+       {"一二三 ", "Grutatext"}},
+      {"a closing mark goes with the word before it", {TextRun("一二三四五ab，")}, {"一二三四五", "ab，"}},
+      {"a closing mark after a word moving whole",
+       {TextRun("一二三四、Grutatext，")},
+       {"一二三四、", "Grutatext，"}},
+      {"an opening mark goes with the word after it",
+       {TextRun("一二三四五（Gruta）")},
+       {"一二三四五", "（Gruta）"}},
+      {"an opening mark before a double-byte character",
+       {TextRun("一二三四五（六）")},
+       {"一二三四五", "（六）"}},
+      {"a cut word keeps a closing mark off the next line's start",
+       {TextRun("Grutatextabc，")},
+       {"Grutatextab", "c，"}},
+      {"a word of several runs moves whole",
+       {TextRun("一二三四、"), TextRun("Gru", 12, blue), TextRun("tatext")},
+       {"一二三四、", "Grutatext"}},
+  };
+  RichTextLayout layout(96, 16);
+  for (const Case& c : cases) {
+    std::vector<std::string> lines;
+    for (const std::string& l : layout.LineTexts(RtfDocument{{Para(c.runs)}})) lines.push_back(GbkToUtf8(l));
+    EXPECT_EQ(lines, c.lines) << c.what;
+  }
+}
+
 TEST(RichTextLayoutTest, ADocumentWithoutLinesIsRefusedAsEmpty) {
   RichTextLayout layout(64, 16);
   Pages pages;
