@@ -701,13 +701,15 @@ void StageChange(const WorkFolder& folder, const ChangePlan& plan) {
   // A torn patch's undo file belongs to the old file under its old name: it
   // is applied before that file is moved, replaced or patched, and would
   // otherwise be applied at the next start to whatever then has the name.
+  std::set<std::string_view> patched;
+  for (const auto& s : plan.steps)
+    if (s.kind == IntentStep::Patch) patched.insert(s.name);
   for (const auto& name : plan.before) {
-    const bool untouched =
-        std::any_of(
-            plan.entries.begin(), plan.entries.end(),
-            [&](const auto& e) { return !e.content && e.name == name && e.file->filename() == name; }) &&
-        std::none_of(plan.steps.begin(), plan.steps.end(),
-                     [&](const auto& s) { return s.kind == IntentStep::Patch && s.name == name; });
+    const bool untouched = std::any_of(plan.entries.begin(), plan.entries.end(),
+                                       [&](const auto& e) {
+                                         return !e.content && e.name == name && e.file->filename() == name;
+                                       }) &&
+                           !patched.count(name);
     if (!untouched) ApplyLeftoverUndo(ResolvedLink(dir / name).value_or(dir / name), dir / name);
   }
 
