@@ -107,8 +107,20 @@ struct IntentStep {
 // with the files beside it keeps its pending change; else the whole path.
 std::string RecordedThrough(const std::filesystem::path& dir, const std::filesystem::path& link,
                             const std::filesystem::path& target);
-// The file a step's "T" line names.
+// The file a step's "T" line names, with every link along its path followed
+// (a folder on it replaced by a link to its new place leaves the same file).
 std::filesystem::path ThroughOf(const WorkFolder& folder, const IntentStep& step);
+
+// Where a step's hidden files live, the one rule for the change that stages
+// them, the steps that rename them and the start that keeps or drops them: a
+// W step stages in the folder itself (`own`: a new content, a moved file, a
+// moved link) unless its work file is a link that takes a new content in
+// place, and a link's new content is staged beside the file the link pointed
+// to when the change began (`beside`). Other steps stage nothing.
+struct StepStagedFiles {
+  std::optional<std::filesystem::path> own, beside;
+};
+StepStagedFiles StagedFilesOfStep(const WorkFolder& folder, const IntentStep& step);
 
 std::string IntentText(const std::vector<IntentStep>& steps);
 // The steps of an intent file; nullopt for a file that is not one.
@@ -120,7 +132,7 @@ std::optional<std::vector<IntentStep>> ParseIntent(const Bytes& data);
 void CheckIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps);
 // Makes every step, each safe to run again, and syncs what they changed.
 void ApplyIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps);
-// The staged files the steps put in place.
+// The staged files the steps put in place (StagedFilesOfStep of each).
 std::vector<std::filesystem::path> StagedFilesOf(const WorkFolder& folder,
                                                  const std::vector<IntentStep>& steps);
 // Removes the intent file of a change whose steps are all made. Errors name

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -72,19 +73,39 @@ IoError NotAsStaged(const fs::path& shown) {
   return IoError("无法完成对文件 " + shown.string() + " 的修改: 它的暂存文件不是程序写的", shown.string());
 }
 
+// Whether a link that ends at `resolved` still ends at the file a step
+// recorded as `through` (both with the links along them followed): the same
+// path, or the same name in the same folder reached another way (a second
+// mount of it). A file of the same identity elsewhere (a hard link) is not
+// the same: a rename over the recorded path would not reach it.
+bool SameLinkedFile(const std::optional<fs::path>& resolved, const fs::path& through) {
+  if (!resolved) return false;
+  if (*resolved == through) return true;
+  std::error_code ec;
+  return resolved->filename() == through.filename() &&
+         fs::equivalent(resolved->parent_path(), through.parent_path(), ec) && !ec;
+}
+
+// The names whose W step moves a linked work file (an "S" line): until that
+// step is made, the link is the staged one.
+std::set<std::string> MovedLinks(const std::vector<IntentStep>& steps) {
+  std::set<std::string> names;
+  for (const auto& s : steps)
+    if (s.kind == IntentStep::Write && s.linkText) names.insert(s.name);
+  return names;
+}
+
 // The file a step of a linked work file writes: the one its link pointed to
 // when the change began. The link is the staged one while a move of it is
 // still to be made. Throws IoError when the link points elsewhere now, or
 // the folder of that file is gone (a disk not there).
 fs::path LinkedFileOf(const WorkFolder& folder, const IntentStep& step,
-                      const std::vector<IntentStep>& steps) {
+                      const std::set<std::string>& movedLinks) {
   const fs::path target = folder.Dir() / step.name;
   const fs::path through = ThroughOf(folder, step);
   fs::path link = target;
-  for (const auto& s : steps)
-    if (s.kind == IntentStep::Write && s.linkText && s.name == step.name && Exists(StagedPathOf(target)))
-      link = StagedPathOf(target);
-  if (!IsLink(link) || ResolvedLink(link) != through)
+  if (movedLinks.count(step.name) && Exists(StagedPathOf(target))) link = StagedPathOf(target);
+  if (!IsLink(link) || !SameLinkedFile(ResolvedLink(link), through))
     throw IoError("文件 " + target.string() + " 已不是指向 " + through.string() + " 的链接", target.string());
   std::error_code ec;
   if (!fs::is_directory(through.parent_path(), ec))
@@ -94,28 +115,51 @@ fs::path LinkedFileOf(const WorkFolder& folder, const IntentStep& step,
   return through;
 }
 
-// The byte patches of a committed change, file by file: each file is synced
-// once its bytes are in, before the intent file may go. A file that is no
-// link is opened as one: a link put there since is not written through.
-void ApplyPatches(const WorkFolder& folder, const std::vector<IntentStep>& steps) {
-  std::vector<const IntentStep*> firsts;
-  for (const auto& s : steps)
-    if (s.kind == IntentStep::Patch &&
-        std::none_of(firsts.begin(), firsts.end(), [&](const IntentStep* f) { return f->name == s.name; }))
-      firsts.push_back(&s);
-  for (const IntentStep* first : firsts) {
-    const fs::path shown = folder.Dir() / first->name;
-    const fs::path path = first->through.empty() ? shown : LinkedFileOf(folder, *first, steps);
+// LinkedFileOf once for each work file and recorded file: an intent may
+// hold a patch step a byte, each naming the same link.
+class LinkedFiles {
+ public:
+  LinkedFiles(const WorkFolder& folder, const std::vector<IntentStep>& steps)
+      : folder_(folder), moved_(MovedLinks(steps)) {}
+  const fs::path& Of(const IntentStep& step) {
+    const auto key = std::make_pair(step.name, step.through);
+    auto it = found_.find(key);
+    if (it == found_.end()) it = found_.emplace(key, LinkedFileOf(folder_, step, moved_)).first;
+    return it->second;
+  }
+
+ private:
+  const WorkFolder& folder_;
+  std::set<std::string> moved_;
+  std::map<std::pair<std::string, std::string>, fs::path> found_;
+};
+
+// The byte patches of a committed change, file by file in the order the
+// steps first name them: each file is synced once its bytes are in, before
+// the intent file may go. A file that is no link is opened as one: a link
+// put there since is not written through.
+void ApplyPatches(const WorkFolder& folder, const std::vector<IntentStep>& steps, LinkedFiles& linked) {
+  std::vector<std::vector<const IntentStep*>> files;
+  std::map<std::string_view, std::size_t> fileOf;
+  for (const auto& s : steps) {
+    if (s.kind != IntentStep::Patch) continue;
+    const auto [it, added] = fileOf.emplace(s.name, files.size());
+    if (added) files.emplace_back();
+    files[it->second].push_back(&s);
+  }
+  for (const auto& patches : files) {
+    const IntentStep& first = *patches.front();
+    const fs::path shown = folder.Dir() / first.name;
+    const fs::path path = first.through.empty() ? shown : linked.Of(first);
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) throw IoError("无法打开文件 " + shown.string() + ": " + ErrnoText(errno), shown.string());
     try {
       struct stat st {};
       if (::fstat(fd, &st) != 0) throw IoError("无法打开文件 " + shown.string(), shown.string());
-      for (const auto& s : steps) {
-        if (s.kind != IntentStep::Patch || s.name != first->name) continue;
-        if (s.offset >= static_cast<std::uint64_t>(st.st_size))
+      for (const IntentStep* s : patches) {
+        if (s->offset >= static_cast<std::uint64_t>(st.st_size))
           throw IoError("文件 " + shown.string() + " 太短", shown.string());
-        WriteFdAt(fd, std::span<const std::uint8_t>(&s.value, 1), s.offset, shown);
+        WriteFdAt(fd, std::span<const std::uint8_t>(&s->value, 1), s->offset, shown);
         Step(WriteStep::Patched);
       }
       SyncFd(fd, shown);
@@ -141,7 +185,7 @@ void RenameOver(const fs::path& staged, const fs::path& target, const fs::path& 
 // already renamed is gone, an erased file is missing, a byte set is set
 // again to the same value. The folders of linked files it renamed in are
 // added to `renamedIn`.
-void ApplyIntentStep(const WorkFolder& folder, const IntentStep& step, const std::vector<IntentStep>& steps,
+void ApplyIntentStep(const WorkFolder& folder, const IntentStep& step, LinkedFiles& linked,
                      std::set<fs::path>& renamedIn) {
   const fs::path target = folder.Dir() / step.name;
   switch (step.kind) {
@@ -154,20 +198,17 @@ void ApplyIntentStep(const WorkFolder& folder, const IntentStep& step, const std
     case IntentStep::Patch: return;
     case IntentStep::Write: break;
   }
+  const StepStagedFiles staged = StagedFilesOfStep(folder, step);
   // The folder's own staged file: a content, a moved file, or a moved link.
-  // A linked work file's new content is staged beside the file it points
-  // to, and nothing in the folder takes the link's place.
-  if (step.linkText || step.through.empty()) {
-    const fs::path staged = StagedPathOf(target);
-    if (Exists(staged)) RenameOver(staged, target, target);
-  }
-  if (!step.through.empty()) {
-    const fs::path file = LinkedFileOf(folder, step, steps);
-    const fs::path staged = StagedPathOf(file);
-    if (Exists(staged)) {
+  if (staged.own && Exists(*staged.own)) RenameOver(*staged.own, target, target);
+  // A linked work file's new content, beside the file it points to: nothing
+  // in the folder takes the link's place.
+  if (staged.beside) {
+    const fs::path& file = linked.Of(step);
+    if (Exists(*staged.beside)) {
       std::error_code ec;
-      if (!fs::is_regular_file(fs::symlink_status(staged, ec))) throw NotAsStaged(target);
-      RenameOver(staged, file, target);
+      if (!fs::is_regular_file(fs::symlink_status(*staged.beside, ec))) throw NotAsStaged(target);
+      RenameOver(*staged.beside, file, target);
     }
     // Synced also when a run killed before its sync made the rename: the
     // intent file must not go before the rename is there for good.
@@ -190,11 +231,19 @@ std::string RecordedThrough(const fs::path& dir, const fs::path& link, const fs:
 }
 
 fs::path ThroughOf(const WorkFolder& folder, const IntentStep& step) {
-  const fs::path through(step.through);
-  if (through.is_absolute()) return through;
+  const fs::path through =
+      fs::path(step.through).is_absolute() ? fs::path(step.through) : folder.Dir() / step.through;
   std::error_code ec;
-  const fs::path resolved = fs::weakly_canonical(folder.Dir() / through, ec);
-  return ec ? folder.Dir() / through : resolved;
+  const fs::path resolved = fs::weakly_canonical(through, ec);
+  return ec ? through : resolved;
+}
+
+StepStagedFiles StagedFilesOfStep(const WorkFolder& folder, const IntentStep& step) {
+  StepStagedFiles staged;
+  if (step.kind != IntentStep::Write) return staged;
+  if (step.linkText || step.through.empty()) staged.own = StagedPathOf(folder.Dir() / step.name);
+  if (!step.through.empty()) staged.beside = StagedPathOf(ThroughOf(folder, step));
+  return staged;
 }
 
 std::string IntentText(const std::vector<IntentStep>& steps) {
@@ -264,29 +313,29 @@ std::optional<std::vector<IntentStep>> ParseIntent(const Bytes& data) {
 }
 
 void CheckIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps) {
+  LinkedFiles linked(folder, steps);
   std::error_code ec;
   for (const auto& s : steps) {
-    const fs::path target = folder.Dir() / s.name;
-    if (s.kind == IntentStep::Write && (s.linkText || s.through.empty())) {
-      // The writers stage plain files, and a link only as the copy of a
-      // linked work file they move, with the text the intent records.
-      const fs::path staged = StagedPathOf(target);
-      const auto status = fs::symlink_status(staged, ec);
+    // The writers stage plain files, and a link only as the copy of a
+    // linked work file they move, with the text the intent records.
+    if (const auto own = StagedFilesOfStep(folder, s).own) {
+      const auto status = fs::symlink_status(*own, ec);
       if (fs::exists(status)) {
         const bool asStaged =
-            s.linkText ? fs::is_symlink(status) && fs::read_symlink(staged, ec).string() == *s.linkText && !ec
+            s.linkText ? fs::is_symlink(status) && fs::read_symlink(*own, ec).string() == *s.linkText && !ec
                        : fs::is_regular_file(status);
-        if (!asStaged) throw NotAsStaged(target);
+        if (!asStaged) throw NotAsStaged(folder.Dir() / s.name);
       }
     }
-    if (!s.through.empty()) LinkedFileOf(folder, s, steps);
+    if (!s.through.empty()) linked.Of(s);
   }
 }
 
 void ApplyIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps) {
+  LinkedFiles linked(folder, steps);
   std::set<fs::path> renamedIn;
-  for (const auto& step : steps) ApplyIntentStep(folder, step, steps, renamedIn);
-  ApplyPatches(folder, steps);
+  for (const auto& step : steps) ApplyIntentStep(folder, step, linked, renamedIn);
+  ApplyPatches(folder, steps, linked);
   // The new contents of linked files must be in place for good before the
   // intent file goes, as the folder's own are (DropIntent).
   for (const auto& dir : renamedIn) SyncFolder(dir);
@@ -295,9 +344,9 @@ void ApplyIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps)
 std::vector<fs::path> StagedFilesOf(const WorkFolder& folder, const std::vector<IntentStep>& steps) {
   std::vector<fs::path> staged;
   for (const auto& s : steps) {
-    if (s.kind != IntentStep::Write) continue;
-    if (s.linkText || s.through.empty()) staged.push_back(StagedPathOf(folder.Dir() / s.name));
-    if (!s.through.empty()) staged.push_back(StagedPathOf(ThroughOf(folder, s)));
+    const StepStagedFiles files = StagedFilesOfStep(folder, s);
+    if (files.own) staged.push_back(*files.own);
+    if (files.beside) staged.push_back(*files.beside);
   }
   return staged;
 }
@@ -376,11 +425,93 @@ void StageLink(const std::string& text, const fs::path& staged, const fs::path& 
     throw IoError("无法移动文件 " + shown.string() + ": " + ErrnoText(errno), shown.string());
 }
 
-}  // namespace
+// The entries of the folder that a link's chain of links reaches, in the
+// order it reaches them (`home`: the folder with its links followed). The
+// link shows their bytes, so a change must not take them from under it.
+std::vector<std::string> FolderEntriesOnChain(const fs::path& home, const fs::path& link,
+                                              const std::set<std::string>& names) {
+  std::vector<std::string> reached;
+  std::error_code ec;
+  fs::path cur = link;
+  for (int hops = 0; hops < 40 && IsLink(cur); ++hops) {
+    const fs::path to = fs::read_symlink(cur, ec);
+    if (ec) break;
+    cur = to.is_absolute() ? to : cur.parent_path() / to;
+    const std::string name = cur.filename().string();
+    if (names.count(name) && fs::weakly_canonical(cur.parent_path(), ec) == home && !ec)
+      reached.push_back(name);
+  }
+  return reached;
+}
 
-void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<const FileMove> moves,
-                               std::span<const BytePatch> patches) const {
-  if (changes.empty() && moves.empty() && patches.empty()) return;
+// A link of the folder that reaches other entries of it (two signs showing
+// the same pages) stays right only while those entries stay where they are:
+// a change that moves or erases one would leave the link showing another
+// file or none (a link to itself); one that moves the link and writes
+// through it would give the other screen's file the bytes meant for the
+// link's own (a moved screen's address); and a new content of the file
+// written through two names at once would keep one write and lose the
+// other. Each is refused, naming the link and the file, before anything is
+// touched. A link erased alone, or moved with nothing written through it,
+// leaves every file's bytes as they were.
+void RefuseInnerLinkBreaks(const fs::path& dir, const std::map<std::string, std::vector<std::string>>& inner,
+                           const std::vector<PlannedEntry>& entries,
+                           const std::vector<IntentStep>& patchSteps) {
+  if (inner.empty()) return;
+  std::set<std::string> patched;
+  for (const auto& p : patchSteps) patched.insert(p.name);
+  const auto refuse = [&](const std::string& link, const std::string& file) {
+    throw IoError("无法修改文件 " + (dir / link).string() + ": 它是指向程序文件夹中另一文件 " +
+                      (dir / file).string() + " 的链接",
+                  (dir / link).string());
+  };
+  // Under its own name as the change leaves the folder: its own file, or a
+  // new content in its place.
+  const auto stays = [&](const std::string& name) {
+    return std::any_of(entries.begin(), entries.end(), [&](const PlannedEntry& e) {
+      return e.name == name && (!e.file || e.file->filename() == name);
+    });
+  };
+  for (const auto& [link, reached] : inner) {
+    for (const auto& name : reached)
+      if (!stays(name)) refuse(link, reached.back());
+    for (const auto& e : entries)
+      if (e.file && e.file->filename() == link && e.name != link && (e.content || patched.count(e.name)))
+        refuse(link, reached.back());
+  }
+  // The writes each file of the folder takes, by its name, with the names
+  // they go through and whether each is a new content.
+  std::map<std::string, std::vector<std::pair<std::string, bool>>> writes;
+  for (const auto& e : entries) {
+    if (!e.content && !patched.count(e.name)) continue;
+    const auto it = e.file ? inner.find(e.file->filename().string()) : inner.end();
+    writes[it == inner.end() ? e.name : it->second.back()].emplace_back(e.name, e.content != nullptr);
+  }
+  for (const auto& [file, through] : writes) {
+    if (through.size() < 2 ||
+        std::none_of(through.begin(), through.end(), [](const auto& w) { return w.second; }))
+      continue;
+    for (const auto& w : through)
+      if (inner.count(w.first)) refuse(w.first, file);
+  }
+}
+
+// A change of several files as planned: every refusal made and every step
+// known, nothing on disk touched.
+struct ChangePlan {
+  std::vector<PlannedEntry> entries;  // the folder as the change leaves it
+  std::vector<std::string> before;    // the folder's names before it
+  std::vector<IntentStep> steps;
+  // Each W step (its index in `steps`) with the entry it puts in place.
+  std::vector<std::pair<std::size_t, std::size_t>> staging;
+  fs::path intent, shown;  // the intent file, and the work file its errors name
+};
+
+// Plan: the folder as the change leaves it, built step by step as the change
+// is defined, the refusals, and the steps that get there. Touches nothing.
+ChangePlan PlanChange(const WorkFolder& folder, std::span<const FileChange> changes,
+                      std::span<const FileMove> moves, std::span<const BytePatch> patches) {
+  const fs::path& dir = folder.Dir();
   for (const auto& c : changes) CheckOwnName(c.name);
   for (const auto& m : moves) {
     CheckOwnName(m.from);
@@ -388,22 +519,30 @@ void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<co
   }
   for (const auto& p : patches) CheckOwnName(p.name);
 
-  // The folder as the change leaves it, built step by step as the change is
-  // defined; every refusal comes before anything on disk is touched.
-  std::vector<PlannedEntry> entries;
-  std::vector<std::string> before;
+  ChangePlan plan;
+  std::vector<PlannedEntry>& entries = plan.entries;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir_, ec)) {
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
     const std::string name = entry.path().filename().string();
     const bool link = IsLink(entry.path());
     std::error_code followed;
-    const bool folder = fs::is_directory(fs::symlink_status(entry.path(), followed)) ||
-                        (link && fs::is_directory(entry.path(), followed));
+    const bool isFolder = fs::is_directory(fs::symlink_status(entry.path(), followed)) ||
+                          (link && fs::is_directory(entry.path(), followed));
     const auto through = link ? ResolvedLink(entry.path()) : std::nullopt;
-    entries.push_back({name, entry.path(), nullptr, folder, through, link && !through});
-    before.push_back(name);
+    entries.push_back({name, entry.path(), nullptr, isFolder, through, link && !through});
+    plan.before.push_back(name);
   }
-  if (ec) throw IoError("无法读取文件夹 " + dir_.string() + ": " + ec.message(), dir_.string());
+  if (ec) throw IoError("无法读取文件夹 " + dir.string() + ": " + ec.message(), dir.string());
+  // The links that reach other entries of the folder, each with those.
+  std::map<std::string, std::vector<std::string>> inner;
+  {
+    const std::set<std::string> names(plan.before.begin(), plan.before.end());
+    const fs::path home = fs::weakly_canonical(dir, ec);
+    for (const auto& e : entries)
+      if (e.through)
+        if (auto reached = FolderEntriesOnChain(home, *e.file, names); !reached.empty())
+          inner.emplace(e.name, std::move(reached));
+  }
   const auto held = [](const PlannedEntry& e, const std::string& what) {
     if (e.folder) throw IoError(what + e.file->string() + ": 是文件夹", e.file->string());
   };
@@ -419,7 +558,7 @@ void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<co
   std::vector<std::optional<PlannedEntry>> linked(changes.size());
   for (std::size_t i = 0; i < changes.size(); ++i) {
     const FileChange& c = changes[i];
-    spellings.push_back(PathOf(c.name).filename().string());
+    spellings.push_back(folder.PathOf(c.name).filename().string());
     std::erase_if(entries, [&](const PlannedEntry& e) {
       if (!SameNameNoCase(e.name, c.name)) return false;
       if (e.folder)
@@ -432,7 +571,7 @@ void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<co
   for (const auto& m : moves) {
     const auto from = FindPlanned(entries, m.from);
     if (from == entries.end()) {
-      const auto path = (dir_ / m.from).string();
+      const auto path = (dir / m.from).string();
       throw IoError("文件 " + path + " 不存在", path);
     }
     held(*from, "无法移动文件 ");
@@ -441,7 +580,7 @@ void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<co
     // A move to no name drops that very file (a second spelling).
     if (m.to.empty()) continue;
     if (const auto to = FindPlanned(entries, m.to); to != entries.end()) {
-      const auto path = (dir_ / to->name).string();
+      const auto path = (dir / to->name).string();
       throw IoError("无法移动文件 " + moved.file->string() + ": " + path + " 已存在", path);
     }
     moved.name = m.to;
@@ -471,21 +610,22 @@ void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<co
   std::vector<IntentStep> patchSteps;
   for (const auto& p : patches) {
     const auto it = FindPlanned(entries, p.name);
-    const auto path = (dir_ / (it == entries.end() ? p.name : it->name)).string();
+    const auto path = (dir / (it == entries.end() ? p.name : it->name)).string();
     if (it == entries.end()) throw IoError("文件 " + path + " 不存在", path);
     writable(*it, "无法写文件 ");
     const std::uint64_t size = it->content ? it->content->data->size() : fs::file_size(*it->file, ec);
     if (ec || p.offset >= size) throw IoError("文件 " + path + " 太短", path);
     patchSteps.push_back({IntentStep::Patch, it->name, p.offset, p.value,
-                          it->through ? RecordedThrough(dir_, *it->file, *it->through) : std::string()});
+                          it->through ? RecordedThrough(dir, *it->file, *it->through) : std::string()});
   }
+  RefuseInnerLinkBreaks(dir, inner, entries, patchSteps);
 
   // The steps: every entry not already in place is staged and renamed over
   // its name (a linked file's content over the file its link points to),
   // then every file of the folder no entry keeps is erased.
-  std::vector<IntentStep> steps;
-  std::vector<const PlannedEntry*> toStage;
-  for (const auto& e : entries) {
+  std::vector<IntentStep>& steps = plan.steps;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const PlannedEntry& e = entries[i];
     const bool moved = e.file && e.file->filename() != e.name;
     if (!e.content && !moved) continue;
     IntentStep step{IntentStep::Write, e.name};
@@ -493,53 +633,84 @@ void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<co
       step.linkText = fs::read_symlink(*e.file, ec).string();
       if (ec) throw IoError("无法移动文件 " + e.file->string() + ": " + ec.message(), e.file->string());
     }
-    if (e.through && e.content) step.through = RecordedThrough(dir_, *e.file, *e.through);
+    if (e.through && e.content) step.through = RecordedThrough(dir, *e.file, *e.through);
+    plan.staging.emplace_back(steps.size(), i);
     steps.push_back(std::move(step));
-    toStage.push_back(&e);
   }
-  for (const auto& name : before)
+  for (const auto& name : plan.before)
     if (std::none_of(entries.begin(), entries.end(), [&](const auto& e) { return e.name == name; }))
       steps.push_back({IntentStep::EraseExact, name});
   steps.insert(steps.end(), patchSteps.begin(), patchSteps.end());
-  if (steps.empty()) return;
+  if (steps.empty()) return plan;
   // The intent file holds a step a line.
   for (const auto& s : steps)
     if (s.through.find('\n') != std::string::npos ||
         (s.linkText && s.linkText->find('\n') != std::string::npos))
-      throw IoError("无法保存文件 " + (dir_ / s.name).string() + ": 它的链接含有换行符",
-                    (dir_ / s.name).string());
+      throw IoError("无法保存文件 " + (dir / s.name).string() + ": 它的链接含有换行符",
+                    (dir / s.name).string());
 
   std::string first = !changes.empty() ? spellings.front()
                       : !moves.empty() ? moves.front().to
                                        : patchSteps.front().name;
   if (first.empty()) first = moves.front().from;
-  const fs::path intent = IntentPathOf(dir_ / first);
+  plan.shown = dir / first;
+  plan.intent = IntentPathOf(plan.shown);
   // A change an earlier start could not complete keeps its intent and
   // staged files for a later start: this one must not take their names,
   // which would lose it.
-  std::vector<std::pair<fs::path, fs::path>> hidden{{intent, dir_ / first}};
-  for (const PlannedEntry* e : toStage) {
-    const bool moved = e->file && e->file->filename() != e->name;
-    if (!e->content || !e->through || moved)
-      hidden.emplace_back(StagedPathOf(dir_ / e->name), dir_ / e->name);
-    if (e->content && e->through) hidden.emplace_back(StagedPathOf(*e->through), dir_ / e->name);
+  std::vector<std::pair<fs::path, fs::path>> hidden{{plan.intent, plan.shown}};
+  for (const auto& [step, entry] : plan.staging) {
+    const StepStagedFiles files = StagedFilesOfStep(folder, steps[step]);
+    for (const auto& path : {files.own, files.beside})
+      if (path) hidden.emplace_back(*path, dir / entries[entry].name);
   }
   for (const auto& [path, shown] : hidden)
     if (hidden_files::Exists(path))
       throw IoError("无法保存文件 " + shown.string() +
                         ": 它的一次中断的保存还未完成, 请按程序启动时的提示处理后重新启动程序",
                     shown.string());
+  return plan;
+}
 
+// Undoes the staging of a change that failed before it was made. The intent
+// file may be in place already (only the folder's sync after its rename
+// failed), and the next start would make its erase steps with or without
+// the staged files: they go only once it is gone for good. When it cannot
+// be removed, or its removal not synced, they stay, for the start to
+// complete the change, or to drop them when no intent is found.
+void AbandonStaged(const fs::path& dir, const fs::path& intent, const std::vector<fs::path>& staged) {
+  if (hidden_files::Exists(intent)) {
+    if (::unlink(intent.c_str()) != 0 && errno != ENOENT) return;
+    Step(WriteStep::IntentRemoved);
+    try {
+      SyncFolder(dir);
+    } catch (const std::exception&) {
+      return;
+    }
+  }
+  for (const auto& p : staged)
+    if (::unlink(p.c_str()) == 0) Step(WriteStep::Erased);
+}
+
+// Stage: every file that ends under a new name or with a new content under
+// its hidden staged name, then the intent file naming every step. Failing,
+// it leaves the old files and no intent.
+void StageChange(const WorkFolder& folder, const ChangePlan& plan) {
+  const fs::path& dir = folder.Dir();
+  std::error_code ec;
   // A torn patch's undo file belongs to the old file under its old name: it
   // is applied before that file is moved, replaced or patched, and would
   // otherwise be applied at the next start to whatever then has the name.
-  for (const auto& name : before) {
-    const bool untouched =
-        std::any_of(
-            entries.begin(), entries.end(),
-            [&](const auto& e) { return !e.content && e.name == name && e.file->filename() == name; }) &&
-        std::none_of(patchSteps.begin(), patchSteps.end(), [&](const auto& p) { return p.name == name; });
-    if (!untouched) ApplyLeftoverUndo(ResolvedLink(dir_ / name).value_or(dir_ / name), dir_ / name);
+  std::set<std::string_view> patched;
+  for (const auto& s : plan.steps)
+    if (s.kind == IntentStep::Patch) patched.insert(s.name);
+  for (const auto& name : plan.before) {
+    const bool untouched = std::any_of(plan.entries.begin(), plan.entries.end(),
+                                       [&](const auto& e) {
+                                         return !e.content && e.name == name && e.file->filename() == name;
+                                       }) &&
+                           !patched.count(name);
+    if (!untouched) ApplyLeftoverUndo(ResolvedLink(dir / name).value_or(dir / name), dir / name);
   }
 
   std::vector<fs::path> staged;
@@ -548,47 +719,59 @@ void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<co
     // content staged in it makes the links durable too.
     bool unsynced = false;
     for (const bool contents : {false, true}) {
-      for (const PlannedEntry* e : toStage) {
-        if ((e->content != nullptr) != contents) continue;
-        const fs::path target = dir_ / e->name;
-        if ((e->through || e->broken) && e->file->filename() != e->name) {
-          staged.push_back(StagedPathOf(target));
-          StageLink(fs::read_symlink(*e->file, ec).string(), staged.back(), target);
+      for (const auto& [step, entry] : plan.staging) {
+        const PlannedEntry& e = plan.entries[entry];
+        if ((e.content != nullptr) != contents) continue;
+        const fs::path target = dir / e.name;
+        const StepStagedFiles files = StagedFilesOfStep(folder, plan.steps[step]);
+        if (const auto& text = plan.steps[step].linkText) {
+          staged.push_back(*files.own);
+          StageLink(*text, staged.back(), target);
           unsynced = true;
         }
-        if (!e->content) {
-          if (e->through || e->broken) continue;
-          staged.push_back(StagedPathOf(target));
-          unsynced = StageExisting(*e->file, staged.back(), target);
-        } else if (e->through) {
-          if (!fs::is_directory(e->through->parent_path(), ec))
-            throw IoError("文件夹 " + e->through->parent_path().string() + " 不存在", target.string());
-          staged.push_back(StagedPathOf(*e->through));
-          WriteThroughTemp(staged.back(), *e->content->data, target);
+        if (!e.content) {
+          if (e.through || e.broken) continue;
+          staged.push_back(*files.own);
+          unsynced = StageExisting(*e.file, staged.back(), target);
+        } else if (files.beside) {
+          if (!fs::is_directory(files.beside->parent_path(), ec))
+            throw IoError("文件夹 " + files.beside->parent_path().string() + " 不存在", target.string());
+          staged.push_back(*files.beside);
+          WriteThroughTemp(staged.back(), *e.content->data, target);
         } else {
-          staged.push_back(StagedPathOf(target));
-          WriteThroughTemp(staged.back(), *e->content->data, target);
+          staged.push_back(*files.own);
+          WriteThroughTemp(staged.back(), *e.content->data, target);
           unsynced = false;
         }
       }
     }
     // A link a power cut loses while the intent file is kept would leave
     // its file erased under the old name and missing under the new one.
-    if (unsynced) SyncFolder(dir_);
-    CheckIntent(*this, steps);
-    const std::string text = IntentText(steps);
-    WriteThroughTemp(intent, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-                     dir_ / first);
+    if (unsynced) SyncFolder(dir);
+    CheckIntent(folder, plan.steps);
+    const std::string text = IntentText(plan.steps);
+    WriteThroughTemp(plan.intent, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                     plan.shown);
   } catch (...) {
-    // The intent file may be in place already (only the folder's sync after
-    // its rename failed): without its staged files it would still erase at
-    // the next start, so it goes too.
-    for (const auto& p : staged) ::unlink(p.c_str());
-    ::unlink(intent.c_str());
+    AbandonStaged(dir, plan.intent, staged);
     throw;
   }
-  // From here on the change is made: a step that fails leaves the intent
-  // file, so the next start completes it.
-  ApplyIntent(*this, steps);
-  DropIntent(intent, dir_ / first);
+}
+
+// Commit: from here on the change is made. A step that fails leaves the
+// intent file, so the next start completes it.
+void CommitChange(const WorkFolder& folder, const ChangePlan& plan) {
+  ApplyIntent(folder, plan.steps);
+  DropIntent(plan.intent, plan.shown);
+}
+
+}  // namespace
+
+void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<const FileMove> moves,
+                               std::span<const BytePatch> patches) const {
+  if (changes.empty() && moves.empty() && patches.empty()) return;
+  const ChangePlan plan = PlanChange(*this, changes, moves, patches);
+  if (plan.steps.empty()) return;
+  StageChange(*this, plan);
+  CommitChange(*this, plan);
 }

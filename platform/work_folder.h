@@ -159,8 +159,12 @@ class WorkFolder {
   // start); one after it is finished by FinishInterruptedWrites, and every
   // step is safe to run again. Throws IoError, changing nothing, when a
   // content cannot be staged, a move's source is missing or its target would
-  // still exist at its turn, a patch lies beyond its file's end, or a name is
-  // held by a folder; errors name the work file, never a hidden one.
+  // still exist at its turn, a patch lies beyond its file's end, a name is
+  // held by a folder, or a link of the folder that shows another file of it
+  // would be broken (that file moved or erased, the link moved while written
+  // through, the file written through two names, one a new content); errors
+  // name the work file, never a hidden one. A failure once the intent file
+  // is written removes it before the staged files.
   void WriteTogether(std::span<const FileChange> changes, std::span<const FileMove> moves = {},
                      std::span<const BytePatch> patches = {}) const;
 
