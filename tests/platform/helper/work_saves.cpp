@@ -1,6 +1,7 @@
 #include "work_saves.h"
 
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -331,24 +332,29 @@ void LeaveAsideFilesOfSavedChange(const WorkFolder& folder) {
 }
 
 // A linked kind: the kind it is made of, the files it keeps outside the
-// program folder, and the move the save makes of one of them.
+// program folder, and the moves the save makes of their links (to no name:
+// the link is erased).
 struct LinkedKind {
   std::string_view kind, of;
   std::vector<std::string> linked;
-  std::string movedFrom{}, movedTo{};
+  std::map<std::string, std::string> moved{};
 };
 
 const std::vector<LinkedKind>& LinkedKinds() {
   const std::string page1 = WorkFiles::PingImf(1), page2 = WorkFiles::PingImf(2),
-                    page3 = WorkFiles::PingImf(3);
-  // A removal moves screen 3's pages to screen 2 and patches them.
+                    page3 = WorkFiles::PingImf(3), light1 = WorkFiles::SetLight(1),
+                    light2 = WorkFiles::SetLight(2), light3 = WorkFiles::SetLight(3);
+  // A removal of screen 1 moves screen 3's pages to screen 2 and patches
+  // them, moves its brightness file there and renames its section, and
+  // erases screen 1's brightness link.
+  const std::map<std::string, std::string> removal{{page3, page2}, {light3, light2}, {light1, ""}};
   static const std::vector<LinkedKind> kinds{
       {"PairLinked", "Pair", {page1}},
       {"ImfPageLinked", "ImfPage", {page1}},
       {"ImportLinked", "Import", {kSysSetupName}},
-      {"RemoveLinked", "Remove", {kSysSetupName, page3}, page3, page2},
-      {"RemoveInDialogLinked", "RemoveInDialog", {kSysSetupName, page3}, page3, page2},
-      {"MovesTogetherLinked", "MovesTogether", {kSysSetupName, page3}, page3, page2}};
+      {"RemoveLinked", "Remove", {kSysSetupName, page3, light1, light3}, removal},
+      {"RemoveInDialogLinked", "RemoveInDialog", {kSysSetupName, page3, light1, light3}, removal},
+      {"MovesTogetherLinked", "MovesTogether", {kSysSetupName, page3}, {{page3, page2}}}};
   return kinds;
 }
 
@@ -381,8 +387,13 @@ void LinkOutside(const WorkFolder& folder, const std::string& name) {
 std::map<std::string, std::string> LinksOf(std::string_view kind, bool saved) {
   std::map<std::string, std::string> links;
   if (const LinkedKind* k = FindLinked(kind)) {
-    for (const auto& name : k->linked)
-      links[saved && name == k->movedFrom ? k->movedTo : name] = LinkText(name);
+    for (const auto& name : k->linked) {
+      const auto move = k->moved.find(name);
+      if (!saved || move == k->moved.end())
+        links[name] = LinkText(name);
+      else if (!move->second.empty())
+        links[move->second] = LinkText(name);
+    }
   }
   return links;
 }

@@ -25,8 +25,10 @@
 // kept in the folder "outside" beside the program folder, reached by
 // relative links ("../outside/<name>"), so that a copy of both folders side
 // by side keeps its links: PairLinked and ImfPageLinked (Ping1.imf linked),
-// ImportLinked (SysSetup), RemoveLinked and RemoveInDialogLinked (SysSetup
-// and Ping3.imf, which the removal moves to Ping2.imf and patches),
+// ImportLinked (SysSetup), RemoveLinked and RemoveInDialogLinked (SysSetup,
+// Ping3.imf, which the removal moves to Ping2.imf and patches, SetLight3.ini,
+// which it moves to SetLight2.ini with its section renamed, and
+// SetLight1.ini, whose link it erases),
 // MovesTogetherLinked (SysSetup and Ping3.imf, moved to Ping2.imf and
 // patched). The program folder must then be a folder of its own, since its
 // parent holds the outside folder.
