@@ -273,7 +273,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Temperature1", "SetLight1.ini"}},
         SaveKind{"Import", {"SysSetup", "SetPIng1", "ping1.lis", "Ping1.imf", "Title1.imf", "Title1.txt"}},
         SaveKind{"MovesTogether",
-                 {"SysSetup", "Ping2.imf", "Ping3.imf", "Ping4.imf", "SetLight3.ini", "SetLight4.ini"}},
+                 {"SysSetup", "Ping2.imf", "Ping3.imf", "Ping4.imf", "SetLight2.ini", "SetLight3.ini",
+                  "SetLight4.ini"}},
 
         SaveKind{"Remove", RemovalFiles()},
         SaveKind{.kind = "PairLinked",
