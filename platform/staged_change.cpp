@@ -561,6 +561,10 @@ ChangePlan PlanChange(const WorkFolder& folder, std::span<const FileChange> chan
     spellings.push_back(folder.PathOf(c.name).filename().string());
     std::erase_if(entries, [&](const PlannedEntry& e) {
       if (!SameNameNoCase(e.name, c.name)) return false;
+      // A file a move takes away keeps its bytes: the content is for what
+      // the moves leave under the name.
+      if (std::any_of(moves.begin(), moves.end(), [&](const FileMove& m) { return m.from == e.name; }))
+        return false;
       if (e.folder)
         throw IoError((c.data ? "无法替换文件 " : "无法删除文件 ") + e.file->string() + ": 是文件夹",
                       e.file->string());

@@ -142,7 +142,8 @@ class WorkFolder {
   // folder itself as one change, for files that are only valid as a set (a
   // page list and its pages, the files of the screens after a removal). The
   // folder ends as if, in this order, (1) every name of `changes` were erased
-  // (every spelling), (2) the moves were made in the order given (a later
+  // (every spelling), but a file a move names as its source, which moves
+  // instead, (2) the moves were made in the order given (a later
   // move may take a name an earlier one or (1) freed; a move to no name drops
   // its file), (3) the new contents were put in place (in the spelling the
   // file had), (4) the patches were made. A work file that is a link stays

@@ -111,13 +111,16 @@ void WriteLightSettings(const WorkFolder& folder, int screenIndex, const LightSe
   ini.Save(folder, name);
 }
 
-std::optional<std::string> LightFileMovedTo(const WorkFolder& folder, int fromIndex, int toIndex) {
-  const auto bytes = folder.ReadIfExists(WorkFiles::SetLight(ScreenNumber(fromIndex)));
+std::optional<std::string> LightFileMovedTo(const WorkFolder& folder, std::string_view name, int fromIndex,
+                                            int toIndex) {
+  const auto bytes = folder.ReadIfExists(name);
   if (!bytes) return std::nullopt;
-  IniFile ini =
-      IniFile::FromText(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  const std::string_view before(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  IniFile ini = IniFile::FromText(before);
   ini.RenameSection(std::to_string(fromIndex), std::to_string(toIndex));
-  return ini.Text();
+  std::string after = ini.Text();
+  if (after == before) return std::nullopt;
+  return after;
 }
 
 std::vector<std::string> KeepScheduleInOrder(std::array<LightGroup, 3>& groups, int changed) {

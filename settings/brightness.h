@@ -55,11 +55,13 @@ LightSettings ReadLightSettings(const WorkFolder& folder, int screenIndex);
 // Writes every key of the section, the other lines of the file kept.
 void WriteLightSettings(const WorkFolder& folder, int screenIndex, const LightSettings& settings);
 
-// SetLight<N>.ini of screen `fromIndex` as the screen reads it once it has
-// index `toIndex` (a screen in front of it was removed): its section takes
-// the new index, every other line is kept. Nullopt when the screen has no
-// such file; an unreadable one throws IoError.
-std::optional<std::string> LightFileMovedTo(const WorkFolder& folder, int fromIndex, int toIndex);
+// The SetLight<N>.ini `name` of screen `fromIndex` as the screen reads it
+// once it has index `toIndex` (a screen in front of it was removed): its
+// section takes the new index, every other line is kept. Nullopt when there
+// is no such file or it needs no change (it has no section of its index);
+// an unreadable one throws IoError.
+std::optional<std::string> LightFileMovedTo(const WorkFolder& folder, std::string_view name, int fromIndex,
+                                            int toIndex);
 
 // Keeps the checked groups' times from falling from group 1 to group 3 after
 // the user changed group `changed` (0..2): two comparisons with the other

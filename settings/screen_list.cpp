@@ -130,34 +130,15 @@ ScreenRemovalPlan PlanScreenRemoval(const WorkFolder& folder, int index, int cou
   ScreenRemovalPlan plan;
   const int removed = ScreenNumber(index);
   for (const NumberedFile& f : PerScreenFiles()) {
-    if (f.mark == ScreenMark::IndexSection) {
-      // Rewritten rather than moved: each number takes the next screen's
-      // settings under its own section, and the last number goes.
-      for (int n = removed; n <= count; ++n) {
-        const std::string name = WorkFiles::Numbered(f.prefix, n, f.ext);
-        std::optional<std::string> text;
-        std::string spelled = name;
-        if (n < count) {
-          // Index n is number n + 1.
-          text = LightFileMovedTo(folder, n, n - 1);
-          if (text)
-            spelled = Renumbered(folder.PathOf(WorkFiles::Numbered(f.prefix, n + 1, f.ext)), f, n + 1, n);
-        }
-        if (text)
-          plan.changes.push_back({spelled, Bytes(text->begin(), text->end())});
-        else if (!folder.AllSpellings(name).empty())
-          plan.changes.push_back({name, std::nullopt});
-      }
-      continue;
-    }
     const std::string name = WorkFiles::Numbered(f.prefix, removed, f.ext);
     if (!folder.AllSpellings(name).empty()) plan.changes.push_back({name, std::nullopt});
   }
   // Number by number upwards: each move takes a name the erase or the moves
-  // of the number below freed.
+  // of the number below freed. Every file moves as itself, a link as the
+  // link; what the move changes in it is set after the moves, under the new
+  // name, so it reaches the file the link points to and no other screen's.
   for (int n = removed + 1; n <= count; ++n) {
     for (const NumberedFile& f : PerScreenFiles()) {
-      if (f.mark == ScreenMark::IndexSection) continue;
       const std::string name = WorkFiles::Numbered(f.prefix, n, f.ext);
       const auto spellings = folder.AllSpellings(name);
       if (spellings.empty()) continue;
@@ -173,6 +154,10 @@ ScreenRemovalPlan PlanScreenRemoval(const WorkFolder& folder, int index, int cou
       // An empty file has no address.
       if (f.mark == ScreenMark::AddressByte && IsNonEmptyFile(kept))
         plan.patches.push_back({target, 0, static_cast<std::uint8_t>(n - 1)});
+      // Index n - 1 is number n.
+      if (f.mark == ScreenMark::IndexSection)
+        if (auto text = LightFileMovedTo(folder, kept.filename().string(), n - 1, n - 2))
+          plan.changes.push_back({target, Bytes(text->begin(), text->end())});
     }
   }
   return plan;

@@ -50,13 +50,15 @@ const std::vector<NumberedFile>& PerScreenFiles();
 
 // The files a removal of screen `index` of `count` changes, SysSetup aside,
 // as the steps of one WorkFolder::WriteTogether: the removed screen's files
-// erased; every later screen's files moved down one number, each keeping
-// the spelling its writer gave it; the address bytes of the moved files
-// patched to the new number; and the SetLight<N>.ini of the numbers
-// concerned rewritten (each takes the next screen's settings under its own
-// index) or erased. A file found in two spellings (a folder that tells case
-// apart) goes on in the one its writer's name finds; the others go (a move to
-// no name). Reading a file may throw IoError; nothing is changed here.
+// erased; every later screen's files moved down one number by one rule,
+// each keeping the spelling its writer gave it (a link moves as the link,
+// its file stays where it is); the address bytes of the moved files patched
+// to the new number, and the section of a moved SetLight<N>.ini renamed to
+// the new index, both after the moves, so they go through a moved link to
+// the file of the screen it belongs to. A file found in two spellings (a
+// folder that tells case apart) goes on in the one its writer's name finds;
+// the others go (a move to no name). Reading a file may throw IoError;
+// nothing is changed here.
 struct ScreenRemovalPlan {
   struct Change {
     std::string name;

@@ -56,8 +56,13 @@ std::string Outside(const std::string& name) {
 
 // The links of a linked removal: SysSetup stays linked, and screen 3's
 // linked pages become screen 2's.
-const Links kRemovalLinksBefore{{"SysSetup", Outside("SysSetup")}, {"Ping3.imf", Outside("Ping3.imf")}};
-const Links kRemovalLinksAfter{{"SysSetup", Outside("SysSetup")}, {"Ping2.imf", Outside("Ping3.imf")}};
+const Links kRemovalLinksBefore{{"SysSetup", Outside("SysSetup")},
+                                {"Ping3.imf", Outside("Ping3.imf")},
+                                {"SetLight1.ini", Outside("SetLight1.ini")},
+                                {"SetLight3.ini", Outside("SetLight3.ini")}};
+const Links kRemovalLinksAfter{{"SysSetup", Outside("SysSetup")},
+                               {"Ping2.imf", Outside("Ping3.imf")},
+                               {"SetLight2.ini", Outside("SetLight3.ini")}};
 
 // A removal of screen 1 of three: SysSetup, then each screen's files.
 constexpr int kRemovalFilesPerScreen = 5;
@@ -268,7 +273,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Temperature1", "SetLight1.ini"}},
         SaveKind{"Import", {"SysSetup", "SetPIng1", "ping1.lis", "Ping1.imf", "Title1.imf", "Title1.txt"}},
         SaveKind{"MovesTogether",
-                 {"SysSetup", "Ping2.imf", "Ping3.imf", "Ping4.imf", "SetLight3.ini", "SetLight4.ini"}},
+                 {"SysSetup", "Ping2.imf", "Ping3.imf", "Ping4.imf", "SetLight2.ini", "SetLight3.ini",
+                  "SetLight4.ini"}},
 
         SaveKind{"Remove", RemovalFiles()},
         SaveKind{.kind = "PairLinked",

@@ -120,15 +120,18 @@ TEST_F(ScreenListTest, RemovalIsPlannedAsOneChangeOfEveryNumberBehind) {
   std::vector<std::string> changes;
   for (const auto& c : plan.changes)
     changes.push_back(c.name + (c.data ? "=" + StringOf(*c.data) : " erased"));
-  EXPECT_EQ(changes, (std::vector<std::string>{
-                         "SetPIng1 erased", "Ping1.imf erased", "SetLight1.ini=[0]\r\niLightPosition=2\r\n",
-                         "SetLight2.ini=[1]\r\niLightPosition=3\r\n", "SetLight3.ini erased"}));
+  // A brightness file moves as the others do; its section takes the new
+  // index under the new name.
+  EXPECT_EQ(changes, (std::vector<std::string>{"SetPIng1 erased", "Ping1.imf erased",
+                                               "SetLight1.ini=[0]\r\niLightPosition=2\r\n",
+                                               "SetLight2.ini=[1]\r\niLightPosition=3\r\n"}));
   std::vector<std::string> moves;
   for (const auto& m : plan.moves) moves.push_back(m.from + ">" + m.to);
   EXPECT_EQ(moves,
             (std::vector<std::string>{"SetPIng2>SetPIng1", "Ping2.imf>Ping1.imf", "Ping2.LIS>Ping1.LIS",
-                                      "SetPIng3>SetPIng2", "Ping3.imf>Ping2.imf", "ping3.lis>ping2.lis",
-                                      "SetTime3>SetTime2", "TimeONOFF3>TimeONOFF2"}));
+                                      "SetLight2.ini>SetLight1.ini", "SetPIng3>SetPIng2",
+                                      "Ping3.imf>Ping2.imf", "ping3.lis>ping2.lis", "SetTime3>SetTime2",
+                                      "TimeONOFF3>TimeONOFF2", "SetLight3.ini>SetLight2.ini"}));
   std::vector<std::string> patches;
   for (const auto& p : plan.patches)
     patches.push_back(p.name + "@" + std::to_string(p.offset) + "=" + std::to_string(p.value));

@@ -1,6 +1,7 @@
 #include "work_saves.h"
 
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -124,12 +125,14 @@ void FourScreens(const WorkFolder& folder) {
   for (int n = 1; n <= 4; ++n) {
     Imf(static_cast<std::uint8_t>(0x10 * n), 512).Save(folder, WorkFiles::PingImf(n));
   }
+  folder.WriteWhole(WorkFiles::SetLight(3), std::string("[2]\r\nBright=3\r\n"));
   folder.WriteWhole(WorkFiles::SetLight(4), std::string("[3]\r\nBright=7\r\n"));
 }
 
 // The files of a removal of screen 2 of 4 changed as one change: its files
-// erased, the later screens' moved down one number, SysSetup rewritten and
-// a byte of a moved screen's record and of its pages set.
+// erased, the later screens' moved down one number, their brightness files
+// taking the new section under the new name, SysSetup rewritten and a byte
+// of a moved screen's record and of its pages set.
 void MoveScreensTogether(const WorkFolder& folder) {
   Bytes setup = folder.ReadAll(kSysSetupName);
   const auto record = [](std::size_t i) {
@@ -137,15 +140,18 @@ void MoveScreensTogether(const WorkFolder& folder) {
   };
   setup.erase(setup.begin() + record(1), setup.begin() + record(2));
   setup[0] = 2;
-  const std::string light = "[2]\r\nBright=7\r\n";
-  const std::vector<FileChange> changes{
-      {WorkFiles::PingImf(2), std::nullopt},
-      {kSysSetupName, std::span<const std::uint8_t>(setup)},
-      {WorkFiles::SetLight(4), std::nullopt},
-      {WorkFiles::SetLight(3),
-       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(light.data()), light.size())}};
+  const std::string light2 = "[1]\r\nBright=3\r\n", light3 = "[2]\r\nBright=7\r\n";
+  const auto bytes = [](const std::string& text) {
+    return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  };
+  const std::vector<FileChange> changes{{WorkFiles::PingImf(2), std::nullopt},
+                                        {kSysSetupName, std::span<const std::uint8_t>(setup)},
+                                        {WorkFiles::SetLight(2), bytes(light2)},
+                                        {WorkFiles::SetLight(3), bytes(light3)}};
   const std::vector<FileMove> moves{{WorkFiles::PingImf(3), WorkFiles::PingImf(2)},
-                                    {WorkFiles::PingImf(4), WorkFiles::PingImf(3)}};
+                                    {WorkFiles::SetLight(3), WorkFiles::SetLight(2)},
+                                    {WorkFiles::PingImf(4), WorkFiles::PingImf(3)},
+                                    {WorkFiles::SetLight(4), WorkFiles::SetLight(3)}};
   const std::vector<BytePatch> patches{
       {kSysSetupName, static_cast<std::uint64_t>(record(2)) + ScreenField::Brightness, 9},
       {WorkFiles::PingImf(2), 5 + 4 * kPages + 100, 0xEE}};
@@ -331,24 +337,33 @@ void LeaveAsideFilesOfSavedChange(const WorkFolder& folder) {
 }
 
 // A linked kind: the kind it is made of, the files it keeps outside the
-// program folder, and the move the save makes of one of them.
+// program folder, and the moves the save makes of their links (to no name:
+// the link is erased).
 struct LinkedKind {
   std::string_view kind, of;
   std::vector<std::string> linked;
-  std::string movedFrom{}, movedTo{};
+  std::map<std::string, std::string> moved{};
 };
 
 const std::vector<LinkedKind>& LinkedKinds() {
   const std::string page1 = WorkFiles::PingImf(1), page2 = WorkFiles::PingImf(2),
-                    page3 = WorkFiles::PingImf(3);
-  // A removal moves screen 3's pages to screen 2 and patches them.
+                    page3 = WorkFiles::PingImf(3), light1 = WorkFiles::SetLight(1),
+                    light2 = WorkFiles::SetLight(2), light3 = WorkFiles::SetLight(3),
+                    light4 = WorkFiles::SetLight(4);
+  // A removal of screen 1 moves screen 3's pages to screen 2 and patches
+  // them, moves its brightness file there and renames its section, and
+  // erases screen 1's brightness link.
+  const std::map<std::string, std::string> removal{{page3, page2}, {light3, light2}, {light1, ""}};
   static const std::vector<LinkedKind> kinds{
       {"PairLinked", "Pair", {page1}},
       {"ImfPageLinked", "ImfPage", {page1}},
       {"ImportLinked", "Import", {kSysSetupName}},
-      {"RemoveLinked", "Remove", {kSysSetupName, page3}, page3, page2},
-      {"RemoveInDialogLinked", "RemoveInDialog", {kSysSetupName, page3}, page3, page2},
-      {"MovesTogetherLinked", "MovesTogether", {kSysSetupName, page3}, page3, page2}};
+      {"RemoveLinked", "Remove", {kSysSetupName, page3, light1, light3}, removal},
+      {"RemoveInDialogLinked", "RemoveInDialog", {kSysSetupName, page3, light1, light3}, removal},
+      {"MovesTogetherLinked",
+       "MovesTogether",
+       {kSysSetupName, page3, light4},
+       {{page3, page2}, {light4, light3}}}};
   return kinds;
 }
 
@@ -381,8 +396,13 @@ void LinkOutside(const WorkFolder& folder, const std::string& name) {
 std::map<std::string, std::string> LinksOf(std::string_view kind, bool saved) {
   std::map<std::string, std::string> links;
   if (const LinkedKind* k = FindLinked(kind)) {
-    for (const auto& name : k->linked)
-      links[saved && name == k->movedFrom ? k->movedTo : name] = LinkText(name);
+    for (const auto& name : k->linked) {
+      const auto move = k->moved.find(name);
+      if (!saved || move == k->moved.end())
+        links[name] = LinkText(name);
+      else if (!move->second.empty())
+        links[move->second] = LinkText(name);
+    }
   }
   return links;
 }

@@ -25,11 +25,13 @@
 // kept in the folder "outside" beside the program folder, reached by
 // relative links ("../outside/<name>"), so that a copy of both folders side
 // by side keeps its links: PairLinked and ImfPageLinked (Ping1.imf linked),
-// ImportLinked (SysSetup), RemoveLinked and RemoveInDialogLinked (SysSetup
-// and Ping3.imf, which the removal moves to Ping2.imf and patches),
-// MovesTogetherLinked (SysSetup and Ping3.imf, moved to Ping2.imf and
-// patched). The program folder must then be a folder of its own, since its
-// parent holds the outside folder.
+// ImportLinked (SysSetup), RemoveLinked and RemoveInDialogLinked (SysSetup,
+// Ping3.imf, which the removal moves to Ping2.imf and patches, SetLight3.ini,
+// which it moves to SetLight2.ini with its section renamed, and
+// SetLight1.ini, whose link it erases),
+// MovesTogetherLinked (SysSetup, Ping3.imf, moved to Ping2.imf and
+// patched, and SetLight4.ini, moved to SetLight3.ini with a new content). The program folder must then be a
+// folder of its own, since its parent holds the outside folder.
 #include <map>
 #include <string>
 #include <string_view>
