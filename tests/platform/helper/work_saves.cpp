@@ -336,6 +336,8 @@ struct LinkedKind {
   std::string_view kind, of;
   std::vector<std::string> linked;
   std::string movedFrom{}, movedTo{};
+  // Where the linked files are kept, beside the program folder.
+  std::string outside = "outside";
 };
 
 const std::vector<LinkedKind>& LinkedKinds() {
@@ -344,6 +346,7 @@ const std::vector<LinkedKind>& LinkedKinds() {
   // A removal moves screen 3's pages to screen 2 and patches them.
   static const std::vector<LinkedKind> kinds{
       {"PairLinked", "Pair", {page1}},
+      {"PairOnDisk", "Pair", {page1}, {}, {}, "media/usb"},
       {"ImfPageLinked", "ImfPage", {page1}},
       {"ImportLinked", "Import", {kSysSetupName}},
       {"RemoveLinked", "Remove", {kSysSetupName, page3}, page3, page2},
@@ -358,22 +361,20 @@ const LinkedKind* FindLinked(std::string_view kind) {
   return nullptr;
 }
 
-constexpr const char* kOutsideFolder = "outside";
-
-std::string LinkText(const std::string& name) {
-  return (fs::path("..") / kOutsideFolder / name).string();
+std::string LinkText(const LinkedKind& k, const std::string& name) {
+  return (fs::path("..") / k.outside / name).string();
 }
 
-// Moves the file to the outside folder, beside the program folder, and
-// leaves a relative link to it under its name.
-void LinkOutside(const WorkFolder& folder, const std::string& name) {
+// Moves the file to the kind's outside folder, beside the program folder,
+// and leaves a relative link to it under its name.
+void LinkOutside(const WorkFolder& folder, const LinkedKind& k, const std::string& name) {
   const fs::path file = folder.PathOf(name);
   fs::path dir = folder.Dir();
   if (!dir.has_filename()) dir = dir.parent_path();
-  const fs::path outside = dir.parent_path() / kOutsideFolder;
+  const fs::path outside = dir.parent_path() / k.outside;
   fs::create_directories(outside);
   fs::rename(file, outside / file.filename());
-  fs::create_symlink(LinkText(file.filename().string()), file);
+  fs::create_symlink(LinkText(k, file.filename().string()), file);
 }
 
 }  // namespace
@@ -382,7 +383,7 @@ std::map<std::string, std::string> LinksOf(std::string_view kind, bool saved) {
   std::map<std::string, std::string> links;
   if (const LinkedKind* k = FindLinked(kind)) {
     for (const auto& name : k->linked)
-      links[saved && name == k->movedFrom ? k->movedTo : name] = LinkText(name);
+      links[saved && name == k->movedFrom ? k->movedTo : name] = LinkText(*k, name);
   }
   return links;
 }
@@ -390,7 +391,7 @@ std::map<std::string, std::string> LinksOf(std::string_view kind, bool saved) {
 void WriteFilesBeforeSave(std::string_view kind, const WorkFolder& folder) {
   if (const LinkedKind* k = FindLinked(kind)) {
     WriteFilesBeforeSave(k->of, folder);
-    for (const auto& name : k->linked) LinkOutside(folder, name);
+    for (const auto& name : k->linked) LinkOutside(folder, *k, name);
     return;
   }
   if (BaseOfAreaFiles(kind, folder)) return;

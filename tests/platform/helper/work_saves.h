@@ -28,8 +28,9 @@
 // ImportLinked (SysSetup), RemoveLinked and RemoveInDialogLinked (SysSetup
 // and Ping3.imf, which the removal moves to Ping2.imf and patches),
 // MovesTogetherLinked (SysSetup and Ping3.imf, moved to Ping2.imf and
-// patched). The program folder must then be a folder of its own, since its
-// parent holds the outside folder.
+// patched); PairOnDisk is PairLinked with Ping1.imf kept in "media/usb", a
+// folder standing for a disk mounted there. The program folder must then be
+// a folder of its own, since its parent holds the outside folder.
 #include <map>
 #include <string>
 #include <string_view>
