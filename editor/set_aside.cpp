@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "editor/work_files.h"
+#include "platform/bytes.h"
 #include "platform/io_error.h"
 #include "platform/work_folder.h"
 
@@ -237,9 +238,40 @@ void ResolveSetAsideFiles(const WorkFolder& folder) {
   SyncFolder(folder.Dir());
 }
 
-std::string FinishInterruptedChanges(const WorkFolder& folder) {
+namespace {
+
+// The number a program file's name carries first ("Ping12.imf": 12), or 0.
+int NumberIn(std::string_view name) {
+  const auto at = std::find_if(name.begin(), name.end(), IsDigit);
+  int n = 0;
+  for (auto it = at; it != name.end() && IsDigit(*it) && n < 1000; ++it) n = n * 10 + (*it - '0');
+  return n;
+}
+
+// The screen SysSetup stored as current, by its number; screen 1 when it
+// cannot be read.
+int StoredCurrentScreen(const WorkFolder& folder) {
+  try {
+    const auto head = folder.ReadHeadIfExists(kSysSetupName, kSysSetupHeaderSize);
+    if (!head || head->size() < kSysSetupHeaderSize) return 1;
+    const int last = GetU16LE(*head, 0), current = GetU16LE(*head, 2);
+    return current <= last && current < kScreenSlots ? ScreenNumber(current) : 1;
+  } catch (const IoError&) {
+    return 1;
+  }
+}
+
+}  // namespace
+
+std::string StartFindings::Text() const {
+  if (unfinished.empty() || stuck.empty()) return unfinished + stuck;
+  return unfinished + "\n\n" + stuck;
+}
+
+StartFindings FinishInterruptedChangesFound(const WorkFolder& folder) {
   const std::string subfolders[] = {WorkFiles::kDocumentsFolder, WorkFiles::kBmpUnitsFolder};
-  InterruptedWrites left;
+  StartFindings found;
+  InterruptedWrites& left = found.left;
   // Whatever cannot be put right is named, and the start goes on: the
   // window opens on what the folder holds.
   try {
@@ -257,19 +289,74 @@ std::string FinishInterruptedChanges(const WorkFolder& folder) {
   } catch (const std::exception& e) {
     left.unfinished.push_back(IoError(e.what()));
   }
-  std::string text;
   if (!left.unfinished.empty()) {
+    std::string& text = found.unfinished;
     text = "上次运行中断时有保存未能完成, 有关的文件暂时保持原样:";
     for (const auto& e : left.unfinished) text += "\n" + std::string(e.what());
-    text +=
-        "\n请检查这些文件: 它们所在的磁盘是否已满、只读或未接上, 链接是否仍指向原来的文件。"
-        "然后重新启动程序, 程序会在启动时把这些保存做完; 在此之前请不要修改这些文件, "
-        "否则所做的修改会被这些保存覆盖。";
+    text += "\n请检查这些文件: 它们所在的磁盘是否已满、只读或未接上, 链接是否仍指向原来的文件。";
+    if (found.AsksToGiveUp())
+      text +=
+          "\n选“否”则保留这些保存: 改正以上问题后重新启动程序, 程序会在启动时把它们做完; 在此之前请不要"
+          "修改这些文件, 否则所做的修改会被这些保存覆盖。"
+          "\n选“是”则放弃这些保存: 有关的文件保持现在的样子, 以后可以照常保存它们。"
+          "\n\n是否放弃这些未完成的保存？";
+    else
+      text +=
+          "然后重新启动程序, 程序会在启动时把这些保存做完; 在此之前请不要修改这些文件, "
+          "否则所做的修改会被这些保存覆盖。";
   }
   if (!left.stuck.empty()) {
-    if (!text.empty()) text += "\n\n";
-    text += "程序文件夹中有无法删除的残留文件, 请手工删除:";
-    for (const auto& path : left.stuck) text += "\n" + path.string();
+    found.stuck = "程序文件夹中有无法删除的残留文件, 请手工删除:";
+    for (const auto& path : left.stuck) found.stuck += "\n" + path.string();
+  }
+  return found;
+}
+
+std::string FinishInterruptedChanges(const WorkFolder& folder) {
+  return FinishInterruptedChangesFound(folder).Text();
+}
+
+std::string GiveUpInterruptedChanges(const WorkFolder& folder, const InterruptedWrites& left) {
+  std::vector<IoError> failed = folder.GiveUpInterruptedWrites(left);
+  // SysSetup stays as it is now: the files set aside for a change of it
+  // are settled by it, put back where it does not hold that change.
+  try {
+    ResolveSetAsideFiles(folder);
+  } catch (const IoError& e) {
+    failed.push_back(e);
+  }
+  if (failed.empty()) return {};
+  std::string text = "未能完全放弃上次运行中断时未完成的保存:";
+  for (const auto& e : failed) text += "\n" + std::string(e.what());
+  return text + "\n程序会在下次启动时再次询问。";
+}
+
+std::string MissingLinkedFiles(const WorkFolder& folder) {
+  const int current = StoredCurrentScreen(folder);
+  std::string text;
+  std::error_code ec;
+  std::vector<fs::path> links;
+  for (const auto& entry : fs::directory_iterator(folder.Dir(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!IsProgramFileName(name) || !fs::is_symlink(fs::symlink_status(entry.path(), ec))) continue;
+    const int number = NumberIn(name);
+    if (number == 0 || number == 1 || number == current) links.push_back(entry.path());
+  }
+  std::sort(links.begin(), links.end());
+  for (const auto& link : links) {
+    // The last of its links: the file a save would create.
+    fs::path file = link;
+    bool unread = false;
+    for (int hops = 0; hops < 40 && !unread && fs::is_symlink(fs::symlink_status(file, ec)); ++hops) {
+      std::error_code read;
+      const fs::path to = fs::read_symlink(file, read);
+      unread = static_cast<bool>(read);
+      file = to.is_absolute() ? to : file.parent_path() / to;
+    }
+    if (unread || fs::exists(fs::symlink_status(file, ec))) continue;
+    const std::string shown = file.lexically_normal().string();
+    text += (text.empty() ? "" : "\n") + ("文件 " + link.string() + " 是指向 " + shown + " 的链接, 但 " +
+                                          shown + " 不存在 (它所在的磁盘是否未接上?)");
   }
   return text;
 }

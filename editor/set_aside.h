@@ -16,8 +16,7 @@
 #include <vector>
 
 #include "editor/screen_table.h"
-
-class WorkFolder;
+#include "platform/work_folder.h"
 
 // Renames a file; throws on failure. Tests replace it to make an erase fail.
 using FileRenamer = std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)>;
@@ -76,11 +75,43 @@ void ResolveSetAsideFiles(const WorkFolder& folder);
 // clean-up acts only on the leftovers of these.
 bool IsProgramFileName(std::string_view name);
 
+// What a start could not put right, in the user's words.
+struct StartFindings {
+  // The saves it could not complete, whose files it keeps for the next
+  // start; when there is a change to give up (AsksToGiveUp), it ends with
+  // the question whether to give them up (是: GiveUpInterruptedChanges).
+  std::string unfinished;
+  // Leftovers of the folder it could not remove: told, nothing to answer.
+  std::string stuck;
+  // What a give-up removes.
+  InterruptedWrites left;
+
+  bool AsksToGiveUp() const { return !left.kept.empty(); }
+  // All of it as one text, empty when there is nothing.
+  std::string Text() const;
+};
+
 // Everything a start puts right before anything reads the folder: the
 // folder's interrupted writes (WorkFolder::FinishInterruptedWrites, for the
 // program's own names, the temporary files of "Documents" and "Bmp Units"
-// included), then the files set aside. Returns a message naming what it
-// could not put right, in the user's words (a save it could not complete,
-// whose files it keeps for the next start; a leftover it could not remove),
-// empty when there is nothing; the start goes on either way.
+// and of the texts their links point to included), then the files set
+// aside, unless a change kept for a later start may still replace SysSetup.
+// The start goes on either way.
+StartFindings FinishInterruptedChangesFound(const WorkFolder& folder);
+// The same, for a start that only tells what it found: the text, empty when
+// there is nothing.
 std::string FinishInterruptedChanges(const WorkFolder& folder);
+
+// The user gave up the saves the start kept (StartFindings::left): their
+// hidden files go, their files stay as they are now, and the files set
+// aside are settled by the SysSetup there is now. Returns what could not be
+// done, in the user's words; empty when all went.
+std::string GiveUpInterruptedChanges(const WorkFolder& folder, const InterruptedWrites& left);
+
+// The links among the files the window reads and writes as it opens
+// (SysSetup, Config.ini, DataFlyTo.ini, and the files of screen 1 and of
+// the screen SysSetup stored as current) whose file is missing, each named
+// with the file it points to; empty when there is none. A disk that is not
+// mounted leaves such links, and the window would write new files through
+// them into the empty mount point.
+std::string MissingLinkedFiles(const WorkFolder& folder);

@@ -75,10 +75,14 @@ void WriteThroughTemp(const std::filesystem::path& target, std::span<const std::
 // True when there was an undo file of `target` to remove.
 bool RemoveUndo(const std::filesystem::path& target);
 // Undoes the patch an undo file describes when its file is still the one
-// patched, and removes the undo file. Throws IoError naming `shown` (the
-// patched file when empty) when the file cannot be written; the undo file
-// then stays.
-void RollBack(const std::filesystem::path& undoPath, const std::filesystem::path& shown = {});
+// patched (for an undo file of the current format: the same file, not only
+// the same size), and removes the undo file. Throws IoError naming `shown`
+// (the patched file when empty) when the file cannot be written; the undo
+// file then stays. With `mayBeUsers` (beside a file outside the folder,
+// where a file so named may be the user's), a file that is no undo file of
+// the program's formats is left alone, not dropped.
+void RollBack(const std::filesystem::path& undoPath, const std::filesystem::path& shown = {},
+              bool mayBeUsers = false);
 // Applies an undo file left beside `target` before a save replaces or
 // patches it (see work_folder.cpp). Errors name `shown`.
 void ApplyLeftoverUndo(const std::filesystem::path& target, const std::filesystem::path& shown);

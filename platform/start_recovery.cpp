@@ -1,6 +1,35 @@
 // The start's recovery of what a killed run left in the program folder
 // (WorkFolder::FinishInterruptedWrites), and beside the files its links
-// point to.
+// point to. It runs in three steps: find the leftovers, decide for each what
+// to do, act.
+//
+// Where it looks, and which leftovers it takes for the program's:
+//  - the folder itself: the hidden files named for one of the program's
+//    names (`ours`), or for a file of the folder that one of its links
+//    points to;
+//  - each of `subfolders` (as named, never through a link): the temporary
+//    files of whole writes;
+//  - beside each file a link of the folder (with one of the program's names)
+//    or of a subfolder points to now: only plain files named exactly for
+//    that file (a change's staged file beside the file its intent records
+//    is the change's to finish or keep, never found this way). Outside the
+//    folder a file so named may be the user's, so the start deletes there
+//    only what the program's own links name (a temporary file of an ended
+//    writer, a staged file no kept change needs), applies only an undo file
+//    of the program's format made for that very file, leaves any other file
+//    so named alone, and never names anything there as a leftover it cannot
+//    remove.
+// How paths are compared:
+//  - names of the folder's files, in the intent file and in the leftovers'
+//    names: as written, spelling and all;
+//  - the files links point to and the files an intent records: after
+//    resolving them (every link followed, "." and ".." gone), so two paths
+//    that reach the same file are one;
+//  - an undo file and the file it undoes: by the file's identity (device and
+//    inode) and size; a first-format undo file, by size alone.
+// A change it cannot complete is kept whole: its intent file, and every
+// staged file it may still finish with (beside the file its link pointed to
+// when it began, and beside the file it points to now).
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,50 +56,162 @@ bool OfOwnFile(const Leftover& l, const WorkFolder::NameFilter& ours) {
   return l.kind == Leftover::Temp && inner && inner->kind != Leftover::Temp && OfOwnFile(*inner, ours);
 }
 
-// What the recovery found to put right, by kind.
-struct Found {
-  std::vector<fs::path> undos, intents, staged, dropped, stagedLinks;
-};
-
-// Sorts one leftover of the writers. Only plain files are theirs, but for
-// the staged link of a linked work file a change moved.
-void Sort(const fs::path& path, const Leftover& leftover, Found& found, std::vector<fs::path>& stuck) {
-  // A running writer (the other program saving into the same folder) keeps
-  // its temporary file.
-  const std::string file = path.filename().string();
-  if (leftover.kind == Leftover::Temp && !WriterEnded(file)) return;
+// A path with its folder resolved: the same file reached another way
+// compares equal, and a leftover that is itself a link stays that link.
+fs::path Resolved(const fs::path& path) {
   std::error_code ec;
-  const auto status = fs::symlink_status(path, ec);
-  if (fs::is_symlink(status)) {
-    if (leftover.kind == Leftover::Staged) found.stagedLinks.push_back(path);
-    return;
-  }
-  if (!fs::is_regular_file(status)) {
-    stuck.push_back(path);
-    return;
-  }
-  const auto size = fs::file_size(path, ec);
-  const bool tooLarge = (leftover.kind == Leftover::Undo && size > kMostUndoBytes) ||
-                        (leftover.kind == Leftover::Intent && size > kMostIntentBytes);
-  if (tooLarge || leftover.kind == Leftover::Temp)
-    found.dropped.push_back(path);
-  else if (leftover.kind == Leftover::Undo)
-    found.undos.push_back(path);
-  else if (leftover.kind == Leftover::Intent)
-    found.intents.push_back(path);
-  else
-    found.staged.push_back(path);
-}
-
-// The work file an intent file is named for.
-fs::path WorkFileOf(const fs::path& intent) {
-  const std::string name = intent.filename().string();
-  return intent.parent_path() / name.substr(1, name.size() - 1 - std::string_view(".intent").size());
+  const fs::path dir = fs::weakly_canonical(path.parent_path(), ec);
+  return ec ? path : dir / path.filename();
 }
 
 IoError AsIoError(const std::exception& e) {
   if (const auto* io = dynamic_cast<const IoError*>(&e)) return *io;
   return IoError(e.what());
+}
+
+// ---------------------------------------------------------------- find
+
+// One hidden file of the writers' kinds the start found.
+struct Found {
+  fs::path path;
+  Leftover leftover;
+  // Beside a linked file outside the folder: the user's files may be named
+  // like it.
+  bool outside = false;
+  // In the folder itself: what cannot be removed is named to the user.
+  bool told = true;
+};
+
+// The files the links in `dir` point to, split into those in `home` (by
+// name) and the others.
+void LinkedFiles(const fs::path& dir, const fs::path& home, const WorkFolder::NameFilter& ours,
+                 std::set<std::string>& here, std::set<fs::path>& elsewhere) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    const std::string file = entry.path().filename().string();
+    if (ParseLeftover(file) || (ours && !ours(file)) || !IsLink(entry.path())) continue;
+    const auto target = ResolvedLink(entry.path());
+    if (!target) continue;
+    if (target->parent_path() == home)
+      here.insert(target->filename().string());
+    else
+      elsewhere.insert(*target);
+  }
+}
+
+// The hidden files a killed run may have left: in the folder, in its
+// subfolders, and beside the files its links point to.
+std::vector<Found> FindLeftovers(const WorkFolder& folder, const WorkFolder::NameFilter& ours,
+                                 std::span<const std::string> subfolders) {
+  std::vector<Found> found;
+  std::error_code ec;
+  const fs::path home = fs::weakly_canonical(folder.Dir(), ec);
+  std::set<std::string> linkedHere;
+  std::set<fs::path> linkedElsewhere, linkedFromSubfolders;
+  LinkedFiles(folder.Dir(), home, ours, linkedHere, linkedElsewhere);
+  for (const auto& entry : fs::directory_iterator(folder.Dir(), ec)) {
+    const auto leftover = ParseLeftover(entry.path().filename().string());
+    // The folder's own intent files name only the program's files.
+    if (leftover && (OfOwnFile(*leftover, ours) ||
+                     (leftover->kind != Leftover::Intent && linkedHere.count(InnermostBase(*leftover)))))
+      found.push_back({entry.path(), *leftover});
+  }
+  for (const auto& sub : subfolders) {
+    const fs::path dir = folder.PathOf(sub);
+    if (!fs::is_directory(fs::symlink_status(dir, ec))) continue;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+      const auto leftover = ParseLeftover(entry.path().filename().string());
+      if (leftover && leftover->kind == Leftover::Temp) found.push_back({entry.path(), *leftover});
+    }
+    // The texts kept elsewhere through a link are saved whole beside the
+    // file the link points to.
+    std::set<std::string> unused;
+    LinkedFiles(dir, fs::weakly_canonical(dir, ec), {}, unused, linkedFromSubfolders);
+  }
+  const auto beside = [&](const fs::path& target, bool withStaged) {
+    std::error_code listed;
+    for (const auto& entry : fs::directory_iterator(target.parent_path(), listed)) {
+      const auto leftover = ParseLeftover(entry.path().filename().string());
+      // The program makes no intent file there.
+      if (!leftover || leftover->kind == Leftover::Intent || InnermostBase(*leftover) != target.filename())
+        continue;
+      if (leftover->kind == Leftover::Staged && !withStaged) continue;
+      found.push_back({entry.path(), *leftover, true, false});
+    }
+  };
+  for (const auto& target : linkedElsewhere) beside(target, true);
+  for (const auto& target : linkedFromSubfolders)
+    if (!linkedElsewhere.count(target)) beside(target, false);
+  // The same file found twice (a subfolder's link to a linked work file) is
+  // one leftover.
+  std::set<fs::path> seen;
+  std::erase_if(found, [&](const Found& f) { return !seen.insert(Resolved(f.path)).second; });
+  return found;
+}
+
+// ---------------------------------------------------------------- decide
+
+// What the start does with the leftovers it found.
+struct Plan {
+  std::vector<Found> undos;           // applied (or dropped) by RollBack
+  std::vector<fs::path> intents;      // completed, or kept whole
+  std::vector<fs::path> staged;       // removed unless a kept change needs them
+  std::vector<fs::path> stagedLinks;  // the same, when a folder link moved
+  std::vector<fs::path> dropped;      // removed
+  std::set<fs::path> untold;          // those not to be named when they stay
+};
+
+bool LooksTooLarge(const fs::path& path, const Leftover& l) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  return (l.kind == Leftover::Undo && size > kMostUndoBytes) ||
+         (l.kind == Leftover::Intent && size > kMostIntentBytes);
+}
+
+Plan Decide(const std::vector<Found>& found, InterruptedWrites& result) {
+  Plan plan;
+  for (const auto& f : found) {
+    // A running writer (the other program saving into the same folder)
+    // keeps its temporary file.
+    if (f.leftover.kind == Leftover::Temp && !WriterEnded(f.path.filename().string())) continue;
+    std::error_code ec;
+    const auto status = fs::symlink_status(f.path, ec);
+    // Only plain files are the writers', but for the staged link of a
+    // linked work file a change moved, which lies in the folder.
+    if (fs::is_symlink(status)) {
+      if (f.leftover.kind == Leftover::Staged && !f.outside) plan.stagedLinks.push_back(f.path);
+      continue;
+    }
+    if (!fs::is_regular_file(status)) {
+      if (f.told) result.stuck.push_back(f.path);
+      continue;
+    }
+    if (!f.told) plan.untold.insert(f.path);
+    if (f.leftover.kind == Leftover::Undo && !f.outside && LooksTooLarge(f.path, f.leftover)) {
+      plan.dropped.push_back(f.path);
+      continue;
+    }
+    switch (f.leftover.kind) {
+      case Leftover::Undo: plan.undos.push_back(f); break;
+      case Leftover::Intent:
+        if (LooksTooLarge(f.path, f.leftover))
+          plan.dropped.push_back(f.path);
+        else
+          plan.intents.push_back(f.path);
+        break;
+      case Leftover::Staged: plan.staged.push_back(f.path); break;
+      case Leftover::Temp: plan.dropped.push_back(f.path); break;
+    }
+  }
+  return plan;
+}
+
+// ---------------------------------------------------------------- act
+
+// The work file an intent file is named for.
+fs::path WorkFileOf(const fs::path& intent) {
+  const std::string name = intent.filename().string();
+  return intent.parent_path() / name.substr(1, name.size() - 1 - std::string_view(".intent").size());
 }
 
 // The texts of the folder's work files that are links.
@@ -87,56 +228,76 @@ std::set<std::string> LinkTexts(const fs::path& dir, const WorkFolder::NameFilte
   return texts;
 }
 
-}  // namespace
+// Every staged file a kept change may still finish with: those its steps
+// name (beside the file each link pointed to when it began), and beside the
+// file each link points to now, where the user may have moved that file's
+// disk; a later start completes the change from either once the link is
+// put back.
+std::vector<fs::path> StagedOfKept(const WorkFolder& folder, const std::vector<IntentStep>& steps) {
+  std::vector<fs::path> staged = StagedFilesOf(folder, steps);
+  for (const auto& s : steps) {
+    if (s.through.empty()) continue;
+    const fs::path target = folder.Dir() / s.name;
+    const fs::path link = s.linkText && IsLink(StagedPathOf(target)) ? StagedPathOf(target) : target;
+    if (!IsLink(link)) continue;
+    if (const auto now = ResolvedLink(link)) staged.push_back(StagedPathOf(*now));
+  }
+  std::set<fs::path> seen;
+  std::erase_if(staged, [&](const fs::path& p) { return !seen.insert(Resolved(p)).second; });
+  return staged;
+}
 
-InterruptedWrites WorkFolder::FinishInterruptedWrites(const NameFilter& ours,
-                                                      std::span<const std::string> subfolders) const {
-  InterruptedWrites result;
-  Found found;
-  std::error_code ec;
-  // A linked work file's saves leave their files beside the file it points
-  // to: its undo, staged and temporary files, named for that file, which
-  // may also lie in the folder itself under a name of the user's.
-  const fs::path home = fs::weakly_canonical(dir_, ec);
-  std::set<fs::path> targets;
-  std::set<std::string> targetsHere;
-  for (const auto& entry : fs::directory_iterator(dir_, ec)) {
-    const std::string file = entry.path().filename().string();
-    if (ParseLeftover(file) || (ours && !ours(file)) || !IsLink(entry.path())) continue;
-    const auto target = ResolvedLink(entry.path());
-    if (!target) continue;
-    if (target->parent_path() == home)
-      targetsHere.insert(target->filename().string());
-    else
-      targets.insert(*target);
-  }
-  for (const auto& entry : fs::directory_iterator(dir_, ec)) {
-    const auto leftover = ParseLeftover(entry.path().filename().string());
-    if (leftover && (OfOwnFile(*leftover, ours) ||
-                     (leftover->kind != Leftover::Intent && targetsHere.count(InnermostBase(*leftover)))))
-      Sort(entry.path(), *leftover, found, result.stuck);
-  }
-  for (const auto& target : targets) {
-    std::error_code listed;
-    for (const auto& entry : fs::directory_iterator(target.parent_path(), listed)) {
-      const auto leftover = ParseLeftover(entry.path().filename().string());
-      // The program makes no intent file and no link there.
-      if (leftover && leftover->kind != Leftover::Intent && InnermostBase(*leftover) == target.filename() &&
-          !IsLink(entry.path()))
-        Sort(entry.path(), *leftover, found, result.stuck);
+// Completes each change whose intent file is there, then drops its intent
+// file. A file that is no intent file is dropped, and its change with it;
+// so is one with a step naming a file that is not the program's: it erases
+// and moves nothing. A change that cannot be completed is kept whole for a
+// later start; the staged files it keeps are added to `keep`. False when an
+// intent file could not even be read: no staged file may go then.
+bool CompleteChanges(const WorkFolder& folder, const WorkFolder::NameFilter& ours,
+                     const std::vector<fs::path>& intents, std::set<fs::path>& keep,
+                     InterruptedWrites& result) {
+  bool known = true;
+  for (const auto& intent : intents) {
+    std::optional<std::vector<IntentStep>> steps;
+    try {
+      const auto data = folder.ReadIfExists(intent.filename().string());
+      if (data) steps = ParseIntent(*data);
+      if (steps &&
+          std::any_of(steps->begin(), steps->end(), [&](const auto& s) { return ours && !ours(s.name); }))
+        steps.reset();
+      if (steps) {
+        CheckIntent(folder, *steps);
+        ApplyIntent(folder, *steps);
+      }
+      DropIntent(intent, WorkFileOf(intent));
+    } catch (const std::exception& e) {
+      result.unfinished.push_back(AsIoError(e));
+      if (!steps) {
+        known = false;
+        continue;
+      }
+      InterruptedWrites::Kept kept{intent, StagedOfKept(folder, *steps)};
+      for (const auto& p : kept.staged) keep.insert(Resolved(p));
+      for (const auto& s : *steps) result.pending.push_back(s.name);
+      result.kept.push_back(std::move(kept));
     }
   }
+  return known;
+}
 
+void Act(const WorkFolder& folder, const WorkFolder::NameFilter& ours, Plan& plan,
+         InterruptedWrites& result) {
   // What cannot be put right now stays as it is for the next start, and the
   // rest goes on: one file the start cannot write must not keep the program
   // from every later start.
   std::set<fs::path> undoFolders;
-  for (const auto& undo : found.undos) {
+  for (const auto& undo : plan.undos) {
     try {
-      RollBack(undo);
-      undoFolders.insert(undo.parent_path());
+      RollBack(undo.path, {}, undo.outside);
+      undoFolders.insert(undo.path.parent_path());
     } catch (const std::exception& e) {
       result.unfinished.push_back(AsIoError(e));
+      result.kept.push_back({undo.path, {}});
     }
   }
   // An undo file a power cut brought back would be applied at the next
@@ -149,68 +310,74 @@ InterruptedWrites WorkFolder::FinishInterruptedWrites(const NameFilter& ours,
       result.unfinished.push_back(AsIoError(e));
     }
   }
-  // A change whose intent file exists is completed, then its intent file
-  // goes. A file that is no intent file is dropped, and its change with it;
-  // so is one with a step naming a file that is not the program's: it
-  // erases and moves nothing. A change that cannot be completed keeps its
-  // intent and staged files for a later start.
-  std::set<fs::path> kept;
-  bool keepAllStaged = false;
-  for (const auto& intent : found.intents) {
-    std::optional<std::vector<IntentStep>> steps;
-    try {
-      const auto data = ReadIfExists(intent.filename().string());
-      if (data) steps = ParseIntent(*data);
-      if (steps &&
-          std::any_of(steps->begin(), steps->end(), [&](const auto& s) { return ours && !ours(s.name); }))
-        steps.reset();
-      if (steps) {
-        CheckIntent(*this, *steps);
-        ApplyIntent(*this, *steps);
-      }
-      DropIntent(intent, WorkFileOf(intent));
-    } catch (const std::exception& e) {
-      result.unfinished.push_back(AsIoError(e));
-      if (steps) {
-        for (const auto& p : StagedFilesOf(*this, *steps)) kept.insert(p);
-        for (const auto& s : *steps) result.pending.push_back(s.name);
-      } else {
-        keepAllStaged = true;
-      }
-    }
-  }
+  std::set<fs::path> keep;
   // What is still staged belongs to a change killed before its intent file
   // was written: the old files stand. A staged link goes when it is the copy
   // of a link the folder holds; any other link is not the program's.
-  if (!keepAllStaged) {
-    const auto texts = LinkTexts(dir_, ours);
-    for (const auto& link : found.stagedLinks) {
+  if (CompleteChanges(folder, ours, plan.intents, keep, result)) {
+    const auto texts = LinkTexts(folder.Dir(), ours);
+    for (const auto& link : plan.stagedLinks) {
       std::error_code read;
       const fs::path text = fs::read_symlink(link, read);
-      if (!read && texts.count(text.string()) && !kept.count(link)) found.dropped.push_back(link);
+      if (!read && texts.count(text.string()) && !keep.count(Resolved(link))) plan.dropped.push_back(link);
     }
-    for (const auto& path : found.staged)
-      if (!kept.count(path)) found.dropped.push_back(path);
+    for (const auto& path : plan.staged)
+      if (!keep.count(Resolved(path))) plan.dropped.push_back(path);
   }
   // The removals below need no sync of the folder: a staged or temporary
   // file a power cut brings back is removed again at the next start, and a
   // later change stages its own files (renaming over any such name) and
   // syncs the folder before its intent file names them.
-  for (const auto& path : found.dropped)
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) result.stuck.push_back(path);
-  // The whole writes into the program's own folders leave their temporary
-  // files there.
-  for (const auto& sub : subfolders) {
-    const fs::path dir = PathOf(sub);
-    if (!fs::is_directory(fs::symlink_status(dir, ec))) continue;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-      const std::string file = entry.path().filename().string();
-      const auto leftover = ParseLeftover(file);
-      if (!leftover || leftover->kind != Leftover::Temp || !WriterEnded(file) ||
-          !fs::is_regular_file(fs::symlink_status(entry.path(), ec)))
-        continue;
-      if (::unlink(entry.path().c_str()) != 0) result.stuck.push_back(entry.path());
-    }
-  }
+  for (const auto& path : plan.dropped)
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT && !plan.untold.count(path))
+      result.stuck.push_back(path);
+}
+
+}  // namespace
+
+InterruptedWrites WorkFolder::FinishInterruptedWrites(const NameFilter& ours,
+                                                      std::span<const std::string> subfolders) const {
+  InterruptedWrites result;
+  const auto found = FindLeftovers(*this, ours, subfolders);
+  Plan plan = Decide(found, result);
+  Act(*this, ours, plan, result);
   return result;
+}
+
+std::vector<IoError> WorkFolder::GiveUpInterruptedWrites(const InterruptedWrites& kept) const {
+  std::vector<IoError> failed;
+  std::error_code ec;
+  const fs::path home = fs::weakly_canonical(dir_, ec);
+  const auto remove = [&](const fs::path& path) {
+    const auto status = fs::symlink_status(path, ec);
+    // Only what the program makes: plain files, and the staged copy of a
+    // linked work file in the folder itself.
+    const bool ours =
+        fs::is_regular_file(status) || (fs::is_symlink(status) && Resolved(path).parent_path() == home);
+    if (!ours) return false;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      failed.emplace_back("无法删除文件 " + path.string() + ": " + ErrnoText(errno), path.string());
+      return false;
+    }
+    return true;
+  };
+  const auto sync = [&](const fs::path& dir) {
+    try {
+      SyncFolder(dir);
+    } catch (const IoError& e) {
+      failed.push_back(e);
+    }
+  };
+  for (const auto& change : kept.kept) {
+    // The intent file goes for good before its staged files: a start that
+    // found it without them would erase what it names and put nothing in
+    // its place.
+    if (!remove(change.record) && fs::exists(fs::symlink_status(change.record, ec))) continue;
+    sync(change.record.parent_path());
+    std::set<fs::path> dirs;
+    for (const auto& staged : change.staged)
+      if (remove(staged)) dirs.insert(staged.parent_path());
+    for (const auto& dir : dirs) sync(dir);
+  }
+  return failed;
 }

@@ -92,9 +92,12 @@ bool SyncFolderUnlessUnsupported(const fs::path& dir) {
 }
 
 // The undo file of a patch: magic, offset, the file's size before the patch,
-// the length, then the bytes the patch replaces (integers little-endian).
-constexpr std::uint8_t kUndoMagic[8] = {'T', 'V', 'U', 'N', 'D', 'O', '1', '\n'};
-constexpr std::size_t kUndoHeadSize = 32;
+// the length, the file's device and inode numbers, then the bytes the patch
+// replaces (integers little-endian). The first format had no device and
+// inode; its files, which an earlier version may have left, are still read.
+constexpr std::uint8_t kUndoMagic[8] = {'T', 'V', 'U', 'N', 'D', 'O', '2', '\n'};
+constexpr std::uint8_t kUndoMagicBySize[8] = {'T', 'V', 'U', 'N', 'D', 'O', '1', '\n'};
+constexpr std::size_t kUndoHeadSize = 48, kUndoHeadSizeBySize = 32;
 constexpr std::string_view kUndoSuffix = ".undo";
 constexpr std::string_view kTempInfix = ".tmp";
 constexpr std::string_view kStagedSuffix = ".staged";
@@ -269,19 +272,62 @@ void WriteThroughTemp(const fs::path& target, std::span<const std::uint8_t> data
   Step(WriteStep::FolderSynced);
 }
 
+namespace {
+
+// What an undo file says, once its head is checked.
+struct UndoRecord {
+  std::uint64_t offset = 0, size = 0;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> identity;  // device, inode
+  std::span<const std::uint8_t> old;
+};
+
+std::optional<UndoRecord> ParseUndo(const Bytes& undo) {
+  const auto starts = [&](const std::uint8_t(&magic)[8]) {
+    return undo.size() >= 8 && std::equal(std::begin(magic), std::end(magic), undo.begin());
+  };
+  const bool withIdentity = starts(kUndoMagic);
+  if (!withIdentity && !starts(kUndoMagicBySize)) return std::nullopt;
+  const std::size_t head = withIdentity ? kUndoHeadSize : kUndoHeadSizeBySize;
+  if (undo.size() < head) return std::nullopt;
+  UndoRecord r{GetU64LE(undo, 8), GetU64LE(undo, 16), std::nullopt, {}};
+  if (GetU64LE(undo, 24) != undo.size() - head || r.offset > r.size || r.size - r.offset < undo.size() - head)
+    return std::nullopt;
+  if (withIdentity) r.identity = std::pair(GetU64LE(undo, 32), GetU64LE(undo, 40));
+  r.old = std::span<const std::uint8_t>(undo).subspan(head);
+  return r;
+}
+
+// Whether the open file is the one the undo file was made for. By identity
+// when the undo file records it: another file of the same size put in its
+// place is not undone. The device number may differ from the recorded one
+// after a restart (a removable disk gets the next free number); the undo
+// file lies beside its file, so the file must then be on the undo file's
+// own file system. A first-format undo file has only the size to go by.
+bool MadeFor(const UndoRecord& r, const struct stat& file, const fs::path& undoPath) {
+  if (static_cast<std::uint64_t>(file.st_size) != r.size) return false;
+  if (!r.identity) return true;
+  if (static_cast<std::uint64_t>(file.st_ino) != r.identity->second) return false;
+  if (static_cast<std::uint64_t>(file.st_dev) == r.identity->first) return true;
+  struct stat undo {};
+  return ::lstat(undoPath.c_str(), &undo) == 0 && undo.st_dev == file.st_dev;
+}
+
+}  // namespace
+
 // Undoes the patch an undo file describes, when its file is still the one
-// patched (same size); an undo file of a file since replaced or removed is
-// only dropped.
-void RollBack(const fs::path& undoPath, const fs::path& shownAs) {
+// patched (MadeFor); an undo file of a file since replaced or removed is only
+// dropped.
+void RollBack(const fs::path& undoPath, const fs::path& shownAs, bool mayBeUsers) {
   const std::string file = undoPath.filename().string();
   const fs::path target = undoPath.parent_path() / file.substr(1, file.size() - 1 - kUndoSuffix.size());
   const fs::path shown = shownAs.empty() ? target : shownAs;
   std::error_code ec;
   const auto status = fs::symlink_status(undoPath, ec);
+  const bool plain = fs::is_regular_file(status) && fs::file_size(undoPath, ec) <= kMostUndoBytes;
   // The program writes undo files as plain files and small: anything else
-  // is dropped unread.
-  if (!fs::is_regular_file(status) || fs::file_size(undoPath, ec) > kMostUndoBytes) {
-    ::unlink(undoPath.c_str());
+  // is dropped unread, or left alone where it may be the user's.
+  if (!plain) {
+    if (!mayBeUsers) ::unlink(undoPath.c_str());
     return;
   }
   std::optional<Bytes> undo;
@@ -290,25 +336,22 @@ void RollBack(const fs::path& undoPath, const fs::path& shownAs) {
   } catch (const IoError& e) {
     throw IoError("无法恢复文件 " + shown.string() + " 被中断的修改: " + e.what(), shown.string());
   }
-  const bool wellFormed = undo && undo->size() >= kUndoHeadSize &&
-                          std::equal(std::begin(kUndoMagic), std::end(kUndoMagic), undo->begin()) &&
-                          GetU64LE(*undo, 24) == undo->size() - kUndoHeadSize &&
-                          GetU64LE(*undo, 8) <= GetU64LE(*undo, 16) &&
-                          GetU64LE(*undo, 16) - GetU64LE(*undo, 8) >= GetU64LE(*undo, 24);
+  const auto record = undo ? ParseUndo(*undo) : std::nullopt;
+  if (mayBeUsers && !record) return;
   // A patch of a linked file keeps its undo file beside the file the link
   // points to: one beside a link is not the program's, and nothing is
   // written through the link.
-  const int fd = wellFormed ? ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW) : -1;
+  const int fd = record ? ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW) : -1;
   // Gone, or a link: the undo file has no file of its own. A file there
   // that cannot be written (a read-only disk) keeps it for the next try.
-  if (wellFormed && fd < 0 && errno != ENOENT && errno != ELOOP)
+  if (record && fd < 0 && errno != ENOENT && errno != ELOOP)
     throw IoError("无法打开文件 " + shown.string() + ": " + ErrnoText(errno), shown.string());
   if (fd >= 0) {
     struct stat st {};
-    const bool same = ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == GetU64LE(*undo, 16);
+    const bool same = ::fstat(fd, &st) == 0 && MadeFor(*record, st, undoPath);
     try {
       if (same) {
-        WriteFdAt(fd, std::span<const std::uint8_t>(*undo).subspan(kUndoHeadSize), GetU64LE(*undo, 8), shown);
+        WriteFdAt(fd, record->old, record->offset, shown);
         SyncFd(fd, shown);
       }
     } catch (...) {
@@ -491,6 +534,8 @@ void WorkFolder::PatchAt(std::string_view name, std::uint64_t offset,
     PutU64LE(undo, 8, offset);
     PutU64LE(undo, 16, static_cast<std::uint64_t>(st.st_size));
     PutU64LE(undo, 24, data.size());
+    PutU64LE(undo, 32, static_cast<std::uint64_t>(st.st_dev));
+    PutU64LE(undo, 40, static_cast<std::uint64_t>(st.st_ino));
     WriteThroughTemp(UndoPathOf(path), undo, shown);
     Step(WriteStep::UndoKept);
   } catch (...) {

@@ -37,7 +37,9 @@ struct FileMove {
 
 // What the start's recovery could not put right.
 struct InterruptedWrites {
-  // Leftovers it could not remove (a folder under such a name); they stay.
+  // Leftovers in the program folder or its subfolders it could not remove
+  // (a folder under such a name); they stay. Nothing outside the folder is
+  // ever named here: the program did not make it.
   std::vector<std::filesystem::path> stuck;
   // Patches it could not undo and changes it could not complete, each named
   // by its file with the reason; their files are kept for the next start.
@@ -45,6 +47,15 @@ struct InterruptedWrites {
   // The names the changes kept for the next start would still write or
   // erase.
   std::vector<std::string> pending;
+  // The hidden files of one change or patch kept for the next start, which
+  // giving it up removes: its intent or undo file, and the staged files an
+  // intent's steps name (beside the file each link pointed to when the
+  // change began, and beside the file it points to now).
+  struct Kept {
+    std::filesystem::path record;
+    std::vector<std::filesystem::path> staged;
+  };
+  std::vector<Kept> kept;
 };
 
 // One byte of a file set in place, as one step of WorkFolder::WriteTogether;
@@ -133,6 +144,14 @@ class WorkFolder {
   // and it goes on with the rest.
   InterruptedWrites FinishInterruptedWrites(const NameFilter& ours = {},
                                             std::span<const std::string> subfolders = {}) const;
+
+  // Gives up the changes and patches FinishInterruptedWrites kept: each
+  // intent or undo file goes first (its folder synced), then its staged
+  // files, so that no start completes a change whose staged files are gone;
+  // the files they were for stay as they are now. Only plain files go, and
+  // only those `kept` names. Returns what could not be removed, each named
+  // with the reason; the rest is given up all the same.
+  std::vector<IoError> GiveUpInterruptedWrites(const InterruptedWrites& kept) const;
 
   // Removes every spelling, durably (the folder is synced). A missing file
   // is not an error; a file that exists and cannot be removed throws IoError.

@@ -13,6 +13,10 @@
 #include "platform/ui/single_instance.h"
 #include "platform/work_folder.h"
 
+const char* const kMissingLinkedFilesQuestion =
+    "\n程序打开时会读写这些文件, 并在链接所指的位置新建它们。请先接上磁盘或改正链接。"
+    "\n\n是否仍然启动程序？ 选“否”则程序不改动任何文件就结束。";
+
 std::optional<WorkFolder> OpenProgramFolder(const ProgramStart& start, Prompter& prompter) {
   // The program folder of the run; the window, the dialogs and the
   // transfers all work in it. A run killed while saving may have left a
@@ -23,9 +27,27 @@ std::optional<WorkFolder> OpenProgramFolder(const ProgramStart& start, Prompter&
   // ever starting again.
   WorkFolder folder;
   if (!GuardCommand(prompter, [&] { folder = start.programFolder(); })) return std::nullopt;
-  std::string leftovers;
-  GuardCommand(prompter, [&] { leftovers = FinishInterruptedChanges(folder); });
-  if (!leftovers.empty()) prompter.Warn(kMainWindowTitle, leftovers);
+  // A link whose file is missing (its disk not mounted) would take the new
+  // files the window writes as it opens, into the mount point the disk
+  // hides once it is back: nothing is written before the user says so.
+  std::string missing;
+  GuardCommand(prompter, [&] { missing = MissingLinkedFiles(folder); });
+  if (!missing.empty() && prompter.Message(kMainWindowTitle, missing + kMissingLinkedFilesQuestion,
+                                           MsgIcon::Warning, MsgButtons::YesNo) != MsgAnswer::Yes)
+    return std::nullopt;
+  StartFindings found;
+  GuardCommand(prompter, [&] { found = FinishInterruptedChangesFound(folder); });
+  if (found.AsksToGiveUp()) {
+    if (prompter.Message(kMainWindowTitle, found.unfinished, MsgIcon::Question, MsgButtons::YesNo) ==
+        MsgAnswer::Yes) {
+      std::string failed;
+      GuardCommand(prompter, [&] { failed = GiveUpInterruptedChanges(folder, found.left); });
+      if (!failed.empty()) prompter.Warn(kMainWindowTitle, failed);
+    }
+    if (!found.stuck.empty()) prompter.Warn(kMainWindowTitle, found.stuck);
+  } else if (const std::string text = found.Text(); !text.empty()) {
+    prompter.Warn(kMainWindowTitle, text);
+  }
   return folder;
 }
 

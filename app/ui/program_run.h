@@ -20,10 +20,16 @@ struct ProgramStart {
 };
 
 // The program folder of the run, put right for the window to read
-// (FinishInterruptedChanges): what cannot be put right is told through
-// `prompter`, and the run goes on. nullopt, once told, when the folder
-// itself cannot be had.
+// (FinishInterruptedChangesFound): what cannot be put right is told through
+// `prompter`, and the run goes on; a save the start kept for a later start
+// is given up when the user answers 是 to the question. A link the window
+// would write through whose file is missing is named first, and the run
+// ends, writing nothing, unless the user answers 是. nullopt, once told,
+// when the folder itself cannot be had or the run ends there.
 std::optional<WorkFolder> OpenProgramFolder(const ProgramStart& start, Prompter& prompter);
+
+// What the start asks after naming the links whose files are missing.
+extern const char* const kMissingLinkedFilesQuestion;
 
 // Returns the process's exit code.
 int RunTessaview(int argc, char** argv, const ProgramStart& start);

@@ -306,4 +306,66 @@ INSTANTIATE_TEST_SUITE_P(
         ),
     [](const auto& info) { return std::string(info.param.kind); });
 
+// Whether a killed change got as far as its intent file.
+bool IntentLeft(const fs::path& run) {
+  for (const auto& e : fs::directory_iterator(ProgramFolder(run)))
+    if (e.path().filename().string().ends_with(".intent")) return true;
+  return false;
+}
+
+void PointPagesAt(const fs::path& run, const std::string& disk) {
+  fs::remove(ProgramFolder(run) / "Ping1.imf");
+  fs::create_symlink("../media/" + disk + "/Ping1.imf", ProgramFolder(run) / "Ping1.imf");
+}
+
+// A main-area save of screen 1, Ping1.imf linked to a disk mounted at
+// media/usb, killed after its intent file. The disk comes back at
+// media/usb1 and the user points the link there; the start warns and keeps
+// the change (the user answers 否). Then the disk is back at media/usb with
+// the link as it was, and the next start leaves the page list and its pages
+// old or new as a whole, with nothing left beside them.
+TEST(KeptChangeKillTest, AKillAfterTheIntentThenTheDiskMovedAndPutBackLeavesTheFilesWhole) {
+  const SaveKind k{"PairOnDisk", {"ping1.lis", "Ping1.imf"}};
+  TempDir base;
+  fs::create_directory(ProgramFolder(base.Path()));
+  ASSERT_EQ(RunHelper(k.helper, {ProgramFolder(base.Path()).string(), k.kind, "base"}).status, 0);
+  const auto before = State(base.Path(), k);
+  ASSERT_EQ(before.links, (Links{{"Ping1.imf", "../media/usb/Ping1.imf"}}));
+  TempDir whole;
+  CopyFolder(base.Path(), whole.Path());
+  const HelperRun save = RunHelper(k.helper, {ProgramFolder(whole.Path()).string(), k.kind, "save"});
+  ASSERT_EQ(save.status, 0);
+  const int steps = std::stoi(save.out);
+  const auto after = State(whole.Path(), k);
+
+  int kept = 0;
+  for (int step = 1; step <= steps; ++step) {
+    SCOPED_TRACE("killed at step " + std::to_string(step));
+    TempDir run;
+    CopyFolder(base.Path(), run.Path());
+    const HelperRun killed = RunHelper(
+        k.helper, {ProgramFolder(run.Path()).string(), k.kind, "save", "kill", std::to_string(step), "0"});
+    ASSERT_TRUE(WIFSIGNALED(killed.status)) << killed.status;
+    if (!IntentLeft(run.Path())) continue;
+    ++kept;
+    fs::rename(run.Path() / "media" / "usb", run.Path() / "media" / "usb1");
+    PointPagesAt(run.Path(), "usb1");
+    const int warned = RunHelper(k.helper, {ProgramFolder(run.Path()).string(), k.kind, "start"}).status;
+    EXPECT_TRUE(WIFEXITED(warned) && WEXITSTATUS(warned) == 4) << "the start did not warn: " << warned;
+
+    fs::rename(run.Path() / "media" / "usb1", run.Path() / "media" / "usb");
+    PointPagesAt(run.Path(), "usb");
+    const int started = RunHelper(k.helper, {ProgramFolder(run.Path()).string(), k.kind, "start"}).status;
+    EXPECT_EQ(started, 0) << "the start after everything was put back did not finish the change";
+    const auto found = State(run.Path(), k);
+    EXPECT_TRUE(found == before || found == after)
+        << "a mix of the old and the new files:" << Mixed(found, before, after, k);
+    std::set<std::string> disk;
+    for (const auto& e : fs::directory_iterator(run.Path() / "media" / "usb"))
+      disk.insert(e.path().filename().string());
+    EXPECT_EQ(disk, std::set<std::string>{"Ping1.imf"});
+  }
+  EXPECT_GT(kept, 0) << "no kill landed after the intent file";
+}
+
 }  // namespace

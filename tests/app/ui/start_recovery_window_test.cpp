@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 
 #include "app/ui/program_run.h"
+#include "editor/set_aside.h"
 #include "main_window_fixture.h"
 #include "support/small_disk.h"
 
@@ -41,43 +43,127 @@ class StartRecoveryWindowTest : public MainWindowTest {
     return OpenProgramFolder({[this] { return folder_; }, {}}, prompter_).has_value();
   }
 
-  void ExpectOneWarningNaming(const std::string& file, const std::string& reason) {
+  // The start names the save it could not finish and asks whether to give
+  // it up.
+  void ExpectOneQuestionNaming(const std::string& file, const std::string& reason) {
     ASSERT_EQ(prompter_.Messages().size(), 1u);
     const ShownMessage& m = prompter_.Messages()[0];
-    EXPECT_EQ(m.icon, MsgIcon::Warning);
+    EXPECT_EQ(m.icon, MsgIcon::Question);
+    EXPECT_EQ(m.buttons, MsgButtons::YesNo);
     EXPECT_EQ(m.title, kMainWindowTitle);
     EXPECT_NE(m.text.find("上次运行中断时有保存未能完成"), std::string::npos) << m.text;
     EXPECT_NE(m.text.find((Dir() / file).string()), std::string::npos) << m.text;
     EXPECT_NE(m.text.find(reason), std::string::npos) << m.text;
-    EXPECT_NE(m.text.find("然后重新启动程序"), std::string::npos) << m.text;
+    EXPECT_TRUE(m.text.ends_with("是否放弃这些未完成的保存？")) << m.text;
+  }
+
+  // A removal's SysSetup kept elsewhere through a link, killed after its
+  // intent file; the link was pointed at another file since. The files of
+  // screen 1's main area were set aside for the change.
+  void LeaveChangeThroughALinkChangedSince() {
+    WriteSysSetup({NamedScreen("甲"), NamedScreen("乙"), NamedScreen("丙")}, 0);
+    const Bytes three = ReadFile("SysSetup");
+    fs::remove(Dir() / "SysSetup");
+    WriteFileAt(outside_.Path() / "setup", three);
+    WriteFileAt(outside_.Path() / "other", three);
+    WriteFileAt(outside_.Path() / ".setup.staged", BytesOf("the new list"));
+    fs::create_symlink(outside_.Path() / "other", Dir() / "SysSetup");
+    WriteFile(".SysSetup.intent", "TVINTENT1\nW SysSetup\nT " + (outside_.Path() / "setup").string() + "\n");
+    TScreenRecord changed = NamedScreen("甲");
+    changed.SetHasClock(1);
+    char fingerprint[17];
+    std::snprintf(fingerprint, sizeof fingerprint, "%016llx",
+                  static_cast<unsigned long long>(RecordFingerprint(changed)));
+    asideName_ = "~erasing-1-" + std::string(fingerprint) + "-0-Ping1.imf";
+    WriteFile(asideName_, std::string("the pages of screen 1"));
   }
 
   TempDir outside_;
+  std::string asideName_;
 };
 
 // A removal's SysSetup kept elsewhere through a link, killed after its
 // intent file; the link was pointed at another file since. The change is
 // not made through a link it did not find there.
-TEST_F(StartRecoveryWindowTest, AChangeThroughALinkChangedSinceIsNamedAndTheWindowOpens) {
-  WriteSysSetup({NamedScreen("甲"), NamedScreen("乙"), NamedScreen("丙")}, 0);
-  const Bytes three = ReadFile("SysSetup");
-  fs::remove(Dir() / "SysSetup");
-  WriteFileAt(outside_.Path() / "setup", three);
-  WriteFileAt(outside_.Path() / "other", three);
-  WriteFileAt(outside_.Path() / ".setup.staged", BytesOf("the new list"));
-  fs::create_symlink(outside_.Path() / "other", Dir() / "SysSetup");
-  WriteFile(".SysSetup.intent", "TVINTENT1\nW SysSetup\nT " + (outside_.Path() / "setup").string() + "\n");
+// Answered 否, the change is kept as it stands: nothing is erased, the files
+// set aside for it wait, the window opens, and the next start asks again.
+TEST_F(StartRecoveryWindowTest, AChangeThroughALinkChangedSinceIsNamedAndKeptOnNo) {
+  LeaveChangeThroughALinkChangedSince();
   const auto folder = Listing(Dir()), outside = Listing(outside_.Path());
 
-  ASSERT_TRUE(Start());
-  ExpectOneWarningNaming("SysSetup", "已不是指向 " + (outside_.Path() / "setup").string() + " 的链接");
-  EXPECT_EQ(Listing(Dir()), folder);
-  EXPECT_EQ(Listing(outside_.Path()), outside);
+  for (int start = 0; start < 2; ++start) {
+    prompter_.Clear();
+    ASSERT_TRUE(Start());
+    ExpectOneQuestionNaming("SysSetup", "已不是指向 " + (outside_.Path() / "setup").string() + " 的链接");
+    EXPECT_EQ(Listing(Dir()), folder);
+    EXPECT_EQ(Listing(outside_.Path()), outside);
+  }
   prompter_.Clear();
   TFrm_Main& w = Open();
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(w.TreV_Ping->topLevelItemCount(), 3);
   EXPECT_TRUE(prompter_.Messages().empty());
+}
+
+// Answered 是, the change is given up: its intent and hidden files go, its
+// files stay as they are now, the files set aside come back, and a later
+// save of its files is made.
+TEST_F(StartRecoveryWindowTest, AChangeGivenUpOnYesLeavesItsFilesAsTheyAreAndLaterSavesWork) {
+  LeaveChangeThroughALinkChangedSince();
+  const Bytes other = ReadFileAt(outside_.Path() / "other"), setup = ReadFileAt(outside_.Path() / "setup");
+  prompter_.Answer(MsgAnswer::Yes);
+  ASSERT_TRUE(Start());
+  ExpectOneQuestionNaming("SysSetup", "已不是指向 " + (outside_.Path() / "setup").string() + " 的链接");
+  EXPECT_EQ(Listing(Dir()),
+            (std::map<std::string, std::string>{{"Ping1.imf", "the pages of screen 1"},
+                                                {"SysSetup", "-> " + (outside_.Path() / "other").string()}}));
+  EXPECT_EQ(Listing(outside_.Path()),
+            (std::map<std::string, std::string>{{"other", StringOf(other)}, {"setup", StringOf(setup)}}));
+
+  const Bytes later = BytesOf("a later list");
+  EXPECT_NO_THROW(
+      folder_.WriteTogether(std::vector<FileChange>{{"SysSetup", std::span<const std::uint8_t>(later)}}));
+  EXPECT_EQ(ReadFileAt(outside_.Path() / "other"), later);
+  prompter_.Clear();
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(prompter_.Messages().empty());
+}
+
+// A disk that is not mounted: SysSetup and screen 1's parameters are links
+// into its empty mount point. The start names each link with its file
+// before anything is written; answered 否, the run ends and nothing is
+// written, 是 opens the window.
+TEST_F(StartRecoveryWindowTest, ALinkWhoseFileIsMissingIsNamedBeforeAnythingIsWritten) {
+  const fs::path mount = outside_.Path() / "usb";
+  fs::create_directory(mount);
+  fs::create_symlink(mount / "SysSetup", Dir() / "SysSetup");
+  fs::create_symlink("../" + outside_.Path().filename().string() + "/usb/SetPIng1", Dir() / "SetPIng1");
+  fs::create_symlink(mount / "SetPIng9", Dir() / "SetPIng9");
+  WriteFileAt(mount.parent_path() / "notes.txt", BytesOf("the user's"));
+  fs::create_symlink(mount.parent_path() / "notes.txt", Dir() / "Config.ini");
+  const auto folder = Listing(Dir());
+
+  EXPECT_FALSE(Start());
+  ASSERT_EQ(prompter_.Messages().size(), 1u);
+  const ShownMessage& m = prompter_.Messages()[0];
+  EXPECT_EQ(m.buttons, MsgButtons::YesNo);
+  for (const std::string name : {"SysSetup", "SetPIng1"}) {
+    const std::string file = (mount / name).lexically_normal().string();
+    EXPECT_NE(m.text.find("文件 " + (Dir() / name).string() + " 是指向 " + file + " 的链接, 但 " + file +
+                          " 不存在 (它所在的磁盘是否未接上?)"),
+              std::string::npos)
+        << m.text;
+  }
+  // Not a file the window opens with, nor one that is there.
+  EXPECT_EQ(m.text.find("SetPIng9"), std::string::npos) << m.text;
+  EXPECT_EQ(m.text.find("Config.ini"), std::string::npos) << m.text;
+  EXPECT_TRUE(fs::is_empty(mount));
+  EXPECT_EQ(Listing(Dir()), folder);
+
+  prompter_.Clear();
+  prompter_.Answer(MsgAnswer::Yes);
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(prompter_.Messages().size(), 1u);
 }
 
 // A torn patch whose undo cannot be applied: the disk is read-only.
@@ -91,7 +177,7 @@ TEST_F(StartRecoveryWindowTest, AnUndoTheStartCannotWriteIsNamedAndTheWindowOpen
   const auto folder = Listing(Dir());
 
   ASSERT_TRUE(Start());
-  ExpectOneWarningNaming("SetPIng1", std::strerror(EROFS));
+  ExpectOneQuestionNaming("SetPIng1", std::strerror(EROFS));
   EXPECT_EQ(Listing(Dir()), folder);
   prompter_.Clear();
   TFrm_Main& w = Open();

@@ -8,6 +8,7 @@
 // program folder ("prog") and the folder its links point into ("outside"),
 // and its links must stay links, with their texts.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -97,6 +98,28 @@ FolderContent ContentOf(const fs::path& dir) {
   return content;
 }
 
+// A power cut leaves each file the file it was, but a state laid out anew
+// has files of its own: an undo file names the file it was made for by its
+// device and inode, which are set to those of that file as laid out.
+void KeepUndoIdentities(const FolderContent& state, const fs::path& dir) {
+  const std::string magic = "TVUNDO2\n";
+  for (const auto& [name, entry] : state) {
+    const fs::path undo = dir / name;
+    const std::string file = undo.filename().string();
+    if (entry.link || !file.starts_with(".") || !file.ends_with(".undo") || entry.bytes.size() < 48 ||
+        !std::equal(magic.begin(), magic.end(), entry.bytes.begin()))
+      continue;
+    struct stat st {};
+    if (::lstat((undo.parent_path() / file.substr(1, file.size() - 6)).c_str(), &st) != 0) continue;
+    Bytes bytes = entry.bytes;
+    for (int i = 0; i < 8; ++i) {
+      bytes[32 + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(st.st_dev) >> (8 * i));
+      bytes[40 + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(st.st_ino) >> (8 * i));
+    }
+    WriteFileAt(undo, bytes);
+  }
+}
+
 // Lays the state out under `dir`, links as links, and returns the case's
 // program folder there.
 fs::path LayOut(const SaveCase& c, const FolderContent& state, const fs::path& dir) {
@@ -112,6 +135,7 @@ fs::path LayOut(const SaveCase& c, const FolderContent& state, const fs::path& d
       WriteFileAt(dir / name, entry.bytes);
     }
   }
+  KeepUndoIdentities(state, dir);
   const fs::path program = ProgramFolder(c, dir);
   fs::create_directories(program);
   return program;

@@ -343,6 +343,8 @@ struct LinkedKind {
   std::string_view kind, of;
   std::vector<std::string> linked;
   std::map<std::string, std::string> moved{};
+  // Where the linked files are kept, beside the program folder.
+  std::string outside = "outside";
 };
 
 const std::vector<LinkedKind>& LinkedKinds() {
@@ -356,6 +358,7 @@ const std::vector<LinkedKind>& LinkedKinds() {
   const std::map<std::string, std::string> removal{{page3, page2}, {light3, light2}, {light1, ""}};
   static const std::vector<LinkedKind> kinds{
       {"PairLinked", "Pair", {page1}},
+      {"PairOnDisk", "Pair", {page1}, {}, "media/usb"},
       {"ImfPageLinked", "ImfPage", {page1}},
       {"ImportLinked", "Import", {kSysSetupName}},
       {"RemoveLinked", "Remove", {kSysSetupName, page3, light1, light3}, removal},
@@ -373,22 +376,20 @@ const LinkedKind* FindLinked(std::string_view kind) {
   return nullptr;
 }
 
-constexpr const char* kOutsideFolder = "outside";
-
-std::string LinkText(const std::string& name) {
-  return (fs::path("..") / kOutsideFolder / name).string();
+std::string LinkText(const LinkedKind& k, const std::string& name) {
+  return (fs::path("..") / k.outside / name).string();
 }
 
-// Moves the file to the outside folder, beside the program folder, and
-// leaves a relative link to it under its name.
-void LinkOutside(const WorkFolder& folder, const std::string& name) {
+// Moves the file to the kind's outside folder, beside the program folder,
+// and leaves a relative link to it under its name.
+void LinkOutside(const WorkFolder& folder, const LinkedKind& k, const std::string& name) {
   const fs::path file = folder.PathOf(name);
   fs::path dir = folder.Dir();
   if (!dir.has_filename()) dir = dir.parent_path();
-  const fs::path outside = dir.parent_path() / kOutsideFolder;
+  const fs::path outside = dir.parent_path() / k.outside;
   fs::create_directories(outside);
   fs::rename(file, outside / file.filename());
-  fs::create_symlink(LinkText(file.filename().string()), file);
+  fs::create_symlink(LinkText(k, file.filename().string()), file);
 }
 
 }  // namespace
@@ -399,9 +400,9 @@ std::map<std::string, std::string> LinksOf(std::string_view kind, bool saved) {
     for (const auto& name : k->linked) {
       const auto move = k->moved.find(name);
       if (!saved || move == k->moved.end())
-        links[name] = LinkText(name);
+        links[name] = LinkText(*k, name);
       else if (!move->second.empty())
-        links[move->second] = LinkText(name);
+        links[move->second] = LinkText(*k, name);
     }
   }
   return links;
@@ -410,7 +411,7 @@ std::map<std::string, std::string> LinksOf(std::string_view kind, bool saved) {
 void WriteFilesBeforeSave(std::string_view kind, const WorkFolder& folder) {
   if (const LinkedKind* k = FindLinked(kind)) {
     WriteFilesBeforeSave(k->of, folder);
-    for (const auto& name : k->linked) LinkOutside(folder, name);
+    for (const auto& name : k->linked) LinkOutside(folder, *k, name);
     return;
   }
   if (BaseOfAreaFiles(kind, folder)) return;

@@ -30,7 +30,9 @@
 // which it moves to SetLight2.ini with its section renamed, and
 // SetLight1.ini, whose link it erases),
 // MovesTogetherLinked (SysSetup, Ping3.imf, moved to Ping2.imf and
-// patched, and SetLight4.ini, moved to SetLight3.ini with a new content). The program folder must then be a
+// patched, and SetLight4.ini, moved to SetLight3.ini with a new content);
+// PairOnDisk is PairLinked with Ping1.imf kept in "media/usb", a folder
+// standing for a disk mounted there. The program folder must then be a
 // folder of its own, since its parent holds the outside folder.
 #include <map>
 #include <string>
