@@ -30,6 +30,14 @@ std::vector<QImage> PagesOf(std::string_view rtf, int width, int height) {
   return pages.pages;
 }
 
+// Pages compared with a readable account of where they differ.
+::testing::AssertionResult SamePages(const std::vector<QImage>& a, const std::vector<QImage>& b) {
+  if (a.size() != b.size()) return ::testing::AssertionFailure() << a.size() << " pages against " << b.size();
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return ::testing::AssertionFailure() << "page " << i + 1 << " differs";
+  return ::testing::AssertionSuccess();
+}
+
 // f0 a Chinese font, f1 the symbol font of Word's bullets.
 constexpr char kHead[] =
     "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}"
@@ -61,8 +69,9 @@ TEST(RichTextDocumentsTest, AListLabelLaysOutAsTheSameCharactersTypedAtTheParagr
   for (const Case& c : cases) {
     const auto listed = PagesOf(head + c.listed + "}", 256, 64);
     ASSERT_FALSE(listed.empty()) << c.listed;
-    EXPECT_EQ(listed, PagesOf(head + c.typed + "}", 256, 64)) << c.listed;
-    EXPECT_NE(listed, PagesOf(head + c.unlabelled + "}", 256, 64)) << c.listed;
+    EXPECT_TRUE(SamePages(listed, PagesOf(head + c.typed + "}", 256, 64))) << c.listed;
+    // The label is drawn: without it the pages differ.
+    EXPECT_FALSE(SamePages(listed, PagesOf(head + c.unlabelled + "}", 256, 64))) << c.listed;
   }
 }
 
@@ -76,7 +85,7 @@ TEST(RichTextDocumentsTest, AWordPadFileLaysOutAsTheSameFileWithoutItsNul) {
       "\\'b5\\'da\\'d2\\'bb\\'d0\\'d0\\par\r\n\\'b5\\'da\\'b6\\'fe\\'d0\\'d0\\par\r\n}\r\n";
   const auto plain = PagesOf(file, 64, 32);
   EXPECT_EQ(plain.size(), 1u);
-  EXPECT_EQ(PagesOf(file + '\0', 64, 32), plain);
+  EXPECT_TRUE(SamePages(PagesOf(file + '\0', 64, 32), plain));
 }
 
 }  // namespace
