@@ -418,10 +418,12 @@ class Parser {
     }
     skipCount_ = 0;
     // The document's group is closed: what follows (WordPad writes a NUL)
-    // is not part of it.
+    // is not part of it. It is stepped over unread, so the file counts as
+    // taken whole.
     if (stack_.empty()) {
       FinishParagraph();
       finished_ = true;
+      in_.Discard(UINT64_MAX);
     }
   }
 

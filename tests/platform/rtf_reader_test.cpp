@@ -282,6 +282,12 @@ TEST(RtfReaderTest, NothingAfterTheDocumentsClosingBraceIsRead) {
   // WordPad ends its files with a NUL.
   const std::string wordPad = std::string(kWritingPad) + '\0';
   EXPECT_EQ(Texts(ReadRtf(wordPad)), Texts(ReadRtf(kWritingPad)));
+  // Stepped over, it still counts as taken: the file was read to its end.
+  RichTextReader reader(wordPad);
+  RtfParagraph p;
+  while (reader.Next(p)) {
+  }
+  EXPECT_EQ(reader.Consumed(), wordPad.size());
   EXPECT_EQ(Texts(ReadRtf("{\\rtf1 a\\par b}c\\par d}{\\rtf1 e}")), (std::vector<std::string>{"a", "b"}));
   // A stray brace before the document still closes nothing.
   EXPECT_EQ(Texts(ReadRtf("}{\\rtf1 a}")), (std::vector<std::string>{"a"}));
