@@ -31,12 +31,18 @@ class TextConverter {
 
   // Converts as much as possible into `out`; false at an invalid or
   // incomplete sequence, leaving `in` at the offending byte and the
-  // converter ready for the next text.
+  // converter ready for the next text. At the end of the text what the
+  // converter still holds is written out: a code page that combines
+  // accents keeps the last letter back until it knows none follows.
   bool Convert(const char*& in, std::size_t& inLeft, std::string& out);
 
  private:
   void* cd_;
 };
+
+// The name iconv knows a Windows code page by ("CP1252", "GBK" for 936,
+// "MACINTOSH" for 10000); "CP<n>" for numbers it has no other name for.
+std::string CodePageName(int codePage);
 
 // The longest prefix length of at most `maxBytes` that does not end inside a
 // double-byte character (lead bytes are counted from the start of the text).

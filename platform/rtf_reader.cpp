@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -23,6 +24,12 @@ int CodePageOfCharset(int charset) {
     case 0: return 1252;
     case 2: return 1252;  // symbol fonts: keep the bytes' Western meaning
     case 77: return 10000;
+    case 78: return 10001;
+    case 79: return 10003;
+    case 80: return 10008;
+    case 81: return 10002;
+    case 88: return 10029;
+    case 89: return 10007;
     case 128: return 932;
     case 129: return 949;
     case 130: return 1361;
@@ -37,6 +44,7 @@ int CodePageOfCharset(int charset) {
     case 204: return 1251;
     case 222: return 874;
     case 238: return 1250;
+    case 254: return 437;
     case 255: return 437;
     default: return 0;  // DEFAULT_CHARSET and unknown: the document's code page
   }
@@ -91,10 +99,9 @@ class CodePageConverters {
   TextConverter* For(int codePage) {
     auto it = open_.find(codePage);
     if (it != open_.end()) return it->second.get();
-    const std::string name = codePage == 936 ? "GBK" : "CP" + std::to_string(codePage);
     std::unique_ptr<TextConverter> cv;
     try {
-      cv = std::make_unique<TextConverter>("UTF-8", name.c_str());
+      cv = std::make_unique<TextConverter>("UTF-8", CodePageName(codePage).c_str());
     } catch (const std::runtime_error&) {
       // A code page iconv does not know: its ASCII part is still read.
     }
@@ -157,6 +164,68 @@ class Input {
   bool eof_ = false;
 };
 
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The bullets lists draw from symbol fonts, as signs GBK holds (UTF-8);
+// nullptr for any other sign.
+const char* SymbolBullet(std::string_view face, unsigned char c) {
+  if (EqualsNoCase(face, "Symbol")) {
+    switch (c) {
+      case 0xB7: return "·";
+      case 0xA8: return "◆";
+      case 0xAE:
+      case 0xDE: return "→";
+      case 0xD6: return "√";
+      default: return nullptr;
+    }
+  }
+  if (EqualsNoCase(face, "Wingdings")) {
+    switch (c) {
+      case 0x6C: return "●";
+      case 0x6E:
+      case 0xA7: return "■";
+      case 0x6F:
+      case 0x71:
+      case 0xA8: return "□";
+      case 0x75:
+      case 0x76:
+      case 0x77: return "◆";
+      case 0x9E:
+      case 0x9F: return "·";
+      case 0xA0: return "■";
+      case 0xA1: return "○";
+      case 0xD8:
+      case 0xE0:
+      case 0xE8:
+      case 0xF0: return "→";
+      case 0xFB: return "×";
+      case 0xFC:
+      case 0xFE: return "√";
+      default: return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+// Bullets of Unicode that GBK lacks, as the nearest sign it holds.
+std::uint32_t BulletGbkHolds(std::uint32_t cp) {
+  switch (cp) {
+    case 0x2022: return 0x00B7;  // •
+    case 0x25AA: return 0x25A0;  // ▪
+    case 0x25AB: return 0x25A1;  // ▫
+    case 0x25E6: return 0x25CB;  // ◦
+    case 0x2713:
+    case 0x2714: return 0x221A;  // ✓
+    case 0x2756: return 0x25C6;  // ❖
+    case 0x27A2: return 0x2192;  // ➢
+    default: return cp;
+  }
+}
+
 // GBK bytes as they came from \'hh pairs and literal trail bytes: a lead byte
 // without a valid trail byte becomes '?', so a run never ends inside a
 // character.
@@ -185,14 +254,22 @@ std::string CleanGbk(std::string_view bytes) {
 enum class Dest { Text, FontTable, ColourTable, Skip };
 
 struct FontEntry {
-  std::string nameBytes;
+  std::string name;  // UTF-8
   int charset = -1;
 };
+
+// What a paragraph's list label is collected into: the label of today's
+// lists, or the older one written beside it for readers without them.
+enum Label { kNoLabel = -1, kListText = 0, kParaNumText = 1 };
 
 struct State {
   Dest dest = Dest::Text;
   RtfCharFormat format;
   int font = -1;  // index into the font table, -1 = none chosen yet
+  // The charset of the chosen font, -1 while no font of the table is chosen
+  // (such text is in the document's code page).
+  int charset = -1;
+  Label label = kNoLabel;
   int uc = 1;
   bool hidden = false;
   // Paragraph properties.
@@ -210,6 +287,9 @@ struct State {
   int dbBold = -1, dbItalic = -1;
 };
 
+// Groups whose text is not part of the body. \nonesttables is the flat copy
+// of nested tables written for readers without them: the nested cells
+// themselves are read.
 const std::set<std::string, std::less<>>& SkippedDestinations() {
   static const std::set<std::string, std::less<>> names = {"stylesheet",
                                                            "info",
@@ -258,8 +338,7 @@ const std::set<std::string, std::less<>>& SkippedDestinations() {
                                                            "aftnsepc",
                                                            "aftncn",
                                                            "pn",
-                                                           "pntext",
-                                                           "listtext",
+                                                           "nonesttables",
                                                            "do",
                                                            "mmathPr",
                                                            "operator",
@@ -320,33 +399,58 @@ class Parser {
   int DocumentCodePage() const { return ansiCodePage_ ? ansiCodePage_ : 936; }
 
   int CurrentCodePage() const {
-    int charset = st_.format.charset;
-    const int cp = CodePageOfCharset(charset);
+    const int cp = st_.charset >= 0 ? CodePageOfCharset(st_.charset) : 0;
     return cp ? cp : DocumentCodePage();
   }
 
   void EndGroup() {
     Flush();
-    if (st_.dest == Dest::FontTable && st_.fontIndex >= 0 && !fontName_.empty()) CommitFont();
+    // A font's name ends with its group, whatever groups it was written in.
+    if (st_.dest == Dest::FontTable && st_.fontIndex >= 0 && stack_.size() == fontGroupDepth_) CommitFont();
     if (stack_.empty()) return;  // a stray '}' closes nothing
     const bool leavingFontGroup = st_.dest == Dest::FontTable;
     st_ = stack_.back();
     stack_.pop_back();
     if (leavingFontGroup && st_.dest != Dest::FontTable) {
-      fontName_.clear();
+      ClearFontName();
       // Text before any \f is in the default font, which is known only now.
       if (st_.font < 0 && defaultFont_ >= 0) ApplyFont(defaultFont_);
     }
     skipCount_ = 0;
+    // The document's group is closed: what follows (WordPad writes a NUL)
+    // is not part of it. It is stepped over unread, so the file counts as
+    // taken whole.
+    if (stack_.empty()) {
+      FinishParagraph();
+      finished_ = true;
+      in_.Discard(UINT64_MAX);
+    }
+  }
+
+  // Bytes of a font's name so far, in its charset's code page, joined to
+  // the name read before them.
+  void FlushFontName() {
+    if (fontNameBytes_.empty()) return;
+    int cp = DocumentCodePage();
+    if (auto it = fonts_.find(st_.fontIndex); it != fonts_.end() && it->second.charset >= 0)
+      cp = CodePageOfCharset(it->second.charset) ? CodePageOfCharset(it->second.charset) : cp;
+    fontName_ += cp == 936 ? GbkToUtf8(fontNameBytes_) : converters_.ToUtf8(fontNameBytes_, cp);
+    fontNameBytes_.clear();
+  }
+
+  void ClearFontName() {
+    fontName_.clear();
+    fontNameBytes_.clear();
   }
 
   void CommitFont() {
-    FontEntry& e = fonts_[st_.fontIndex];
+    FlushFontName();
+    if (fontName_.empty()) return;
     std::string name = fontName_;
     while (!name.empty() && (name.back() == ' ' || name.back() == ';')) name.pop_back();
     while (!name.empty() && name.front() == ' ') name.erase(name.begin());
-    e.nameBytes = name;
-    fontName_.clear();
+    fonts_[st_.fontIndex].name = name;
+    ClearFontName();
   }
 
   void Literal(unsigned char c) {
@@ -357,10 +461,10 @@ class Parser {
     switch (st_.dest) {
       case Dest::Skip: return;
       case Dest::FontTable:
-        if (c == ';') {
+        if (c == ';' && skipCount_ == 0) {
           if (st_.fontIndex >= 0) CommitFont();
         } else {
-          fontName_ += static_cast<char>(c);
+          Byte(c);
         }
         return;
       case Dest::ColourTable:
@@ -378,28 +482,76 @@ class Parser {
 
   // One byte of text in the current font's code page.
   void Byte(unsigned char c) {
-    if (st_.dest == Dest::FontTable) {
-      fontName_ += static_cast<char>(c);
-      return;
-    }
-    if (st_.dest != Dest::Text) return;
+    if (st_.dest != Dest::Text && st_.dest != Dest::FontTable) return;
     if (skipCount_ > 0) {
       --skipCount_;
       return;
     }
+    if (st_.dest == Dest::FontTable) {
+      if (st_.fontIndex >= 0) fontNameBytes_ += static_cast<char>(c);
+      return;
+    }
     if (st_.hidden) return;
+    if (c == '\r' || c == '\n') {
+      Flush();
+      BreakCharacter(c);
+      return;
+    }
+    if (st_.charset == 2) {
+      Flush();
+      AppendGbk(Utf8ToGbk(SymbolCharacter(c)));
+      return;
+    }
     if (pending_.empty()) pendingCodePage_ = CurrentCodePage();
     pending_ += static_cast<char>(c);
   }
 
+  // A CR or LF written as a character ends the paragraph as \par does; the
+  // LF of a CR LF pair ends nothing more.
+  void BreakCharacter(std::uint32_t c) {
+    if (st_.label != kNoLabel) return;
+    if (c == '\n' && afterCr_) {
+      afterCr_ = false;
+      return;
+    }
+    FinishParagraph();
+    afterCr_ = c == '\r';
+  }
+
+  // The UTF-8 text of a character of a symbol font: the bullets lists use
+  // become bullets GBK holds. In a list label any other sign of such a font
+  // is a bullet too; elsewhere it keeps its Western meaning.
+  std::string SymbolCharacter(unsigned char c) {
+    const std::string_view face = st_.charset == 2 ? std::string_view(st_.format.face) : "Symbol";
+    if (const char* bullet = SymbolBullet(face, c)) return bullet;
+    const bool label = st_.label != kNoLabel;
+    if (label && c > ' ' && (c >= 0x80 || !EqualsNoCase(face, "Symbol"))) return "●";
+    return converters_.ToUtf8(std::string_view(reinterpret_cast<const char*>(&c), 1), 1252);
+  }
+
   void Unicode(std::uint32_t cp) {
     if (st_.dest == Dest::FontTable) {
-      fontName_ += Utf8ToGbk(Utf8Of(cp));
+      if (st_.fontIndex < 0) return;
+      FlushFontName();
+      fontName_ += Utf8Of(cp);
       return;
     }
     if (st_.dest != Dest::Text || st_.hidden) return;
     Flush();
-    AppendGbk(Utf8ToGbk(Utf8Of(cp)));
+    if (cp == '\r' || cp == '\n') {
+      BreakCharacter(cp);
+      return;
+    }
+    // Word writes the signs of a symbol font as U+F020..U+F0FF.
+    if (cp >= 0xF020 && cp <= 0xF0FF) {
+      AppendGbk(Utf8ToGbk(SymbolCharacter(static_cast<unsigned char>(cp - 0xF000))));
+      return;
+    }
+    if (st_.charset == 2 && cp >= 0x20 && cp < 0x100) {
+      AppendGbk(Utf8ToGbk(SymbolCharacter(static_cast<unsigned char>(cp))));
+      return;
+    }
+    AppendGbk(Utf8ToGbk(Utf8Of(BulletGbkHolds(cp))));
   }
 
   void Flush() {
@@ -433,19 +585,55 @@ class Parser {
     }
   }
 
-  void AppendRun(const RtfCharFormat& format, const std::string& gbk) {
-    auto& runs = para_.runs;
+  static void MergeRun(std::vector<RtfRun>& runs, const RtfCharFormat& format, std::string_view gbk) {
     if (runs.empty() || !(runs.back().format == format)) runs.push_back(RtfRun{format, {}});
     runs.back().text += gbk;
+  }
+
+  void AppendRun(const RtfCharFormat& format, const std::string& gbk) {
+    if (st_.label != kNoLabel) {
+      // A label is short; a group that says more keeps the first piece.
+      std::size_t& held = labelBytes_[st_.label];
+      if (held + gbk.size() > RichTextReader::kPieceBytes) return;
+      held += gbk.size();
+      MergeRun(labels_[st_.label], format, gbk);
+      return;
+    }
+    afterCr_ = false;
+    PlaceLabel();
+    MergeRun(para_.runs, format, gbk);
     paraBytes_ += gbk.size();
     // A very long paragraph goes out in pieces, so the text held stays
     // small however the file is written.
     if (paraBytes_ >= RichTextReader::kPieceBytes) EndPiece(true);
   }
 
+  // The paragraph's list label goes before its text: that of \listtext, or
+  // of \pntext where there is none.
+  void PlaceLabel() {
+    if (!labelSeen_[kListText] && !labelSeen_[kParaNumText]) return;
+    const std::vector<RtfRun>& label = labels_[labelSeen_[kListText] ? kListText : kParaNumText];
+    for (const RtfRun& run : label) {
+      MergeRun(para_.runs, run.format, run.text);
+      paraBytes_ += run.text.size();
+    }
+    for (auto& l : labels_) l.clear();
+    labelSeen_[kListText] = labelSeen_[kParaNumText] = false;
+    labelBytes_[kListText] = labelBytes_[kParaNumText] = 0;
+  }
+
+  void StartLabel(Label label) {
+    st_.label = label;
+    labelSeen_[label] = true;
+    labels_[label].clear();
+    labelBytes_[label] = 0;
+  }
+
   void FinishParagraph() { EndPiece(false); }
 
   void EndPiece(bool continues) {
+    if (!continues) PlaceLabel();
+    afterCr_ = false;
     para_.align = st_.align;
     SetSpacing(para_, st_.sl, st_.slMult);
     para_.endFormat = st_.format;
@@ -486,20 +674,20 @@ class Parser {
 
   void ApplyFont(int index) {
     st_.font = index;
-    FontInto(index, st_.format);
+    if (FontInto(index, st_.format)) st_.charset = st_.format.charset;
   }
 
-  void FontInto(int index, RtfCharFormat& format) {
+  bool FontInto(int index, RtfCharFormat& format) {
     auto it = fonts_.find(index);
-    if (it == fonts_.end()) return;
-    const int charset = it->second.charset < 0 ? 1 : it->second.charset;
-    format.charset = charset;
-    const int cp = CodePageOfCharset(charset) ? CodePageOfCharset(charset) : DocumentCodePage();
-    format.face = cp == 936 ? GbkToUtf8(it->second.nameBytes) : converters_.ToUtf8(it->second.nameBytes, cp);
+    if (it == fonts_.end()) return false;
+    format.charset = it->second.charset < 0 ? 1 : it->second.charset;
+    format.face = it->second.name;
+    return true;
   }
 
   void ResetCharFormat() {
     st_.format = RtfCharFormat{};
+    st_.charset = -1;
     st_.hidden = false;
     st_.dbch = false;
     st_.dbHalfPoints = 0;
@@ -611,6 +799,11 @@ class Parser {
     }
     Flush();
     if (st_.dest == Dest::Skip) return;
+    // Font names may be written with \uN too, in groups of their own.
+    if (w == "uc") {
+      st_.uc = std::max(0, p);
+      return;
+    }
 
     if (w == "fonttbl") {
       st_.dest = Dest::FontTable;
@@ -625,11 +818,16 @@ class Parser {
       st_.dest = Dest::Skip;
       return;
     }
+    if (st_.dest == Dest::Text && (w == "listtext" || w == "pntext")) {
+      StartLabel(w == "listtext" ? kListText : kParaNumText);
+      return;
+    }
     if (st_.dest == Dest::FontTable) {
       if (w == "f" && hasParam) {
         st_.fontIndex = p;
         fonts_[p];
-        fontName_.clear();
+        fontGroupDepth_ = stack_.size();
+        ClearFontName();
       } else if (w == "fcharset" && st_.fontIndex >= 0) {
         fonts_[st_.fontIndex].charset = p;
       }
@@ -646,10 +844,14 @@ class Parser {
 
     if (w == "ansicpg")
       ansiCodePage_ = p;
+    else if (w == "pc")
+      ansiCodePage_ = 437;
+    else if (w == "pca")
+      ansiCodePage_ = 850;
+    else if (w == "mac")
+      ansiCodePage_ = 10000;
     else if (w == "deff")
       defaultFont_ = p;
-    else if (w == "uc")
-      st_.uc = std::max(0, p);
     else if (w == "par" || w == "sect" || w == "row" || w == "nestrow") {
       FinishParagraph();
     } else if (w == "line") {
@@ -738,7 +940,13 @@ class Parser {
   std::vector<State> stack_;
   RtfParagraph para_;
   std::map<int, FontEntry> fonts_;
-  std::string fontName_;
+  std::string fontName_;       // UTF-8, read so far
+  std::string fontNameBytes_;  // in the font's code page, not yet converted
+  std::size_t fontGroupDepth_ = SIZE_MAX;
+  std::vector<RtfRun> labels_[2];
+  std::size_t labelBytes_[2] = {};
+  bool labelSeen_[2] = {};
+  bool afterCr_ = false;
   std::vector<RtfColour> colours_;
   RtfColour pendingColour_;
   bool colourSet_ = false;

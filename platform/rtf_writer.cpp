@@ -22,7 +22,7 @@ std::string FontNameBytes(const std::string& utf8, int charset) {
   if (cp == 0 || cp == 936) return Utf8ToGbk(utf8);
   std::string out;
   try {
-    TextConverter cv(("CP" + std::to_string(cp)).c_str(), "UTF-8");
+    TextConverter cv(CodePageName(cp).c_str(), "UTF-8");
     const char* in = utf8.data();
     std::size_t left = utf8.size();
     while (!cv.Convert(in, left, out)) {

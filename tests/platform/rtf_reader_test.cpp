@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/gbk.h"
 
@@ -11,6 +12,23 @@ namespace {
 std::string Utf8(const RtfRun& r) {
   return GbkToUtf8(r.text);
 }
+
+// Each paragraph's text, in UTF-8.
+std::vector<std::string> Texts(const RtfDocument& doc) {
+  std::vector<std::string> out;
+  for (const RtfParagraph& p : doc.paragraphs) {
+    std::string text;
+    for (const RtfRun& r : p.runs) text += Utf8(r);
+    out.push_back(text);
+  }
+  return out;
+}
+
+// Fonts of the fixtures below: f0 a Chinese font, f1 and f2 the symbol
+// fonts Word draws bullets from.
+constexpr char kFonts[] =
+    "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}"
+    "{\\f1\\fnil\\fcharset2 Symbol;}{\\f2\\fnil\\fcharset2 Wingdings;}}";
 
 // What the writing pad and small rich-text editors write.
 constexpr char kWritingPad[] =
@@ -204,6 +222,156 @@ TEST(RtfReaderTest, ALongParagraphComesInPiecesAndTheReaderReadsOnlyWhatIsAsked)
   const RtfDocument text2 = ReadPlainText(plain);
   ASSERT_EQ(text2.paragraphs.size(), 1u);
   EXPECT_EQ(text2.paragraphs[0].runs.at(0).text, plain);
+}
+
+TEST(RtfReaderTest, AListLabelIsTextAtTheStartOfItsParagraph) {
+  struct Case {
+    const char* body;
+    std::vector<std::string> texts;
+  } cases[] = {
+      // What Word writes for a numbered list, the office converter's too.
+      {"{\\listtext\\pard\\plain\\f0 1.\\tab}\\pard\\f0 A Numbered Header.\\par plain\\par",
+       {"1.\tA Numbered Header.", "plain", ""}},
+      {"{\\listtext\\f0 \\'d2\\'bb\\'a1\\'a2}one\\par{\\listtext\\f0 \\'b6\\'fe\\'a1\\'a2}two\\par",
+       {"一、one", "二、two", ""}},
+      // WordPad's bullet: the older label, in a symbol font.
+      {"{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'b7}}\\f0 item\\par",
+       {"·\titem", ""}},
+      // Where both are written the list's own label is the one shown,
+      // whichever comes first.
+      {"{\\listtext 1.\\tab}{\\pntext 2.\\tab}a\\par{\\pntext 3.\\tab}{\\listtext 4.\\tab}b\\par",
+       {"1.\ta", "4.\tb", ""}},
+      // A list item without text is its label alone.
+      {"{\\listtext 5.\\tab}\\par after\\par", {"5.\t", "after", ""}},
+      // Symbol-font bullets as Word writes them: a byte, a sign of the
+      // private range with its fallback, Wingdings' squares and diamonds,
+      // and a sign without a bullet of GBK's own.
+      {"{\\listtext\\f1\\u-3913\\'b7\\tab}a\\par{\\listtext\\f1\\uc0\\u61623 \\tab}b\\par"
+       "{\\listtext\\f2 \\'a7\\tab}c\\par{\\listtext\\f2 v\\tab}d\\par{\\listtext\\f2 \\'4a\\tab}e\\par",
+       {"·\ta", "·\tb", "■\tc", "◆\td", "●\te", ""}},
+  };
+  for (const Case& c : cases) {
+    const RtfDocument doc = ReadRtf(std::string(kFonts) + c.body + "}");
+    EXPECT_EQ(Texts(doc), c.texts) << c.body;
+  }
+}
+
+TEST(RtfReaderTest, AListLabelKeepsItsOwnFormat) {
+  const RtfDocument doc =
+      ReadRtf(std::string(kFonts) +
+              "{\\listtext\\pard\\plain\\f1\\b\\fs20 \\'b7\\tab}\\pard\\plain\\f0\\fs28 x\\par}");
+  const auto& runs = doc.paragraphs.at(0).runs;
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(Utf8(runs[0]), "·\t");
+  EXPECT_EQ(runs[0].format.face, "Symbol");
+  EXPECT_TRUE(runs[0].format.bold);
+  EXPECT_EQ(runs[0].format.Points(), 10);
+  EXPECT_EQ(Utf8(runs[1]), "x");
+  EXPECT_EQ(runs[1].format.face, "宋体");
+  EXPECT_FALSE(runs[1].format.bold);
+  EXPECT_EQ(runs[1].format.Points(), 14);
+}
+
+TEST(RtfReaderTest, BulletsGbkLacksBecomeBulletsItHolds) {
+  const RtfDocument doc =
+      ReadRtf(std::string(kFonts) + "\\bullet  a {\\f1\\u61623?} b \\u9642?\\par{\\f1 \\'b7 a}\\par}");
+  EXPECT_EQ(Texts(doc), (std::vector<std::string>{"· a · b ■", "· a", ""}));
+}
+
+TEST(RtfReaderTest, NothingAfterTheDocumentsClosingBraceIsRead) {
+  // WordPad ends its files with a NUL.
+  const std::string wordPad = std::string(kWritingPad) + '\0';
+  EXPECT_EQ(Texts(ReadRtf(wordPad)), Texts(ReadRtf(kWritingPad)));
+  // Stepped over, it still counts as taken: the file was read to its end.
+  RichTextReader reader(wordPad);
+  RtfParagraph p;
+  while (reader.Next(p)) {
+  }
+  EXPECT_EQ(reader.Consumed(), wordPad.size());
+  EXPECT_EQ(Texts(ReadRtf("{\\rtf1 a\\par b}c\\par d}{\\rtf1 e}")), (std::vector<std::string>{"a", "b"}));
+  // A stray brace before the document still closes nothing.
+  EXPECT_EQ(Texts(ReadRtf("}{\\rtf1 a}")), (std::vector<std::string>{"a"}));
+}
+
+TEST(RtfReaderTest, NestedTablesAreReadOnceWithoutTheirFlatCopy) {
+  const RtfDocument doc = ReadRtf(
+      "{\\rtf1\\pard\\intbl outer\\cell{\\pard\\intbl\\itap2 in1\\nestcell in2\\nestcell"
+      "{\\*\\nesttableprops\\trowd\\nestrow}}{\\nonesttables\\par flat1 flat2\\par}\\cell\\row}");
+  EXPECT_EQ(Texts(doc), (std::vector<std::string>{"outer in1 in2  ", ""}));
+}
+
+TEST(RtfReaderTest, ACrOrLfWrittenAsACharacterEndsTheParagraph) {
+  struct Case {
+    const char* body;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"foo\\'0dbar", {"foo", "bar"}},
+      {"foo\\'0abar", {"foo", "bar"}},
+      {"foo\\u13?bar", {"foo", "bar"}},  // a form field's paragraph mark
+      {"foo\\u10?bar", {"foo", "bar"}},
+      {"foo\\'0d\\'0abar", {"foo", "bar"}},  // CR LF ends it once
+      {"foo\\u13?\\u10?bar", {"foo", "bar"}},
+      {"foo\\'0d\\'0d\\'0abar", {"foo", "", "bar"}},
+      {"foo\\'0a\\'0dbar", {"foo", "", "bar"}},
+      {"foo\\'0dx\\'0abar", {"foo", "x", "bar"}},
+      {"foo\\'0d\\par bar", {"foo", "", "bar"}},
+      {"foo{\\v \\'0d}bar", {"foobar"}},  // hidden, as all hidden text
+  };
+  for (const Case& c : cases) {
+    const RtfDocument doc = ReadRtf(std::string("{\\rtf1\\ansi\\ansicpg1252 ") + c.body + "}");
+    EXPECT_EQ(Texts(doc), c.texts) << c.body;
+  }
+}
+
+TEST(RtfReaderTest, BytesAreReadInTheCodePageThatHoldsThem) {
+  struct Case {
+    const char* rtf;
+    const char* text;
+  } cases[] = {
+      // Text outside any font is in the document's code page.
+      {"{\\rtf1\\ansi\\ansicpg1252 caf\\'e9s}", "cafés"},
+      {"{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f5 caf\\'e9s}", "cafés"},
+      {"{\\rtf1\\ansi caf\\'c4\\'e3}", "caf你"},
+      // A byte the code page lacks is one "?", and the next letter stays.
+      {"{\\rtf1\\ansi\\ansicpg1252 a\\'81s}", "a?s"},
+      {"{\\rtf1\\ansi\\ansicpg932 \\'82\\'a0\\'82!}", "あ?!"},
+      {"{\\rtf1\\ansi\\ansicpg1252 a\\'81\\'e9}", "a?é"},
+      // The Mac's code pages, under the names the converter knows.
+      {"{\\rtf1\\ansi\\ansicpg10000 caf\\'8es}", "cafés"},
+      {"{\\rtf1\\mac caf\\'8es}", "cafés"},
+      {"{\\rtf1\\ansi\\ansicpg10001 \\'82\\'a0}", "あ"},
+      {"{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset77 Times;}}\\f0 caf\\'8es}", "cafés"},
+      {"{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset89 Times;}}\\f0 \\'e0}", "а"},
+      // The PC's code pages: 0x9E is "₧" in 437, "×" in 850.
+      {"{\\rtf1\\pc \\'82\\'9e}", "é?"},
+      {"{\\rtf1\\pca \\'82\\'9e}", "é×"},
+      // A code page that combines accents gives its last letter too.
+      {"{\\rtf1\\ansi\\ansicpg1258 caf\\'e9}", "café"},
+  };
+  for (const Case& c : cases) {
+    const RtfDocument doc = ReadRtf(c.rtf);
+    EXPECT_EQ(Texts(doc).at(0), c.text) << c.rtf;
+  }
+}
+
+TEST(RtfReaderTest, AFontNameWrittenInUnicodeOrInGroupsIsTheFontsName) {
+  struct Case {
+    const char* entry;
+    const char* face;
+  } cases[] = {
+      {"{\\f1\\fnil\\fcharset134 {\\uc1 \\u24494 ?}{\\uc1 \\u36719 ?}{\\uc1 \\u38597 ?}{\\uc1 \\u40657 ?};}",
+       "微软雅黑"},
+      {"{\\f1\\fnil\\fcharset0 \\u23435?\\u20307?;}", "宋体"},
+      {"{\\f1\\fnil\\fcharset134 {\\'cb\\'ce}{\\'cc\\'e5};}", "宋体"},
+      {"{\\f1\\fnil\\fcharset134 {\\uc2\\u24494\\'a1\\'a2}\\u36719?;}", "微软"},
+      {"{\\f1\\fnil\\fcharset134 {\\u24494?}{\\'c8\\'ed}}", "微软"},  // no ';': the group ends it
+      {"{\\f1\\froman\\fcharset0 Times {\\*\\falt Roman}New;}", "Times New"},
+  };
+  for (const Case& c : cases) {
+    const RtfDocument doc =
+        ReadRtf(std::string("{\\rtf1\\ansi\\ansicpg936{\\fonttbl") + c.entry + "}\\f1 x\\par}");
+    EXPECT_EQ(doc.paragraphs.at(0).runs.at(0).format.face, c.face) << c.entry;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+// Documents as word processors and WordPad write them, read and laid out
+// into pages: each form must give the pages of the same text written plainly.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/render/rich_text_layout.h"
+#include "platform/rtf_reader.h"
+
+namespace {
+
+class Pages final : public RichTextPageTarget {
+ public:
+  bool Full() const override { return pages.size() >= 255; }
+  bool Emit(const QImage& page) override {
+    pages.push_back(page.copy());
+    return true;
+  }
+  std::vector<QImage> pages;
+};
+
+std::vector<QImage> PagesOf(std::string_view rtf, int width, int height) {
+  RichTextLayout layout(width, height);
+  Pages pages;
+  const RichTextLayoutResult r = layout.Run(ReadRichText(rtf), pages);
+  EXPECT_FALSE(r.refused) << r.message;
+  return pages.pages;
+}
+
+// Pages compared with a readable account of where they differ.
+::testing::AssertionResult SamePages(const std::vector<QImage>& a, const std::vector<QImage>& b) {
+  if (a.size() != b.size()) return ::testing::AssertionFailure() << a.size() << " pages against " << b.size();
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return ::testing::AssertionFailure() << "page " << i + 1 << " differs";
+  return ::testing::AssertionSuccess();
+}
+
+// f0 a Chinese font, f1 the symbol font of Word's bullets.
+constexpr char kHead[] =
+    "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}"
+    "{\\f1\\fnil\\fcharset2 Symbol;}}\\uc1\\pard\\plain\\f0\\fs24 ";
+
+TEST(RichTextDocumentsTest, AListLabelLaysOutAsTheSameCharactersTypedAtTheParagraphsStart) {
+  struct Case {
+    const char* listed;
+    const char* typed;
+    const char* unlabelled;
+  } cases[] = {
+      {"{\\listtext\\pard\\plain\\f0\\fs24 1.\\tab}\\pard\\plain\\f0\\fs24 A Numbered Header.\\par",
+       "1.\\tab A Numbered Header.\\par", "A Numbered Header.\\par"},
+      // The office converter's Chinese numbering, one item after another.
+      {"{\\listtext\\f0 \\'d2\\'bb\\'a1\\'a2}\\'cc\\'e2\\par{\\listtext\\f0 "
+       "\\'b6\\'fe\\'a1\\'a2}\\'cc\\'e2\\par",
+       "\\'d2\\'bb\\'a1\\'a2\\'cc\\'e2\\par\\'b6\\'fe\\'a1\\'a2\\'cc\\'e2\\par",
+       "\\'cc\\'e2\\par\\'cc\\'e2\\par"},
+      // A bullet of the symbol font as Word writes it, beside the older
+      // label it also writes: the bullet is drawn once.
+      {"{\\listtext\\pard\\plain\\f1\\fs24\\u-3913\\'b7\\tab}{\\pntext\\f1\\'b7\\tab}\\pard\\plain\\f0\\fs24 "
+       "item\\par",
+       "{\\f1\\'b7\\tab}item\\par", "item\\par"},
+      // WordPad's bullet, the older label alone.
+      {"{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'b7}}item\\par",
+       "{\\f1\\'b7\\tab}item\\par", "item\\par"},
+  };
+  const std::string head = kHead;
+  for (const Case& c : cases) {
+    const auto listed = PagesOf(head + c.listed + "}", 256, 64);
+    ASSERT_FALSE(listed.empty()) << c.listed;
+    EXPECT_TRUE(SamePages(listed, PagesOf(head + c.typed + "}", 256, 64))) << c.listed;
+    // The label is drawn: without it the pages differ.
+    EXPECT_FALSE(SamePages(listed, PagesOf(head + c.unlabelled + "}", 256, 64))) << c.listed;
+  }
+}
+
+TEST(RichTextDocumentsTest, AWordPadFileLaysOutAsTheSameFileWithoutItsNul) {
+  // Two lines that fill a page of two lines: the NUL after the closing
+  // brace must not make a third.
+  const std::string file =
+      "{\\rtf1\\ansi\\ansicpg936\\deff0\\deflang1033\\deflangfe2052{\\fonttbl{\\f0\\fnil\\fcharset134 "
+      "\\'cb\\'ce\\'cc\\'e5;}}\r\n{\\*\\generator Msftedit "
+      "5.41.21.2510;}\\viewkind4\\uc1\\pard\\lang2052\\f0\\fs24 "
+      "\\'b5\\'da\\'d2\\'bb\\'d0\\'d0\\par\r\n\\'b5\\'da\\'b6\\'fe\\'d0\\'d0\\par\r\n}\r\n";
+  const auto plain = PagesOf(file, 64, 32);
+  EXPECT_EQ(plain.size(), 1u);
+  EXPECT_TRUE(SamePages(PagesOf(file + '\0', 64, 32), plain));
+}
+
+}  // namespace
