@@ -364,7 +364,7 @@ bool StageExisting(const fs::path& from, const fs::path& staged, const fs::path&
   if (err != EPERM && err != EXDEV && err != ENOTSUP && err != EOPNOTSUPP && err != EMLINK)
     throw IoError("无法替换文件 " + shown.string() + ": " + ErrnoText(err), shown.string());
   const Bytes data = WorkFolder(from.parent_path()).ReadAll(from.filename().string());
-  WriteThroughTemp(staged, data, shown);
+  WriteThroughTemp(staged, data, shown, from);
   return false;
 }
 
@@ -404,8 +404,16 @@ void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<co
     before.push_back(name);
   }
   if (ec) throw IoError("无法读取文件夹 " + dir_.string() + ": " + ec.message(), dir_.string());
-  const auto held = [](const PlannedEntry& e, const std::string& what) {
+  // A device, FIFO or socket, or a link to one, is no file of the program's:
+  // nothing may write, move or erase it.
+  const auto special = [](const fs::path& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? NotRegularText(st.st_mode) : std::string();
+  };
+  const auto held = [&](const PlannedEntry& e, const std::string& what) {
     if (e.folder) throw IoError(what + e.file->string() + ": 是文件夹", e.file->string());
+    if (const std::string kind = special(*e.file); !kind.empty())
+      throw IoError(what + e.file->string() + ": " + kind + ", 不是普通文件", e.file->string());
   };
   const auto writable = [&](const PlannedEntry& e, const std::string& what) {
     held(e, what);
@@ -422,9 +430,7 @@ void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<co
     spellings.push_back(PathOf(c.name).filename().string());
     std::erase_if(entries, [&](const PlannedEntry& e) {
       if (!SameNameNoCase(e.name, c.name)) return false;
-      if (e.folder)
-        throw IoError((c.data ? "无法替换文件 " : "无法删除文件 ") + e.file->string() + ": 是文件夹",
-                      e.file->string());
+      held(e, c.data ? "无法替换文件 " : "无法删除文件 ");
       if (c.data && e.name == spellings[i] && (e.through || e.broken)) linked[i] = e;
       return true;
     });
@@ -458,7 +464,9 @@ void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<co
         e = std::move(*it);
         e.content = &changes[i];
       } else {
+        // Its new file keeps the moved file's mode and owner.
         e.name = it->name;
+        e.file = it->file;
       }
       entries.erase(it);
     } else if (linked[i]) {
@@ -564,10 +572,10 @@ void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<co
           if (!fs::is_directory(e->through->parent_path(), ec))
             throw IoError("文件夹 " + e->through->parent_path().string() + " 不存在", target.string());
           staged.push_back(StagedPathOf(*e->through));
-          WriteThroughTemp(staged.back(), *e->content->data, target);
+          WriteThroughTemp(staged.back(), *e->content->data, target, *e->through);
         } else {
           staged.push_back(StagedPathOf(target));
-          WriteThroughTemp(staged.back(), *e->content->data, target);
+          WriteThroughTemp(staged.back(), *e->content->data, target, e->file.value_or(target));
           unsynced = false;
         }
       }
