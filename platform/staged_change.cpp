@@ -362,7 +362,9 @@ bool StageExisting(const fs::path& from, const fs::path& staged, const fs::path&
   if (::link(from.c_str(), staged.c_str()) == 0) return true;
   const int err = errno;
   if (err != EPERM && err != EXDEV && err != ENOTSUP && err != EOPNOTSUPP && err != EMLINK)
-    throw IoError("无法替换文件 " + shown.string() + ": " + ErrnoText(err), shown.string());
+    throw IoError("无法在文件夹 " + staged.parent_path().string() + " 中创建文件 (保存 " + shown.string() +
+                      "): " + ErrnoText(err),
+                  shown.string());
   const Bytes data = WorkFolder(from.parent_path()).ReadAll(from.filename().string());
   WriteThroughTemp(staged, data, shown, from);
   return false;
@@ -373,7 +375,9 @@ bool StageExisting(const fs::path& from, const fs::path& staged, const fs::path&
 void StageLink(const std::string& text, const fs::path& staged, const fs::path& shown) {
   ::unlink(staged.c_str());
   if (::symlink(text.c_str(), staged.c_str()) != 0)
-    throw IoError("无法移动文件 " + shown.string() + ": " + ErrnoText(errno), shown.string());
+    throw IoError("无法在文件夹 " + staged.parent_path().string() + " 中创建链接 (移动 " + shown.string() +
+                      "): " + ErrnoText(errno),
+                  shown.string());
 }
 
 }  // namespace

@@ -305,4 +305,41 @@ TEST_F(SpecialWorkFilesTest, ARefusedSaveNamesTheFolderThatRefused) {
   EXPECT_EQ(ReadFileAt(disk / "p1"), BytesOf("old pages"));
 }
 
+// The same in the program folder itself, for every kind of new name a save
+// makes there: a new content and a moved file's stage.
+TEST_F(SpecialWorkFilesTest, ARefusedSaveInTheProgramFolderNamesItAndTheFileSaved) {
+  WriteFile("Ping1.imf", std::string("old pages"));
+  SmallDisk small(Dir());
+  SKIP_UNLESS_MOUNTED(small);
+  small.SetReadOnly(true);
+  const Bytes data = BytesOf("new pages");
+  struct Save {
+    const char* saved;
+    std::function<void()> save;
+  };
+  const std::vector<Save> saves{
+      {"Ping1.imf", [&] { folder_.WriteWhole("Ping1.imf", data); }},
+      {"Ping1.imf",
+       [&] {
+         folder_.WriteTogether(std::vector<FileChange>{{"Ping1.imf", std::span<const std::uint8_t>(data)}});
+       }},
+      {"Ping2.imf",
+       [&] {
+         folder_.WriteTogether({}, std::vector<FileMove>{{"Ping1.imf", "Ping2.imf"}});
+       }},
+  };
+  for (const auto& s : saves) {
+    try {
+      s.save();
+      ADD_FAILURE() << "saved";
+    } catch (const IoError& e) {
+      const std::string text = e.what();
+      EXPECT_NE(text.find("无法在文件夹 " + Dir().string() + " 中创建文件 (保存 " +
+                          (Dir() / s.saved).string() + "): " + std::strerror(EROFS)),
+                std::string::npos)
+          << text;
+    }
+  }
+}
+
 }  // namespace
