@@ -416,7 +416,7 @@ void WorkFolder::WriteTogether(std::span<const FileChange> changes, std::span<co
   };
   const auto held = [&](const PlannedEntry& e, const std::string& what) {
     if (e.folder) throw IoError(what + e.file->string() + ": 是文件夹", e.file->string());
-    if (const std::string kind = special(*e.file); !kind.empty())
+    if (const std::string kind = e.file ? special(*e.file) : std::string(); !kind.empty())
       throw IoError(what + e.file->string() + ": " + kind + ", 不是普通文件", e.file->string());
   };
   const auto writable = [&](const PlannedEntry& e, const std::string& what) {
