@@ -1,6 +1,9 @@
 #include "editor/config_settings.h"
 
+#include <unistd.h>
+
 #include <exception>
+#include <filesystem>
 
 #include "editor/work_files.h"
 #include "platform/ini_file.h"
@@ -16,4 +19,16 @@ std::int32_t ReadIPDelay(const WorkFolder& folder) {
     value = kIPDelayWhenMissing;
   }
   return value == 0 ? 100 : value;
+}
+
+std::string ConfigIniRefusal(const WorkFolder& folder) {
+  const auto path = folder.PathOf(WorkFiles::kConfigIni);
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return {};
+  try {
+    ::close(OpenRegularForReading(path));
+  } catch (const IoError& e) {
+    return std::string(e.what()) + "; 程序按默认设置运行";
+  }
+  return {};
 }

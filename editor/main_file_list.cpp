@@ -133,7 +133,8 @@ MainPageNode* MainFileList::Page(MainNodeRef ref) {
 
 MainFileList LoadMainFileList(const WorkFolder& folder, int screenIndex, TPageTable& table) {
   const int n = screenIndex + 1;
-  const auto lis = folder.ReadIfExists(WorkFiles::PingLis(n));
+  // A line a file or page of at most 255 pages, each at most a long path.
+  const auto lis = folder.ReadIfExists(WorkFiles::PingLis(n), 4 << 20);
   if (!lis) {
     ResetPageTable(table);
     return {};

@@ -1,8 +1,10 @@
 #include "editor/page_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -38,14 +40,19 @@ void PutEntry(std::span<std::uint8_t> b, std::size_t at, ImfPageEntry e) {
 class ImfReader {
  public:
   ImfReader(const WorkFolder& folder, std::string_view name, std::uint64_t size)
-      : path_(folder.PathOf(name)), size_(size), in_(path_, std::ios::binary) {
-    if (!in_) throw IoError("无法打开文件 " + path_.string(), path_.string());
-  }
+      : path_(folder.PathOf(name)), size_(size), fd_(OpenRegularForReading(path_)) {}
+  ~ImfReader() { ::close(fd_); }
+  ImfReader(const ImfReader&) = delete;
+  ImfReader& operator=(const ImfReader&) = delete;
   std::uint64_t Size() const { return size_; }
   void ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
-    in_.seekg(static_cast<std::streamoff>(offset));
-    in_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    if (!in_) throw IoError("读文件 " + path_.string() + " 失败", path_.string());
+    std::size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw IoError("读文件 " + path_.string() + " 失败", path_.string());
+      done += static_cast<std::size_t>(n);
+    }
   }
   std::uint8_t ByteAt(std::uint64_t offset) {
     std::uint8_t b = 0;
@@ -56,7 +63,7 @@ class ImfReader {
  private:
   std::filesystem::path path_;
   std::uint64_t size_;
-  std::ifstream in_;
+  int fd_;
 };
 
 // The page count of a non-empty file; IoError when the file ends before it.
@@ -99,7 +106,8 @@ PageDataFile PageDataFile::Parse(std::span<const std::uint8_t> file, std::size_t
 
 std::optional<PageDataFile> PageDataFile::Load(const WorkFolder& folder, std::string_view name,
                                                std::size_t pageSize) {
-  const auto data = folder.ReadIfExists(name);
+  // The page count is one byte: no page-data file is larger than 255 pages.
+  const auto data = folder.ReadIfExists(name, ImfFileSize(255, pageSize));
   if (!data) return std::nullopt;
   return Parse(*data, pageSize, name);
 }

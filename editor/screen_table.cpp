@@ -115,7 +115,9 @@ std::int32_t CheckScreenSetup(const Bytes& data, const std::string& name) {
 
 void LoadScreenSetup(const WorkFolder& folder, std::int32_t& maxIndex, std::int32_t& currentIndex,
                      TScreenTable& table) {
-  const auto data = folder.ReadIfExists(kSysSetupName);
+  // Far more than the 128 records the file holds, and far less than what a
+  // device in its place would pour out.
+  const auto data = folder.ReadIfExists(kSysSetupName, 1 << 20);
   if (!data) {
     // First start: one default screen, its parameter file and SysSetup. The
     // slot keeps whatever it held in the fields the default leaves alone.

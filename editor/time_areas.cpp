@@ -243,7 +243,8 @@ std::optional<SignTimeContent> ParseSignTime(std::span<const std::uint8_t> file)
 
 std::optional<SignTimeContent> LoadSignTime(const WorkFolder& folder, int screenNumber) {
   try {
-    const auto file = folder.ReadIfExists(WorkFiles::SignTime(screenNumber));
+    // A head and eight records, a few hundred bytes.
+    const auto file = folder.ReadIfExists(WorkFiles::SignTime(screenNumber), 64 << 10);
     if (!file) return std::nullopt;
     return ParseSignTime(*file);
   } catch (const IoError&) {

@@ -68,9 +68,13 @@ bool WriterEnded(std::string_view file);
 constexpr std::uintmax_t kMostUndoBytes = 64 << 20, kMostIntentBytes = 4 << 20;
 
 // Writes `target` whole through a temporary file in its folder and syncs the
-// folder. Errors name `shown`, the work file the user knows.
+// folder. The new file takes the mode, owner and group of `keepOf` (by
+// default `target`) when that is a regular file; a new one has 0644 less the
+// umask. A `target` that is no regular file or link is refused, before
+// anything is written. Errors name `shown`, the work file the user knows,
+// and the folder that refused a name.
 void WriteThroughTemp(const std::filesystem::path& target, std::span<const std::uint8_t> data,
-                      const std::filesystem::path& shown);
+                      const std::filesystem::path& shown, const std::filesystem::path& keepOf = {});
 
 // True when there was an undo file of `target` to remove.
 bool RemoveUndo(const std::filesystem::path& target);

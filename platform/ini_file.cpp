@@ -113,7 +113,8 @@ void IniFile::InsertLine(std::size_t index, std::string text) {
 }
 
 IniFile IniFile::Load(const WorkFolder& folder, std::string_view name) {
-  const auto data = folder.ReadIfExists(name);
+  // The program's settings files are a few lines each; 4 MiB is far more.
+  const auto data = folder.ReadIfExists(name, 4 << 20);
   if (!data) return IniFile{};
   return FromText(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
 }

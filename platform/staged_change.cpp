@@ -411,9 +411,11 @@ bool StageExisting(const fs::path& from, const fs::path& staged, const fs::path&
   if (::link(from.c_str(), staged.c_str()) == 0) return true;
   const int err = errno;
   if (err != EPERM && err != EXDEV && err != ENOTSUP && err != EOPNOTSUPP && err != EMLINK)
-    throw IoError("无法替换文件 " + shown.string() + ": " + ErrnoText(err), shown.string());
+    throw IoError("无法在文件夹 " + staged.parent_path().string() + " 中创建文件 (保存 " + shown.string() +
+                      "): " + ErrnoText(err),
+                  shown.string());
   const Bytes data = WorkFolder(from.parent_path()).ReadAll(from.filename().string());
-  WriteThroughTemp(staged, data, shown);
+  WriteThroughTemp(staged, data, shown, from);
   return false;
 }
 
@@ -422,7 +424,9 @@ bool StageExisting(const fs::path& from, const fs::path& staged, const fs::path&
 void StageLink(const std::string& text, const fs::path& staged, const fs::path& shown) {
   ::unlink(staged.c_str());
   if (::symlink(text.c_str(), staged.c_str()) != 0)
-    throw IoError("无法移动文件 " + shown.string() + ": " + ErrnoText(errno), shown.string());
+    throw IoError("无法在文件夹 " + staged.parent_path().string() + " 中创建链接 (移动 " + shown.string() +
+                      "): " + ErrnoText(errno),
+                  shown.string());
 }
 
 // The entries of the folder that a link's chain of links reaches, in the
@@ -543,8 +547,16 @@ ChangePlan PlanChange(const WorkFolder& folder, std::span<const FileChange> chan
         if (auto reached = FolderEntriesOnChain(home, *e.file, names); !reached.empty())
           inner.emplace(e.name, std::move(reached));
   }
-  const auto held = [](const PlannedEntry& e, const std::string& what) {
+  // A device, FIFO or socket, or a link to one, is no file of the program's:
+  // nothing may write, move or erase it.
+  const auto special = [](const fs::path& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? NotRegularText(st.st_mode) : std::string();
+  };
+  const auto held = [&](const PlannedEntry& e, const std::string& what) {
     if (e.folder) throw IoError(what + e.file->string() + ": 是文件夹", e.file->string());
+    if (const std::string kind = e.file ? special(*e.file) : std::string(); !kind.empty())
+      throw IoError(what + e.file->string() + ": " + kind + ", 不是普通文件", e.file->string());
   };
   const auto writable = [&](const PlannedEntry& e, const std::string& what) {
     held(e, what);
@@ -565,9 +577,7 @@ ChangePlan PlanChange(const WorkFolder& folder, std::span<const FileChange> chan
       // the moves leave under the name.
       if (std::any_of(moves.begin(), moves.end(), [&](const FileMove& m) { return m.from == e.name; }))
         return false;
-      if (e.folder)
-        throw IoError((c.data ? "无法替换文件 " : "无法删除文件 ") + e.file->string() + ": 是文件夹",
-                      e.file->string());
+      held(e, c.data ? "无法替换文件 " : "无法删除文件 ");
       if (c.data && e.name == spellings[i] && (e.through || e.broken)) linked[i] = e;
       return true;
     });
@@ -601,7 +611,9 @@ ChangePlan PlanChange(const WorkFolder& folder, std::span<const FileChange> chan
         e = std::move(*it);
         e.content = &changes[i];
       } else {
+        // Its new file keeps the moved file's mode and owner.
         e.name = it->name;
+        e.file = it->file;
       }
       entries.erase(it);
     } else if (linked[i]) {
@@ -741,10 +753,10 @@ void StageChange(const WorkFolder& folder, const ChangePlan& plan) {
           if (!fs::is_directory(files.beside->parent_path(), ec))
             throw IoError("文件夹 " + files.beside->parent_path().string() + " 不存在", target.string());
           staged.push_back(*files.beside);
-          WriteThroughTemp(staged.back(), *e.content->data, target);
+          WriteThroughTemp(staged.back(), *e.content->data, target, *e.through);
         } else {
           staged.push_back(*files.own);
-          WriteThroughTemp(staged.back(), *e.content->data, target);
+          WriteThroughTemp(staged.back(), *e.content->data, target, e.file.value_or(target));
           unsynced = false;
         }
       }

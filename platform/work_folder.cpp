@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <system_error>
 
@@ -89,6 +88,59 @@ bool SyncFolderUnlessUnsupported(const fs::path& dir) {
     return false;
   }
   return true;
+}
+
+// What a work file is when it is no regular file, itself or at the end of
+// its links; empty for a regular file and for none at all.
+std::string KindAt(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return NotRegularText(st.st_mode);
+}
+
+IoError NotRegular(const std::string& what, const fs::path& shown, const fs::path& at,
+                   const std::string& kind) {
+  const std::string where = at.empty() || at == shown ? "" : "它指向的 " + at.string() + " ";
+  return IoError(what + shown.string() + ": " + where + kind + ", 不是普通文件", shown.string());
+}
+
+// Refuses, before anything is written, a save of a work file that is, or
+// whose links end at, a device, FIFO, socket or folder: a new file renamed
+// over it would replace it (a link to /dev/null would replace the system's
+// /dev/null), and bytes written into it go nowhere or to a device.
+void RefuseUnlessRegular(const std::string& what, const fs::path& shown, const fs::path& target) {
+  if (const std::string kind = KindAt(target); !kind.empty()) throw NotRegular(what, shown, target, kind);
+}
+
+// The new file of a save takes the old one's owner, group and mode: a save
+// changes the bytes and nothing else the user set (a Config.ini of mode 0640
+// holds the password hash). The owner goes first, as a change of owner may
+// clear the mode's set-id bits. Only root may give a file to another user;
+// anyone else keeps the file theirs and, when a member, the old group.
+void KeepModeAndOwner(int fd, const struct stat& old, const fs::path& shown) {
+  struct stat now {};
+  if (::fstat(fd, &now) != 0)
+    throw IoError("写文件 " + shown.string() + " 失败: " + ErrnoText(errno), shown.string());
+  if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      const bool mayNot = errno == EPERM && ::geteuid() != 0;
+      if (!mayNot || (now.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 &&
+                      errno != EPERM))
+        throw IoError("无法让文件 " + shown.string() + " 保持原来的所有者: " + ErrnoText(errno),
+                      shown.string());
+    }
+  }
+  const mode_t mode = old.st_mode & 07777;
+  if ((now.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0)
+    throw IoError("无法让文件 " + shown.string() + " 保持原来的权限: " + ErrnoText(errno), shown.string());
+}
+
+// Syncs the folder a save changed; a failure names that folder and the work
+// file saved.
+void SyncFolderOfSave(const fs::path& dir, const fs::path& shown) {
+  if (!SyncFolderUnlessUnsupported(dir))
+    throw IoError("写文件夹 " + dir.string() + " 失败 (保存 " + shown.string() + "): " + ErrnoText(errno),
+                  shown.string());
 }
 
 // The undo file of a patch: magic, offset, the file's size before the patch,
@@ -240,11 +292,24 @@ bool RemoveUndo(const fs::path& target) {
   return ::unlink(UndoPathOf(target).c_str()) == 0;
 }
 
-void WriteThroughTemp(const fs::path& target, std::span<const std::uint8_t> data, const fs::path& shown) {
+void WriteThroughTemp(const fs::path& target, std::span<const std::uint8_t> data, const fs::path& shown,
+                      const fs::path& keepOf) {
   const fs::path temp = TempPathOf(target);
+  const fs::path dir = target.parent_path();
+  // The rename replaces what the name holds, never the file a link there
+  // ends at: only a link or a regular file may be replaced.
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode))
+    throw NotRegular("无法保存文件 ", shown, target, NotRegularText(st.st_mode));
+  struct stat old {};
+  const bool keep = ::stat((keepOf.empty() ? target : keepOf).c_str(), &old) == 0 && S_ISREG(old.st_mode);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) throw IoError("无法创建文件 " + shown.string() + ": " + ErrnoText(errno), shown.string());
+  if (fd < 0)
+    throw IoError(
+        "无法在文件夹 " + dir.string() + " 中创建文件 (保存 " + shown.string() + "): " + ErrnoText(errno),
+        shown.string());
   try {
+    if (keep) KeepModeAndOwner(fd, old, shown);
     WriteFd(fd, data.data(), data.size(), shown);
     Step(WriteStep::TempWritten);
     if (::fsync(fd) != 0)
@@ -263,12 +328,14 @@ void WriteThroughTemp(const fs::path& target, std::span<const std::uint8_t> data
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());
-    throw IoError("无法替换文件 " + shown.string() + ": " + ErrnoText(err), shown.string());
+    throw IoError("无法在文件夹 " + dir.string() + " 中替换文件 " + target.filename().string() + " (保存 " +
+                      shown.string() + "): " + ErrnoText(err),
+                  shown.string());
   }
   Step(WriteStep::Renamed);
   // Until the folder is synced, a power cut may bring back the old name's
   // old file, or (on a new name) no file at all.
-  SyncFolder(target.parent_path());
+  SyncFolderOfSave(dir, shown);
   Step(WriteStep::FolderSynced);
 }
 
@@ -381,6 +448,33 @@ void ApplyLeftoverUndo(const fs::path& target, const fs::path& shown) {
 
 }  // namespace hidden_files
 
+std::string NotRegularText(unsigned mode) {
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "是设备文件";
+  if (S_ISFIFO(mode)) return "是命名管道 (FIFO)";
+  if (S_ISSOCK(mode)) return "是套接字";
+  if (S_ISDIR(mode)) return "是文件夹";
+  return {};
+}
+
+int OpenRegularForReading(const fs::path& path, const fs::path& shownAs) {
+  const fs::path& shown = shownAs.empty() ? path : shownAs;
+  // Looked at before the open, so that no device is ever opened; and again
+  // on the open file, which the name may no longer be.
+  RefuseUnlessRegular("无法读文件 ", shown, path);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw IoError("无法打开文件 " + shown.string() + ": " + ErrnoText(errno), shown.string());
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = errno;
+    ::close(fd);
+    const std::string kind = NotRegularText(st.st_mode);
+    if (kind.empty()) throw IoError("无法打开文件 " + shown.string() + ": " + ErrnoText(err), shown.string());
+    throw NotRegular("无法读文件 ", shown, path, kind);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 void SyncFolder(const fs::path& dir) {
   if (!SyncFolderUnlessUnsupported(dir))
     throw IoError("写文件夹 " + dir.string() + " 失败: " + ErrnoText(errno), dir.string());
@@ -446,8 +540,8 @@ std::optional<std::uintmax_t> WorkFolder::SizeOf(std::string_view name) const {
   return size;
 }
 
-Bytes WorkFolder::ReadAll(std::string_view name) const {
-  auto data = ReadIfExists(name);
+Bytes WorkFolder::ReadAll(std::string_view name, std::uintmax_t mostBytes) const {
+  auto data = ReadIfExists(name, mostBytes);
   if (!data) {
     const auto path = PathOf(name);
     throw IoError("文件 " + path.string() + " 不存在", path.string());
@@ -459,8 +553,7 @@ std::optional<Bytes> WorkFolder::ReadHeadIfExists(std::string_view name, std::si
   const fs::path path = PathOf(name);
   std::error_code ec;
   if (!fs::exists(path, ec)) return std::nullopt;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw IoError("无法打开文件 " + path.string() + ": " + ErrnoText(errno), path.string());
+  const int fd = OpenRegularForReading(path);
   Bytes data(maxBytes);
   std::size_t got = 0;
   while (got < maxBytes) {
@@ -479,26 +572,48 @@ std::optional<Bytes> WorkFolder::ReadHeadIfExists(std::string_view name, std::si
   return data;
 }
 
-std::optional<Bytes> WorkFolder::ReadIfExists(std::string_view name) const {
+std::optional<Bytes> WorkFolder::ReadIfExists(std::string_view name, std::uintmax_t mostBytes) const {
   const fs::path path = PathOf(name);
   std::error_code ec;
   if (!fs::exists(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw IoError("无法打开文件 " + path.string(), path.string());
-  try {
-    // The buffer itself throws on a read error (a folder of that name, a bad
-    // disk): callers expect the I/O error with the file's name.
-    Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw IoError("读文件 " + path.string() + " 失败", path.string());
-    return data;
-  } catch (const std::ios_base::failure& e) {
-    throw IoError("读文件 " + path.string() + " 失败: " + e.what(), path.string());
+  const int fd = OpenRegularForReading(path);
+  const auto tooLarge = [&] {
+    ::close(fd);
+    return IoError("无法读文件 " + path.string() + ": 文件太大 (超过 " + std::to_string(mostBytes) +
+                       " 字节), 不是程序写的文件",
+                   path.string());
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || static_cast<std::uintmax_t>(st.st_size) > mostBytes) throw tooLarge();
+  // One byte more than the size found: a file that grew since is read to its
+  // end, up to the bound.
+  Bytes data(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t got = 0;
+  for (;;) {
+    if (got == data.size()) {
+      if (got > mostBytes) break;
+      data.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(mostBytes + 1, data.size() * 2)));
+    }
+    const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      throw IoError("读文件 " + path.string() + " 失败: " + ErrnoText(err), path.string());
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
   }
+  if (got > mostBytes) throw tooLarge();
+  ::close(fd);
+  data.resize(got);
+  return data;
 }
 
 void WorkFolder::WriteWhole(std::string_view name, std::span<const std::uint8_t> data) const {
   const fs::path shown = PathOf(name);
   const fs::path target = ThroughLinks(shown);
+  RefuseUnlessRegular("无法保存文件 ", shown, target);
   std::error_code ec;
   if (!fs::is_directory(target.parent_path(), ec)) {
     throw IoError("文件夹 " + target.parent_path().string() + " 不存在", shown.string());
@@ -516,12 +631,19 @@ void WorkFolder::PatchAt(std::string_view name, std::uint64_t offset,
                          std::span<const std::uint8_t> data) const {
   const fs::path shown = PathOf(name);
   const fs::path path = ThroughLinks(shown);
+  RefuseUnlessRegular("无法写文件 ", shown, path);
   // A patch cut short earlier and not undone since: its undo file holds the
   // only copy of the old bytes, which this patch's own would replace.
   ApplyLeftoverUndo(path, shown);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  // Without blocking, and checked again on the open file: a FIFO put in the
+  // file's place since must neither hang the patch nor take its bytes.
+  const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) throw IoError("无法打开文件 " + shown.string() + ": " + ErrnoText(errno), shown.string());
   struct stat st {};
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw NotRegular("无法写文件 ", shown, path, NotRegularText(st.st_mode));
+  }
   if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < offset ||
       static_cast<std::uint64_t>(st.st_size) - offset < data.size()) {
     ::close(fd);
@@ -536,7 +658,9 @@ void WorkFolder::PatchAt(std::string_view name, std::uint64_t offset,
     PutU64LE(undo, 24, data.size());
     PutU64LE(undo, 32, static_cast<std::uint64_t>(st.st_dev));
     PutU64LE(undo, 40, static_cast<std::uint64_t>(st.st_ino));
-    WriteThroughTemp(UndoPathOf(path), undo, shown);
+    // The undo file holds some of the file's bytes: no one may read it who
+    // may not read the file.
+    WriteThroughTemp(UndoPathOf(path), undo, shown, path);
     Step(WriteStep::UndoKept);
   } catch (...) {
     ::close(fd);
@@ -577,6 +701,15 @@ void WorkFolder::PatchAt(std::string_view name, std::uint64_t offset,
 
 void WorkFolder::Erase(std::string_view name) const {
   const auto spellings = AllSpellings(name);
+  // Nothing goes when one of them is no file of the program's (a folder, a
+  // device, or a link to one).
+  for (const auto& path : spellings) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode))
+      throw NotRegular("无法删除文件 ", path, path, NotRegularText(st.st_mode));
+    if (IsLink(path))
+      if (const auto target = ResolvedLink(path)) RefuseUnlessRegular("无法删除文件 ", path, *target);
+  }
   for (const auto& path : spellings) {
     // An erased link leaves the file it points to, which no later start can
     // find: a torn patch of it is undone now.

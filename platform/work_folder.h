@@ -90,13 +90,23 @@ class WorkFolder {
   bool Exists(std::string_view name) const;
   std::optional<std::uintmax_t> SizeOf(std::string_view name) const;
 
-  // Whole-file read. Throws IoError when the file is missing or unreadable.
-  Bytes ReadAll(std::string_view name) const;
-  // Read when present: nullopt for a missing file, IoError when unreadable.
-  std::optional<Bytes> ReadIfExists(std::string_view name) const;
+  // Whole-file read. Throws IoError when the file is missing or unreadable,
+  // when it is no regular file (see OpenForReading), or when it holds more
+  // than `mostBytes`: a reader passes the largest size its format allows, so
+  // that a file of another kind in a work file's place (a link to a device
+  // that never ends) is refused rather than filling the memory.
+  Bytes ReadAll(std::string_view name, std::uintmax_t mostBytes = kMostWorkFileBytes) const;
+  // Read when present: nullopt for a missing file, IoError as ReadAll.
+  std::optional<Bytes> ReadIfExists(std::string_view name,
+                                    std::uintmax_t mostBytes = kMostWorkFileBytes) const;
   // The first `maxBytes` bytes (fewer when the file is shorter), for readers
   // that need only a file's head; nullopt for a missing file.
   std::optional<Bytes> ReadHeadIfExists(std::string_view name, std::size_t maxBytes) const;
+
+  // Far more than any work file holds (the page file of the largest screen
+  // with all its pages is under 100 MiB): the bound of a read whose caller
+  // names none.
+  static constexpr std::uintmax_t kMostWorkFileBytes = std::uintmax_t{256} << 20;
 
   // Whole-file write: the bytes go to a temporary file in the same folder,
   // are synced, the temporary file is renamed over the existing spelling
@@ -219,6 +229,17 @@ enum class WriteStep {
 // Tells the observer, when there is one, of a step made outside WorkFolder
 // (a work file moved aside by a rename of its own).
 void NoteWriteStep(WriteStep step);
+
+// Opens a file for reading as every reader of work files must: without
+// blocking (a FIFO in a work file's place would hang the program in the
+// open until some other process wrote to it), and only a regular file, by
+// itself or at the end of its links. A device, FIFO, socket or folder is
+// refused with an IoError naming `shown` (the path when empty) and saying
+// what it is. Returns the descriptor, blocking again; the caller closes it.
+int OpenRegularForReading(const std::filesystem::path& path, const std::filesystem::path& shown = {});
+// What a file of `mode` is, for a message ("是命名管道 (FIFO)"); empty for a
+// regular file and a link.
+std::string NotRegularText(unsigned mode);
 
 // Makes the folder's entries durable: the files created, renamed and removed
 // in it so far survive a power cut (a file's own fsync does not cover its

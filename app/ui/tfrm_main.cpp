@@ -416,6 +416,7 @@ void TFrm_Main::FormCreate() {
   hotKey_->Register();
   doc_.IPDelay = ReadIPDelay(folder_);
   ToolButton1->setVisible(FpgaButtonShown(folder_));
+  if (const std::string why = ConfigIniRefusal(folder_); !why.empty()) prompter_.Warn(kMainWindowTitle, why);
   // The timers that run from creation on.
   for (QTimer* t : {Timer3, Timer6, Timer7, Timer8}) t->start();
 }

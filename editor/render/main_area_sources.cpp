@@ -28,8 +28,8 @@ namespace {
 class ChunkedFile {
  public:
   explicit ChunkedFile(const std::filesystem::path& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) Fail("无法打开文件 ");
+    // A FIFO or device in a source's place is refused, not waited on.
+    fd_ = OpenRegularForReading(path);
     struct stat st {};
     if (::fstat(fd_, &st) == 0) size_ = static_cast<std::uint64_t>(st.st_size);
   }
@@ -90,6 +90,9 @@ RenderOutcome RenderRichTextFile(const std::filesystem::path& path, const TScree
 
 RenderOutcome RenderBitmapFile(const std::filesystem::path& path, const TScreenRecord& screen,
                                MainAreaPageSink& sink) {
+  // The image reader would wait on a FIFO for ever: only a regular file is
+  // handed to it.
+  ::close(OpenRegularForReading(path));
   QImageReader reader(QString::fromStdString(path.string()));
   const QImage image = reader.read();
   if (image.isNull())

@@ -150,6 +150,11 @@ void Push(Recorder& r, FileCall call) {
   r.log.calls.push_back(std::move(call));
 }
 
+FileMeta MetaOf(const struct stat& st) {
+  return {static_cast<std::uint32_t>(st.st_mode & 07777),
+          (static_cast<std::uint64_t>(st.st_uid) << 32) | static_cast<std::uint64_t>(st.st_gid)};
+}
+
 void Opened(int fd, const char* path, int flags) {
   if (fd < 0) return;
   WhenRecording([&](Recorder& r) {
@@ -168,6 +173,9 @@ void Opened(int fd, const char* path, int flags) {
         return;
       }
       it = r.files.emplace(*name, r.nextFile++).first;
+      struct stat made {};
+      ::fstat(fd, &made);
+      r.log.meta[it->second] = MetaOf(made);
       Push(r, {FileCall::Create, it->second, *name});
     } else if ((flags & O_TRUNC) && (flags & O_ACCMODE) != O_RDONLY) {
       Push(r, {FileCall::Truncate, it->second, {}, {}, 0});
@@ -190,7 +198,7 @@ void Wrote(int fd, const void* data, ssize_t n, std::optional<std::uint64_t> at)
   });
 }
 
-void Synced(int fd, int rc) {
+void Synced(int fd, int rc, bool dataOnly) {
   if (rc != 0) return;
   WhenRecording([&](Recorder& r) {
     const auto it = r.fds.find(fd);
@@ -198,7 +206,26 @@ void Synced(int fd, int rc) {
     if (it->second.file < 0)
       Push(r, {FileCall::SyncFolder, -1, it->second.name});
     else
-      Push(r, {FileCall::SyncFile, it->second.file, it->second.name});
+      Push(r, {dataOnly ? FileCall::SyncData : FileCall::SyncFile, it->second.file, it->second.name});
+  });
+}
+
+// A mode or owner set on an open file of the folder.
+void MetaSet(int fd, int rc, FileCall::Kind kind, std::uint64_t value) {
+  if (rc != 0) return;
+  WhenRecording([&](Recorder& r) {
+    const auto it = r.fds.find(fd);
+    if (it == r.fds.end() || it->second.file < 0) return;
+    Push(r, {kind, it->second.file, it->second.name, {}, value});
+  });
+}
+
+// A mode or owner set by name: no save does that, and the log would miss it.
+void MetaSetByName(const char* path, int rc) {
+  if (rc != 0) return;
+  WhenRecording([&](Recorder& r) {
+    if (LiteralNameOf(r, path))
+      r.log.unrecorded.push_back(std::string("a mode or owner set by name: ") + path);
   });
 }
 
@@ -283,6 +310,9 @@ void StartFileCallLog(const fs::path& folder) {
     std::ifstream in(p, std::ios::binary);
     Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     r.log.before.emplace_back(name, std::move(data));
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    r.log.meta[file] = MetaOf(st);
   }
   r.on = true;
 }
@@ -435,14 +465,53 @@ int ftruncate64(int fd, off64_t length) noexcept {
 int fsync(int fd) {
   static const auto real = Real<int (*)(int)>("fsync");
   const int rc = real(fd);
-  Synced(fd, rc);
+  Synced(fd, rc, false);
   return rc;
 }
 
 int fdatasync(int fd) {
   static const auto real = Real<int (*)(int)>("fdatasync");
   const int rc = real(fd);
-  Synced(fd, rc);
+  Synced(fd, rc, true);
+  return rc;
+}
+
+int fchmod(int fd, mode_t mode) noexcept {
+  static const auto real = Real<int (*)(int, mode_t)>("fchmod");
+  const int rc = real(fd, mode);
+  MetaSet(fd, rc, FileCall::Chmod, mode & 07777);
+  return rc;
+}
+
+int fchown(int fd, uid_t uid, gid_t gid) noexcept {
+  static const auto real = Real<int (*)(int, uid_t, gid_t)>("fchown");
+  // The owner or group left as it is (-1) is taken from the file.
+  struct stat st {};
+  const int rc = real(fd, uid, gid);
+  if (rc == 0 && ::fstat(fd, &st) == 0)
+    MetaSet(fd, rc, FileCall::Chown,
+            (static_cast<std::uint64_t>(st.st_uid) << 32) | static_cast<std::uint64_t>(st.st_gid));
+  return rc;
+}
+
+int chmod(const char* path, mode_t mode) noexcept {
+  static const auto real = Real<int (*)(const char*, mode_t)>("chmod");
+  const int rc = real(path, mode);
+  MetaSetByName(path, rc);
+  return rc;
+}
+
+int chown(const char* path, uid_t uid, gid_t gid) noexcept {
+  static const auto real = Real<int (*)(const char*, uid_t, gid_t)>("chown");
+  const int rc = real(path, uid, gid);
+  MetaSetByName(path, rc);
+  return rc;
+}
+
+int lchown(const char* path, uid_t uid, gid_t gid) noexcept {
+  static const auto real = Real<int (*)(const char*, uid_t, gid_t)>("lchown");
+  const int rc = real(path, uid, gid);
+  MetaSetByName(path, rc);
   return rc;
 }
 

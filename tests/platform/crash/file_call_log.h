@@ -28,7 +28,10 @@ struct FileCall {
     Create,      // `name` now names the new file `file`
     Truncate,    // `file` cut or extended to `offset` bytes
     Write,       // `data` written into `file` at `offset`
-    SyncFile,    // fsync or fdatasync of `file`
+    SyncFile,    // fsync of `file`: its bytes, mode and owner
+    SyncData,    // fdatasync of `file`: its bytes only
+    Chmod,       // `file` given the mode `offset`
+    Chown,       // `file` given the owner `offset >> 32` and the group `offset & 0xFFFFFFFF`
     Rename,      // `name` renamed to `to` (replacing what `to` named)
     Link,        // `to` made a second name of the file `name` names
     Symlink,     // `name` now names the new link `file`, whose text is `data`
@@ -44,6 +47,13 @@ struct FileCall {
   Bytes data{};
 };
 
+// A file's mode and owner (uid << 32 | gid): a save must keep them as the
+// user set them, so the states model them as they do the bytes.
+struct FileMeta {
+  std::uint32_t mode = 0;
+  std::uint64_t owner = 0;
+};
+
 struct FileCallLog {
   // The files of the folder when the recording started, all of them on disk
   // for good; file i of the calls is before[i] (names relative to the
@@ -52,6 +62,10 @@ struct FileCallLog {
   // The files that are symbolic links, those of before and of the Symlink
   // calls: their bytes are the link's text.
   std::set<int> links;
+  // The mode and owner of every file that is no link: those of before as
+  // the recording found them, a created one's as its open made it; Chmod
+  // and Chown calls change them.
+  std::map<int, FileMeta> meta;
   std::vector<FileCall> calls;
   // A change the log cannot describe (a file written through stdio, a call
   // relative to a folder descriptor, a write through a link that leads out

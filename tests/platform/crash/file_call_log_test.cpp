@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -25,8 +26,15 @@ void PrintTo(const FolderEntry& e, std::ostream* os) {
 
 namespace {
 
-FolderEntry File(const std::string& text) {
-  return {BytesOf(text)};
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// A file of the test's own, with the mode and owner its files get.
+FolderEntry File(const std::string& text, std::uint32_t mode = 0644 & ~CurrentUmask()) {
+  return {BytesOf(text), false, mode, (std::uint64_t{::geteuid()} << 32) | ::getegid()};
 }
 
 FolderEntry LinkTo(const std::string& text) {
@@ -69,6 +77,33 @@ TEST(FileCallLogTest, LinksAreNamesAndWritesGoThroughThemToTheirFiles) {
     state["prog/late"] = LinkTo("../outside/page");
     expected.insert(state);
   }
+  EXPECT_EQ(states, expected);
+}
+
+// A file's new mode is lost by a power cut until an fsync of it; an
+// fdatasync, which syncs its bytes alone, does not keep it.
+TEST(FileCallLogTest, AModeSetIsKeptOnlyOnceTheFileIsSynced) {
+  TempDir dir;
+  WriteFileAt(dir.Path() / "a", BytesOf("a"));
+  WriteFileAt(dir.Path() / "b", BytesOf("b"));
+  ::chmod((dir.Path() / "a").c_str(), 0644);
+  ::chmod((dir.Path() / "b").c_str(), 0644);
+  StartFileCallLog(dir.Path());
+  for (const char* name : {"a", "b"}) {
+    const int fd = ::open((dir.Path() / name).c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fchmod(fd, 0600), 0);
+    ASSERT_EQ(std::string_view(name) == "a" ? ::fsync(fd) : ::fdatasync(fd), 0);
+    ::close(fd);
+  }
+  const FileCallLog log = StopFileCallLog();
+  for (const auto& what : log.unrecorded) ADD_FAILURE() << what;
+  std::set<FolderContent> states;
+  ForEachPowerCutState(log, [&](const FolderContent& state, bool saved) {
+    if (saved) states.insert(state);
+  });
+  const std::set<FolderContent> expected{{{"a", File("a", 0600)}, {"b", File("b", 0600)}},
+                                         {{"a", File("a", 0600)}, {"b", File("b", 0644)}}};
   EXPECT_EQ(states, expected);
 }
 

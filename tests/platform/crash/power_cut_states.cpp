@@ -15,8 +15,13 @@ bool IsNameCall(const FileCall& c) {
          c.kind == FileCall::Link || c.kind == FileCall::Unlink || c.kind == FileCall::MakeFolder;
 }
 
-bool IsDataCall(const FileCall& c) {
+bool IsByteCall(const FileCall& c) {
   return c.kind == FileCall::Truncate || c.kind == FileCall::Write;
+}
+
+// The calls that wait on a sync of their file: its bytes, mode and owner.
+bool IsDataCall(const FileCall& c) {
+  return IsByteCall(c) || c.kind == FileCall::Chmod || c.kind == FileCall::Chown;
 }
 
 std::string FolderOf(const std::string& name) {
@@ -122,6 +127,8 @@ std::uint64_t HashOf(const FolderContent& folder) {
     mix(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
     const std::uint8_t link = entry.link;
     mix(&link, 1);
+    mix(reinterpret_cast<const std::uint8_t*>(&entry.mode), sizeof entry.mode);
+    mix(reinterpret_cast<const std::uint8_t*>(&entry.owner), sizeof entry.owner);
     mix(entry.bytes.data(), entry.bytes.size());
   }
   return h;
@@ -144,8 +151,10 @@ std::size_t ForEachPowerCutState(const FileCallLog& log,
       bool durable = false;
       for (std::size_t j = i + 1; j < t && !durable; ++j) {
         const FileCall& s = calls[j];
-        durable = IsNameCall(c) ? s.kind == FileCall::SyncFolder && s.name == FolderOfCall(c)
-                                : s.kind == FileCall::SyncFile && s.file == c.file;
+        durable = IsNameCall(c)
+                      ? s.kind == FileCall::SyncFolder && s.name == FolderOfCall(c)
+                      : (s.kind == FileCall::SyncFile || (s.kind == FileCall::SyncData && IsByteCall(c))) &&
+                            s.file == c.file;
       }
       if (durable) continue;
       if (IsNameCall(c)) pendingNames.push_back(i);
@@ -163,6 +172,7 @@ std::size_t ForEachPowerCutState(const FileCallLog& log,
       for (std::size_t g = 0; g < groups.size(); ++g)
         for (const auto& [i, a] : groups[g][pick[g]]) actions[i] = a;
       std::vector<Bytes> files(log.before.size());
+      std::map<int, FileMeta> meta = log.meta;
       std::map<std::string, int> names;
       for (std::size_t f = 0; f < log.before.size(); ++f) {
         files[f] = log.before[f].second;
@@ -194,12 +204,17 @@ std::size_t ForEachPowerCutState(const FileCallLog& log,
           case FileCall::Unlink: names.erase(c.name); break;
           case FileCall::Truncate:
           case FileCall::Write: ApplyData(files[static_cast<std::size_t>(c.file)], c, a); break;
+          case FileCall::Chmod: meta[c.file].mode = static_cast<std::uint32_t>(c.offset); break;
+          case FileCall::Chown: meta[c.file].owner = c.offset; break;
           default: break;
         }
       }
       FolderContent state;
-      for (const auto& [name, file] : names)
-        state[name] = {files[static_cast<std::size_t>(file)], log.links.count(file) > 0};
+      for (const auto& [name, file] : names) {
+        const bool link = log.links.count(file) > 0;
+        const FileMeta m = link ? FileMeta{} : meta[file];
+        state[name] = {files[static_cast<std::size_t>(file)], link, m.mode, m.owner};
+      }
       // A folder a cut may leave both before and after the save returned is
       // checked twice: once it may be old or new, then it must be new.
       const bool saved = t == calls.size();

@@ -10,10 +10,13 @@
 
 #include "file_call_log.h"
 
-// An entry of a folder: a file's bytes, or a symbolic link's text.
+// An entry of a folder: a file's bytes, mode and owner (uid << 32 | gid), or
+// a symbolic link's text (mode and owner 0).
 struct FolderEntry {
   Bytes bytes;
   bool link = false;
+  std::uint32_t mode = 0;
+  std::uint64_t owner = 0;
   auto operator<=>(const FolderEntry&) const = default;
 };
 
@@ -28,7 +31,9 @@ using FolderContent = std::map<std::string, FolderEntry>;
 // file's later writes any may be lost, and one may be cut short: a prefix of
 // it, or its whole length with the part past the cut reading zeros (space
 // the file system gave the file but whose bytes never reached the disk), or
-// only its second half (the disk wrote the pages out of order). Cuts lie at
+// only its second half (the disk wrote the pages out of order); a file's
+// later mode and owner changes may be lost until an fsync of it (not an
+// fdatasync, which covers only its bytes). Cuts lie at
 // 1 byte, the first page boundary, half way and 1 byte before the end.
 // `saved` is true for the states of a cut after the last call, once the save
 // has returned.

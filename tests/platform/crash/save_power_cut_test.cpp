@@ -82,8 +82,9 @@ fs::path ProgramFolder(const SaveCase& c, const fs::path& dir) {
   return Linked(c) ? dir / "prog" : dir;
 }
 
-// Every file under `dir`, and every link as a link (its text), never the
-// file it points to: a link turned into a file is a change.
+// Every file under `dir` with its mode and owner, and every link as a link
+// (its text), never the file it points to: a link turned into a file is a
+// change, and so is a file that lost the mode or owner the user gave it.
 FolderContent ContentOf(const fs::path& dir) {
   FolderContent content;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
@@ -92,7 +93,10 @@ FolderContent ContentOf(const fs::path& dir) {
       const std::string text = fs::read_symlink(e.path()).string();
       content[name] = {Bytes(text.begin(), text.end()), true};
     } else if (e.is_regular_file()) {
-      content[name] = {ReadFileAt(e.path())};
+      struct stat st {};
+      ::stat(e.path().c_str(), &st);
+      content[name] = {ReadFileAt(e.path()), false, static_cast<std::uint32_t>(st.st_mode & 07777),
+                       (static_cast<std::uint64_t>(st.st_uid) << 32) | st.st_gid};
     }
   }
   return content;
@@ -120,6 +124,20 @@ void KeepUndoIdentities(const FolderContent& state, const fs::path& dir) {
   }
 }
 
+// Gives a file the mode and owner of a folder entry (the owner only where
+// the test may: as root).
+void SetMeta(const fs::path& file, const FolderEntry& entry) {
+  ::chmod(file.c_str(), entry.mode);
+  if (::geteuid() == 0)
+    ::chown(file.c_str(), static_cast<uid_t>(entry.owner >> 32),
+            static_cast<gid_t>(entry.owner & 0xFFFFFFFF));
+}
+
+// The mode and owner the files of every save have before it: not the ones a
+// new file gets, so that a save that loses them is seen.
+constexpr std::uint32_t kUsersMode = 0640;
+constexpr std::uint64_t kUsersOwner = (std::uint64_t{4321} << 32) | 5432;
+
 // Lays the state out under `dir`, links as links, and returns the case's
 // program folder there.
 fs::path LayOut(const SaveCase& c, const FolderContent& state, const fs::path& dir) {
@@ -133,6 +151,7 @@ fs::path LayOut(const SaveCase& c, const FolderContent& state, const fs::path& d
       fs::create_symlink(std::string(entry.bytes.begin(), entry.bytes.end()), dir / name);
     } else {
       WriteFileAt(dir / name, entry.bytes);
+      SetMeta(dir / name, entry);
     }
   }
   KeepUndoIdentities(state, dir);
@@ -141,13 +160,21 @@ fs::path LayOut(const SaveCase& c, const FolderContent& state, const fs::path& d
   return program;
 }
 
+std::string ModeText(std::uint32_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", mode);
+  return text;
+}
+
 // The names and sizes found, for a failure's message; a link with its text.
 std::string Listed(const FolderContent& content) {
   std::string files;
   for (const auto& [name, entry] : content)
     files += " " + name +
              (entry.link ? " -> " + std::string(entry.bytes.begin(), entry.bytes.end())
-                         : "(" + std::to_string(entry.bytes.size()) + ")");
+                         : "(" + std::to_string(entry.bytes.size()) + " bytes, mode " + ModeText(entry.mode) +
+                               ", owner " + std::to_string(entry.owner >> 32) + ":" +
+                               std::to_string(entry.owner & 0xFFFFFFFF) + ")");
   return files;
 }
 
@@ -194,12 +221,17 @@ LoggedSave LogSave(const SaveCase& c, const fs::path& dir) {
   fs::create_directories(ProgramFolder(c, dir));
   const WorkFolder folder(ProgramFolder(c, dir));
   WriteFilesBeforeSave(c.kind, folder);
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (!e.is_symlink() && e.is_regular_file()) SetMeta(e.path(), {{}, false, kUsersMode, kUsersOwner});
   LoggedSave saved;
   {
     TempDir started;
     fs::copy(
         dir, started.Path(),
         fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks);
+    // A copy is made by the test's user: the owners are given back.
+    for (const auto& [name, entry] : ContentOf(dir))
+      if (!entry.link) SetMeta(started.Path() / name, entry);
     StartOn(WorkFolder(ProgramFolder(c, started.Path())));
     saved.before = ContentOf(started.Path());
   }
