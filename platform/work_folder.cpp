@@ -549,15 +549,14 @@ Bytes WorkFolder::ReadAll(std::string_view name, std::uintmax_t mostBytes) const
   return std::move(*data);
 }
 
-std::optional<Bytes> WorkFolder::ReadHeadIfExists(std::string_view name, std::size_t maxBytes) const {
-  const fs::path path = PathOf(name);
-  std::error_code ec;
-  if (!fs::exists(path, ec)) return std::nullopt;
-  const int fd = OpenRegularForReading(path);
-  Bytes data(maxBytes);
+namespace {
+
+// Reads into `out` until it is full or the file ends; the bytes read. On an
+// error the file is closed and the error names `path`.
+std::size_t ReadUpTo(int fd, std::span<std::uint8_t> out, const fs::path& path) {
   std::size_t got = 0;
-  while (got < maxBytes) {
-    const ssize_t n = ::read(fd, data.data() + got, maxBytes - got);
+  while (got < out.size()) {
+    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
@@ -567,8 +566,19 @@ std::optional<Bytes> WorkFolder::ReadHeadIfExists(std::string_view name, std::si
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
+  return got;
+}
+
+}  // namespace
+
+std::optional<Bytes> WorkFolder::ReadHeadIfExists(std::string_view name, std::size_t maxBytes) const {
+  const fs::path path = PathOf(name);
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return std::nullopt;
+  const int fd = OpenRegularForReading(path);
+  Bytes data(maxBytes);
+  data.resize(ReadUpTo(fd, data, path));
   ::close(fd);
-  data.resize(got);
   return data;
 }
 
@@ -588,21 +598,10 @@ std::optional<Bytes> WorkFolder::ReadIfExists(std::string_view name, std::uintma
   // One byte more than the size found: a file that grew since is read to its
   // end, up to the bound.
   Bytes data(static_cast<std::size_t>(st.st_size) + 1);
-  std::size_t got = 0;
-  for (;;) {
-    if (got == data.size()) {
-      if (got > mostBytes) break;
-      data.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(mostBytes + 1, data.size() * 2)));
-    }
-    const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      throw IoError("读文件 " + path.string() + " 失败: " + ErrnoText(err), path.string());
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+  std::size_t got = ReadUpTo(fd, data, path);
+  while (got == data.size() && got <= mostBytes) {
+    data.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(mostBytes + 1, data.size() * 2)));
+    got += ReadUpTo(fd, std::span(data).subspan(got), path);
   }
   if (got > mostBytes) throw tooLarge();
   ::close(fd);

@@ -15,6 +15,7 @@
 #include "editor/work_files.h"
 #include "settings/brightness.h"
 #include "settings/screen_list.h"
+#include "support/folder_listing.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -77,30 +78,6 @@ void Remove(const WorkFolder& folder, int index) {
   RemoveScreen({table, last, current}, folder, index);
 }
 
-// The work files as the program reads them, through their links.
-std::map<std::string, Bytes> Contents(const fs::path& dir) {
-  std::map<std::string, Bytes> files;
-  const WorkFolder folder(dir);
-  for (const auto& e : fs::directory_iterator(dir))
-    files[e.path().filename().string()] = *folder.ReadIfExists(e.path().filename().string());
-  return files;
-}
-
-std::map<std::string, std::string> LinksIn(const fs::path& dir) {
-  std::map<std::string, std::string> links;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (fs::is_symlink(fs::symlink_status(e.path())))
-      links[e.path().filename().string()] = fs::read_symlink(e.path()).string();
-  return links;
-}
-
-std::vector<std::string> HiddenIn(const fs::path& dir) {
-  std::vector<std::string> hidden;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().filename().string()[0] == '.') hidden.push_back(e.path().filename().string());
-  return hidden;
-}
-
 struct LinkedRemoval {
   const char* what;
   int count;
@@ -136,7 +113,7 @@ TEST_P(LinkedScreenFilesTest, EveryFileMovesWithItsScreenAndALinkTakesItsScreens
   Remove(WorkFolder(plain), r.removedIndex);
   Remove(WorkFolder(linked), r.removedIndex);
 
-  EXPECT_EQ(Contents(linked), Contents(plain));
+  EXPECT_EQ(WorkFileContents(linked), WorkFileContents(plain));
   // Each link is where its screen went, with its text; the removed screen's
   // links are gone and their files hold what they held.
   const int removed = ScreenNumber(r.removedIndex);
@@ -173,7 +150,7 @@ TEST_P(LinkedScreenFilesTest, EveryFileMovesWithItsScreenAndALinkTakesItsScreens
       WriteLightSettings(WorkFolder(dir), i, light);
     }
   }
-  EXPECT_EQ(Contents(linked), Contents(plain));
+  EXPECT_EQ(WorkFileContents(linked), WorkFileContents(plain));
   EXPECT_EQ(LinksIn(linked), expected);
   removedFilesKept();
 }

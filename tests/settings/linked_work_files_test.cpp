@@ -18,6 +18,7 @@
 #include "settings/screen_backup.h"
 #include "settings/screen_list.h"
 #include "settings/screen_params.h"
+#include "support/folder_listing.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -101,23 +102,6 @@ const std::vector<LinkedSave>& Saves() {
   return saves;
 }
 
-// The work files as the program reads them.
-std::map<std::string, Bytes> Contents(const fs::path& dir) {
-  std::map<std::string, Bytes> files;
-  const WorkFolder folder(dir);
-  for (const auto& e : fs::directory_iterator(dir))
-    if (!fs::is_directory(e.path()))
-      files[e.path().filename().string()] = *folder.ReadIfExists(e.path().filename().string());
-  return files;
-}
-
-std::vector<std::string> HiddenIn(const fs::path& dir) {
-  std::vector<std::string> hidden;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().filename().string()[0] == '.') hidden.push_back(e.path().filename().string());
-  return hidden;
-}
-
 class LinkedWorkFilesTest : public ::testing::TestWithParam<LinkedSave> {};
 
 TEST_P(LinkedWorkFilesTest, ASaveOfSeveralFilesKeepsTheLinksAndWritesTheirFiles) {
@@ -145,7 +129,7 @@ TEST_P(LinkedWorkFilesTest, ASaveOfSeveralFilesKeepsTheLinksAndWritesTheirFiles)
   s.save(WorkFolder(plain), plainPrompter);
   s.save(WorkFolder(linked), linkedPrompter);
 
-  EXPECT_EQ(Contents(linked), Contents(plain));
+  EXPECT_EQ(WorkFileContents(linked), WorkFileContents(plain));
   std::map<std::string, std::string> links;
   for (const auto& e : fs::directory_iterator(linked))
     if (fs::is_symlink(fs::symlink_status(e.path())))
