@@ -8,6 +8,7 @@
 // points to (a link to a link, to the last), beside which its temporary,
 // staged and undo files go and whose folder is synced. The start finds them
 // there through the folder's links.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -62,19 +63,50 @@ std::string InnermostBase(const Leftover& leftover);
 bool WriterEnded(std::string_view file);
 
 // Far more than any undo or intent file the program writes (an undo file
-// holds one patch, at most a page of the largest screen; an intent file a
+// holds one patch, or a work file written whole in place; an intent file a
 // few lines per file of a change): a larger one is no leftover of the
 // program's.
-constexpr std::uintmax_t kMostUndoBytes = 64 << 20, kMostIntentBytes = 4 << 20;
+constexpr std::uintmax_t kMostUndoBytes = WorkFolder::kMostWorkFileBytes + 64, kMostIntentBytes = 4 << 20;
+
+// Whether a file this process makes can take the owner and group of `old`:
+// as root, or when they are the user's own (the owner the user, the group
+// one the user is a member of). Where not, a save writes the file in place.
+bool ReplacementKeepsOwner(const struct stat& old);
+// The head of the message that refuses a save of the file `old` that a new
+// file could not keep the owner or group of, and that cannot be written in
+// place either; the system's reason follows it.
+std::string OwnerNotKeptText(const std::filesystem::path& shown, const struct stat& old);
+
+// A write into a file by a user other than root makes the system clear its
+// set-id bits. Before such a write: refuses (naming `shown`) a file with
+// set-id bits that is not the user's, which could not get them back. After
+// it: gives the file back the mode it had; true when that changed the mode,
+// which only a sync of the whole file (fsync) makes durable.
+void RefuseLosingSetId(const struct stat& before, const std::filesystem::path& shown);
+bool KeepModeAfterWrite(int fd, const struct stat& before, const std::filesystem::path& shown);
+// Syncs an open file's bytes, and its mode too when `modeChanged`.
+void SyncWritten(int fd, bool modeChanged, const std::filesystem::path& shown);
+
+// What a new file takes of the file it stands in for.
+enum class Keeping {
+  // All the user set on it: mode (set-id bits included), owner, group, ACL
+  // and extended attributes; a file whose owner or group it cannot take
+  // (ReplacementKeepsOwner) is refused.
+  Everything,
+  // For a hidden file holding some of its bytes (an undo or staged file):
+  // all of that where it can, and else a mode that lets only the user in.
+  Access,
+};
 
 // Writes `target` whole through a temporary file in its folder and syncs the
-// folder. The new file takes the mode, owner and group of `keepOf` (by
-// default `target`) when that is a regular file; a new one has 0644 less the
-// umask. A `target` that is no regular file or link is refused, before
-// anything is written. Errors name `shown`, the work file the user knows,
-// and the folder that refused a name.
+// folder. The new file takes what the user set on `keepOf` (by default
+// `target`) when that is a regular file (see Keeping), the mode last, after
+// the bytes; a new one has 0644 less the umask. A `target` that is no
+// regular file or link is refused, before anything is written. Errors name
+// `shown`, the work file the user knows, and the folder that refused a name.
 void WriteThroughTemp(const std::filesystem::path& target, std::span<const std::uint8_t> data,
-                      const std::filesystem::path& shown, const std::filesystem::path& keepOf = {});
+                      const std::filesystem::path& shown, const std::filesystem::path& keepOf = {},
+                      Keeping keeping = Keeping::Everything);
 
 // True when there was an undo file of `target` to remove.
 bool RemoveUndo(const std::filesystem::path& target);
@@ -93,15 +125,18 @@ void ApplyLeftoverUndo(const std::filesystem::path& target, const std::filesyste
 
 // One line of an intent file, with the lines that qualify it.
 //   "W <name>"  rename its staged file over it, the spelling kept
+//   "C <name>"  copy its staged file's bytes into it in place, cut it to
+//               their size and sync it, then remove the staged file: for a
+//               file a new one could not keep the owner or group of
 //   "E <name>"  erase every spelling;  "X <name>": erase that very spelling
 //   "P <offset> <value> <name>"  set one byte of the file
-//   "T <path>"  after a W or P line: <name> is a link, and the content or
+//   "T <path>"  after a W, C or P line: <name> is a link, and the content or
 //               the byte goes to <path>, the file it pointed to when the
 //               change began (its staged file beside <path>)
 //   "S <text>"  after a W line: the staged file is a link with this text (a
 //               linked work file moved to <name>)
 struct IntentStep {
-  enum Kind : char { Write = 'W', EraseAll = 'E', EraseExact = 'X', Patch = 'P' };
+  enum Kind : char { Write = 'W', Copy = 'C', EraseAll = 'E', EraseExact = 'X', Patch = 'P' };
   Kind kind;
   std::string name;  // relative to the folder
   std::uint64_t offset = 0;
@@ -124,7 +159,8 @@ std::filesystem::path ThroughOf(const WorkFolder& folder, const IntentStep& step
 // W step stages in the folder itself (`own`: a new content, a moved file, a
 // moved link) unless its work file is a link that takes a new content in
 // place, and a link's new content is staged beside the file the link pointed
-// to when the change began (`beside`). Other steps stage nothing.
+// to when the change began (`beside`). A C step stages as a W step of a
+// content does. Other steps stage nothing.
 struct StepStagedFiles {
   std::optional<std::filesystem::path> own, beside;
 };

@@ -181,6 +181,45 @@ void RenameOver(const fs::path& staged, const fs::path& target, const fs::path& 
   RemoveUndo(target);
 }
 
+// A C step: the staged bytes go into the file itself, which keeps its
+// owner, group and all else the user set on it. Safe to run again while the
+// staged file is there: the file is written whole again; the staged file
+// goes only once the bytes are synced. A file gone since takes the staged
+// file in its place, as a W step would.
+void CopyInPlace(const fs::path& staged, const fs::path& file, const fs::path& shown) {
+  std::error_code ec;
+  const auto status = fs::symlink_status(staged, ec);
+  if (!fs::exists(status)) return;
+  if (!fs::is_regular_file(status)) throw NotAsStaged(shown);
+  const Bytes data = WorkFolder(staged.parent_path()).ReadAll(staged.filename().string());
+  // A link put in the file's place since is not written through.
+  const int fd = ::open(file.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0 && errno == ENOENT) {
+    RenameOver(staged, file, shown);
+    return;
+  }
+  if (fd < 0) throw IoError("无法打开文件 " + shown.string() + ": " + ErrnoText(errno), shown.string());
+  try {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+      throw IoError("无法写文件 " + shown.string() + ": " + NotRegularText(st.st_mode), shown.string());
+    WriteFdAt(fd, data, 0, shown);
+    Step(WriteStep::Patched);
+    if (static_cast<std::uint64_t>(st.st_size) != data.size() &&
+        ::ftruncate(fd, static_cast<off_t>(data.size())) != 0)
+      throw IoError("写文件 " + shown.string() + " 失败: " + ErrnoText(errno), shown.string());
+    SyncWritten(fd, KeepModeAfterWrite(fd, st, shown), shown);
+    Step(WriteStep::PatchSynced);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+  // An undo file of a patch of the old bytes would be applied to the new.
+  RemoveUndo(file);
+  RemoveFile(staged);
+}
+
 // One step of a committed change. Each is safe to run again: a staged file
 // already renamed is gone, an erased file is missing, a byte set is set
 // again to the same value. The folders of linked files it renamed in are
@@ -196,6 +235,17 @@ void ApplyIntentStep(const WorkFolder& folder, const IntentStep& step, LinkedFil
       if (ListedExactly(folder.Dir(), step.name)) RemoveFile(target);
       return;
     case IntentStep::Patch: return;
+    case IntentStep::Copy: {
+      const StepStagedFiles staged = StagedFilesOfStep(folder, step);
+      if (!staged.beside) {
+        CopyInPlace(*staged.own, target, target);
+        return;
+      }
+      const fs::path& file = linked.Of(step);
+      CopyInPlace(*staged.beside, file, target);
+      renamedIn.insert(file.parent_path());
+      return;
+    }
     case IntentStep::Write: break;
   }
   const StepStagedFiles staged = StagedFilesOfStep(folder, step);
@@ -240,7 +290,7 @@ fs::path ThroughOf(const WorkFolder& folder, const IntentStep& step) {
 
 StepStagedFiles StagedFilesOfStep(const WorkFolder& folder, const IntentStep& step) {
   StepStagedFiles staged;
-  if (step.kind != IntentStep::Write) return staged;
+  if (step.kind != IntentStep::Write && step.kind != IntentStep::Copy) return staged;
   if (step.linkText || step.through.empty()) staged.own = StagedPathOf(folder.Dir() / step.name);
   if (!step.through.empty()) staged.beside = StagedPathOf(ThroughOf(folder, step));
   return staged;
@@ -272,7 +322,8 @@ std::optional<std::vector<IntentStep>> ParseIntent(const Bytes& data) {
     // The lines that qualify the step before them.
     if (line[0] == 'T') {
       if (steps.empty() ||
-          (steps.back().kind != IntentStep::Write && steps.back().kind != IntentStep::Patch) ||
+          (steps.back().kind != IntentStep::Write && steps.back().kind != IntentStep::Copy &&
+           steps.back().kind != IntentStep::Patch) ||
           !steps.back().through.empty())
         return std::nullopt;
       steps.back().through = std::string(rest);
@@ -287,6 +338,7 @@ std::optional<std::vector<IntentStep>> ParseIntent(const Bytes& data) {
     IntentStep step{static_cast<IntentStep::Kind>(line[0]), {}};
     switch (line[0]) {
       case IntentStep::Write:
+      case IntentStep::Copy:
       case IntentStep::EraseAll:
       case IntentStep::EraseExact: break;
       case IntentStep::Patch: {
@@ -414,6 +466,14 @@ bool StageExisting(const fs::path& from, const fs::path& staged, const fs::path&
     throw IoError("无法在文件夹 " + staged.parent_path().string() + " 中创建文件 (保存 " + shown.string() +
                       "): " + ErrnoText(err),
                   shown.string());
+  // A copy in place of the moved file must keep what the user set on it.
+  struct stat st {};
+  if (::stat(from.c_str(), &st) == 0 && !ReplacementKeepsOwner(st))
+    throw IoError("无法移动文件 " + from.string() + " (保存 " + shown.string() + "): 文件夹 " +
+                      staged.parent_path().string() +
+                      " 所在的磁盘不支持硬链接, 而程序复制的文件无法保持它的所有者 (" +
+                      std::to_string(st.st_uid) + ") 和组 (" + std::to_string(st.st_gid) + ")",
+                  shown.string());
   const Bytes data = WorkFolder(from.parent_path()).ReadAll(from.filename().string());
   WriteThroughTemp(staged, data, shown, from);
   return false;
@@ -498,6 +558,30 @@ void RefuseInnerLinkBreaks(const fs::path& dir, const std::map<std::string, std:
     for (const auto& w : through)
       if (inner.count(w.first)) refuse(w.first, file);
   }
+}
+
+// The file whose owner, group and the rest a new content's file takes.
+fs::path KeptFileOf(const fs::path& dir, const PlannedEntry& e) {
+  return e.through ? *e.through : e.file.value_or(dir / e.name);
+}
+
+// Whether a new content may replace its file: a new file can keep what the
+// user set on the old one. Else its bytes go into the file in place, which
+// must then be writable, and may not be a file of the folder that also
+// moves (its bytes would go under its old name). Refuses, touching nothing.
+bool ContentReplacesFile(const fs::path& dir, const PlannedEntry& e, bool moved) {
+  const fs::path kept = KeptFileOf(dir, e);
+  struct stat st {};
+  if (::stat(kept.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ReplacementKeepsOwner(st)) return true;
+  const fs::path shown = dir / e.name;
+  if (moved && !e.through)
+    throw IoError(OwnerNotKeptText(shown, st) + "它是移动到这个名字的文件 " + e.file->string(),
+                  shown.string());
+  const int fd = ::open(kept.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw IoError(OwnerNotKeptText(shown, st) + ErrnoText(errno), shown.string());
+  ::close(fd);
+  RefuseLosingSetId(st, shown);
+  return false;
 }
 
 // A change of several files as planned: every refusal made and every step
@@ -650,6 +734,18 @@ ChangePlan PlanChange(const WorkFolder& folder, std::span<const FileChange> chan
       if (ec) throw IoError("无法移动文件 " + e.file->string() + ": " + ec.message(), e.file->string());
     }
     if (e.through && e.content) step.through = RecordedThrough(dir, *e.file, *e.through);
+    if (e.content && !ContentReplacesFile(dir, e, moved)) {
+      // The bytes go into the file itself (a C step); a linked file that
+      // also moves has its link moved by a W step of its own first.
+      if (step.linkText) {
+        IntentStep link{IntentStep::Write, e.name};
+        link.linkText = std::move(step.linkText);
+        step.linkText.reset();
+        plan.staging.emplace_back(steps.size(), i);
+        steps.push_back(std::move(link));
+      }
+      step.kind = IntentStep::Copy;
+    }
     plan.staging.emplace_back(steps.size(), i);
     steps.push_back(std::move(step));
   }
@@ -708,6 +804,12 @@ void AbandonStaged(const fs::path& dir, const fs::path& intent, const std::vecto
     if (::unlink(p.c_str()) == 0) Step(WriteStep::Erased);
 }
 
+// A C step's staged file is never renamed in: it need only keep its bytes
+// from those who may not read the file.
+Keeping KeepingOf(const IntentStep& step) {
+  return step.kind == IntentStep::Copy ? Keeping::Access : Keeping::Everything;
+}
+
 // Stage: every file that ends under a new name or with a new content under
 // its hidden staged name, then the intent file naming every step. Failing,
 // it leaves the old files and no intent.
@@ -753,10 +855,11 @@ void StageChange(const WorkFolder& folder, const ChangePlan& plan) {
           if (!fs::is_directory(files.beside->parent_path(), ec))
             throw IoError("文件夹 " + files.beside->parent_path().string() + " 不存在", target.string());
           staged.push_back(*files.beside);
-          WriteThroughTemp(staged.back(), *e.content->data, target, *e.through);
-        } else {
+          WriteThroughTemp(staged.back(), *e.content->data, target, *e.through, KeepingOf(plan.steps[step]));
+        } else if (!plan.steps[step].linkText) {
           staged.push_back(*files.own);
-          WriteThroughTemp(staged.back(), *e.content->data, target, e.file.value_or(target));
+          WriteThroughTemp(staged.back(), *e.content->data, target, KeptFileOf(dir, e),
+                           KeepingOf(plan.steps[step]));
           unsynced = false;
         }
       }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,26 +113,103 @@ void RefuseUnlessRegular(const std::string& what, const fs::path& shown, const f
   if (const std::string kind = KindAt(target); !kind.empty()) throw NotRegular(what, shown, target, kind);
 }
 
-// The new file of a save takes the old one's owner, group and mode: a save
-// changes the bytes and nothing else the user set (a Config.ini of mode 0640
-// holds the password hash). The owner goes first, as a change of owner may
-// clear the mode's set-id bits. Only root may give a file to another user;
-// anyone else keeps the file theirs and, when a member, the old group.
-void KeepModeAndOwner(int fd, const struct stat& old, const fs::path& shown) {
+// The extended attributes of a file (an ACL among them: the system keeps it
+// as one), by name; empty where the file system has none.
+std::vector<std::string> XattrNames(ssize_t (*list)(const void*, char*, size_t), const void* of) {
+  std::vector<char> names(256);
+  for (;;) {
+    const ssize_t n = list(of, names.data(), names.size());
+    if (n >= 0) {
+      std::vector<std::string> result;
+      for (std::size_t at = 0; at < static_cast<std::size_t>(n);) {
+        result.emplace_back(names.data() + at);
+        at += result.back().size() + 1;
+      }
+      return result;
+    }
+    if (errno != ERANGE) return {};
+    names.resize(names.size() * 4);
+  }
+}
+
+ssize_t ListOfPath(const void* path, char* out, size_t size) {
+  return ::listxattr(static_cast<const char*>(path), out, size);
+}
+ssize_t ListOfFd(const void* fd, char* out, size_t size) {
+  return ::flistxattr(*static_cast<const int*>(fd), out, size);
+}
+
+std::optional<Bytes> XattrValue(ssize_t (*get)(const void*, const char*, void*, size_t), const void* of,
+                                const std::string& name) {
+  Bytes value(256);
+  for (;;) {
+    const ssize_t n = get(of, name.c_str(), value.data(), value.size());
+    if (n >= 0) {
+      value.resize(static_cast<std::size_t>(n));
+      return value;
+    }
+    if (errno != ERANGE) return std::nullopt;
+    value.resize(value.size() * 4);
+  }
+}
+
+ssize_t GetOfPath(const void* path, const char* name, void* out, size_t size) {
+  return ::getxattr(static_cast<const char*>(path), name, out, size);
+}
+ssize_t GetOfFd(const void* fd, const char* name, void* out, size_t size) {
+  return ::fgetxattr(*static_cast<const int*>(fd), name, out, size);
+}
+
+// The new file takes the old one's extended attributes, and only those: an
+// ACL the folder gives new files by default goes, as it would widen or
+// narrow access. Attributes already alike are not set again.
+void KeepXattrs(int fd, const fs::path& old, const fs::path& shown) {
+  const auto wanted = XattrNames(ListOfPath, old.c_str());
+  const auto failed = [&](const std::string& name) {
+    return IoError("无法让文件 " + shown.string() + " 保持原来的扩展属性 " + name + ": " + ErrnoText(errno),
+                   shown.string());
+  };
+  for (const auto& name : XattrNames(ListOfFd, &fd))
+    if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() && ::fremovexattr(fd, name.c_str()) != 0)
+      throw failed(name);
+  for (const auto& name : wanted) {
+    const auto value = XattrValue(GetOfPath, old.c_str(), name);
+    if (!value) {
+      // Gone since it was listed, or one this user may list but not read.
+      if (errno == ENODATA) continue;
+      throw failed(name);
+    }
+    if (XattrValue(GetOfFd, &fd, name) == value) continue;
+    if (::fsetxattr(fd, name.c_str(), value->data(), value->size(), 0) != 0) throw failed(name);
+  }
+}
+
+// The new file of a save takes what the user set on the old one: owner,
+// group, extended attributes and ACL, and mode: a save changes the bytes
+// and nothing else (a Config.ini of mode 0640 holds the password hash). The
+// owner goes first, as a change of owner clears the set-id bits; the mode
+// goes last, after the bytes, whose writing clears them too, and after the
+// ACL, whose mask it then sets to the old mode's group bits, which are the
+// old mask. A hidden file that only holds some of the old bytes (`access`)
+// takes all of it when it can, and else is the user's alone: no one may read
+// it who may not read the file.
+void KeepWhatTheUserSet(int fd, const struct stat& old, const fs::path& oldPath, bool access,
+                        const fs::path& shown) {
   struct stat now {};
   if (::fstat(fd, &now) != 0)
     throw IoError("写文件 " + shown.string() + " 失败: " + ErrnoText(errno), shown.string());
-  if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-      const bool mayNot = errno == EPERM && ::geteuid() != 0;
-      if (!mayNot || (now.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 &&
-                      errno != EPERM))
-        throw IoError("无法让文件 " + shown.string() + " 保持原来的所有者: " + ErrnoText(errno),
-                      shown.string());
-    }
+  const bool whole = ReplacementKeepsOwner(old);
+  if (!whole && !access)
+    throw IoError("无法让文件 " + shown.string() + " 保持原来的所有者和组", shown.string());
+  if (whole) {
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        ::fchown(fd, now.st_uid != old.st_uid ? old.st_uid : static_cast<uid_t>(-1), old.st_gid) != 0)
+      throw IoError("无法让文件 " + shown.string() + " 保持原来的所有者和组: " + ErrnoText(errno),
+                    shown.string());
+    KeepXattrs(fd, oldPath, shown);
   }
-  const mode_t mode = old.st_mode & 07777;
-  if ((now.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0)
+  const mode_t mode = whole ? old.st_mode & 07777 : old.st_mode & 0700;
+  if (::fchmod(fd, mode) != 0)
     throw IoError("无法让文件 " + shown.string() + " 保持原来的权限: " + ErrnoText(errno), shown.string());
 }
 
@@ -145,7 +223,8 @@ void SyncFolderOfSave(const fs::path& dir, const fs::path& shown) {
 
 // The undo file of a patch: magic, offset, the file's size before the patch,
 // the length, the file's device and inode numbers, then the bytes the patch
-// replaces (integers little-endian). The first format had no device and
+// replaces (integers little-endian); a whole write in place keeps all of the
+// old file (offset 0, the length its size). The first format had no device and
 // inode; its files, which an earlier version may have left, are still read.
 constexpr std::uint8_t kUndoMagic[8] = {'T', 'V', 'U', 'N', 'D', 'O', '2', '\n'};
 constexpr std::uint8_t kUndoMagicBySize[8] = {'T', 'V', 'U', 'N', 'D', 'O', '1', '\n'};
@@ -292,8 +371,44 @@ bool RemoveUndo(const fs::path& target) {
   return ::unlink(UndoPathOf(target).c_str()) == 0;
 }
 
+bool ReplacementKeepsOwner(const struct stat& old) {
+  const uid_t user = ::geteuid();
+  if (user == 0) return true;
+  if (old.st_uid != user) return false;
+  if (old.st_gid == ::getegid()) return true;
+  const int count = ::getgroups(0, nullptr);
+  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(count, 0)));
+  const int got = count > 0 ? ::getgroups(count, groups.data()) : 0;
+  return std::find(groups.begin(), groups.begin() + std::max(got, 0), old.st_gid) != groups.end();
+}
+
+void RefuseLosingSetId(const struct stat& before, const fs::path& shown) {
+  if ((before.st_mode & (S_ISUID | S_ISGID)) && ::geteuid() != 0 && ::geteuid() != before.st_uid)
+    throw IoError("无法写文件 " + shown.string() + ": 它设有 set-id 位, 而写入会清除它们, 程序也无法恢复 (文件属于用户 " +
+                      std::to_string(before.st_uid) + ")",
+                  shown.string());
+}
+
+bool KeepModeAfterWrite(int fd, const struct stat& before, const fs::path& shown) {
+  struct stat now {};
+  if (::fstat(fd, &now) != 0 || (now.st_mode & 07777) == (before.st_mode & 07777)) return false;
+  if (::fchmod(fd, before.st_mode & 07777) != 0)
+    throw IoError("无法让文件 " + shown.string() + " 保持原来的权限: " + ErrnoText(errno), shown.string());
+  return true;
+}
+
+void SyncWritten(int fd, bool modeChanged, const fs::path& shown) {
+  if (!modeChanged) return SyncFd(fd, shown);
+  if (::fsync(fd) != 0) throw IoError("写文件 " + shown.string() + " 失败: " + ErrnoText(errno), shown.string());
+}
+
+std::string OwnerNotKeptText(const fs::path& shown, const struct stat& old) {
+  return "无法保存文件 " + shown.string() + ": 程序写的新文件无法保持它的所有者 (" + std::to_string(old.st_uid) +
+         ") 和组 (" + std::to_string(old.st_gid) + "), 而它本身也不能写入: ";
+}
+
 void WriteThroughTemp(const fs::path& target, std::span<const std::uint8_t> data, const fs::path& shown,
-                      const fs::path& keepOf) {
+                      const fs::path& keepOf, Keeping keeping) {
   const fs::path temp = TempPathOf(target);
   const fs::path dir = target.parent_path();
   // The rename replaces what the name holds, never the file a link there
@@ -301,17 +416,19 @@ void WriteThroughTemp(const fs::path& target, std::span<const std::uint8_t> data
   struct stat st {};
   if (::lstat(target.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode))
     throw NotRegular("无法保存文件 ", shown, target, NotRegularText(st.st_mode));
+  const fs::path& oldPath = keepOf.empty() ? target : keepOf;
   struct stat old {};
-  const bool keep = ::stat((keepOf.empty() ? target : keepOf).c_str(), &old) == 0 && S_ISREG(old.st_mode);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const bool keep = ::stat(oldPath.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  // Kept to the user alone until it has the old file's access, last.
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keep ? 0600 : 0644);
   if (fd < 0)
     throw IoError(
         "无法在文件夹 " + dir.string() + " 中创建文件 (保存 " + shown.string() + "): " + ErrnoText(errno),
         shown.string());
   try {
-    if (keep) KeepModeAndOwner(fd, old, shown);
     WriteFd(fd, data.data(), data.size(), shown);
     Step(WriteStep::TempWritten);
+    if (keep) KeepWhatTheUserSet(fd, old, oldPath, keeping == Keeping::Access, shown);
     if (::fsync(fd) != 0)
       throw IoError("写文件 " + shown.string() + " 失败: " + ErrnoText(errno), shown.string());
     Step(WriteStep::TempSynced);
@@ -346,6 +463,9 @@ struct UndoRecord {
   std::uint64_t offset = 0, size = 0;
   std::optional<std::pair<std::uint64_t, std::uint64_t>> identity;  // device, inode
   std::span<const std::uint8_t> old;
+  // All of the file, which a whole write in place may have grown or cut:
+  // the file is known by its identity alone and cut back to its old size.
+  bool Whole() const { return identity && offset == 0 && old.size() == size; }
 };
 
 std::optional<UndoRecord> ParseUndo(const Bytes& undo) {
@@ -371,7 +491,7 @@ std::optional<UndoRecord> ParseUndo(const Bytes& undo) {
 // file lies beside its file, so the file must then be on the undo file's
 // own file system. A first-format undo file has only the size to go by.
 bool MadeFor(const UndoRecord& r, const struct stat& file, const fs::path& undoPath) {
-  if (static_cast<std::uint64_t>(file.st_size) != r.size) return false;
+  if (static_cast<std::uint64_t>(file.st_size) != r.size && !r.Whole()) return false;
   if (!r.identity) return true;
   if (static_cast<std::uint64_t>(file.st_ino) != r.identity->second) return false;
   if (static_cast<std::uint64_t>(file.st_dev) == r.identity->first) return true;
@@ -399,7 +519,7 @@ void RollBack(const fs::path& undoPath, const fs::path& shownAs, bool mayBeUsers
   }
   std::optional<Bytes> undo;
   try {
-    undo = WorkFolder(undoPath.parent_path()).ReadIfExists(file);
+    undo = WorkFolder(undoPath.parent_path()).ReadIfExists(file, kMostUndoBytes);
   } catch (const IoError& e) {
     throw IoError("无法恢复文件 " + shown.string() + " 被中断的修改: " + e.what(), shown.string());
   }
@@ -419,6 +539,9 @@ void RollBack(const fs::path& undoPath, const fs::path& shownAs, bool mayBeUsers
     try {
       if (same) {
         WriteFdAt(fd, record->old, record->offset, shown);
+        if (static_cast<std::uint64_t>(st.st_size) != record->size &&
+            ::ftruncate(fd, static_cast<off_t>(record->size)) != 0)
+          throw IoError("写文件 " + shown.string() + " 失败: " + ErrnoText(errno), shown.string());
         SyncFd(fd, shown);
       }
     } catch (...) {
@@ -609,6 +732,104 @@ std::optional<Bytes> WorkFolder::ReadIfExists(std::string_view name, std::uintma
   return data;
 }
 
+namespace {
+
+// Opens a work file to write it in place: without blocking, and checked
+// again on the open file, so that a FIFO put in the file's place since
+// neither hangs the save nor takes its bytes. `how` heads the errors.
+int OpenInPlace(const fs::path& path, const fs::path& shown, const std::string& how) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw IoError(how + ErrnoText(errno), shown.string());
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw NotRegular("无法写文件 ", shown, path, NotRegularText(st.st_mode));
+  }
+  return fd;
+}
+
+// Writes `data` at `offset` of the open file `path` in place, the bytes it
+// replaces first kept whole in an undo file beside it; for a `whole` write
+// the undo file holds all of the old file and the file is cut to the new
+// size. The kernel may stop a killed process in the middle of one large
+// write, and a power cut may keep any of the writes: the undo file makes
+// the file the old one at the next start until the new bytes are synced.
+// Takes the descriptor, which it closes.
+void WriteThroughUndo(int fd, const fs::path& path, const fs::path& shown, std::uint64_t offset,
+                      std::span<const std::uint8_t> data, bool whole) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 ||
+      (!whole && (static_cast<std::uint64_t>(st.st_size) < offset ||
+                  static_cast<std::uint64_t>(st.st_size) - offset < data.size()))) {
+    ::close(fd);
+    throw IoError("文件 " + shown.string() + " 太短", shown.string());
+  }
+  try {
+    RefuseLosingSetId(st, shown);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  const std::uint64_t oldSize = static_cast<std::uint64_t>(st.st_size);
+  const std::size_t kept = whole ? static_cast<std::size_t>(oldSize) : data.size();
+  Bytes undo(kUndoHeadSize + kept);
+  try {
+    ReadFdAt(fd, std::span(undo).subspan(kUndoHeadSize), offset, shown);
+    std::copy(std::begin(kUndoMagic), std::end(kUndoMagic), undo.begin());
+    PutU64LE(undo, 8, offset);
+    PutU64LE(undo, 16, oldSize);
+    PutU64LE(undo, 24, kept);
+    PutU64LE(undo, 32, static_cast<std::uint64_t>(st.st_dev));
+    PutU64LE(undo, 40, static_cast<std::uint64_t>(st.st_ino));
+    // The undo file holds some of the file's bytes: no one may read it who
+    // may not read the file.
+    WriteThroughTemp(UndoPathOf(path), undo, shown, path, Keeping::Access);
+    Step(WriteStep::UndoKept);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  const auto cutTo = [&](std::uint64_t size) {
+    if (whole && ::ftruncate(fd, static_cast<off_t>(size)) != 0)
+      throw IoError("写文件 " + shown.string() + " 失败: " + ErrnoText(errno), shown.string());
+  };
+  try {
+    WriteFdAt(fd, data, offset, shown);
+    Step(WriteStep::Patched);
+    if (data.size() != oldSize) cutTo(data.size());
+    SyncWritten(fd, KeepModeAfterWrite(fd, st, shown), shown);
+    Step(WriteStep::PatchSynced);
+  } catch (...) {
+    // Part of the new bytes may be in the file: put the old bytes back now,
+    // or leave the undo file for the next start when even that fails.
+    try {
+      WriteFdAt(fd, std::span<const std::uint8_t>(undo).subspan(kUndoHeadSize), offset, shown);
+      cutTo(oldSize);
+      SyncWritten(fd, KeepModeAfterWrite(fd, st, shown), shown);
+      RemoveUndo(path);
+      // An undo file a power cut brings back after a later whole save of
+      // the file put its new name in place would be applied to the new file.
+      SyncFolder(path.parent_path());
+    } catch (...) {
+      // The first error is the one to report.
+    }
+    ::close(fd);
+    throw;
+  }
+  if (::close(fd) != 0)
+    throw IoError("写文件 " + shown.string() + " 失败: " + ErrnoText(errno), shown.string());
+  // An undo file that stays would undo the new bytes at the next start.
+  if (::unlink(UndoPathOf(path).c_str()) != 0 && errno != ENOENT)
+    throw IoError("写文件 " + shown.string() + " 失败: " + ErrnoText(errno), shown.string());
+  Step(WriteStep::UndoRemoved);
+  // An undo file that a power cut brings back would undo this write at the
+  // next start: the file would be old again although the save succeeded.
+  SyncFolder(path.parent_path());
+  Step(WriteStep::FolderSynced);
+}
+
+}  // namespace
+
 void WorkFolder::WriteWhole(std::string_view name, std::span<const std::uint8_t> data) const {
   const fs::path shown = PathOf(name);
   const fs::path target = ThroughLinks(shown);
@@ -618,6 +839,15 @@ void WorkFolder::WriteWhole(std::string_view name, std::span<const std::uint8_t>
     throw IoError("文件夹 " + target.parent_path().string() + " 不存在", shown.string());
   }
   ApplyLeftoverUndo(target, shown);
+  // A new file can take the old one's owner and group only as root, or when
+  // they are the user's own: else the bytes go into the file itself, which
+  // keeps all the user set on it.
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && !ReplacementKeepsOwner(old)) {
+    const int fd = OpenInPlace(target, shown, OwnerNotKeptText(shown, old));
+    WriteThroughUndo(fd, target, shown, 0, data, true);
+    return;
+  }
   WriteThroughTemp(target, data, shown);
 }
 
@@ -634,68 +864,8 @@ void WorkFolder::PatchAt(std::string_view name, std::uint64_t offset,
   // A patch cut short earlier and not undone since: its undo file holds the
   // only copy of the old bytes, which this patch's own would replace.
   ApplyLeftoverUndo(path, shown);
-  // Without blocking, and checked again on the open file: a FIFO put in the
-  // file's place since must neither hang the patch nor take its bytes.
-  const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) throw IoError("无法打开文件 " + shown.string() + ": " + ErrnoText(errno), shown.string());
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw NotRegular("无法写文件 ", shown, path, NotRegularText(st.st_mode));
-  }
-  if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < offset ||
-      static_cast<std::uint64_t>(st.st_size) - offset < data.size()) {
-    ::close(fd);
-    throw IoError("文件 " + shown.string() + " 太短", shown.string());
-  }
-  Bytes undo(kUndoHeadSize + data.size());
-  try {
-    ReadFdAt(fd, std::span(undo).subspan(kUndoHeadSize), offset, shown);
-    std::copy(std::begin(kUndoMagic), std::end(kUndoMagic), undo.begin());
-    PutU64LE(undo, 8, offset);
-    PutU64LE(undo, 16, static_cast<std::uint64_t>(st.st_size));
-    PutU64LE(undo, 24, data.size());
-    PutU64LE(undo, 32, static_cast<std::uint64_t>(st.st_dev));
-    PutU64LE(undo, 40, static_cast<std::uint64_t>(st.st_ino));
-    // The undo file holds some of the file's bytes: no one may read it who
-    // may not read the file.
-    WriteThroughTemp(UndoPathOf(path), undo, shown, path);
-    Step(WriteStep::UndoKept);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  try {
-    WriteFdAt(fd, data, offset, shown);
-    Step(WriteStep::Patched);
-    SyncFd(fd, shown);
-    Step(WriteStep::PatchSynced);
-  } catch (...) {
-    // Part of the patch may be in the file: put the old bytes back now, or
-    // leave the undo file for the next start when even that fails.
-    try {
-      WriteFdAt(fd, std::span<const std::uint8_t>(undo).subspan(kUndoHeadSize), offset, shown);
-      SyncFd(fd, shown);
-      RemoveUndo(path);
-      // An undo file a power cut brings back after a later whole save of
-      // the file put its new name in place would be applied to the new file.
-      SyncFolder(path.parent_path());
-    } catch (...) {
-      // The first error is the one to report.
-    }
-    ::close(fd);
-    throw;
-  }
-  if (::close(fd) != 0)
-    throw IoError("写文件 " + shown.string() + " 失败: " + ErrnoText(errno), shown.string());
-  // An undo file that stays would undo the patch at the next start.
-  if (::unlink(UndoPathOf(path).c_str()) != 0 && errno != ENOENT)
-    throw IoError("写文件 " + shown.string() + " 失败: " + ErrnoText(errno), shown.string());
-  Step(WriteStep::UndoRemoved);
-  // An undo file that a power cut brings back would undo this patch at the
-  // next start: the file would be old again although the save succeeded.
-  SyncFolder(path.parent_path());
-  Step(WriteStep::FolderSynced);
+  const int fd = OpenInPlace(path, shown, "无法打开文件 " + shown.string() + ": ");
+  WriteThroughUndo(fd, path, shown, offset, data, false);
 }
 
 void WorkFolder::Erase(std::string_view name) const {

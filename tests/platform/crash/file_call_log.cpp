@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -150,9 +151,24 @@ void Push(Recorder& r, FileCall call) {
   r.log.calls.push_back(std::move(call));
 }
 
-FileMeta MetaOf(const struct stat& st) {
+// The extended attributes of an open file; none where the file system has
+// none.
+std::map<std::string, Bytes> XattrsOf(int fd) {
+  std::map<std::string, Bytes> xattrs;
+  char names[4096];
+  const ssize_t n = ::flistxattr(fd, names, sizeof names);
+  for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+    std::uint8_t value[4096];
+    const ssize_t got = ::fgetxattr(fd, names + at, value, sizeof value);
+    if (got >= 0) xattrs[names + at] = Bytes(value, value + got);
+  }
+  return xattrs;
+}
+
+FileMeta MetaOf(const struct stat& st, int fd) {
   return {static_cast<std::uint32_t>(st.st_mode & 07777),
-          (static_cast<std::uint64_t>(st.st_uid) << 32) | static_cast<std::uint64_t>(st.st_gid)};
+          (static_cast<std::uint64_t>(st.st_uid) << 32) | static_cast<std::uint64_t>(st.st_gid),
+          XattrsOf(fd)};
 }
 
 void Opened(int fd, const char* path, int flags) {
@@ -175,7 +191,7 @@ void Opened(int fd, const char* path, int flags) {
       it = r.files.emplace(*name, r.nextFile++).first;
       struct stat made {};
       ::fstat(fd, &made);
-      r.log.meta[it->second] = MetaOf(made);
+      r.log.meta[it->second] = MetaOf(made, fd);
       Push(r, {FileCall::Create, it->second, *name});
     } else if ((flags & O_TRUNC) && (flags & O_ACCMODE) != O_RDONLY) {
       Push(r, {FileCall::Truncate, it->second, {}, {}, 0});
@@ -220,12 +236,24 @@ void MetaSet(int fd, int rc, FileCall::Kind kind, std::uint64_t value) {
   });
 }
 
+// An extended attribute set or removed on an open file of the folder.
+void XattrSet(int fd, int rc, FileCall::Kind kind, const char* name, const void* value, size_t size) {
+  if (rc != 0) return;
+  WhenRecording([&](Recorder& r) {
+    const auto it = r.fds.find(fd);
+    if (it == r.fds.end() || it->second.file < 0) return;
+    FileCall call{kind, it->second.file, it->second.name, name};
+    if (value) call.data.assign(static_cast<const std::uint8_t*>(value), static_cast<const std::uint8_t*>(value) + size);
+    Push(r, std::move(call));
+  });
+}
+
 // A mode or owner set by name: no save does that, and the log would miss it.
 void MetaSetByName(const char* path, int rc) {
   if (rc != 0) return;
   WhenRecording([&](Recorder& r) {
     if (LiteralNameOf(r, path))
-      r.log.unrecorded.push_back(std::string("a mode or owner set by name: ") + path);
+      r.log.unrecorded.push_back(std::string("a mode, owner or attribute set by name: ") + path);
   });
 }
 
@@ -311,8 +339,10 @@ void StartFileCallLog(const fs::path& folder) {
     Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     r.log.before.emplace_back(name, std::move(data));
     struct stat st {};
-    ::stat(p.c_str(), &st);
-    r.log.meta[file] = MetaOf(st);
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    ::fstat(fd, &st);
+    r.log.meta[file] = MetaOf(st, fd);
+    ::close(fd);
   }
   r.on = true;
 }
@@ -491,6 +521,48 @@ int fchown(int fd, uid_t uid, gid_t gid) noexcept {
   if (rc == 0 && ::fstat(fd, &st) == 0)
     MetaSet(fd, rc, FileCall::Chown,
             (static_cast<std::uint64_t>(st.st_uid) << 32) | static_cast<std::uint64_t>(st.st_gid));
+  return rc;
+}
+
+int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) noexcept {
+  static const auto real = Real<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr");
+  const int rc = real(fd, name, value, size, flags);
+  XattrSet(fd, rc, FileCall::SetXattr, name, value, size);
+  return rc;
+}
+
+int fremovexattr(int fd, const char* name) noexcept {
+  static const auto real = Real<int (*)(int, const char*)>("fremovexattr");
+  const int rc = real(fd, name);
+  XattrSet(fd, rc, FileCall::RemoveXattr, name, nullptr, 0);
+  return rc;
+}
+
+int setxattr(const char* path, const char* name, const void* value, size_t size, int flags) noexcept {
+  static const auto real = Real<int (*)(const char*, const char*, const void*, size_t, int)>("setxattr");
+  const int rc = real(path, name, value, size, flags);
+  MetaSetByName(path, rc);
+  return rc;
+}
+
+int lsetxattr(const char* path, const char* name, const void* value, size_t size, int flags) noexcept {
+  static const auto real = Real<int (*)(const char*, const char*, const void*, size_t, int)>("lsetxattr");
+  const int rc = real(path, name, value, size, flags);
+  MetaSetByName(path, rc);
+  return rc;
+}
+
+int removexattr(const char* path, const char* name) noexcept {
+  static const auto real = Real<int (*)(const char*, const char*)>("removexattr");
+  const int rc = real(path, name);
+  MetaSetByName(path, rc);
+  return rc;
+}
+
+int lremovexattr(const char* path, const char* name) noexcept {
+  static const auto real = Real<int (*)(const char*, const char*)>("lremovexattr");
+  const int rc = real(path, name);
+  MetaSetByName(path, rc);
   return rc;
 }
 

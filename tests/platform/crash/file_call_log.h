@@ -32,6 +32,8 @@ struct FileCall {
     SyncData,    // fdatasync of `file`: its bytes only
     Chmod,       // `file` given the mode `offset`
     Chown,       // `file` given the owner `offset >> 32` and the group `offset & 0xFFFFFFFF`
+    SetXattr,    // `file` given the extended attribute `to` (an ACL is one) with the value `data`
+    RemoveXattr,  // `file` rid of the extended attribute `to`
     Rename,      // `name` renamed to `to` (replacing what `to` named)
     Link,        // `to` made a second name of the file `name` names
     Symlink,     // `name` now names the new link `file`, whose text is `data`
@@ -47,11 +49,13 @@ struct FileCall {
   Bytes data{};
 };
 
-// A file's mode and owner (uid << 32 | gid): a save must keep them as the
-// user set them, so the states model them as they do the bytes.
+// A file's mode, owner (uid << 32 | gid) and extended attributes (its ACL
+// among them): a save must keep them as the user set them, so the states
+// model them as they do the bytes.
 struct FileMeta {
   std::uint32_t mode = 0;
   std::uint64_t owner = 0;
+  std::map<std::string, Bytes> xattrs{};
 };
 
 struct FileCallLog {
@@ -62,9 +66,9 @@ struct FileCallLog {
   // The files that are symbolic links, those of before and of the Symlink
   // calls: their bytes are the link's text.
   std::set<int> links;
-  // The mode and owner of every file that is no link: those of before as
-  // the recording found them, a created one's as its open made it; Chmod
-  // and Chown calls change them.
+  // The mode, owner and attributes of every file that is no link: those of
+  // before as the recording found them, a created one's as its open made
+  // it; Chmod, Chown, SetXattr and RemoveXattr calls change them.
   std::map<int, FileMeta> meta;
   std::vector<FileCall> calls;
   // A change the log cannot describe (a file written through stdio, a call

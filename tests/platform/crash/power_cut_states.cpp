@@ -19,9 +19,11 @@ bool IsByteCall(const FileCall& c) {
   return c.kind == FileCall::Truncate || c.kind == FileCall::Write;
 }
 
-// The calls that wait on a sync of their file: its bytes, mode and owner.
+// The calls that wait on a sync of their file: its bytes, mode, owner and
+// attributes.
 bool IsDataCall(const FileCall& c) {
-  return IsByteCall(c) || c.kind == FileCall::Chmod || c.kind == FileCall::Chown;
+  return IsByteCall(c) || c.kind == FileCall::Chmod || c.kind == FileCall::Chown ||
+         c.kind == FileCall::SetXattr || c.kind == FileCall::RemoveXattr;
 }
 
 std::string FolderOf(const std::string& name) {
@@ -130,6 +132,10 @@ std::uint64_t HashOf(const FolderContent& folder) {
     mix(reinterpret_cast<const std::uint8_t*>(&entry.mode), sizeof entry.mode);
     mix(reinterpret_cast<const std::uint8_t*>(&entry.owner), sizeof entry.owner);
     mix(entry.bytes.data(), entry.bytes.size());
+    for (const auto& [key, value] : entry.xattrs) {
+      mix(reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
+      mix(value.data(), value.size());
+    }
   }
   return h;
 }
@@ -206,6 +212,8 @@ std::size_t ForEachPowerCutState(const FileCallLog& log,
           case FileCall::Write: ApplyData(files[static_cast<std::size_t>(c.file)], c, a); break;
           case FileCall::Chmod: meta[c.file].mode = static_cast<std::uint32_t>(c.offset); break;
           case FileCall::Chown: meta[c.file].owner = c.offset; break;
+          case FileCall::SetXattr: meta[c.file].xattrs[c.to] = c.data; break;
+          case FileCall::RemoveXattr: meta[c.file].xattrs.erase(c.to); break;
           default: break;
         }
       }
@@ -213,7 +221,7 @@ std::size_t ForEachPowerCutState(const FileCallLog& log,
       for (const auto& [name, file] : names) {
         const bool link = log.links.count(file) > 0;
         const FileMeta m = link ? FileMeta{} : meta[file];
-        state[name] = {files[static_cast<std::size_t>(file)], link, m.mode, m.owner};
+        state[name] = {files[static_cast<std::size_t>(file)], link, m.mode, m.owner, m.xattrs};
       }
       // A folder a cut may leave both before and after the save returned is
       // checked twice: once it may be old or new, then it must be new.

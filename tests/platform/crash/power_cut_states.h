@@ -10,13 +10,15 @@
 
 #include "file_call_log.h"
 
-// An entry of a folder: a file's bytes, mode and owner (uid << 32 | gid), or
-// a symbolic link's text (mode and owner 0).
+// An entry of a folder: a file's bytes, mode, owner (uid << 32 | gid) and
+// extended attributes, or a symbolic link's text (mode and owner 0, no
+// attributes).
 struct FolderEntry {
   Bytes bytes;
   bool link = false;
   std::uint32_t mode = 0;
   std::uint64_t owner = 0;
+  std::map<std::string, Bytes> xattrs{};
   auto operator<=>(const FolderEntry&) const = default;
 };
 

@@ -7,16 +7,21 @@
 // linked work files (work_saves.h) is recorded in a folder holding both the
 // program folder ("prog") and the folder its links point into ("outside"),
 // and its links must stay links, with their texts.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -61,11 +66,15 @@ struct SaveCase {
   // paths a failing disk takes. A save that then fails changes nothing.
   const char* faultInto = nullptr;
   const char* faults = "";
+  // Made by a user who is not root and not the files' owner, who may write
+  // them: a new file could not keep their owner, so the bytes go into the
+  // files in place.
+  bool asAnotherUser = false;
 };
 
 std::string NameOf(const SaveCase& c) {
   return std::string(c.kind) + (c.faultInto ? "OnAFailingDisk" : "") +
-         (c.then ? std::string("Then") + c.then : std::string());
+         (c.then ? std::string("Then") + c.then : std::string()) + (c.asAnotherUser ? "AsAnotherUser" : "");
 }
 
 std::ostream& operator<<(std::ostream& os, const SaveCase& c) {
@@ -82,7 +91,19 @@ fs::path ProgramFolder(const SaveCase& c, const fs::path& dir) {
   return Linked(c) ? dir / "prog" : dir;
 }
 
-// Every file under `dir` with its mode and owner, and every link as a link
+std::map<std::string, Bytes> XattrsAt(const fs::path& file) {
+  std::map<std::string, Bytes> xattrs;
+  char names[4096];
+  const ssize_t n = ::listxattr(file.c_str(), names, sizeof names);
+  for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+    std::uint8_t value[4096];
+    const ssize_t got = ::getxattr(file.c_str(), names + at, value, sizeof value);
+    if (got >= 0) xattrs[names + at] = Bytes(value, value + got);
+  }
+  return xattrs;
+}
+
+// Every file under `dir` with its mode, owner and attributes, and every link as a link
 // (its text), never the file it points to: a link turned into a file is a
 // change, and so is a file that lost the mode or owner the user gave it.
 FolderContent ContentOf(const fs::path& dir) {
@@ -96,7 +117,7 @@ FolderContent ContentOf(const fs::path& dir) {
       struct stat st {};
       ::stat(e.path().c_str(), &st);
       content[name] = {ReadFileAt(e.path()), false, static_cast<std::uint32_t>(st.st_mode & 07777),
-                       (static_cast<std::uint64_t>(st.st_uid) << 32) | st.st_gid};
+                       (static_cast<std::uint64_t>(st.st_uid) << 32) | st.st_gid, XattrsAt(e.path())};
     }
   }
   return content;
@@ -124,9 +145,12 @@ void KeepUndoIdentities(const FolderContent& state, const fs::path& dir) {
   }
 }
 
-// Gives a file the mode and owner of a folder entry (the owner only where
-// the test may: as root).
+// Gives a file the mode, owner and attributes of a folder entry (the owner
+// only where the test may: as root; an attribute only where the file
+// system has them).
 void SetMeta(const fs::path& file, const FolderEntry& entry) {
+  for (const auto& [name, value] : entry.xattrs)
+    ::setxattr(file.c_str(), name.c_str(), value.data(), value.size(), 0);
   ::chmod(file.c_str(), entry.mode);
   if (::geteuid() == 0)
     ::chown(file.c_str(), static_cast<uid_t>(entry.owner >> 32),
@@ -137,6 +161,28 @@ void SetMeta(const fs::path& file, const FolderEntry& entry) {
 // new file gets, so that a save that loses them is seen.
 constexpr std::uint32_t kUsersMode = 0640;
 constexpr std::uint64_t kUsersOwner = (std::uint64_t{4321} << 32) | 5432;
+const std::map<std::string, Bytes> kUsersXattrs{{"user.note", BytesOf("kept")}};
+
+// While it lives, the process acts as the user nobody (a member of its own
+// group alone); the test runs on one thread, which the switch covers.
+class AsNobody {
+ public:
+  AsNobody() {
+    groups_.resize(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    groups_.resize(static_cast<std::size_t>(std::max(::getgroups(static_cast<int>(groups_.size()), groups_.data()), 0)));
+    const gid_t nogroup = 65534;
+    if (::setgroups(1, &nogroup) != 0 || ::setegid(nogroup) != 0 || ::seteuid(65534) != 0)
+      throw std::runtime_error("cannot act as another user");
+  }
+  ~AsNobody() {
+    if (::seteuid(0) != 0 || ::setegid(0) != 0 || ::setgroups(groups_.size(), groups_.data()) != 0) std::abort();
+  }
+  AsNobody(const AsNobody&) = delete;
+  AsNobody& operator=(const AsNobody&) = delete;
+
+ private:
+  std::vector<gid_t> groups_;
+};
 
 // Lays the state out under `dir`, links as links, and returns the case's
 // program folder there.
@@ -221,8 +267,13 @@ LoggedSave LogSave(const SaveCase& c, const fs::path& dir) {
   fs::create_directories(ProgramFolder(c, dir));
   const WorkFolder folder(ProgramFolder(c, dir));
   WriteFilesBeforeSave(c.kind, folder);
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (!e.is_symlink() && e.is_regular_file()) SetMeta(e.path(), {{}, false, kUsersMode, kUsersOwner});
+  // Another user may write the files and make new ones beside them.
+  const std::uint32_t mode = c.asAnotherUser ? 0666 : kUsersMode;
+  if (c.asAnotherUser) ::chmod(dir.c_str(), 0777);
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (!e.is_symlink() && e.is_regular_file()) SetMeta(e.path(), {{}, false, mode, kUsersOwner, kUsersXattrs});
+    if (c.asAnotherUser && !e.is_symlink() && e.is_directory()) ::chmod(e.path().c_str(), 0777);
+  }
   LoggedSave saved;
   {
     TempDir started;
@@ -238,6 +289,8 @@ LoggedSave LogSave(const SaveCase& c, const fs::path& dir) {
   StartFileCallLog(dir);
   if (c.faultInto) FaultWritesInto(c.faultInto, c.faults);
   try {
+    std::optional<AsNobody> user;
+    if (c.asAnotherUser) user.emplace();
     PerformSave(c.kind, folder);
   } catch (const IoError&) {
     if (!c.faultInto) throw;
@@ -262,6 +315,7 @@ std::map<std::string, std::string> LinksIn(const FolderContent& content) {
 
 TEST_P(SavePowerCutTest, EveryStateLeftHoldsTheOldOrTheNewFiles) {
   const SaveCase& c = GetParam();
+  if (c.asAnotherUser && ::geteuid() != 0) GTEST_SKIP() << "only root may act as another user";
   TempDir dir;
   const LoggedSave logged = LogSave(c, dir.Path());
   const FolderContent &before = logged.before, &middle = logged.middle, &after = logged.after;
@@ -355,6 +409,7 @@ constexpr std::size_t kRecoveryStride = 1;
 
 TEST_P(SavePowerCutTest, APowerCutDuringTheStartsRecoveryEndsAsTheRecoveryWould) {
   const SaveCase& c = GetParam();
+  if (c.asAnotherUser && ::geteuid() != 0) GTEST_SKIP() << "only root may act as another user";
   TempDir dir;
   const LoggedSave saved = LogSave(c, dir.Path());
   int failures = 0;
@@ -420,6 +475,16 @@ INSTANTIATE_TEST_SUITE_P(EverySave, SavePowerCutTest,
 INSTANTIATE_TEST_SUITE_P(LinkedFiles, SavePowerCutTest,
                          ::testing::Values(SaveCase{"PairLinked"}, SaveCase{"ImfPageLinked"},
                                            SaveCase{"MovesTogetherLinked"}),
+                         [](const auto& info) { return NameOf(info.param); });
+
+// Saves by a user who may write the files but whose new files could not
+// keep their owner: each file is written in place, through an undo file or
+// (for files saved together) from its staged copy.
+INSTANTIATE_TEST_SUITE_P(InPlace, SavePowerCutTest,
+                         ::testing::Values(SaveCase{"SysSetup", "", nullptr, nullptr, "", true},
+                                           SaveCase{"ImfPage", "", nullptr, nullptr, "", true},
+                                           SaveCase{"Pair", "", nullptr, nullptr, "", true},
+                                           SaveCase{"PairLinked", "", nullptr, nullptr, "", true}),
                          [](const auto& info) { return NameOf(info.param); });
 
 }  // namespace
