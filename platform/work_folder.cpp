@@ -170,7 +170,8 @@ void KeepXattrs(int fd, const fs::path& old, const fs::path& shown) {
                    shown.string());
   };
   for (const auto& name : XattrNames(ListOfFd, &fd))
-    if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() && ::fremovexattr(fd, name.c_str()) != 0)
+    if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() &&
+        ::fremovexattr(fd, name.c_str()) != 0)
       throw failed(name);
   for (const auto& name : wanted) {
     const auto value = XattrValue(GetOfPath, old.c_str(), name);
@@ -384,7 +385,8 @@ bool ReplacementKeepsOwner(const struct stat& old) {
 
 void RefuseLosingSetId(const struct stat& before, const fs::path& shown) {
   if ((before.st_mode & (S_ISUID | S_ISGID)) && ::geteuid() != 0 && ::geteuid() != before.st_uid)
-    throw IoError("无法写文件 " + shown.string() + ": 它设有 set-id 位, 而写入会清除它们, 程序也无法恢复 (文件属于用户 " +
+    throw IoError("无法写文件 " + shown.string() +
+                      ": 它设有 set-id 位, 而写入会清除它们, 程序也无法恢复 (文件属于用户 " +
                       std::to_string(before.st_uid) + ")",
                   shown.string());
 }
@@ -399,12 +401,13 @@ bool KeepModeAfterWrite(int fd, const struct stat& before, const fs::path& shown
 
 void SyncWritten(int fd, bool modeChanged, const fs::path& shown) {
   if (!modeChanged) return SyncFd(fd, shown);
-  if (::fsync(fd) != 0) throw IoError("写文件 " + shown.string() + " 失败: " + ErrnoText(errno), shown.string());
+  if (::fsync(fd) != 0)
+    throw IoError("写文件 " + shown.string() + " 失败: " + ErrnoText(errno), shown.string());
 }
 
 std::string OwnerNotKeptText(const fs::path& shown, const struct stat& old) {
-  return "无法保存文件 " + shown.string() + ": 程序写的新文件无法保持它的所有者 (" + std::to_string(old.st_uid) +
-         ") 和组 (" + std::to_string(old.st_gid) + "), 而它本身也不能写入: ";
+  return "无法保存文件 " + shown.string() + ": 程序写的新文件无法保持它的所有者 (" +
+         std::to_string(old.st_uid) + ") 和组 (" + std::to_string(old.st_gid) + "), 而它本身也不能写入: ";
 }
 
 void WriteThroughTemp(const fs::path& target, std::span<const std::uint8_t> data, const fs::path& shown,
@@ -758,9 +761,8 @@ int OpenInPlace(const fs::path& path, const fs::path& shown, const std::string& 
 void WriteThroughUndo(int fd, const fs::path& path, const fs::path& shown, std::uint64_t offset,
                       std::span<const std::uint8_t> data, bool whole) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0 ||
-      (!whole && (static_cast<std::uint64_t>(st.st_size) < offset ||
-                  static_cast<std::uint64_t>(st.st_size) - offset < data.size()))) {
+  if (::fstat(fd, &st) != 0 || (!whole && (static_cast<std::uint64_t>(st.st_size) < offset ||
+                                           static_cast<std::uint64_t>(st.st_size) - offset < data.size()))) {
     ::close(fd);
     throw IoError("文件 " + shown.string() + " 太短", shown.string());
   }

@@ -117,7 +117,12 @@ class WorkFolder {
   // that is a symbolic link stays one, in this and every other write: the
   // bytes go to the file it points to (a link to a link, to the last), and
   // the hidden files of the save go beside that file, whose folder is the
-  // one synced. Errors name the work file as the folder has it.
+  // one synced. The new file keeps all the user set on the old one (mode,
+  // owner, group, ACL, extended attributes); where it could not (a user
+  // other than root, a file not of the user's own owner and groups), the
+  // bytes go into the file in place through an undo file, as a patch's do,
+  // and a file the user may not write is refused. Errors name the work file
+  // as the folder has it.
   void WriteWhole(std::string_view name, std::span<const std::uint8_t> data) const;
   void WriteWhole(std::string_view name, std::string_view data) const;
 
@@ -181,7 +186,10 @@ class WorkFolder {
   // under a new name or with a new content is first staged under a hidden
   // name, beside it or beside the file its link points to (a new content
   // written whole, a moved file hard-linked, or copied where the file system
-  // has no links, a moved link made anew); then a small intent file names
+  // has no links, a moved link made anew; a new content that a new file
+  // could not give the old one's owner and group is copied into that file in
+  // place once the intent file is written, and refused when the user may not
+  // write it or it also moves); then a small intent file names
   // every step, with the links and the files they point to, and only then
   // are the staged files renamed over their names, the files no longer kept
   // removed and the bytes set. A kill or a power cut before the intent file

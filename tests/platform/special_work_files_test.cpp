@@ -14,9 +14,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -334,9 +334,10 @@ TEST_F(SpecialWorkFilesTest, ASaveKeepsTheModeAndOwnerTheFileHad) {
       {"set-group-id, the user's", 02770, kNobody, kUsersGroup, false, false, true},
       {"an ACL and an attribute, the user's", 0640, kNobody, kUsersGroup, true, true, true},
       {"the user's, of a group the user is no member of", 0664, kNobody, 0, false, false, true, true},
-      {"another user's the user may write, with an attribute", 0666, kOtherUser, kUsersGroup, false, true, true,
+      {"another user's the user may write, with an attribute", 0666, kOtherUser, kUsersGroup, false, true,
+       true, true},
+      {"another user's the user may not write", 0644, kOtherUser, kUsersGroup, false, false, true, true,
        true},
-      {"another user's the user may not write", 0644, kOtherUser, kUsersGroup, false, false, true, true, true},
   };
   const Bytes data = BytesOf("[Main]\nPassword=y\n");
   struct Save {
@@ -391,7 +392,8 @@ TEST_F(SpecialWorkFilesTest, ASaveKeepsTheModeAndOwnerTheFileHad) {
         }
         const Bytes acl = AclWithNamedUserAndMask(kOtherUser);
         if ((setUp.xattr && ::setxattr(file.c_str(), "user.note", "kept", 4, 0) != 0) ||
-            (setUp.acl && ::setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)) {
+            (setUp.acl &&
+             ::setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)) {
           std::printf("no ACLs or extended attributes here (%s): not tried\n", std::strerror(errno));
           clear();
           break;
@@ -403,9 +405,8 @@ TEST_F(SpecialWorkFilesTest, ASaveKeepsTheModeAndOwnerTheFileHad) {
         }
         // The move of a plain file that takes a new content would put the
         // bytes under the old name: a file that cannot be replaced is refused.
-        const bool refused =
-            setUp.inPlace && ((s.writes && (setUp.readOnly || (s.moves && !linked))) ||
-                              (s.moves && !linked && setUp.readOnly && linksGuarded));
+        const bool refused = setUp.inPlace && ((s.writes && (setUp.readOnly || (s.moves && !linked))) ||
+                                               (s.moves && !linked && setUp.readOnly && linksGuarded));
         const std::string said = setUp.asNobody ? SavedAsNobody(s.save) : [&] {
           try {
             s.save();
@@ -425,8 +426,9 @@ TEST_F(SpecialWorkFilesTest, ASaveKeepsTheModeAndOwnerTheFileHad) {
           EXPECT_EQ(ReadFileAt(after), !s.writes ? old : s.what == std::string("a patch") ? patched : data);
         }
         if (refused) {
-          EXPECT_NE(said.find(s.what == std::string("a patch") ? std::strerror(EACCES) : "无法保持它的所有者"),
-                    std::string::npos)
+          EXPECT_NE(
+              said.find(s.what == std::string("a patch") ? std::strerror(EACCES) : "无法保持它的所有者"),
+              std::string::npos)
               << said;
         }
         EXPECT_EQ(UserSetOn(after), before);

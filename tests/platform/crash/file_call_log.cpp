@@ -243,7 +243,9 @@ void XattrSet(int fd, int rc, FileCall::Kind kind, const char* name, const void*
     const auto it = r.fds.find(fd);
     if (it == r.fds.end() || it->second.file < 0) return;
     FileCall call{kind, it->second.file, it->second.name, name};
-    if (value) call.data.assign(static_cast<const std::uint8_t*>(value), static_cast<const std::uint8_t*>(value) + size);
+    if (value)
+      call.data.assign(static_cast<const std::uint8_t*>(value),
+                       static_cast<const std::uint8_t*>(value) + size);
     Push(r, std::move(call));
   });
 }

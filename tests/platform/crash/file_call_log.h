@@ -25,21 +25,21 @@
 
 struct FileCall {
   enum Kind {
-    Create,      // `name` now names the new file `file`
-    Truncate,    // `file` cut or extended to `offset` bytes
-    Write,       // `data` written into `file` at `offset`
-    SyncFile,    // fsync of `file`: its bytes, mode and owner
-    SyncData,    // fdatasync of `file`: its bytes only
-    Chmod,       // `file` given the mode `offset`
-    Chown,       // `file` given the owner `offset >> 32` and the group `offset & 0xFFFFFFFF`
-    SetXattr,    // `file` given the extended attribute `to` (an ACL is one) with the value `data`
+    Create,       // `name` now names the new file `file`
+    Truncate,     // `file` cut or extended to `offset` bytes
+    Write,        // `data` written into `file` at `offset`
+    SyncFile,     // fsync of `file`: its bytes, mode and owner
+    SyncData,     // fdatasync of `file`: its bytes only
+    Chmod,        // `file` given the mode `offset`
+    Chown,        // `file` given the owner `offset >> 32` and the group `offset & 0xFFFFFFFF`
+    SetXattr,     // `file` given the extended attribute `to` (an ACL is one) with the value `data`
     RemoveXattr,  // `file` rid of the extended attribute `to`
-    Rename,      // `name` renamed to `to` (replacing what `to` named)
-    Link,        // `to` made a second name of the file `name` names
-    Symlink,     // `name` now names the new link `file`, whose text is `data`
-    Unlink,      // `name` removed
-    MakeFolder,  // the folder `name` made
-    SyncFolder,  // fsync of the folder `name` ("" the recorded folder)
+    Rename,       // `name` renamed to `to` (replacing what `to` named)
+    Link,         // `to` made a second name of the file `name` names
+    Symlink,      // `name` now names the new link `file`, whose text is `data`
+    Unlink,       // `name` removed
+    MakeFolder,   // the folder `name` made
+    SyncFolder,   // fsync of the folder `name` ("" the recorded folder)
   };
   // Every member has its default, so a call names only what it needs.
   Kind kind;

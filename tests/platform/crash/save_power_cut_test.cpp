@@ -169,13 +169,15 @@ class AsNobody {
  public:
   AsNobody() {
     groups_.resize(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
-    groups_.resize(static_cast<std::size_t>(std::max(::getgroups(static_cast<int>(groups_.size()), groups_.data()), 0)));
+    groups_.resize(
+        static_cast<std::size_t>(std::max(::getgroups(static_cast<int>(groups_.size()), groups_.data()), 0)));
     const gid_t nogroup = 65534;
     if (::setgroups(1, &nogroup) != 0 || ::setegid(nogroup) != 0 || ::seteuid(65534) != 0)
       throw std::runtime_error("cannot act as another user");
   }
   ~AsNobody() {
-    if (::seteuid(0) != 0 || ::setegid(0) != 0 || ::setgroups(groups_.size(), groups_.data()) != 0) std::abort();
+    if (::seteuid(0) != 0 || ::setegid(0) != 0 || ::setgroups(groups_.size(), groups_.data()) != 0)
+      std::abort();
   }
   AsNobody(const AsNobody&) = delete;
   AsNobody& operator=(const AsNobody&) = delete;
@@ -271,7 +273,8 @@ LoggedSave LogSave(const SaveCase& c, const fs::path& dir) {
   const std::uint32_t mode = c.asAnotherUser ? 0666 : kUsersMode;
   if (c.asAnotherUser) ::chmod(dir.c_str(), 0777);
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    if (!e.is_symlink() && e.is_regular_file()) SetMeta(e.path(), {{}, false, mode, kUsersOwner, kUsersXattrs});
+    if (!e.is_symlink() && e.is_regular_file())
+      SetMeta(e.path(), {{}, false, mode, kUsersOwner, kUsersXattrs});
     if (c.asAnotherUser && !e.is_symlink() && e.is_directory()) ::chmod(e.path().c_str(), 0777);
   }
   LoggedSave saved;
