@@ -23,6 +23,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "editor/main_file_list.h"
@@ -325,6 +326,13 @@ TEST_P(SavePowerCutTest, EveryStateLeftHoldsTheOldOrTheNewFiles) {
   const FileCallLog& log = logged.log;
   for (const auto& what : log.unrecorded) ADD_FAILURE() << what;
   ASSERT_NE(before, after);
+  // A save changes the bytes and nothing else the user set on a file.
+  for (const auto& [name, entry] : after) {
+    const auto was = Find(before, name);
+    if (!was || was->link || entry.link) continue;
+    EXPECT_EQ(std::tie(entry.mode, entry.owner, entry.xattrs), std::tie(was->mode, was->owner, was->xattrs))
+        << name << " lost what the user set on it";
+  }
   if (Linked(c)) {
     ASSERT_EQ(LinksIn(before), LinksOf(c.kind, false));
     EXPECT_EQ(LinksIn(after), LinksOf(c.kind, true)) << "a link must stay a link, with its text";
