@@ -92,7 +92,9 @@ TEST_F(WordConverterTest, ANoResultOrAnOverrunIsAFailureThatWritesNothing) {
 // suite's own rich text, with text, weight, colour and alignment kept.
 TEST_F(WordConverterTest, ARealDocxComesBackAsRichText) {
   const WordConverter converter;
-  if (converter.Locate().empty()) GTEST_SKIP() << "no office suite installed";
+  ASSERT_FALSE(converter.Locate().empty())
+      << "this test needs LibreOffice's soffice (Debian package libreoffice-writer-nogui, which "
+         "scripts/install-deps.sh installs)";
   const fs::path source = Dir() / "src" / "page.rtf";
   fs::create_directories(source.parent_path());
   Write(source,
