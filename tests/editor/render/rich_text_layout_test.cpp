@@ -442,6 +442,10 @@ TEST(RichTextLayoutTest, WrappingBesideTheCharactersOfScriptsWrittenWithoutBlank
       {"an accented word after ideographs moves whole", "一二三Précieuses", {"一二三", "Précieuses"}},
       {"a Cyrillic word after ideographs moves whole", "一二三四Привет", {"一二三四", "Привет"}},
       {"a currency sign stays with its number", "一二三四五￥100", {"一二三四五", "￥100"}},
+      // Quotation marks take their side from the mark lists, not from the
+      // line-break class, which would tie them to both neighbours.
+      {"a line may end before an opening quote", "一二三四说：“你好”", {"一二三四说：", "“你好”"}},
+      {"a line may end after a closing quote", "“一二三四”五六", {"“一二三四”", "五六"}},
       {"circled numbers break as ideographs do", "①②③④⑤⑥⑦", {"①②③④⑤⑥", "⑦"}},
       // The code page has no Hangul: it reads as "?", and breaks at blanks.
       {"Korean breaks at its blanks", "대한민국의 수도는 서울입니다", {"????? ??? ", "?????"}},
