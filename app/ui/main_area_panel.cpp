@@ -1,12 +1,15 @@
 #include "app/ui/main_area_panel.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <chrono>
 
 #include "editor/main_area_conversion.h"
 #include "editor/render/main_area_files.h"
@@ -29,6 +32,17 @@ class WaitCursor {
   WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
   ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
+
+// The office suite takes seconds for a Word document: meanwhile the window
+// handles its events (repaints, timers), back as soon as some came, at the
+// latest when the slice is over. The window is disabled, so what the user
+// presses reaches no control and is dropped.
+void KeepHandlingEvents(std::chrono::milliseconds slice) {
+  QTimer wake;
+  wake.setSingleShot(true);
+  wake.start(slice);
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
 
 // Time-page commands show one box for any error, as the window always did.
 template <class F>
@@ -182,6 +196,9 @@ void MainAreaPanel::FinishConversion() {
 }
 
 void MainAreaPanel::SpedBtn_AddClick() {
+  // The window goes on handling events while a file is converted: a command
+  // that comes some other way than the disabled button starts no second add.
+  if (converting_) return;
   if (!HasMainAreaPages(doc_.ScreenTable[static_cast<std::size_t>(screenIndex_)])) {
     prompter_.Warn("提示", kNoMainAreaText);
     return;
@@ -194,40 +211,66 @@ void MainAreaPanel::SpedBtn_AddClick() {
   request.filters = {"Rich Text Format(*.rtf)", "Word文档(*.doc *.docx)", "Bitmap(*.bmp)",
                      "DRAVIK Cell(*.bls)"};
   const std::string path = prompter_.OpenFile(request);
-  if (!path.empty()) {
-    MainAreaState state{
-        doc_.Screen(screenIndex_), screenIndex_, list_, doc_.PageTable, doc_, folder_, prompter_};
-    emit statusTextChanged(ConvertingText());
-    emit busyChanged(true);
-    emit progressChanged(0, 100, true);
-    AddReport report;
-    {
-      WaitCursor wait;
-      GuardCommand(prompter_, [&] {
-        report = AddMainAreaFile(
-            state, path, EntryValues{},
-            [this](int done, int total) {
-              emit progressChanged(done, total, true);
-              // The window is disabled while it converts; it still repaints, so
-              // the bar moves and the window does not look hung. Input waits.
-              QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            },
-            WordConverter(), RenderTablePages);
-      });
-    }
-    // A file that was refused (missing, empty, unreadable) changed nothing:
-    // leaving the screen must not offer to send it.
-    if (report.result == AddResult::Added) emit mainAreaChangedSet(1);
-    FinishConversion();
-    TrVew_FileChange();
-  }
+  if (!path.empty()) AddChosenFile(path);
   emit staticDisplayRuleRequested(list_.NodeCount());
   emit updateSendControlsRequested();
 }
 
+void MainAreaPanel::AddChosenFile(const std::string& path) {
+  MainAreaState state{
+      doc_.Screen(screenIndex_), screenIndex_, list_, doc_.PageTable, doc_, folder_, prompter_};
+  // A Word document goes through the office suite first; until its rich
+  // text is laid out, the status says that much.
+  const bool word = SourceKindOfPath(path) == MainSourceKind::Word;
+  bool layingOut = !word;
+  emit statusTextChanged(word ? QStringLiteral("正在转换Word文档...") : ConvertingText());
+  emit busyChanged(true);
+  emit progressChanged(0, 100, true);
+  WordConverter converter = converter_;
+  converter.SetWaiter(KeepHandlingEvents);
+  AddReport report;
+  converting_ = true;
+  QWidget* top = window();
+  top->installEventFilter(this);
+  {
+    WaitCursor wait;
+    GuardCommand(prompter_, [&] {
+      report = AddMainAreaFile(
+          state, path, EntryValues{},
+          [&](int done, int total) {
+            if (!layingOut) emit statusTextChanged(ConvertingText());
+            layingOut = true;
+            emit progressChanged(done, total, true);
+            // The bar moves and the window repaints. Input is not held back:
+            // held, it would reach the window once it is enabled again and
+            // start what the user pressed while it looked busy.
+            QApplication::processEvents();
+          },
+          converter, RenderTablePages);
+    });
+  }
+  top->removeEventFilter(this);
+  converting_ = false;
+  // A file that was refused (missing, empty, unreadable) changed nothing:
+  // leaving the screen must not offer to send it.
+  if (report.result == AddResult::Added) emit mainAreaChangedSet(1);
+  FinishConversion();
+  TrVew_FileChange();
+}
+
+bool MainAreaPanel::eventFilter(QObject* watched, QEvent* event) {
+  // Closing would end the run under the conversion, with its files half
+  // made; the status bar says what the window is doing.
+  if (converting_ && event->type() == QEvent::Close) {
+    event->ignore();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void MainAreaPanel::SpedBtn_DelClick() {
   const MainNodeRef node = SelectedNode();
-  if (!node.IsFile()) return;
+  if (converting_ || !node.IsFile()) return;
   emit confirmSaveImageEditsRequested();
   emit statusTextChanged(ConvertingText());
   emit mainAreaChangedSet(1);

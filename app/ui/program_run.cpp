@@ -4,6 +4,7 @@
 
 #include "app/ui/tfrm_main.h"
 #include "editor/set_aside.h"
+#include "editor/work_files.h"
 #include "platform/command_guard.h"
 #include "platform/render/led_font.h"
 #include "platform/ui/display_check.h"
@@ -70,6 +71,14 @@ int RunTessaview(int argc, char** argv, const ProgramStart& start) {
     folder = OpenProgramFolder(start, early);
   }
   if (!folder) return 1;
+  // The file dialogs and the writing pad open in Documents. Made only once
+  // the start may write; a name already there (a link whose disk is away, a
+  // file) is kept, and a folder that cannot be written leaves the dialogs to
+  // start elsewhere.
+  try {
+    folder->EnsureFolder(WorkFiles::kDocumentsFolder);
+  } catch (const std::exception&) {
+  }
   QtPrompter prompter(folder->Dir());
   InstallLedFontSubstitutes();
 
