@@ -5,11 +5,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <chrono>
 
 #include "editor/main_area_conversion.h"
 #include "editor/render/main_area_files.h"
@@ -17,6 +15,7 @@
 #include "platform/command_guard.h"
 #include "platform/prompter.h"
 #include "platform/render/qt_text.h"
+#include "platform/ui/event_wait.h"
 #include "platform/ui/key_reach.h"
 #include "platform/work_folder.h"
 #include "tools/render/table_conversion.h"
@@ -32,17 +31,6 @@ class WaitCursor {
   WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
   ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
-
-// The office suite takes seconds for a Word document: meanwhile the window
-// handles its events (repaints, timers), back as soon as some came, at the
-// latest when the slice is over. The window is disabled, so what the user
-// presses reaches no control and is dropped.
-void KeepHandlingEvents(std::chrono::milliseconds slice) {
-  QTimer wake;
-  wake.setSingleShot(true);
-  wake.start(slice);
-  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-}
 
 // Time-page commands show one box for any error, as the window always did.
 template <class F>
@@ -227,7 +215,9 @@ void MainAreaPanel::AddChosenFile(const std::string& path) {
   emit busyChanged(true);
   emit progressChanged(0, 100, true);
   WordConverter converter = converter_;
-  converter.SetWaiter(KeepHandlingEvents);
+  // The window is disabled, so what the user presses meanwhile reaches no
+  // control and is dropped.
+  converter.SetWaiter(HandleEventsFor);
   AddReport report;
   converting_ = true;
   QWidget* top = window();
