@@ -54,7 +54,7 @@ fi
 if ! command -v debootstrap >/dev/null; then
   echo "Installing debootstrap for the check"
   apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap >/dev/null
 fi
 
 work="${WORK:-$(mktemp -d /var/tmp/fresh-machine.XXXXXX)}"

@@ -54,7 +54,8 @@ bool HaveXvfb() {
 }
 
 TEST(MainWindowOnX11, ScreenshotShowsTheDesignedClientAreaTitleAndPlace) {
-  ASSERT_TRUE(HaveXvfb()) << "this test needs xvfb-run and Xvfb (Debian package xvfb, which scripts/install-deps.sh installs)";
+  ASSERT_TRUE(HaveXvfb())
+      << "this test needs xvfb-run and Xvfb (Debian package xvfb, which scripts/install-deps.sh installs)";
   TempDir dir;
   ShotResult shot = ShootOnXvfb(dir.Path(), "1024x768x24");
   ASSERT_EQ(shot.exitCode, 0) << shot.output.toStdString();
