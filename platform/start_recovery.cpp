@@ -7,8 +7,8 @@
 //  - the folder itself: the hidden files named for one of the program's
 //    names (`ours`), or for a file of the folder that one of its links
 //    points to;
-//  - each of `subfolders` (as named, never through a link): the temporary
-//    files of whole writes;
+//  - each of `subfolders`, or the folder it ends at when it is a link: the
+//    temporary files of whole writes;
 //  - beside each file a link of the folder (with one of the program's names)
 //    or of a subfolder points to now: only plain files named exactly for
 //    that file (a change's staged file beside the file its intent records
@@ -118,7 +118,10 @@ std::vector<Found> FindLeftovers(const WorkFolder& folder, const WorkFolder::Nam
   }
   for (const auto& sub : subfolders) {
     const fs::path dir = folder.PathOf(sub);
-    if (!fs::is_directory(fs::symlink_status(dir, ec))) continue;
+    // A subfolder kept on another disk through a link holds the temporary
+    // files of the saves into it as a plain one does; one that leads back to
+    // the folder itself leaves its files to the folder's own rules above.
+    if (!fs::is_directory(fs::status(dir, ec)) || fs::weakly_canonical(dir, ec) == home) continue;
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
       const auto leftover = ParseLeftover(entry.path().filename().string());
       if (leftover && leftover->kind == Leftover::Temp) found.push_back({entry.path(), *leftover});

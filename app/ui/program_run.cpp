@@ -15,7 +15,7 @@
 #include "platform/work_folder.h"
 
 const char* const kMissingLinkedFilesQuestion =
-    "\n程序打开时会读写这些文件, 并在链接所指的位置新建它们。请先接上磁盘或改正链接。"
+    "\n程序会读写这些文件, 并在链接所指的位置新建它们。请先接上磁盘或改正链接。"
     "\n\n是否仍然启动程序？ 选“否”则程序不改动任何文件就结束。";
 
 std::optional<WorkFolder> OpenProgramFolder(const ProgramStart& start, Prompter& prompter) {
@@ -29,8 +29,9 @@ std::optional<WorkFolder> OpenProgramFolder(const ProgramStart& start, Prompter&
   WorkFolder folder;
   if (!GuardCommand(prompter, [&] { folder = start.programFolder(); })) return std::nullopt;
   // A link whose file is missing (its disk not mounted) would take the new
-  // files the window writes as it opens, into the mount point the disk
-  // hides once it is back: nothing is written before the user says so.
+  // files the program writes, of any screen or text, into the mount point
+  // the disk hides once it is back: nothing is written before the user
+  // says so.
   std::string missing;
   GuardCommand(prompter, [&] { missing = MissingLinkedFiles(folder); });
   if (!missing.empty() && prompter.Message(kMainWindowTitle, missing + kMissingLinkedFilesQuestion,

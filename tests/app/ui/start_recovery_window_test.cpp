@@ -129,8 +129,8 @@ TEST_F(StartRecoveryWindowTest, AChangeGivenUpOnYesLeavesItsFilesAsTheyAreAndLat
   EXPECT_TRUE(prompter_.Messages().empty());
 }
 
-// A disk that is not mounted: SysSetup and screen 1's parameters are links
-// into its empty mount point. The start names each link with its file
+// A disk that is not mounted: SysSetup and the parameters of screens 1 and 9
+// are links into its empty mount point. The start names each link with its file
 // before anything is written; answered 否, the run ends and nothing is
 // written, 是 opens the window.
 TEST_F(StartRecoveryWindowTest, ALinkWhoseFileIsMissingIsNamedBeforeAnythingIsWritten) {
@@ -147,15 +147,14 @@ TEST_F(StartRecoveryWindowTest, ALinkWhoseFileIsMissingIsNamedBeforeAnythingIsWr
   ASSERT_EQ(prompter_.Messages().size(), 1u);
   const ShownMessage& m = prompter_.Messages()[0];
   EXPECT_EQ(m.buttons, MsgButtons::YesNo);
-  for (const std::string name : {"SysSetup", "SetPIng1"}) {
+  for (const std::string name : {"SysSetup", "SetPIng1", "SetPIng9"}) {
     const std::string file = (mount / name).lexically_normal().string();
     EXPECT_NE(m.text.find("文件 " + (Dir() / name).string() + " 是指向 " + file + " 的链接, 但 " + file +
                           " 不存在 (它所在的磁盘是否未接上?)"),
               std::string::npos)
         << m.text;
   }
-  // Not a file the window opens with, nor one that is there.
-  EXPECT_EQ(m.text.find("SetPIng9"), std::string::npos) << m.text;
+  // Not one that is there.
   EXPECT_EQ(m.text.find("Config.ini"), std::string::npos) << m.text;
   EXPECT_TRUE(fs::is_empty(mount));
   EXPECT_EQ(Listing(Dir()), folder);
