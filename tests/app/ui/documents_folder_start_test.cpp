@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/io_error.h"
+#include "platform/work_folder.h"
 #include "real_program_turn.h"
 #include "support/temp_program_folder.h"
 
@@ -47,14 +49,16 @@ TEST(DocumentsFolderAtStart, MadeWhereNothingHasItsNameAndNothingElseIsReplaced)
          ASSERT_TRUE(fs::is_directory(fs::symlink_status(dir / "Documents")));
          EXPECT_TRUE(fs::is_empty(dir / "Documents"));
        }},
-      // A disk that is not mounted: the link waits for it, and nothing is
-      // made in its mount point.
-      {"a link whose folder is missing",
-       [](const fs::path& dir) { fs::create_symlink(dir / "usb" / "docs", dir / "Documents"); },
+      // A Documents kept on another disk stays that link.
+      {"a link to a folder elsewhere",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "usb" / "docs");
+         fs::create_symlink(dir / "usb" / "docs", dir / "Documents");
+       },
        [](const fs::path& dir) {
          ASSERT_TRUE(fs::is_symlink(fs::symlink_status(dir / "Documents")));
          EXPECT_EQ(fs::read_symlink(dir / "Documents"), dir / "usb" / "docs");
-         EXPECT_FALSE(fs::exists(dir / "usb"));
+         EXPECT_TRUE(fs::is_empty(dir / "usb" / "docs"));
        }},
       {"a file of that name",
        [](const fs::path& dir) { WriteFileAt(dir / "Documents", BytesOf("the user's notes")); },
@@ -70,6 +74,18 @@ TEST(DocumentsFolderAtStart, MadeWhereNothingHasItsNameAndNothingElseIsReplaced)
     ASSERT_TRUE(StartUntilTheWindowIsUp(dir.Path())) << "the start goes on to its window";
     c.check(dir.Path());
   }
+}
+
+// A Documents link whose disk is not mounted is named at the start, which
+// asks before it goes on; told to go on, it makes nothing in the mount point
+// and keeps the link for the disk to come back.
+TEST(DocumentsFolderAtStart, ALinkWhoseFolderIsMissingIsKeptAndNothingIsMadeWhereItPoints) {
+  TempDir dir;
+  fs::create_symlink(dir.Path() / "usb" / "docs", dir.Path() / "Documents");
+  EXPECT_THROW(WorkFolder(dir.Path()).EnsureFolder("Documents"), IoError);
+  ASSERT_TRUE(fs::is_symlink(fs::symlink_status(dir.Path() / "Documents")));
+  EXPECT_EQ(fs::read_symlink(dir.Path() / "Documents"), dir.Path() / "usb" / "docs");
+  EXPECT_FALSE(fs::exists(dir.Path() / "usb"));
 }
 
 }  // namespace
