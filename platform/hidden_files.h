@@ -151,6 +151,8 @@ struct IntentStep {
   std::optional<std::string> linkText{};
   std::optional<ContentDigest> content{};
 };
+// The bytes the P steps of `name` set, the later one of an offset winning.
+BytesSetAfter PatchedBytesOf(const std::vector<IntentStep>& steps, const std::string& name);
 
 // What a step records of the file a linked work file's link points to:
 // relative to the folder when the link is, so that a folder moved together

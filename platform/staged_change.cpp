@@ -331,6 +331,13 @@ void HashPart(crypto_generichash_state& state, const std::uint8_t* data, std::si
 
 }  // namespace
 
+BytesSetAfter PatchedBytesOf(const std::vector<IntentStep>& steps, const std::string& name) {
+  BytesSetAfter after;
+  for (const auto& s : steps)
+    if (s.kind == IntentStep::Patch && s.name == name) after[s.offset] = s.value;
+  return after;
+}
+
 ContentDigest DigestOf(std::span<const std::uint8_t> data, const BytesSetAfter& after) {
   ContentDigest content{data.size(), {}};
   crypto_generichash_state state;
@@ -564,9 +571,11 @@ void CheckIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps)
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0)
       throw IoError("无法写文件 " + shown.string() + ": 文件不存在", shown.string());
-    if (!S_ISREG(st.st_mode)) refuseSpecial(file, shown, "无法写文件 ");
-    if (!S_ISREG(st.st_mode))
-      throw IoError("无法写文件 " + shown.string() + ": 它不是普通文件", shown.string());
+    if (!S_ISREG(st.st_mode)) {
+      const std::string kind = NotRegularText(st.st_mode);
+      throw IoError("无法写文件 " + shown.string() + ": " + (kind.empty() ? "它是链接" : kind) + ", 不是普通文件",
+                    shown.string());
+    }
     if (offset >= static_cast<std::uint64_t>(st.st_size))
       throw IoError("文件 " + shown.string() + " 太短", shown.string());
     if (const std::string why = NotWritableText(file); !why.empty())

@@ -249,9 +249,11 @@ std::vector<fs::path> StagedOfKept(const WorkFolder& folder, const std::vector<I
 
 // The staged files giving a change up removes: only what the start's own
 // recovery would touch. Those in the folder; beside the file a link of the
-// folder names now; and beside the file a link named when the change began
-// only while the link still names it, or while the staged file there holds
-// the content the change staged (a user's file so named holds another).
+// folder names now; and beside the file the intent says a link named when
+// the change began, while the folder still has a link under that name (it
+// may have been pointed elsewhere since), or while the staged file there
+// holds the content the change staged. A step of a name that is no link at
+// all names no file outside for it: a user's file so named stays.
 std::vector<fs::path> GivenUpStagedFiles(const WorkFolder& folder, const std::vector<IntentStep>& steps) {
   std::vector<fs::path> staged;
   for (const auto& s : steps) {
@@ -260,10 +262,11 @@ std::vector<fs::path> GivenUpStagedFiles(const WorkFolder& folder, const std::ve
     if (!files.beside) continue;
     const fs::path target = folder.Dir() / s.name;
     const fs::path link = s.linkText && IsLink(StagedPathOf(target)) ? StagedPathOf(target) : target;
-    const auto now = IsLink(link) ? ResolvedLink(link) : std::nullopt;
+    const bool linked = IsLink(link);
+    const auto now = linked ? ResolvedLink(link) : std::nullopt;
     if (now) staged.push_back(StagedPathOf(*now));
-    const bool namedNow = now && Resolved(*now) == Resolved(ThroughOf(folder, s));
-    if (namedNow || (s.content && HoldsContent(*files.beside, *s.content))) staged.push_back(*files.beside);
+    if (linked || (s.content && HoldsContent(*files.beside, *s.content, PatchedBytesOf(steps, s.name))))
+      staged.push_back(*files.beside);
   }
   std::set<fs::path> seen;
   std::erase_if(staged, [&](const fs::path& p) { return !seen.insert(Resolved(p)).second; });
@@ -272,16 +275,16 @@ std::vector<fs::path> GivenUpStagedFiles(const WorkFolder& folder, const std::ve
 
 // Removes what giving a change up removes, if it is what the program makes:
 // a plain file, or the staged copy of a linked work file in the folder
-// itself. True when it is gone.
+// itself; what cannot go is added to `failed`. True when a file went, and
+// its folder is to be synced.
 bool RemoveGivenUp(const fs::path& home, const fs::path& path, std::vector<IoError>& failed) {
   std::error_code ec;
   const auto status = fs::symlink_status(path, ec);
-  if (!fs::exists(status)) return true;
   const bool ours =
       fs::is_regular_file(status) || (fs::is_symlink(status) && Resolved(path).parent_path() == home);
-  if (!ours) return true;
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-    failed.emplace_back("无法删除文件 " + path.string() + ": " + ErrnoText(errno), path.string());
+  if (!ours) return false;
+  if (::unlink(path.c_str()) != 0) {
+    if (errno != ENOENT) failed.emplace_back("无法删除文件 " + path.string() + ": " + ErrnoText(errno), path.string());
     return false;
   }
   return true;
