@@ -351,8 +351,8 @@ bool HoldsContent(const fs::path& path, const ContentDigest& content, const Byte
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
-  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-              static_cast<std::uint64_t>(st.st_size) == content.size;
+  bool same =
+      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == content.size;
   if (same) {
     crypto_generichash_state state;
     crypto_generichash_init(&state, nullptr, 0, content.digest.size());
@@ -447,7 +447,8 @@ std::optional<std::vector<IntentStep>> ParseIntent(const Bytes& data, bool* give
       continue;
     }
     if (line[0] == 'D') {
-      if (steps.empty() || steps.back().kind != IntentStep::Write || steps.back().content) return std::nullopt;
+      if (steps.empty() || steps.back().kind != IntentStep::Write || steps.back().content)
+        return std::nullopt;
       steps.back().content = ParseContentDigest(rest);
       if (!steps.back().content) return std::nullopt;
       continue;
@@ -527,9 +528,9 @@ void CheckIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps)
       inFolder = true;
       const auto status = fs::symlink_status(*files.own, ec);
       if (fs::exists(status)) {
-        const bool asStaged =
-            s.linkText ? fs::is_symlink(status) && fs::read_symlink(*files.own, ec).string() == *s.linkText && !ec
-                       : fs::is_regular_file(status);
+        const bool asStaged = s.linkText ? fs::is_symlink(status) &&
+                                               fs::read_symlink(*files.own, ec).string() == *s.linkText && !ec
+                                         : fs::is_regular_file(status);
         if (!asStaged) throw NotAsStaged(target);
       }
       switch (JudgeStagedStep(*files.own, target, OwnContent(s), AfterOf(after, s.name))) {
@@ -566,15 +567,17 @@ void CheckIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps)
     const fs::path shown = folder.Dir() / key.first;
     const IntentStep step{IntentStep::Patch, key.first, 0, 0, key.second};
     const auto pending = patchedFile.find(key);
-    const fs::path file =
-        pending != patchedFile.end() ? pending->second : key.second.empty() ? shown : linked.Of(step);
+    const fs::path file = pending != patchedFile.end() ? pending->second
+                          : key.second.empty()         ? shown
+                                                       : linked.Of(step);
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0)
       throw IoError("无法写文件 " + shown.string() + ": 文件不存在", shown.string());
     if (!S_ISREG(st.st_mode)) {
       const std::string kind = NotRegularText(st.st_mode);
-      throw IoError("无法写文件 " + shown.string() + ": " + (kind.empty() ? "它是链接" : kind) + ", 不是普通文件",
-                    shown.string());
+      throw IoError(
+          "无法写文件 " + shown.string() + ": " + (kind.empty() ? "它是链接" : kind) + ", 不是普通文件",
+          shown.string());
     }
     if (offset >= static_cast<std::uint64_t>(st.st_size))
       throw IoError("文件 " + shown.string() + " 太短", shown.string());
@@ -585,7 +588,8 @@ void CheckIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps)
   for (const auto& [dir, name] : dirs)
     if (const std::string why = NotWritableText(dir); !why.empty()) {
       const fs::path shown = name.empty() ? dir : folder.Dir() / name;
-      throw IoError("无法修改文件 " + shown.string() + ": 文件夹 " + dir.string() + " " + why, shown.string());
+      throw IoError("无法修改文件 " + shown.string() + ": 文件夹 " + dir.string() + " " + why,
+                    shown.string());
     }
 }
 
@@ -599,11 +603,10 @@ std::vector<std::string> MadeAlready(const WorkFolder& folder, const std::vector
       const StepStagedFiles files = StagedFilesOfStep(folder, s);
       const fs::path target = folder.Dir() / s.name;
       // A moved link with a new content is new once its content is in.
-      const bool done =
-          files.beside
-              ? JudgeStagedStep(*files.beside, linked.Of(s), s.content, AfterOf(after, s.name)) ==
-                    StagedStepState::Done
-              : JudgeStagedStep(*files.own, target, OwnContent(s), AfterOf(after, s.name)) == StagedStepState::Done;
+      const bool done = files.beside ? JudgeStagedStep(*files.beside, linked.Of(s), s.content,
+                                                       AfterOf(after, s.name)) == StagedStepState::Done
+                                     : JudgeStagedStep(*files.own, target, OwnContent(s),
+                                                       AfterOf(after, s.name)) == StagedStepState::Done;
       if (done) made.push_back(s.name);
     } catch (const std::exception&) {
     }

@@ -284,7 +284,8 @@ bool RemoveGivenUp(const fs::path& home, const fs::path& path, std::vector<IoErr
       fs::is_regular_file(status) || (fs::is_symlink(status) && Resolved(path).parent_path() == home);
   if (!ours) return false;
   if (::unlink(path.c_str()) != 0) {
-    if (errno != ENOENT) failed.emplace_back("无法删除文件 " + path.string() + ": " + ErrnoText(errno), path.string());
+    if (errno != ENOENT)
+      failed.emplace_back("无法删除文件 " + path.string() + ": " + ErrnoText(errno), path.string());
     return false;
   }
   return true;

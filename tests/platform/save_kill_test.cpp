@@ -513,16 +513,15 @@ TEST_P(DiskKillTest, AGiveUpOnAReadOnlyDiskMakesNoStepAndLeavesNothingBehind) {
   EXPECT_GT(kept, 0) << "no kill landed after the intent file";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OnADisk, DiskKillTest,
-    ::testing::Values(SaveKind{.kind = "PairLinked",
-                               .files = {"ping1.lis", "Ping1.imf"},
-                               .linksBefore = {{"Ping1.imf", Outside("Ping1.imf")}},
-                               .linksAfter = {{"Ping1.imf", Outside("Ping1.imf")}}},
-                      SaveKind{.kind = "RemoveLinked",
-                               .files = RemovalFiles(),
-                               .linksBefore = kRemovalLinksBefore,
-                               .linksAfter = kRemovalLinksAfter}),
-    [](const auto& info) { return std::string(info.param.kind); });
+INSTANTIATE_TEST_SUITE_P(OnADisk, DiskKillTest,
+                         ::testing::Values(SaveKind{.kind = "PairLinked",
+                                                    .files = {"ping1.lis", "Ping1.imf"},
+                                                    .linksBefore = {{"Ping1.imf", Outside("Ping1.imf")}},
+                                                    .linksAfter = {{"Ping1.imf", Outside("Ping1.imf")}}},
+                                           SaveKind{.kind = "RemoveLinked",
+                                                    .files = RemovalFiles(),
+                                                    .linksBefore = kRemovalLinksBefore,
+                                                    .linksAfter = kRemovalLinksAfter}),
+                         [](const auto& info) { return std::string(info.param.kind); });
 
 }  // namespace

@@ -306,7 +306,6 @@ TEST_F(WriteTogetherTest, TheStartFinishesAChangeWhoseLinkedFileIsReachedByAnoth
   EXPECT_EQ(ListingOf(media / "usb1"), (std::map<std::string, std::string>{{"pages", "new pages"}}));
 }
 
-
 std::string Why(const InterruptedWrites& w) {
   std::string text;
   for (const auto& e : w.unfinished) text += std::string(e.what()) + "\n";
@@ -359,9 +358,10 @@ class DiskChangeTest : public WriteTogetherTest {
       folder_.WriteTogether(std::vector<FileChange>{{"ping1.lis", std::span<const std::uint8_t>(list_)},
                                                     {"Ping1.imf", std::span<const std::uint8_t>(pages_)}});
     } else {
-      folder_.WriteTogether(
-          std::vector<FileChange>{{"SysSetup", std::span<const std::uint8_t>(setup_)}, {"Ping2.imf", std::nullopt}},
-          std::vector<FileMove>{{"Ping3.imf", "Ping2.imf"}}, std::vector<BytePatch>{{"Ping2.imf", 0, '2'}});
+      folder_.WriteTogether(std::vector<FileChange>{{"SysSetup", std::span<const std::uint8_t>(setup_)},
+                                                    {"Ping2.imf", std::nullopt}},
+                            std::vector<FileMove>{{"Ping3.imf", "Ping2.imf"}},
+                            std::vector<BytePatch>{{"Ping2.imf", 0, '2'}});
     }
   }
 
@@ -464,8 +464,9 @@ TEST_F(DiskChangeTest, AStartMakesNoStepWhenAnyCannotBeMade) {
       LayOut(shape);
       ASSERT_TRUE(KilledAfterIntent(shape, 0));
       // The file a step renames over: on the disk, or the folder's first.
-      const fs::path file = o.atTheLinksEnd ? Disk() / shape.diskBefore.begin()->first
-                                            : Dir() / (shape.folderBefore.size() > 1 ? "Ping2.imf" : "ping1.lis");
+      const fs::path file = o.atTheLinksEnd
+                                ? Disk() / shape.diskBefore.begin()->first
+                                : Dir() / (shape.folderBefore.size() > 1 ? "Ping2.imf" : "ping1.lis");
       const std::string old = StringOf(ReadFileAt(file));
       std::optional<SmallDisk> disk;
       if (o.mode == 0) {

@@ -227,8 +227,9 @@ TEST_F(StartRecoveryWindowTest, AChangeMadePartWayNamesTheFilesAlreadyNew) {
   ASSERT_EQ(prompter_.Messages().size(), 2u);
   const std::string& text = prompter_.Messages()[1].text;
   EXPECT_EQ(text.find("保持原样"), std::string::npos) << text;
-  EXPECT_NE(text.find("下面这些文件已是新的内容, 同一次保存的其他文件还是旧的:\n" + (Dir() / "ping1.lis").string()),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("下面这些文件已是新的内容, 同一次保存的其他文件还是旧的:\n" + (Dir() / "ping1.lis").string()),
+      std::string::npos)
       << text;
   EXPECT_NE(text.find("磁盘是否未接上"), std::string::npos) << text;
   EXPECT_NE(text.find("已是新内容的文件保持新的内容"), std::string::npos) << text;
@@ -273,7 +274,8 @@ TEST_F(StartRecoveryWindowTest, AGiveUpOnAReadOnlyDiskIsAskedAgainAtTheNextStart
   EXPECT_EQ(Listing(disk), (std::map<std::string, std::string>{{"SysSetup", "old setup"}}));
   EXPECT_FALSE(FileExists(".SysSetup.intent"));
   const Bytes later = BytesOf("a later setup");
-  EXPECT_NO_THROW(folder_.WriteTogether(std::vector<FileChange>{{"SysSetup", std::span<const std::uint8_t>(later)}}));
+  EXPECT_NO_THROW(
+      folder_.WriteTogether(std::vector<FileChange>{{"SysSetup", std::span<const std::uint8_t>(later)}}));
   EXPECT_EQ(ReadFileAt(disk / "SysSetup"), later);
 }
 
