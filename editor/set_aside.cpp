@@ -266,14 +266,28 @@ StartFindings FinishInterruptedChangesFound(const WorkFolder& folder) {
   }
   if (!left.unfinished.empty()) {
     std::string& text = found.unfinished;
-    text = "上次运行中断时有保存未能完成, 有关的文件暂时保持原样:";
+    // A change made part way (its disk gone in the middle) has files that
+    // are new already: saying they are unchanged would hide the mix.
+    std::vector<std::string> made;
+    for (const auto& kept : left.kept)
+      for (const auto& name : kept.madeNew) made.push_back(folder.PathOf(name).string());
+    if (made.empty()) {
+      text = "上次运行中断时有保存未能完成, 有关的文件暂时保持原样:";
+    } else {
+      text = "上次运行中断时有保存只完成了一部分: 下面这些文件已是新的内容, 同一次保存的其他文件还是旧的:";
+      for (const auto& path : made) text += "\n" + path;
+      text += "\n未能完成的原因:";
+    }
     for (const auto& e : left.unfinished) text += "\n" + std::string(e.what());
     text += "\n请检查这些文件: 它们所在的磁盘是否已满、只读或未接上, 链接是否仍指向原来的文件。";
     if (found.AsksToGiveUp())
       text +=
           "\n选“否”则保留这些保存: 改正以上问题后重新启动程序, 程序会在启动时把它们做完; 在此之前请不要"
-          "修改这些文件, 否则所做的修改会被这些保存覆盖。"
-          "\n选“是”则放弃这些保存: 有关的文件保持现在的样子, 以后可以照常保存它们。"
+          "修改这些文件, 否则所做的修改会被这些保存覆盖。" +
+          std::string(made.empty()
+                          ? "\n选“是”则放弃这些保存: 有关的文件保持现在的样子, 以后可以照常保存它们。"
+                          : "\n选“是”则放弃这些保存: 已是新内容的文件保持新的内容, 其他文件保持旧的内容, "
+                            "它们不再相配, 请检查后重新保存。") +
           "\n\n是否放弃这些未完成的保存？";
     else
       text +=
@@ -303,7 +317,14 @@ std::string GiveUpInterruptedChanges(const WorkFolder& folder, const Interrupted
   if (failed.empty()) return {};
   std::string text = "未能完全放弃上次运行中断时未完成的保存:";
   for (const auto& e : failed) text += "\n" + std::string(e.what());
-  return text + "\n程序会在下次启动时再次询问。";
+  // The next start asks again only about a record it finds: one whose
+  // removal failed here. Without one, nothing would ask.
+  const bool recordLeft = std::any_of(left.kept.begin(), left.kept.end(), [](const auto& kept) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(kept.record, ec));
+  });
+  if (recordLeft) return text + "\n程序会在下次启动时再次询问。";
+  return text + "\n请在这些文件所在的磁盘可以写时手工删除它们。";
 }
 
 namespace {
