@@ -238,31 +238,6 @@ void ResolveSetAsideFiles(const WorkFolder& folder) {
   SyncFolder(folder.Dir());
 }
 
-namespace {
-
-// The number a program file's name carries first ("Ping12.imf": 12), or 0.
-int NumberIn(std::string_view name) {
-  const auto at = std::find_if(name.begin(), name.end(), IsDigit);
-  int n = 0;
-  for (auto it = at; it != name.end() && IsDigit(*it) && n < 1000; ++it) n = n * 10 + (*it - '0');
-  return n;
-}
-
-// The screen SysSetup stored as current, by its number; screen 1 when it
-// cannot be read.
-int StoredCurrentScreen(const WorkFolder& folder) {
-  try {
-    const auto head = folder.ReadHeadIfExists(kSysSetupName, kSysSetupHeaderSize);
-    if (!head || head->size() < kSysSetupHeaderSize) return 1;
-    const int last = GetU16LE(*head, 0), current = GetU16LE(*head, 2);
-    return current <= last && current < kScreenSlots ? ScreenNumber(current) : 1;
-  } catch (const IoError&) {
-    return 1;
-  }
-}
-
-}  // namespace
-
 std::string StartFindings::Text() const {
   if (unfinished.empty() || stuck.empty()) return unfinished + stuck;
   return unfinished + "\n\n" + stuck;
@@ -291,14 +266,28 @@ StartFindings FinishInterruptedChangesFound(const WorkFolder& folder) {
   }
   if (!left.unfinished.empty()) {
     std::string& text = found.unfinished;
-    text = "上次运行中断时有保存未能完成, 有关的文件暂时保持原样:";
+    // A change made part way (its disk gone in the middle) has files that
+    // are new already: saying they are unchanged would hide the mix.
+    std::vector<std::string> made;
+    for (const auto& kept : left.kept)
+      for (const auto& name : kept.madeNew) made.push_back(folder.PathOf(name).string());
+    if (made.empty()) {
+      text = "上次运行中断时有保存未能完成, 有关的文件暂时保持原样:";
+    } else {
+      text = "上次运行中断时有保存只完成了一部分: 下面这些文件已是新的内容, 同一次保存的其他文件还是旧的:";
+      for (const auto& path : made) text += "\n" + path;
+      text += "\n未能完成的原因:";
+    }
     for (const auto& e : left.unfinished) text += "\n" + std::string(e.what());
     text += "\n请检查这些文件: 它们所在的磁盘是否已满、只读或未接上, 链接是否仍指向原来的文件。";
     if (found.AsksToGiveUp())
       text +=
           "\n选“否”则保留这些保存: 改正以上问题后重新启动程序, 程序会在启动时把它们做完; 在此之前请不要"
-          "修改这些文件, 否则所做的修改会被这些保存覆盖。"
-          "\n选“是”则放弃这些保存: 有关的文件保持现在的样子, 以后可以照常保存它们。"
+          "修改这些文件, 否则所做的修改会被这些保存覆盖。" +
+          std::string(made.empty()
+                          ? "\n选“是”则放弃这些保存: 有关的文件保持现在的样子, 以后可以照常保存它们。"
+                          : "\n选“是”则放弃这些保存: 已是新内容的文件保持新的内容, 其他文件保持旧的内容, "
+                            "它们不再相配, 请检查后重新保存。") +
           "\n\n是否放弃这些未完成的保存？";
     else
       text +=
@@ -328,35 +317,88 @@ std::string GiveUpInterruptedChanges(const WorkFolder& folder, const Interrupted
   if (failed.empty()) return {};
   std::string text = "未能完全放弃上次运行中断时未完成的保存:";
   for (const auto& e : failed) text += "\n" + std::string(e.what());
-  return text + "\n程序会在下次启动时再次询问。";
+  // The next start asks again only about a record it finds: one whose
+  // removal failed here. Without one, nothing would ask.
+  const bool recordLeft = std::any_of(left.kept.begin(), left.kept.end(), [](const auto& kept) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(kept.record, ec));
+  });
+  if (recordLeft) return text + "\n程序会在下次启动时再次询问。";
+  return text + "\n请在这些文件所在的磁盘可以写时手工删除它们。";
 }
 
-std::string MissingLinkedFiles(const WorkFolder& folder) {
-  const int current = StoredCurrentScreen(folder);
-  std::string text;
+namespace {
+
+// A link whose file cannot be reached: `file` is the missing file its chain
+// of links ends at; empty for a chain that ends nowhere (a loop).
+struct BrokenLink {
+  fs::path link;
+  fs::path file;
+  bool folder = false;
+};
+
+// How `link` is broken; nullopt when it is no link, or when it ends at
+// something that is there (or that cannot be looked at: reading it tells the
+// user why).
+std::optional<BrokenLink> BrokenLinkAt(const fs::path& link, bool folder) {
   std::error_code ec;
-  std::vector<fs::path> links;
-  for (const auto& entry : fs::directory_iterator(folder.Dir(), ec)) {
-    const std::string name = entry.path().filename().string();
-    if (!IsProgramFileName(name) || !fs::is_symlink(fs::symlink_status(entry.path(), ec))) continue;
-    const int number = NumberIn(name);
-    if (number == 0 || number == 1 || number == current) links.push_back(entry.path());
+  if (!fs::is_symlink(fs::symlink_status(link, ec))) return std::nullopt;
+  fs::path file = link;
+  for (int hops = 0; fs::is_symlink(fs::symlink_status(file, ec)); ++hops) {
+    // The kernel gives up after 40 links: a longer chain is a loop to
+    // every program.
+    if (hops == 40) return BrokenLink{link, {}, folder};
+    std::error_code read;
+    const fs::path to = fs::read_symlink(file, read);
+    if (read) return std::nullopt;
+    file = to.is_absolute() ? to : file.parent_path() / to;
   }
-  std::sort(links.begin(), links.end());
-  for (const auto& link : links) {
-    // The last of its links: the file a save would create.
-    fs::path file = link;
-    bool unread = false;
-    for (int hops = 0; hops < 40 && !unread && fs::is_symlink(fs::symlink_status(file, ec)); ++hops) {
-      std::error_code read;
-      const fs::path to = fs::read_symlink(file, read);
-      unread = static_cast<bool>(read);
-      file = to.is_absolute() ? to : file.parent_path() / to;
+  if (fs::symlink_status(file, ec).type() != fs::file_type::not_found) return std::nullopt;
+  return BrokenLink{link, file.lexically_normal(), folder};
+}
+
+}  // namespace
+
+std::string MissingLinkedFiles(const WorkFolder& folder) {
+  std::vector<BrokenLink> broken;
+  std::error_code ec;
+  const auto check = [&](const fs::path& path, bool isFolder) {
+    if (auto b = BrokenLinkAt(path, isFolder)) broken.push_back(std::move(*b));
+  };
+  for (const auto& entry : fs::directory_iterator(folder.Dir(), ec))
+    if (IsProgramFileName(entry.path().filename().string())) check(entry.path(), false);
+  // The texts and pictures a user keeps may lie, one by one or the whole
+  // folder, on another disk.
+  for (const char* sub : {WorkFiles::kDocumentsFolder, WorkFiles::kBmpUnitsFolder}) {
+    const fs::path dir = folder.PathOf(sub);
+    const std::size_t before = broken.size();
+    check(dir, true);
+    if (broken.size() != before) continue;
+    std::error_code listed;
+    for (const auto& entry : fs::directory_iterator(dir, listed))
+      // Hidden names are the writers' own files or none the user opens.
+      if (!entry.path().filename().string().starts_with(".")) check(entry.path(), false);
+  }
+  std::sort(broken.begin(), broken.end(),
+            [](const BrokenLink& a, const BrokenLink& b) { return a.link < b.link; });
+
+  // A disk with the files of every screen on it leaves hundreds of links:
+  // the first ones tell what is wrong, the count how much.
+  constexpr std::size_t kMostNamed = 20;
+  std::string text;
+  for (std::size_t i = 0; i < broken.size() && i < kMostNamed; ++i) {
+    const BrokenLink& b = broken[i];
+    const std::string kind = b.folder ? "文件夹 " : "文件 ";
+    if (!text.empty()) text += "\n";
+    if (b.file.empty()) {
+      text += kind + b.link.string() + " 是一个链接, 但它不指向任何文件 (链接成环)";
+      continue;
     }
-    if (unread || fs::exists(fs::symlink_status(file, ec))) continue;
-    const std::string shown = file.lexically_normal().string();
-    text += (text.empty() ? "" : "\n") + ("文件 " + link.string() + " 是指向 " + shown + " 的链接, 但 " +
-                                          shown + " 不存在 (它所在的磁盘是否未接上?)");
+    const std::string shown = b.file.string();
+    text += kind + b.link.string() + " 是指向 " + shown + " 的链接, 但 " + shown +
+            " 不存在 (它所在的磁盘是否未接上?)";
   }
+  if (broken.size() > kMostNamed)
+    text += "\n……另有 " + std::to_string(broken.size() - kMostNamed) + " 个这样的链接";
   return text;
 }

@@ -108,10 +108,12 @@ std::string FinishInterruptedChanges(const WorkFolder& folder);
 // done, in the user's words; empty when all went.
 std::string GiveUpInterruptedChanges(const WorkFolder& folder, const InterruptedWrites& left);
 
-// The links among the files the window reads and writes as it opens
-// (SysSetup, Config.ini, DataFlyTo.ini, and the files of screen 1 and of
-// the screen SysSetup stored as current) whose file is missing, each named
-// with the file it points to; empty when there is none. A disk that is not
-// mounted leaves such links, and the window would write new files through
-// them into the empty mount point.
+// Every link of the folder's own files (IsProgramFileName, of every screen)
+// and of "Documents" and "Bmp Units" (the folders themselves, and what they
+// hold, hidden names aside) whose file is missing, each named with the file
+// it points to, and every such link that ends nowhere (a loop); sorted, the
+// first ones named and the rest counted; empty when there is none. A disk
+// that is not mounted leaves such links, and the program would write new
+// files through them into the empty mount point, where the disk hides them
+// once it is back.
 std::string MissingLinkedFiles(const WorkFolder& folder);

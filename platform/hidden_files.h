@@ -11,8 +11,10 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -123,6 +125,41 @@ void RollBack(const std::filesystem::path& undoPath, const std::filesystem::path
 // patches it (see work_folder.cpp). Errors name `shown`.
 void ApplyLeftoverUndo(const std::filesystem::path& target, const std::filesystem::path& shown);
 
+// A content a step puts in place, as the intent records it: enough to tell
+// a step already made (its target holds that content) from one whose staged
+// file is not there (its disk away).
+struct ContentDigest {
+  std::uint64_t size = 0;
+  std::array<std::uint8_t, 32> digest{};
+  bool operator==(const ContentDigest&) const = default;
+};
+// The bytes a change's patches set in a new content once it is in place
+// (offset -> value). The digest takes them as set: a file put in place and
+// then patched, wholly or in part (a kill between two patches), still holds
+// the content the change staged.
+using BytesSetAfter = std::map<std::uint64_t, std::uint8_t>;
+ContentDigest DigestOf(std::span<const std::uint8_t> data, const BytesSetAfter& after = {});
+// Whether `path` is a regular file (not through a link) holding exactly
+// that content. A file that cannot be read holds nothing known.
+bool HoldsContent(const std::filesystem::path& path, const ContentDigest& content,
+                  const BytesSetAfter& after = {});
+
+// Where a step that has a staged file stands, judged by what is on disk.
+enum class StagedStepState {
+  Staged,  // its staged file is there: the step is still to be made
+  Done,    // made: the staged file is gone and the target holds its content
+  Lost,    // neither: the staged file is gone and the target does not hold
+           // what was staged (the disk holding either not there, or
+           // another one in its place); the step can be neither made nor
+           // taken as made
+};
+// Judges a step whose staged file is `staged` and whose target is `target`
+// (the file the staged one is put over, or into). A step that records no
+// content (a moved file, an intent of the first format) with its staged
+// file gone is taken as made, as it always was.
+StagedStepState JudgeStagedStep(const std::filesystem::path& staged, const std::filesystem::path& target,
+                                const std::optional<ContentDigest>& content, const BytesSetAfter& after = {});
+
 // One line of an intent file, with the lines that qualify it.
 //   "W <name>"  rename its staged file over it, the spelling kept
 //   "C <name>"  copy its staged file's bytes into it in place, cut it to
@@ -135,6 +172,10 @@ void ApplyLeftoverUndo(const std::filesystem::path& target, const std::filesyste
 //               change began (its staged file beside <path>)
 //   "S <text>"  after a W line: the staged file is a link with this text (a
 //               linked work file moved to <name>)
+//   "D <size> <digest>"  after a W or C line of a new content: its size and
+//               its BLAKE2b-256 digest in hex, the bytes the change's P
+//               lines of <name> set taken as set (intents written before it
+//               have none)
 struct IntentStep {
   enum Kind : char { Write = 'W', Copy = 'C', EraseAll = 'E', EraseExact = 'X', Patch = 'P' };
   Kind kind;
@@ -143,7 +184,10 @@ struct IntentStep {
   std::uint8_t value = 0;
   std::string through{};
   std::optional<std::string> linkText{};
+  std::optional<ContentDigest> content{};
 };
+// The bytes the P steps of `name` set, the later one of an offset winning.
+BytesSetAfter PatchedBytesOf(const std::vector<IntentStep>& steps, const std::string& name);
 
 // What a step records of the file a linked work file's link points to:
 // relative to the folder when the link is, so that a folder moved together
@@ -166,14 +210,29 @@ struct StepStagedFiles {
 };
 StepStagedFiles StagedFilesOfStep(const WorkFolder& folder, const IntentStep& step);
 
-std::string IntentText(const std::vector<IntentStep>& steps);
+// A change the user gave up keeps its intent file, marked as given up,
+// until its staged files are gone: a give-up cut short (a kill, a disk that
+// cannot be written) is finished by the next start, which also finds those
+// files only through the intent.
+std::string IntentText(const std::vector<IntentStep>& steps, bool givenUp = false);
 // The steps of an intent file; nullopt for a file that is not one.
-std::optional<std::vector<IntentStep>> ParseIntent(const Bytes& data);
+// `givenUp`, when given, tells whether the change was given up.
+std::optional<std::vector<IntentStep>> ParseIntent(const Bytes& data, bool* givenUp = nullptr);
 
 // Throws IoError, changing nothing, when a step cannot be made as the change
-// recorded it: a staged file that is not what the change staged, a link that
-// no longer points where it did, the folder of a linked file gone.
+// recorded it: a staged file that is not what the change staged, or gone
+// while its target does not hold its content (a disk not mounted), a link
+// that no longer points where it did, the folder of a linked file gone or
+// not writable (a read-only disk), a file to replace, erase or patch that
+// is no regular file (a folder, FIFO, device or socket in its place) or a
+// file to patch that is missing, too short or not writable. Every step is
+// checked before the first is made: a change either can be made whole or
+// is not begun.
 void CheckIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps);
+// The work files (by name) a change has already made new: the W steps
+// whose staged file is gone and whose target holds the new content (or,
+// recording none, whose staged file is gone). Errors count as not made.
+std::vector<std::string> MadeAlready(const WorkFolder& folder, const std::vector<IntentStep>& steps);
 // Makes every step, each safe to run again, and syncs what they changed.
 void ApplyIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps);
 // The staged files the steps put in place (StagedFilesOfStep of each).

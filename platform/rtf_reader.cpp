@@ -170,6 +170,13 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
          });
 }
 
+// Fonts whose signs are pictures at the places of Western letters.
+bool IsSymbolFace(std::string_view face) {
+  for (const char* name : {"Symbol", "Wingdings", "Wingdings 2", "Wingdings 3", "Webdings"})
+    if (EqualsNoCase(face, name)) return true;
+  return false;
+}
+
 // The bullets lists draw from symbol fonts, as signs GBK holds (UTF-8);
 // nullptr for any other sign.
 const char* SymbolBullet(std::string_view face, unsigned char c) {
@@ -186,18 +193,27 @@ const char* SymbolBullet(std::string_view face, unsigned char c) {
   if (EqualsNoCase(face, "Wingdings")) {
     switch (c) {
       case 0x6C: return "●";
+      case 0x6D:
+      case 0xA1:
+      case 0xA2:
+      case 0xA3: return "○";
       case 0x6E:
+      case 0xA0:
       case 0xA7: return "■";
       case 0x6F:
+      case 0x70:
       case 0x71:
+      case 0x72:
       case 0xA8: return "□";
+      case 0x73:
+      case 0x74:
       case 0x75:
       case 0x76:
       case 0x77: return "◆";
       case 0x9E:
       case 0x9F: return "·";
-      case 0xA0: return "■";
-      case 0xA1: return "○";
+      case 0xA4:
+      case 0xA5: return "◎";
       case 0xD8:
       case 0xE0:
       case 0xE8:
@@ -214,14 +230,53 @@ const char* SymbolBullet(std::string_view face, unsigned char c) {
 // Bullets of Unicode that GBK lacks, as the nearest sign it holds.
 std::uint32_t BulletGbkHolds(std::uint32_t cp) {
   switch (cp) {
-    case 0x2022: return 0x00B7;  // •
-    case 0x25AA: return 0x25A0;  // ▪
-    case 0x25AB: return 0x25A1;  // ▫
-    case 0x25E6: return 0x25CB;  // ◦
-    case 0x2713:
-    case 0x2714: return 0x221A;  // ✓
-    case 0x2756: return 0x25C6;  // ❖
-    case 0x27A2: return 0x2192;  // ➢
+    case 0x2022:                 // •
+    case 0x2023:                 // ‣
+    case 0x2024:                 // ․
+    case 0x2027:                 // ‧
+    case 0x2219:                 // ∙
+    case 0x2981:                 // ⦁
+    case 0x30FB: return 0x00B7;  // ・
+    case 0x2043: return '-';     // ⁃
+    case 0x25C9:                 // ◉
+    case 0x29BF: return 0x25CE;  // ⦿
+    case 0x26AB:                 // ⚫
+    case 0x2B24: return 0x25CF;  // ⬤
+    case 0x25E6:                 // ◦
+    case 0x2218:                 // ∘
+    case 0x26AA:                 // ⚪
+    case 0x274D:                 // ❍
+    case 0x29BE: return 0x25CB;  // ⦾
+    case 0x25AA:                 // ▪
+    case 0x25FC:                 // ◼
+    case 0x25FE:                 // ◾
+    case 0x25D8:                 // ◘
+    case 0x2B1B: return 0x25A0;  // ⬛
+    case 0x25AB:                 // ▫
+    case 0x25FB:                 // ◻
+    case 0x25FD:                 // ◽
+    case 0x2B1C:                 // ⬜
+    case 0x274F:                 // ❏
+    case 0x2750:                 // ❐
+    case 0x2751:                 // ❑
+    case 0x2752:                 // ❒
+    case 0x2610: return 0x25A1;  // ☐
+    case 0x2756:                 // ❖
+    case 0x2666:                 // ♦
+    case 0x29EB: return 0x25C6;  // ⧫
+    case 0x25CA: return 0x25C7;  // ◊
+    case 0x2713:                 // ✓
+    case 0x2714: return 0x221A;  // ✔
+    case 0x2717:                 // ✗
+    case 0x2718: return 0x00D7;  // ✘
+    case 0x25B6:                 // ▶
+    case 0x25B8:                 // ▸
+    case 0x25B9:                 // ▹
+    case 0x25BA:                 // ►
+    case 0x25BB:                 // ▻
+    case 0x2794:                 // ➔
+    case 0x27A2:                 // ➢
+    case 0x27A4: return 0x2192;  // ➤
     default: return cp;
   }
 }
@@ -285,6 +340,9 @@ struct State {
   int dbHalfPoints = 0;
   int dbFont = -1;
   int dbBold = -1, dbItalic = -1;
+  // Inside the properties of a nested row in the body: skipped, except for
+  // the \nestrow that Word writes there as the row's end.
+  bool nestRowProps = false;
 };
 
 // Groups whose text is not part of the body. \nonesttables is the flat copy
@@ -680,7 +738,13 @@ class Parser {
   bool FontInto(int index, RtfCharFormat& format) {
     auto it = fonts_.find(index);
     if (it == fonts_.end()) return false;
-    format.charset = it->second.charset < 0 ? 1 : it->second.charset;
+    // Older writers name a symbol font without its charset, or with the
+    // Western one: its bytes are still signs of the font, never text of the
+    // document's code page.
+    if (IsSymbolFace(it->second.name))
+      format.charset = 2;
+    else
+      format.charset = it->second.charset < 0 ? 1 : it->second.charset;
     format.face = it->second.name;
     return true;
   }
@@ -798,7 +862,15 @@ class Parser {
       return;
     }
     Flush();
-    if (st_.dest == Dest::Skip) return;
+    if (st_.dest == Dest::Skip) {
+      // Only the row properties of a nested table in the body end a row: the
+      // same group inside the flat copy, or anything else skipped, does not.
+      if (w == "nesttableprops" && !stack_.empty() && stack_.back().dest == Dest::Text)
+        st_.nestRowProps = true;
+      else if (w == "nestrow" && st_.nestRowProps)
+        FinishParagraph();
+      return;
+    }
     // Font names may be written with \uN too, in groups of their own.
     if (w == "uc") {
       st_.uc = std::max(0, p);

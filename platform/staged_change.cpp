@@ -2,6 +2,7 @@
 // (WorkFolder::WriteTogether), and the steps of its intent file, which the
 // change itself and the next start's recovery make alike.
 #include <fcntl.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +22,44 @@ namespace hidden_files {
 
 namespace {
 
-constexpr std::string_view kIntentMagic = "TVINTENT1\n";
+constexpr std::string_view kIntentMagic = "TVINTENT1\n", kGivenUpMagic = "TVGIVENUP1\n";
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+std::string HexOf(std::span<const std::uint8_t> bytes) {
+  std::string hex;
+  for (const std::uint8_t b : bytes) {
+    hex += kHexDigits[b >> 4];
+    hex += kHexDigits[b & 0xF];
+  }
+  return hex;
+}
+
+std::optional<ContentDigest> ParseContentDigest(std::string_view rest) {
+  const auto space = rest.find(' ');
+  if (space == std::string_view::npos || rest.size() - space - 1 != 64) return std::nullopt;
+  std::optional<std::uint64_t> size;
+  if (space <= 19) {
+    std::uint64_t v = 0;
+    bool digits = space > 0;
+    for (char c : rest.substr(0, space)) {
+      digits = digits && c >= '0' && c <= '9';
+      v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (digits) size = v;
+  }
+  if (!size) return std::nullopt;
+  ContentDigest content{*size, {}};
+  for (std::size_t i = 0; i < content.digest.size(); ++i) {
+    int byte = 0;
+    for (const char c : rest.substr(space + 1 + 2 * i, 2)) {
+      const char* at = std::find(kHexDigits, kHexDigits + 16, c);
+      if (at == kHexDigits + 16) return std::nullopt;
+      byte = byte * 16 + static_cast<int>(at - kHexDigits);
+    }
+    content.digest[i] = static_cast<std::uint8_t>(byte);
+  }
+  return content;
+}
 
 std::optional<std::uint64_t> ParseDecimal(std::string_view digits, std::size_t maxLength) {
   if (digits.empty() || digits.size() > maxLength) return std::nullopt;
@@ -71,6 +109,51 @@ bool ListedExactly(const fs::path& dir, const std::string& name) {
 
 IoError NotAsStaged(const fs::path& shown) {
   return IoError("无法完成对文件 " + shown.string() + " 的修改: 它的暂存文件不是程序写的", shown.string());
+}
+
+// Why a folder cannot take a change's renames and erases, or a file its
+// bytes; empty when it can. Asked as the program itself (root writes where
+// the mode says no, but not on a read-only disk or into an immutable
+// folder).
+std::string NotWritableText(const fs::path& path) {
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return {};
+  const int err = errno;
+  if (err == EROFS) return "它所在的磁盘是只读的 (是否因出错而以只读方式接上?): " + ErrnoText(err);
+  if (err == ENOENT) return "它不存在 (它所在的磁盘是否未接上?)";
+  return "不能写: " + ErrnoText(err);
+}
+
+// The bytes the patches of a change set in each name that takes a new
+// content, in the order they are made (a later one wins).
+std::map<std::string, BytesSetAfter> PatchedAfter(const std::vector<IntentStep>& steps) {
+  std::map<std::string, BytesSetAfter> after;
+  for (const auto& s : steps)
+    if ((s.kind == IntentStep::Write || s.kind == IntentStep::Copy) && s.content)
+      after.emplace(s.name, BytesSetAfter());
+  if (after.empty()) return after;
+  for (const auto& s : steps)
+    if (s.kind == IntentStep::Patch)
+      if (const auto it = after.find(s.name); it != after.end()) it->second[s.offset] = s.value;
+  return after;
+}
+
+const BytesSetAfter& AfterOf(const std::map<std::string, BytesSetAfter>& after, const std::string& name) {
+  static const BytesSetAfter none;
+  const auto it = after.find(name);
+  return it == after.end() ? none : it->second;
+}
+
+// The content a step's staged file in the folder itself holds: a new
+// content of a file that is no link. A moved file or link records none.
+std::optional<ContentDigest> OwnContent(const IntentStep& step) {
+  return step.through.empty() ? step.content : std::nullopt;
+}
+
+IoError StagedLost(const fs::path& shown, const fs::path& staged, const fs::path& target) {
+  return IoError("无法完成对文件 " + shown.string() + " 的修改: 它的暂存文件 " + staged.string() +
+                     " 不在了, 而 " + target.string() +
+                     " 也不是要写入的新内容 (它所在的磁盘是否未接上, 或换了另一个?)",
+                 shown.string());
 }
 
 // Whether a link that ends at `resolved` still ends at the file a step
@@ -181,16 +264,14 @@ void RenameOver(const fs::path& staged, const fs::path& target, const fs::path& 
   RemoveUndo(target);
 }
 
-// A C step: the staged bytes go into the file itself, which keeps its
-// owner, group and all else the user set on it. Safe to run again while the
-// staged file is there: the file is written whole again; the staged file
-// goes only once the bytes are synced. A file gone since takes the staged
-// file in its place, as a W step would.
+// A C step whose staged file is there: the staged bytes go into the file
+// itself, which keeps its owner, group and all else the user set on it.
+// Safe to run again while the staged file is there: the file is written
+// whole again; the staged file goes only once the bytes are synced. A file
+// gone since takes the staged file in its place, as a W step would.
 void CopyInPlace(const fs::path& staged, const fs::path& file, const fs::path& shown) {
   std::error_code ec;
-  const auto status = fs::symlink_status(staged, ec);
-  if (!fs::exists(status)) return;
-  if (!fs::is_regular_file(status)) throw NotAsStaged(shown);
+  if (!fs::is_regular_file(fs::symlink_status(staged, ec))) throw NotAsStaged(shown);
   const Bytes data = WorkFolder(staged.parent_path()).ReadAll(staged.filename().string());
   // A link put in the file's place since is not written through.
   const int fd = ::open(file.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
@@ -225,7 +306,7 @@ void CopyInPlace(const fs::path& staged, const fs::path& file, const fs::path& s
 // again to the same value. The folders of linked files it renamed in are
 // added to `renamedIn`.
 void ApplyIntentStep(const WorkFolder& folder, const IntentStep& step, LinkedFiles& linked,
-                     std::set<fs::path>& renamedIn) {
+                     std::set<fs::path>& renamedIn, const std::map<std::string, BytesSetAfter>& after) {
   const fs::path target = folder.Dir() / step.name;
   switch (step.kind) {
     case IntentStep::EraseAll:
@@ -237,28 +318,42 @@ void ApplyIntentStep(const WorkFolder& folder, const IntentStep& step, LinkedFil
     case IntentStep::Patch: return;
     case IntentStep::Copy: {
       const StepStagedFiles staged = StagedFilesOfStep(folder, step);
-      if (!staged.beside) {
-        CopyInPlace(*staged.own, target, target);
-        return;
+      const fs::path& from = staged.beside ? *staged.beside : *staged.own;
+      const fs::path& file = staged.beside ? linked.Of(step) : target;
+      switch (JudgeStagedStep(from, file, step.content, AfterOf(after, step.name))) {
+        case StagedStepState::Staged: CopyInPlace(from, file, target); break;
+        case StagedStepState::Done: break;
+        case StagedStepState::Lost: throw StagedLost(target, from, file);
       }
-      const fs::path& file = linked.Of(step);
-      CopyInPlace(*staged.beside, file, target);
-      renamedIn.insert(file.parent_path());
+      if (staged.beside) renamedIn.insert(file.parent_path());
       return;
     }
     case IntentStep::Write: break;
   }
   const StepStagedFiles staged = StagedFilesOfStep(folder, step);
   // The folder's own staged file: a content, a moved file, or a moved link.
-  if (staged.own && Exists(*staged.own)) RenameOver(*staged.own, target, target);
+  // Judged again here, not only by CheckIntent: a disk that goes away
+  // between two steps must stop the change, not have its step skipped.
+  if (staged.own) {
+    switch (JudgeStagedStep(*staged.own, target, OwnContent(step), AfterOf(after, step.name))) {
+      case StagedStepState::Staged: RenameOver(*staged.own, target, target); break;
+      case StagedStepState::Done: break;
+      case StagedStepState::Lost: throw StagedLost(target, *staged.own, target);
+    }
+  }
   // A linked work file's new content, beside the file it points to: nothing
   // in the folder takes the link's place.
   if (staged.beside) {
     const fs::path& file = linked.Of(step);
-    if (Exists(*staged.beside)) {
-      std::error_code ec;
-      if (!fs::is_regular_file(fs::symlink_status(*staged.beside, ec))) throw NotAsStaged(target);
-      RenameOver(*staged.beside, file, target);
+    switch (JudgeStagedStep(*staged.beside, file, step.content, AfterOf(after, step.name))) {
+      case StagedStepState::Staged: {
+        std::error_code ec;
+        if (!fs::is_regular_file(fs::symlink_status(*staged.beside, ec))) throw NotAsStaged(target);
+        RenameOver(*staged.beside, file, target);
+        break;
+      }
+      case StagedStepState::Done: break;
+      case StagedStepState::Lost: throw StagedLost(target, *staged.beside, file);
     }
     // Synced also when a run killed before its sync made the rename: the
     // intent file must not go before the rename is there for good.
@@ -267,6 +362,76 @@ void ApplyIntentStep(const WorkFolder& folder, const IntentStep& step, LinkedFil
 }
 
 }  // namespace
+
+namespace {
+
+// Hashes `size` bytes that start at `base` in their file, the bytes `after`
+// sets taken as set.
+void HashPart(crypto_generichash_state& state, const std::uint8_t* data, std::size_t size, std::uint64_t base,
+              const BytesSetAfter& after) {
+  std::size_t done = 0;
+  for (auto it = after.lower_bound(base); it != after.end() && it->first < base + size; ++it) {
+    const auto at = static_cast<std::size_t>(it->first - base);
+    crypto_generichash_update(&state, data + done, at - done);
+    crypto_generichash_update(&state, &it->second, 1);
+    done = at + 1;
+  }
+  crypto_generichash_update(&state, data + done, size - done);
+}
+
+}  // namespace
+
+BytesSetAfter PatchedBytesOf(const std::vector<IntentStep>& steps, const std::string& name) {
+  BytesSetAfter after;
+  for (const auto& s : steps)
+    if (s.kind == IntentStep::Patch && s.name == name) after[s.offset] = s.value;
+  return after;
+}
+
+ContentDigest DigestOf(std::span<const std::uint8_t> data, const BytesSetAfter& after) {
+  ContentDigest content{data.size(), {}};
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, content.digest.size());
+  HashPart(state, data.data(), data.size(), 0, after);
+  crypto_generichash_final(&state, content.digest.data(), content.digest.size());
+  return content;
+}
+
+bool HoldsContent(const fs::path& path, const ContentDigest& content, const BytesSetAfter& after) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool same =
+      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == content.size;
+  if (same) {
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, content.digest.size());
+    std::vector<std::uint8_t> buffer(std::min<std::uint64_t>(content.size, 1 << 20) + 1);
+    std::uint64_t total = 0;
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        same = n == 0;
+        break;
+      }
+      HashPart(state, buffer.data(), static_cast<std::size_t>(n), total, after);
+      total += static_cast<std::uint64_t>(n);
+    }
+    std::array<std::uint8_t, 32> digest{};
+    crypto_generichash_final(&state, digest.data(), digest.size());
+    same = same && total == content.size && digest == content.digest;
+  }
+  ::close(fd);
+  return same;
+}
+
+StagedStepState JudgeStagedStep(const fs::path& staged, const fs::path& target,
+                                const std::optional<ContentDigest>& content, const BytesSetAfter& after) {
+  if (Exists(staged)) return StagedStepState::Staged;
+  if (!content) return StagedStepState::Done;
+  return HoldsContent(target, *content, after) ? StagedStepState::Done : StagedStepState::Lost;
+}
 
 std::string RecordedThrough(const fs::path& dir, const fs::path& link, const fs::path& target) {
   std::error_code ec;
@@ -296,8 +461,8 @@ StepStagedFiles StagedFilesOfStep(const WorkFolder& folder, const IntentStep& st
   return staged;
 }
 
-std::string IntentText(const std::vector<IntentStep>& steps) {
-  std::string text(kIntentMagic);
+std::string IntentText(const std::vector<IntentStep>& steps, bool givenUp) {
+  std::string text(givenUp ? kGivenUpMagic : kIntentMagic);
   for (const auto& s : steps) {
     text += static_cast<char>(s.kind);
     text += ' ';
@@ -305,15 +470,18 @@ std::string IntentText(const std::vector<IntentStep>& steps) {
     text += s.name + "\n";
     if (!s.through.empty()) text += "T " + s.through + "\n";
     if (s.linkText) text += "S " + *s.linkText + "\n";
+    if (s.content) text += "D " + std::to_string(s.content->size) + " " + HexOf(s.content->digest) + "\n";
   }
   return text;
 }
 
-std::optional<std::vector<IntentStep>> ParseIntent(const Bytes& data) {
+std::optional<std::vector<IntentStep>> ParseIntent(const Bytes& data, bool* givenUp) {
   const std::string text(data.begin(), data.end());
-  if (!text.starts_with(kIntentMagic) || !text.ends_with('\n')) return std::nullopt;
+  const bool mark = text.starts_with(kGivenUpMagic);
+  if ((!mark && !text.starts_with(kIntentMagic)) || !text.ends_with('\n')) return std::nullopt;
+  if (givenUp) *givenUp = mark;
   std::vector<IntentStep> steps;
-  for (std::size_t at = kIntentMagic.size(); at < text.size();) {
+  for (std::size_t at = (mark ? kGivenUpMagic : kIntentMagic).size(); at < text.size();) {
     const std::size_t end = text.find('\n', at);
     const std::string line = text.substr(at, end - at);
     at = end + 1;
@@ -327,6 +495,15 @@ std::optional<std::vector<IntentStep>> ParseIntent(const Bytes& data) {
           !steps.back().through.empty())
         return std::nullopt;
       steps.back().through = std::string(rest);
+      continue;
+    }
+    if (line[0] == 'D') {
+      if (steps.empty() ||
+          (steps.back().kind != IntentStep::Write && steps.back().kind != IntentStep::Copy) ||
+          steps.back().content)
+        return std::nullopt;
+      steps.back().content = ParseContentDigest(rest);
+      if (!steps.back().content) return std::nullopt;
       continue;
     }
     if (line[0] == 'S') {
@@ -366,27 +543,145 @@ std::optional<std::vector<IntentStep>> ParseIntent(const Bytes& data) {
 
 void CheckIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps) {
   LinkedFiles linked(folder, steps);
+  const auto after = PatchedAfter(steps);
   std::error_code ec;
+  // A file a step replaces, erases or patches must be a regular file (or,
+  // for a rename or an erase in the folder, a link, which goes itself):
+  // a rename over a FIFO or device that took a work file's place would
+  // make it a plain file.
+  const auto refuseSpecial = [](const fs::path& file, const fs::path& shown, const std::string& what) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return;
+    const std::string where = file == shown ? std::string() : " (" + file.string() + ")";
+    throw IoError(what + shown.string() + where + ": " + NotRegularText(st.st_mode) + ", 不是普通文件",
+                  shown.string());
+  };
+  std::map<fs::path, std::string> dirs;  // each folder a step renames into, with a work file it holds
+  bool inFolder = false;
+  // The file each patched name will be once the renames are made: its
+  // staged file while that is still to be renamed.
+  std::map<std::pair<std::string, std::string>, fs::path> patchedFile;
   for (const auto& s : steps) {
+    const fs::path target = folder.Dir() / s.name;
+    switch (s.kind) {
+      case IntentStep::EraseAll:
+        inFolder = true;
+        for (const auto& path : folder.AllSpellings(s.name)) refuseSpecial(path, path, "无法删除文件 ");
+        continue;
+      case IntentStep::EraseExact:
+        inFolder = true;
+        if (ListedExactly(folder.Dir(), s.name)) refuseSpecial(target, target, "无法删除文件 ");
+        continue;
+      case IntentStep::Patch: continue;
+      case IntentStep::Write:
+      case IntentStep::Copy: break;
+    }
+    const StepStagedFiles files = StagedFilesOfStep(folder, s);
+    // A C step writes into the file itself, which must let the program in.
+    const auto refuseUnwritable = [&](const fs::path& file) {
+      if (s.kind != IntentStep::Copy || !Exists(file)) return;
+      if (const std::string why = NotWritableText(file); !why.empty())
+        throw IoError("无法写文件 " + target.string() + ": " + why, target.string());
+    };
     // The writers stage plain files, and a link only as the copy of a
     // linked work file they move, with the text the intent records.
-    if (const auto own = StagedFilesOfStep(folder, s).own) {
-      const auto status = fs::symlink_status(*own, ec);
+    if (files.own) {
+      inFolder = true;
+      const auto status = fs::symlink_status(*files.own, ec);
       if (fs::exists(status)) {
-        const bool asStaged =
-            s.linkText ? fs::is_symlink(status) && fs::read_symlink(*own, ec).string() == *s.linkText && !ec
-                       : fs::is_regular_file(status);
-        if (!asStaged) throw NotAsStaged(folder.Dir() / s.name);
+        const bool asStaged = s.linkText ? fs::is_symlink(status) &&
+                                               fs::read_symlink(*files.own, ec).string() == *s.linkText && !ec
+                                         : fs::is_regular_file(status);
+        if (!asStaged) throw NotAsStaged(target);
+      }
+      switch (JudgeStagedStep(*files.own, target, OwnContent(s), AfterOf(after, s.name))) {
+        case StagedStepState::Staged:
+          refuseSpecial(target, target, "无法替换文件 ");
+          refuseUnwritable(target);
+          if (s.through.empty()) patchedFile[{s.name, {}}] = *files.own;
+          break;
+        case StagedStepState::Done: break;
+        case StagedStepState::Lost: throw StagedLost(target, *files.own, target);
       }
     }
-    if (!s.through.empty()) linked.Of(s);
+    if (!files.beside) continue;
+    const fs::path& file = linked.Of(s);
+    const auto status = fs::symlink_status(*files.beside, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) throw NotAsStaged(target);
+    switch (JudgeStagedStep(*files.beside, file, s.content, AfterOf(after, s.name))) {
+      case StagedStepState::Staged:
+        refuseSpecial(file, target, "无法替换文件 ");
+        refuseUnwritable(file);
+        dirs.emplace(file.parent_path(), s.name);
+        patchedFile[{s.name, s.through}] = *files.beside;
+        break;
+      case StagedStepState::Done: break;
+      case StagedStepState::Lost: throw StagedLost(target, *files.beside, file);
+    }
   }
+  // The patches, once for each file with the farthest byte it takes.
+  std::map<std::pair<std::string, std::string>, std::uint64_t> farthest;
+  for (const auto& s : steps) {
+    if (s.kind != IntentStep::Patch) continue;
+    auto [it, added] = farthest.emplace(std::make_pair(s.name, s.through), s.offset);
+    if (!added) it->second = std::max(it->second, s.offset);
+  }
+  for (const auto& [key, offset] : farthest) {
+    const fs::path shown = folder.Dir() / key.first;
+    const IntentStep step{IntentStep::Patch, key.first, 0, 0, key.second};
+    const auto pending = patchedFile.find(key);
+    const fs::path file = pending != patchedFile.end() ? pending->second
+                          : key.second.empty()         ? shown
+                                                       : linked.Of(step);
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0)
+      throw IoError("无法写文件 " + shown.string() + ": 文件不存在", shown.string());
+    if (!S_ISREG(st.st_mode)) {
+      const std::string kind = NotRegularText(st.st_mode);
+      throw IoError(
+          "无法写文件 " + shown.string() + ": " + (kind.empty() ? "它是链接" : kind) + ", 不是普通文件",
+          shown.string());
+    }
+    if (offset >= static_cast<std::uint64_t>(st.st_size))
+      throw IoError("文件 " + shown.string() + " 太短", shown.string());
+    if (const std::string why = NotWritableText(file); !why.empty())
+      throw IoError("无法写文件 " + shown.string() + ": " + why, shown.string());
+  }
+  if (inFolder) dirs.emplace(folder.Dir(), std::string());
+  for (const auto& [dir, name] : dirs)
+    if (const std::string why = NotWritableText(dir); !why.empty()) {
+      const fs::path shown = name.empty() ? dir : folder.Dir() / name;
+      throw IoError("无法修改文件 " + shown.string() + ": 文件夹 " + dir.string() + " " + why,
+                    shown.string());
+    }
+}
+
+std::vector<std::string> MadeAlready(const WorkFolder& folder, const std::vector<IntentStep>& steps) {
+  std::vector<std::string> made;
+  LinkedFiles linked(folder, steps);
+  const auto after = PatchedAfter(steps);
+  for (const auto& s : steps) {
+    if (s.kind != IntentStep::Write && s.kind != IntentStep::Copy) continue;
+    try {
+      const StepStagedFiles files = StagedFilesOfStep(folder, s);
+      const fs::path target = folder.Dir() / s.name;
+      // A moved link with a new content is new once its content is in.
+      const bool done = files.beside ? JudgeStagedStep(*files.beside, linked.Of(s), s.content,
+                                                       AfterOf(after, s.name)) == StagedStepState::Done
+                                     : JudgeStagedStep(*files.own, target, OwnContent(s),
+                                                       AfterOf(after, s.name)) == StagedStepState::Done;
+      if (done) made.push_back(s.name);
+    } catch (const std::exception&) {
+    }
+  }
+  return made;
 }
 
 void ApplyIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps) {
   LinkedFiles linked(folder, steps);
   std::set<fs::path> renamedIn;
-  for (const auto& step : steps) ApplyIntentStep(folder, step, linked, renamedIn);
+  const auto after = PatchedAfter(steps);
+  for (const auto& step : steps) ApplyIntentStep(folder, step, linked, renamedIn, after);
   ApplyPatches(folder, steps, linked);
   // The new contents of linked files must be in place for good before the
   // intent file goes, as the folder's own are (DropIntent).
@@ -724,6 +1019,8 @@ ChangePlan PlanChange(const WorkFolder& folder, std::span<const FileChange> chan
   // its name (a linked file's content over the file its link points to),
   // then every file of the folder no entry keeps is erased.
   std::vector<IntentStep>& steps = plan.steps;
+  std::map<std::string, BytesSetAfter> patchedAfter;
+  for (const auto& p : patchSteps) patchedAfter[p.name][p.offset] = p.value;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const PlannedEntry& e = entries[i];
     const bool moved = e.file && e.file->filename() != e.name;
@@ -734,6 +1031,7 @@ ChangePlan PlanChange(const WorkFolder& folder, std::span<const FileChange> chan
       if (ec) throw IoError("无法移动文件 " + e.file->string() + ": " + ec.message(), e.file->string());
     }
     if (e.through && e.content) step.through = RecordedThrough(dir, *e.file, *e.through);
+    if (e.content) step.content = DigestOf(*e.content->data, AfterOf(patchedAfter, e.name));
     if (e.content && !ContentReplacesFile(dir, e, moved)) {
       // The bytes go into the file itself (a C step); a linked file that
       // also moves has its link moved by a W step of its own first.
@@ -776,11 +1074,24 @@ ChangePlan PlanChange(const WorkFolder& folder, std::span<const FileChange> chan
     for (const auto& path : {files.own, files.beside})
       if (path) hidden.emplace_back(*path, dir / entries[entry].name);
   }
-  for (const auto& [path, shown] : hidden)
-    if (hidden_files::Exists(path))
+  // The start asks about a change it kept (its intent file in the folder);
+  // anything else under such a name no start asks about, and it stays until
+  // the user moves it (a folder, FIFO or link, or a file on a disk the start
+  // could not write).
+  const bool keptChange = std::any_of(plan.before.begin(), plan.before.end(), [](const std::string& name) {
+    const auto leftover = ParseLeftover(name);
+    return leftover && leftover->kind == Leftover::Intent;
+  });
+  for (const auto& [path, shown] : hidden) {
+    if (!hidden_files::Exists(path)) continue;
+    if (keptChange)
       throw IoError("无法保存文件 " + shown.string() +
                         ": 它的一次中断的保存还未完成, 请按程序启动时的提示处理后重新启动程序",
                     shown.string());
+    throw IoError("无法保存文件 " + shown.string() + ": 保存要用的名字 " + path.string() +
+                      " 已被占用, 它不属于任何未完成的保存。请移走或删除它, 然后再保存",
+                  shown.string());
+  }
   return plan;
 }
 
@@ -880,6 +1191,15 @@ void StageChange(const WorkFolder& folder, const ChangePlan& plan) {
 // Commit: from here on the change is made. A step that fails leaves the
 // intent file, so the next start completes it.
 void CommitChange(const WorkFolder& folder, const ChangePlan& plan) {
+  // What was checked before the intent file may have changed since (a disk
+  // gone away, remounted read-only): no step is made that cannot be made
+  // whole, and the change is then abandoned as one that failed to stage.
+  try {
+    CheckIntent(folder, plan.steps);
+  } catch (...) {
+    AbandonStaged(folder.Dir(), plan.intent, StagedFilesOf(folder, plan.steps));
+    throw;
+  }
   ApplyIntent(folder, plan.steps);
   DropIntent(plan.intent, plan.shown);
 }

@@ -7,8 +7,8 @@
 //  - the folder itself: the hidden files named for one of the program's
 //    names (`ours`), or for a file of the folder that one of its links
 //    points to;
-//  - each of `subfolders` (as named, never through a link): the temporary
-//    files of whole writes;
+//  - each of `subfolders`, or the folder it ends at when it is a link: the
+//    temporary files of whole writes;
 //  - beside each file a link of the folder (with one of the program's names)
 //    or of a subfolder points to now: only plain files named exactly for
 //    that file (a change's staged file beside the file its intent records
@@ -118,7 +118,10 @@ std::vector<Found> FindLeftovers(const WorkFolder& folder, const WorkFolder::Nam
   }
   for (const auto& sub : subfolders) {
     const fs::path dir = folder.PathOf(sub);
-    if (!fs::is_directory(fs::symlink_status(dir, ec))) continue;
+    // A subfolder kept on another disk through a link holds the temporary
+    // files of the saves into it as a plain one does; one that leads back to
+    // the folder itself leaves its files to the folder's own rules above.
+    if (!fs::is_directory(fs::status(dir, ec)) || fs::weakly_canonical(dir, ec) == home) continue;
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
       const auto leftover = ParseLeftover(entry.path().filename().string());
       if (leftover && leftover->kind == Leftover::Temp) found.push_back({entry.path(), *leftover});
@@ -247,6 +250,76 @@ std::vector<fs::path> StagedOfKept(const WorkFolder& folder, const std::vector<I
   return staged;
 }
 
+// The staged files giving a change up removes: only what the start's own
+// recovery would touch. Those in the folder; beside the file a link of the
+// folder names now; and beside the file the intent says a link named when
+// the change began, while the folder still has a link under that name (it
+// may have been pointed elsewhere since), or while the staged file there
+// holds the content the change staged. A step of a name that is no link at
+// all names no file outside for it: a user's file so named stays.
+std::vector<fs::path> GivenUpStagedFiles(const WorkFolder& folder, const std::vector<IntentStep>& steps) {
+  std::vector<fs::path> staged;
+  for (const auto& s : steps) {
+    const StepStagedFiles files = StagedFilesOfStep(folder, s);
+    if (files.own) staged.push_back(*files.own);
+    if (!files.beside) continue;
+    const fs::path target = folder.Dir() / s.name;
+    const fs::path link = s.linkText && IsLink(StagedPathOf(target)) ? StagedPathOf(target) : target;
+    const bool linked = IsLink(link);
+    const auto now = linked ? ResolvedLink(link) : std::nullopt;
+    if (now) staged.push_back(StagedPathOf(*now));
+    if (linked || (s.content && HoldsContent(*files.beside, *s.content, PatchedBytesOf(steps, s.name))))
+      staged.push_back(*files.beside);
+  }
+  std::set<fs::path> seen;
+  std::erase_if(staged, [&](const fs::path& p) { return !seen.insert(Resolved(p)).second; });
+  return staged;
+}
+
+// Removes what giving a change up removes, if it is what the program makes:
+// a plain file, or the staged copy of a linked work file in the folder
+// itself; what cannot go is added to `failed`. True when a file went, and
+// its folder is to be synced.
+bool RemoveGivenUp(const fs::path& home, const fs::path& path, std::vector<IoError>& failed) {
+  std::error_code ec;
+  const auto status = fs::symlink_status(path, ec);
+  const bool ours =
+      fs::is_regular_file(status) || (fs::is_symlink(status) && Resolved(path).parent_path() == home);
+  if (!ours) return false;
+  if (::unlink(path.c_str()) != 0) {
+    if (errno != ENOENT)
+      failed.emplace_back("无法删除文件 " + path.string() + ": " + ErrnoText(errno), path.string());
+    return false;
+  }
+  return true;
+}
+
+// Gives a change up once its intent file is marked so: its staged files go
+// (their folders synced), then the intent file. What cannot go is named in
+// `failed`, and the marked intent file stays for the next start to finish.
+void FinishGivingUp(const WorkFolder& folder, const fs::path& intent, const std::vector<IntentStep>& steps,
+                    std::vector<IoError>& failed) {
+  std::error_code ec;
+  const fs::path home = fs::weakly_canonical(folder.Dir(), ec);
+  const std::size_t before = failed.size();
+  std::set<fs::path> dirs;
+  for (const auto& staged : GivenUpStagedFiles(folder, steps))
+    if (RemoveGivenUp(home, staged, failed)) dirs.insert(staged.parent_path());
+  for (const auto& dir : dirs) {
+    try {
+      SyncFolder(dir);
+    } catch (const IoError& e) {
+      failed.push_back(e);
+    }
+  }
+  if (failed.size() != before) return;
+  try {
+    DropIntent(intent, WorkFileOf(intent));
+  } catch (const IoError& e) {
+    failed.push_back(e);
+  }
+}
+
 // Completes each change whose intent file is there, then drops its intent
 // file. A file that is no intent file is dropped, and its change with it;
 // so is one with a step naming a file that is not the program's: it erases
@@ -259,12 +332,24 @@ bool CompleteChanges(const WorkFolder& folder, const WorkFolder::NameFilter& our
   bool known = true;
   for (const auto& intent : intents) {
     std::optional<std::vector<IntentStep>> steps;
+    bool givenUp = false;
     try {
       const auto data = folder.ReadIfExists(intent.filename().string());
-      if (data) steps = ParseIntent(*data);
+      if (data) steps = ParseIntent(*data, &givenUp);
       if (steps &&
           std::any_of(steps->begin(), steps->end(), [&](const auto& s) { return ours && !ours(s.name); }))
         steps.reset();
+      if (steps && givenUp) {
+        // A give-up cut short: finished as the user chose, or kept to be
+        // given up again.
+        std::vector<IoError> failed;
+        FinishGivingUp(folder, intent, *steps, failed);
+        if (!failed.empty())
+          throw IoError("未能放弃上次运行中断时未完成的保存 (" + WorkFileOf(intent).string() +
+                            "): " + failed.front().what(),
+                        WorkFileOf(intent).string());
+        continue;
+      }
       if (steps) {
         CheckIntent(folder, *steps);
         ApplyIntent(folder, *steps);
@@ -276,9 +361,11 @@ bool CompleteChanges(const WorkFolder& folder, const WorkFolder::NameFilter& our
         known = false;
         continue;
       }
-      InterruptedWrites::Kept kept{intent, StagedOfKept(folder, *steps)};
+      InterruptedWrites::Kept kept{intent, StagedOfKept(folder, *steps),
+                                   givenUp ? std::vector<std::string>() : MadeAlready(folder, *steps)};
       for (const auto& p : kept.staged) keep.insert(Resolved(p));
-      for (const auto& s : *steps) result.pending.push_back(s.name);
+      if (!givenUp)
+        for (const auto& s : *steps) result.pending.push_back(s.name);
       result.kept.push_back(std::move(kept));
     }
   }
@@ -348,36 +435,53 @@ std::vector<IoError> WorkFolder::GiveUpInterruptedWrites(const InterruptedWrites
   std::vector<IoError> failed;
   std::error_code ec;
   const fs::path home = fs::weakly_canonical(dir_, ec);
-  const auto remove = [&](const fs::path& path) {
-    const auto status = fs::symlink_status(path, ec);
-    // Only what the program makes: plain files, and the staged copy of a
-    // linked work file in the folder itself.
-    const bool ours =
-        fs::is_regular_file(status) || (fs::is_symlink(status) && Resolved(path).parent_path() == home);
-    if (!ours) return false;
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-      failed.emplace_back("无法删除文件 " + path.string() + ": " + ErrnoText(errno), path.string());
-      return false;
+  for (const auto& change : kept.kept) {
+    const auto leftover = ParseLeftover(change.record.filename().string());
+    if (!leftover || leftover->kind != Leftover::Intent) {
+      // A patch's undo file: the patched file stays as it is now.
+      if (RemoveGivenUp(home, change.record, failed)) {
+        try {
+          SyncFolder(change.record.parent_path());
+        } catch (const IoError& e) {
+          failed.push_back(e);
+        }
+      }
+      continue;
     }
-    return true;
-  };
-  const auto sync = [&](const fs::path& dir) {
+    // The intent file is read again, as the start reads it: what it names
+    // is all a give-up may remove, and one that is no intent file (or
+    // names a file that is not the folder's) is dropped unread.
+    std::optional<std::vector<IntentStep>> steps;
     try {
-      SyncFolder(dir);
+      const auto data = ReadIfExists(change.record.filename().string(), kMostIntentBytes);
+      if (!data) continue;
+      steps = ParseIntent(*data);
+    } catch (const IoError&) {
+    }
+    if (!steps) {
+      if (RemoveGivenUp(home, change.record, failed)) {
+        try {
+          SyncFolder(change.record.parent_path());
+        } catch (const IoError& e) {
+          failed.push_back(e);
+        }
+      }
+      continue;
+    }
+    // Marked as given up before anything goes: a start that found the
+    // intent file without its staged files would erase what it names and
+    // put nothing in its place, and one that found the staged files without
+    // the intent file could not tell which were the change's.
+    try {
+      const std::string text = IntentText(*steps, true);
+      WriteThroughTemp(change.record,
+                       std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                       WorkFileOf(change.record));
     } catch (const IoError& e) {
       failed.push_back(e);
+      continue;
     }
-  };
-  for (const auto& change : kept.kept) {
-    // The intent file goes for good before its staged files: a start that
-    // found it without them would erase what it names and put nothing in
-    // its place.
-    if (!remove(change.record) && fs::exists(fs::symlink_status(change.record, ec))) continue;
-    sync(change.record.parent_path());
-    std::set<fs::path> dirs;
-    for (const auto& staged : change.staged)
-      if (remove(staged)) dirs.insert(staged.parent_path());
-    for (const auto& dir : dirs) sync(dir);
+    FinishGivingUp(*this, change.record, *steps, failed);
   }
   return failed;
 }

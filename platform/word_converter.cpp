@@ -72,7 +72,8 @@ class ScratchFolder {
 // Runs `argv` in a process group of its own with no input or output; kills
 // the whole group (the suite starts helper processes) when it overruns.
 // Returns the exit status, or -1 when it could not start or was killed.
-int RunWithTimeout(const std::vector<std::string>& args, std::chrono::milliseconds timeout) {
+int RunWithTimeout(const std::vector<std::string>& args, std::chrono::milliseconds timeout,
+                   const WordConverter::Waiter& waiter) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -104,7 +105,20 @@ int RunWithTimeout(const std::vector<std::string>& args, std::chrono::millisecon
       ::waitpid(pid, &status, 0);
       return -1;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Short slices, so that the run's end and the deadline are seen soon.
+    constexpr std::chrono::milliseconds kSlice(50);
+    if (!waiter) {
+      std::this_thread::sleep_for(kSlice);
+      continue;
+    }
+    try {
+      waiter(kSlice);
+    } catch (...) {
+      // The suite is not left running behind a caller that gave up.
+      ::kill(-pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      throw;
+    }
   }
   // Helpers of the suite may outlive the launcher; they belong to its group.
   ::kill(-pid, SIGKILL);
@@ -144,7 +158,7 @@ WordConversionResult WordConverter::Convert(
                                          "--convert-to",   "rtf",
                                          "--outdir",       out.string(),
                                          source.string()};
-  const int exitCode = RunWithTimeout(args, timeout_);
+  const int exitCode = RunWithTimeout(args, timeout_, waiter_);
   const fs::path produced = out / RtfNameFor(source.filename());
   if (exitCode != 0 || !fs::is_regular_file(produced, ec) || fs::file_size(produced, ec) == 0) {
     result.detail = exitCode < 0 ? "转换程序没有按时完成" : "转换程序没有产生RTF文件";

@@ -36,6 +36,13 @@ class WordConverter {
   explicit WordConverter(std::string program = "soffice",
                          std::chrono::milliseconds timeout = std::chrono::seconds(120));
 
+  // How the calling thread spends the converter's run, one slice of at most
+  // the given length at a time. The suite takes seconds: a window hands in
+  // one that goes on handling its events, so it repaints and says what it
+  // does meanwhile. Without one the thread sleeps.
+  using Waiter = std::function<void(std::chrono::milliseconds)>;
+  void SetWaiter(Waiter waiter) { waiter_ = std::move(waiter); }
+
   // The converter's full path, empty when it is not installed.
   std::filesystem::path Locate() const;
 
@@ -49,6 +56,7 @@ class WordConverter {
  private:
   std::string program_;
   std::chrono::milliseconds timeout_;
+  Waiter waiter_;
 };
 
 // The main window's routine: converts `fileName` and gives the .rtf's path in

@@ -527,7 +527,9 @@ void RollBack(const fs::path& undoPath, const fs::path& shownAs, bool mayBeUsers
     throw IoError("无法恢复文件 " + shown.string() + " 被中断的修改: " + e.what(), shown.string());
   }
   const auto record = undo ? ParseUndo(*undo) : std::nullopt;
-  if (mayBeUsers && !record) return;
+  // Outside the folder, a first-format undo file names no file: a user's
+  // file of that size is no proof it was made for it.
+  if (mayBeUsers && (!record || !record->identity)) return;
   // A patch of a linked file keeps its undo file beside the file the link
   // points to: one beside a link is not the program's, and nothing is
   // written through the link.

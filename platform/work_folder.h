@@ -54,6 +54,9 @@ struct InterruptedWrites {
   struct Kept {
     std::filesystem::path record;
     std::vector<std::filesystem::path> staged;
+    // The work files (by name) a change made part way already holds new:
+    // until it is completed they stand beside old ones of the same change.
+    std::vector<std::string> madeNew{};
   };
   std::vector<Kept> kept;
 };

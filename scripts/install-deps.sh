@@ -11,6 +11,9 @@ packages=(
   fonts-arphic-uming
   libreoffice-writer-nogui
   xvfb xauth
+  # Opened at run time by the hot-key test's helper (the X test extension
+  # types keys as the server delivers them); nothing else brings it.
+  libx11-6 libxtst6
   clang libclang-rt-14-dev
 )
 

@@ -1,6 +1,7 @@
 #include "app/ui/main_area_panel.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
@@ -14,6 +15,7 @@
 #include "platform/command_guard.h"
 #include "platform/prompter.h"
 #include "platform/render/qt_text.h"
+#include "platform/ui/event_wait.h"
 #include "platform/ui/key_reach.h"
 #include "platform/work_folder.h"
 #include "tools/render/table_conversion.h"
@@ -182,6 +184,9 @@ void MainAreaPanel::FinishConversion() {
 }
 
 void MainAreaPanel::SpedBtn_AddClick() {
+  // The window goes on handling events while a file is converted: a command
+  // that comes some other way than the disabled button starts no second add.
+  if (converting_) return;
   if (!HasMainAreaPages(doc_.ScreenTable[static_cast<std::size_t>(screenIndex_)])) {
     prompter_.Warn("提示", kNoMainAreaText);
     return;
@@ -194,40 +199,68 @@ void MainAreaPanel::SpedBtn_AddClick() {
   request.filters = {"Rich Text Format(*.rtf)", "Word文档(*.doc *.docx)", "Bitmap(*.bmp)",
                      "DRAVIK Cell(*.bls)"};
   const std::string path = prompter_.OpenFile(request);
-  if (!path.empty()) {
-    MainAreaState state{
-        doc_.Screen(screenIndex_), screenIndex_, list_, doc_.PageTable, doc_, folder_, prompter_};
-    emit statusTextChanged(ConvertingText());
-    emit busyChanged(true);
-    emit progressChanged(0, 100, true);
-    AddReport report;
-    {
-      WaitCursor wait;
-      GuardCommand(prompter_, [&] {
-        report = AddMainAreaFile(
-            state, path, EntryValues{},
-            [this](int done, int total) {
-              emit progressChanged(done, total, true);
-              // The window is disabled while it converts; it still repaints, so
-              // the bar moves and the window does not look hung. Input waits.
-              QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            },
-            WordConverter(), RenderTablePages);
-      });
-    }
-    // A file that was refused (missing, empty, unreadable) changed nothing:
-    // leaving the screen must not offer to send it.
-    if (report.result == AddResult::Added) emit mainAreaChangedSet(1);
-    FinishConversion();
-    TrVew_FileChange();
-  }
+  if (!path.empty()) AddChosenFile(path);
   emit staticDisplayRuleRequested(list_.NodeCount());
   emit updateSendControlsRequested();
 }
 
+void MainAreaPanel::AddChosenFile(const std::string& path) {
+  MainAreaState state{
+      doc_.Screen(screenIndex_), screenIndex_, list_, doc_.PageTable, doc_, folder_, prompter_};
+  // A Word document goes through the office suite first; until its rich
+  // text is laid out, the status says that much.
+  const bool word = SourceKindOfPath(path) == MainSourceKind::Word;
+  bool layingOut = !word;
+  emit statusTextChanged(word ? QStringLiteral("正在转换Word文档...") : ConvertingText());
+  emit busyChanged(true);
+  emit progressChanged(0, 100, true);
+  WordConverter converter = converter_;
+  // The window is disabled, so what the user presses meanwhile reaches no
+  // control and is dropped.
+  converter.SetWaiter(HandleEventsFor);
+  AddReport report;
+  converting_ = true;
+  QWidget* top = window();
+  top->installEventFilter(this);
+  {
+    WaitCursor wait;
+    GuardCommand(prompter_, [&] {
+      report = AddMainAreaFile(
+          state, path, EntryValues{},
+          [&](int done, int total) {
+            if (!layingOut) emit statusTextChanged(ConvertingText());
+            layingOut = true;
+            emit progressChanged(done, total, true);
+            // The bar moves and the window repaints. Input is not held back:
+            // held, it would reach the window once it is enabled again and
+            // start what the user pressed while it looked busy.
+            QApplication::processEvents();
+          },
+          converter, RenderTablePages);
+    });
+  }
+  top->removeEventFilter(this);
+  converting_ = false;
+  // A file that was refused (missing, empty, unreadable) changed nothing:
+  // leaving the screen must not offer to send it.
+  if (report.result == AddResult::Added) emit mainAreaChangedSet(1);
+  FinishConversion();
+  TrVew_FileChange();
+}
+
+bool MainAreaPanel::eventFilter(QObject* watched, QEvent* event) {
+  // Closing would end the run under the conversion, with its files half
+  // made; the status bar says what the window is doing.
+  if (converting_ && event->type() == QEvent::Close) {
+    event->ignore();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void MainAreaPanel::SpedBtn_DelClick() {
   const MainNodeRef node = SelectedNode();
-  if (!node.IsFile()) return;
+  if (converting_ || !node.IsFile()) return;
   emit confirmSaveImageEditsRequested();
   emit statusTextChanged(ConvertingText());
   emit mainAreaChangedSet(1);

@@ -13,6 +13,7 @@
 #include "editor/main_file_list.h"
 #include "editor/screen_document.h"
 #include "platform/prompter.h"
+#include "platform/word_converter.h"
 #include "platform/work_folder.h"
 
 class QMenu;
@@ -49,6 +50,11 @@ class MainAreaPanel : public QWidget {
   // Selects page k (or nothing for 0) without running page selection.
   void SelectPage(int k);
   int ScreenIndex() const { return screenIndex_; }
+  // Whether an added file is being converted: the window is disabled, yet it
+  // goes on handling events.
+  bool Converting() const { return converting_; }
+  // The converter for Word documents (by default the office suite on PATH).
+  void SetWordConverter(WordConverter converter) { converter_ = std::move(converter); }
 
   // The entry effect the list shows, as stored: 1 for "*静止显示", else its
   // index (the window sets this; by default the document's CurrentInEffect).
@@ -94,6 +100,9 @@ class MainAreaPanel : public QWidget {
   // cancelled).
   void timeAreasCleared();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void RebuildTree(MainNodeRef select);
   MainNodeRef RefOf(QTreeWidgetItem* item) const;
@@ -102,6 +111,7 @@ class MainAreaPanel : public QWidget {
   void FinishConversion();
   void ApplyTimeMenu(const MainSelectionView& v);
   QString ConvertingText() const;
+  void AddChosenFile(const std::string& path);
 
   ScreenDocument& doc_;
   MainFileList list_;
@@ -109,6 +119,8 @@ class MainAreaPanel : public QWidget {
   bool loadedOnce_ = false;
   bool disagreementTold_ = false;
   bool filling_ = false;
+  bool converting_ = false;
+  WordConverter converter_;
 
   const WorkFolder& folder_;
   Prompter& prompter_;

@@ -4,6 +4,7 @@
 
 #include "app/ui/tfrm_main.h"
 #include "editor/set_aside.h"
+#include "editor/work_files.h"
 #include "platform/command_guard.h"
 #include "platform/render/led_font.h"
 #include "platform/ui/display_check.h"
@@ -14,7 +15,7 @@
 #include "platform/work_folder.h"
 
 const char* const kMissingLinkedFilesQuestion =
-    "\n程序打开时会读写这些文件, 并在链接所指的位置新建它们。请先接上磁盘或改正链接。"
+    "\n程序会读写这些文件, 并在链接所指的位置新建它们。请先接上磁盘或改正链接。"
     "\n\n是否仍然启动程序？ 选“否”则程序不改动任何文件就结束。";
 
 std::optional<WorkFolder> OpenProgramFolder(const ProgramStart& start, Prompter& prompter) {
@@ -28,8 +29,9 @@ std::optional<WorkFolder> OpenProgramFolder(const ProgramStart& start, Prompter&
   WorkFolder folder;
   if (!GuardCommand(prompter, [&] { folder = start.programFolder(); })) return std::nullopt;
   // A link whose file is missing (its disk not mounted) would take the new
-  // files the window writes as it opens, into the mount point the disk
-  // hides once it is back: nothing is written before the user says so.
+  // files the program writes, of any screen or text, into the mount point
+  // the disk hides once it is back: nothing is written before the user
+  // says so.
   std::string missing;
   GuardCommand(prompter, [&] { missing = MissingLinkedFiles(folder); });
   if (!missing.empty() && prompter.Message(kMainWindowTitle, missing + kMissingLinkedFilesQuestion,
@@ -70,6 +72,14 @@ int RunTessaview(int argc, char** argv, const ProgramStart& start) {
     folder = OpenProgramFolder(start, early);
   }
   if (!folder) return 1;
+  // The file dialogs and the writing pad open in Documents. Made only once
+  // the start may write; a name already there (a link whose disk is away, a
+  // file) is kept, and a folder that cannot be written leaves the dialogs to
+  // start elsewhere.
+  try {
+    folder->EnsureFolder(WorkFiles::kDocumentsFolder);
+  } catch (const std::exception&) {
+  }
   QtPrompter prompter(folder->Dir());
   InstallLedFontSubstitutes();
 

@@ -349,7 +349,7 @@ void TFrm_Main::BuildStatusBar() {
   auto* row = new QHBoxLayout(panels);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  static const char* kPurposes[4] = {"屏幕信息", "网络连接状态", "传送信息", "选区大小"};
+  static const char* kPurposes[4] = {"屏幕信息", "网络连接状态", "传送信息", "选区右下角"};
   for (int i = 0; i < 4; ++i) {
     auto* label = new QLabel(panels);
     label->setObjectName(QStringLiteral("StatusBarE_Panel%1").arg(i));

@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -36,6 +37,70 @@ bool IsClosingMark(QChar c) {
 bool IsOpeningMark(QChar c) {
   static const QString marks = QStringLiteral("（「『【〈《“‘([{");
   return marks.contains(c);
+}
+bool IsBlank(QChar c) {
+  return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+// What a character is to the word wrap.
+enum class CharKind : std::uint8_t {
+  Other,  // letters of scripts written with blanks, digits, ASCII marks
+  Blank,
+  // Scripts written without blanks and the East Asian marks and forms: a
+  // line may end beside one where Unicode's line-break rules allow it.
+  EastAsian,
+  // Marks, symbols and numerals that belong to no script (quotes, dashes,
+  // circled numbers, box drawing). The line-break rules leave their class
+  // to the context (quotation or ambiguous); in text of this code page
+  // they are ideographic, and a line may end on either side of one.
+  Symbol,
+};
+
+bool InRange(char16_t u, char16_t first, char16_t last) {
+  return u >= first && u <= last;
+}
+
+// Characters whose place in Unicode's line-break rules needs no context:
+// ideographs, and ASCII letters and digits. A line may end between an
+// ideograph and any of them, after a closing mark before an ideograph and
+// before an opening mark after one.
+bool IsIdeograph(QChar c) {
+  const char16_t u = c.unicode();
+  return InRange(u, 0x4E00, 0x9FFF) || InRange(u, 0x3400, 0x4DBF) || InRange(u, 0xF900, 0xFAFF);
+}
+bool IsPlainWordChar(QChar c) {
+  return IsIdeograph(c) || (c.unicode() < 0x80 && c.isLetterOrNumber());
+}
+
+CharKind KindOf(QChar c) {
+  const char16_t u = c.unicode();
+  if (IsBlank(c)) return CharKind::Blank;
+  if (u < 0x80) return CharKind::Other;
+  switch (c.script()) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Hangul:
+    case QChar::Script_Bopomofo:
+    case QChar::Script_Yi: return CharKind::EastAsian;
+    default: break;
+  }
+  // Blocks whose characters the script property leaves common or Latin:
+  // CJK radicals, CJK marks and the kana length mark, enclosed and
+  // compatibility CJK, vertical and small forms, full-width forms.
+  if (InRange(u, 0x2E80, 0x2FFF) || InRange(u, 0x3000, 0x30FF) || InRange(u, 0x3190, 0x33FF) ||
+      InRange(u, 0xFE10, 0xFE1F) || InRange(u, 0xFE30, 0xFE6F) || InRange(u, 0xFF00, 0xFFEF))
+    return CharKind::EastAsian;
+  // Roman numerals are letters of no alphabet.
+  if (c.category() == QChar::Number_Letter) return CharKind::Symbol;
+  if (c.script() != QChar::Script_Common) return CharKind::Other;
+  switch (c.category()) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Separator_Space: return CharKind::Other;
+    default: return CharKind::Symbol;
+  }
 }
 
 }  // namespace
@@ -99,10 +164,13 @@ struct FontSlot {
   }
 };
 
-// A character of a paragraph: its UTF-16 unit, its GBK length and its font.
+// A character of a paragraph: its UTF-16 unit, what it is to the word wrap
+// and its font.
 struct Char {
   QChar ch;
-  std::uint8_t bytes;
+  CharKind kind;
+  bool closing;  // never starts a line
+  bool opening;  // never ends a line
   std::uint16_t font;
 };
 
@@ -131,6 +199,7 @@ struct RichTextLayout::Impl {
   RtfCharFormat breakFormat;  // the format at the last paragraph break
   int breakRule = 0, breakValue = 0;
   std::deque<Line> queue;
+  std::vector<std::uint8_t> breakBefore;  // by carried character, FindBreaks
 
   std::uint16_t FontOf(RtfCharFormat f) {
     // Pages draw no strike-out: a struck run is one font with its neighbours.
@@ -191,7 +260,9 @@ struct RichTextLayout::Impl {
       for (QChar ch : text) {
         if (b >= run.text.size()) break;
         const bool dbcs = static_cast<unsigned char>(run.text[b]) >= 0x80 && b + 1 < run.text.size();
-        carry.push_back(Char{ch, static_cast<std::uint8_t>(dbcs ? 2 : 1), font});
+        const bool ideograph = IsIdeograph(ch);
+        carry.push_back(Char{ch, ideograph ? CharKind::EastAsian : KindOf(ch),
+                             !ideograph && IsClosingMark(ch), !ideograph && IsOpeningMark(ch), font});
         b += dbcs ? 2 : 1;
       }
     }
@@ -225,17 +296,48 @@ struct RichTextLayout::Impl {
     }
   }
 
-  static bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
-
-  // Whether a line may end before carried character k (k > 0): after a blank
-  // or on either side of a double-byte character, and never where a closing
-  // mark would start the next line or an opening mark end this one.
-  bool MayBreakBefore(std::size_t k) const {
-    const Char& before = carry[k - 1];
-    const Char& after = carry[k];
-    if (!IsBlank(before.ch) && before.bytes != 2 && after.bytes != 2) return false;
-    return !IsClosingMark(after.ch) && !IsOpeningMark(before.ch);
+  // Finds where a line may end in what is carried (breakBefore[k]: before
+  // carried character k). A line may end after a blank, and beside a
+  // character of the scripts written without blanks where Unicode's
+  // line-break rules allow it, so kana length marks, small kana, the
+  // ideographic space and currency signs before numbers stay where those
+  // rules keep them; beside a mark or symbol of no script always. Never
+  // inside a word of an alphabetic script, and never where a closing mark
+  // would start the next line or an opening mark end this one.
+  void FindBreaks() {
+    breakBefore.assign(carry.size(), 0);
+    bool eastAsian = false;
+    for (std::size_t k = 1; k < carry.size(); ++k) {
+      const Char& before = carry[k - 1];
+      const Char& after = carry[k];
+      if (after.closing || before.opening) continue;
+      if (before.kind == CharKind::Blank || before.kind == CharKind::Symbol ||
+          after.kind == CharKind::Symbol) {
+        breakBefore[k] = 1;
+      } else if (before.kind == CharKind::EastAsian || after.kind == CharKind::EastAsian) {
+        if ((IsPlainWordChar(before.ch) && IsPlainWordChar(after.ch)) ||
+            (before.closing && IsIdeograph(after.ch)) || (IsIdeograph(before.ch) && after.opening)) {
+          breakBefore[k] = 1;
+        } else {
+          breakBefore[k] = 2;  // if the line-break rules allow it
+          eastAsian = true;
+        }
+      }
+    }
+    if (!eastAsian) return;
+    QString text;
+    text.reserve(static_cast<qsizetype>(carry.size()));
+    for (const Char& c : carry) text.append(c.ch);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    for (std::size_t k = 1; k < carry.size(); ++k) {
+      if (breakBefore[k] != 2) continue;
+      finder.setPosition(static_cast<qsizetype>(k));
+      breakBefore[k] = finder.isAtBoundary() ? 1 : 0;
+    }
   }
+
+  // Whether a line may end before carried character k (k > 0).
+  bool MayBreakBefore(std::size_t k) const { return breakBefore[k] != 0; }
 
   // Whether the text from carried character k up to the next place a line
   // may end fits a line of its own; empty while the paragraph may still go
@@ -252,13 +354,41 @@ struct RichTextLayout::Impl {
     return true;
   }
 
+  // Where a run that cannot break, from carried character `start`, is cut
+  // when cs[i] no longer fits on the line: where the line is full, or a
+  // little before so that a closing mark does not start the next line nor
+  // an opening mark end this one; blanks at the cut stay on the line. The
+  // cut moves back only when what it carries over, up to the end of the
+  // closing marks at cs[i], then fits on the next line: a run of marks wider
+  // than a line is cut where the line is full, never one mark a line. Empty
+  // while the marks at the cut may go on past what is carried.
+  std::optional<std::size_t> CutAt(std::size_t start, std::size_t i, bool complete) {
+    const auto& cs = carry;
+    const auto mayCut = [&](std::size_t p) { return !cs[p].closing && !cs[p - 1].opening; };
+    std::size_t p = i;
+    while (p > start && !mayCut(p)) --p;
+    if (p == start) return i;
+    while (p < i && IsBlank(cs[p].ch)) ++p;
+    if (p == i) return i;
+    int x = 0;
+    for (std::size_t j = p; j < cs.size(); ++j) {
+      if (j >= i && !cs[j].closing) return p;
+      x += AdvanceAt(cs[j].ch, cs[j].font, x);
+      if (x > width) return i;
+    }
+    if (!complete) return std::nullopt;
+    return p;
+  }
+
   // Breaks the carried characters the way the box's word wrap does: at the
   // last place on the line where a line may end (MayBreakBefore). Blanks at
-  // a break stay on the line. A word that follows a double-byte character
-  // goes whole to the next line when it fits there; one wider than a line is
-  // cut where the line is full, as is a word with no place to break before
-  // it. Until the paragraph is `complete` its last line is kept back.
+  // a break stay on the line. A word that follows an East Asian character
+  // or a symbol goes whole to the next line when it fits there; one wider
+  // than a line is cut where the line is full (CutAt), as is a word with no
+  // place to break before it. Until the paragraph is `complete` its last
+  // line is kept back.
   void Wrap(const RtfParagraph& para, bool complete) {
+    FindBreaks();
     const auto& cs = carry;
     std::size_t start = 0;
     while (start < cs.size()) {
@@ -284,11 +414,9 @@ struct RichTextLayout::Impl {
           if (*fits) breakAt = k;
         }
         if (breakAt == start) {
-          // Cut inside the word where the line is full, still keeping
-          // closing marks off the line's start and opening marks off its end.
-          breakAt = i;
-          while (breakAt > start + 1 && (IsClosingMark(cs[breakAt].ch) || IsOpeningMark(cs[breakAt - 1].ch)))
-            --breakAt;
+          const std::optional<std::size_t> cut = CutAt(start, i, complete);
+          if (!cut) break;  // the marks at the cut may go on
+          breakAt = *cut;
         }
       } else if (!complete) {
         break;

@@ -278,6 +278,33 @@ TEST(RtfReaderTest, BulletsGbkLacksBecomeBulletsItHolds) {
   EXPECT_EQ(Texts(doc), (std::vector<std::string>{"· a · b ■", "· a", ""}));
 }
 
+TEST(RtfReaderTest, SymbolFontsNamedWithoutTheirCharsetAndUnicodeBulletsGiveBulletsGbkHolds) {
+  struct Case {
+    const char* font;  // entry of f3
+    const char* body;
+    const char* text;
+  } cases[] = {
+      // Word 95's bullet: a symbol font with no charset in a Chinese document.
+      {"{\\f3\\froman Symbol;}", "{\\pntext\\f3 \\'b7\\tab}a", "·\ta"},
+      {"{\\f3\\froman\\fcharset0 Symbol;}", "{\\pntext\\f3 \\'b7\\tab}a", "·\ta"},
+      {"{\\f3\\froman Symbol;}", "{\\f3 \\'b7} a", "· a"},
+      {"{\\f3\\fnil WINGDINGS;}", "{\\listtext\\f3 \\'6c\\tab}a", "●\ta"},
+      {"{\\f3\\fnil Wingdings;}", "{\\listtext\\f3 \\u61548?\\tab}a", "●\ta"},
+      {"{\\f3\\fnil Wingdings;}", "{\\listtext\\f3 \\'a4\\tab}a{\\f3 \\'6d\\'70\\'74}", "◎\ta○□◆"},
+      {"{\\f3\\fnil Webdings;}", "{\\listtext\\f3 =\\tab}a", "●\ta"},
+      // Unicode's bullets, in any font.
+      {"{\\f3\\fnil Arial;}", "\\u8259?\\u9702?\\u8227?\\u8729?\\u9658?\\u9899?\\u9726?\\u10007?",
+       "-○··→●■×"},
+  };
+  for (const Case& c : cases) {
+    const RtfDocument doc =
+        ReadRtf(std::string("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 "
+                            "\\'cb\\'ce\\'cc\\'e5;}") +
+                c.font + "}\\f0 " + c.body + "\\par}");
+    EXPECT_EQ(Texts(doc).at(0), c.text) << c.font << c.body;
+  }
+}
+
 TEST(RtfReaderTest, NothingAfterTheDocumentsClosingBraceIsRead) {
   // WordPad ends its files with a NUL.
   const std::string wordPad = std::string(kWritingPad) + '\0';
@@ -293,11 +320,25 @@ TEST(RtfReaderTest, NothingAfterTheDocumentsClosingBraceIsRead) {
   EXPECT_EQ(Texts(ReadRtf("}{\\rtf1 a}")), (std::vector<std::string>{"a"}));
 }
 
-TEST(RtfReaderTest, NestedTablesAreReadOnceWithoutTheirFlatCopy) {
-  const RtfDocument doc = ReadRtf(
-      "{\\rtf1\\pard\\intbl outer\\cell{\\pard\\intbl\\itap2 in1\\nestcell in2\\nestcell"
-      "{\\*\\nesttableprops\\trowd\\nestrow}}{\\nonesttables\\par flat1 flat2\\par}\\cell\\row}");
-  EXPECT_EQ(Texts(doc), (std::vector<std::string>{"outer in1 in2  ", ""}));
+TEST(RtfReaderTest, NestedTablesAreReadOnceWithoutTheirFlatCopyAndEachNestedRowEnds) {
+  struct Case {
+    const char* rowEnd;  // how each nested row is ended
+    std::vector<std::string> texts;
+  } cases[] = {
+      // As Word writes it: the row's end among the row's properties.
+      {"{\\*\\nesttableprops\\trowd\\cellx900\\nestrow}", {"outer in1 in2 ", "in3 in4 ", " ", "after", ""}},
+      {"\\nestrow", {"outer in1 in2 ", "in3 in4 ", " ", "after", ""}},
+      // Those properties inside the flat copy end nothing.
+      {"{\\nonesttables{\\*\\nesttableprops\\nestrow}}", {"outer in1 in2 in3 in4  ", "after", ""}},
+  };
+  for (const Case& c : cases) {
+    const std::string rowEnd = c.rowEnd;
+    const RtfDocument doc =
+        ReadRtf("{\\rtf1\\pard\\intbl outer\\cell{\\pard\\intbl\\itap2 in1\\nestcell in2\\nestcell" + rowEnd +
+                "}{\\nonesttables\\par flat1 flat2\\par}in3\\nestcell in4\\nestcell" + rowEnd +
+                "{\\nonesttables\\par flat3\\par}\\cell\\row after\\par}");
+    EXPECT_EQ(Texts(doc), c.texts) << c.rowEnd;
+  }
 }
 
 TEST(RtfReaderTest, ACrOrLfWrittenAsACharacterEndsTheParagraph) {

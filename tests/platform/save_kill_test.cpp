@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/work_folder.h"
+#include "support/small_disk.h"
 #include "support/temp_program_folder.h"
 
 namespace fs = std::filesystem;
@@ -367,5 +368,160 @@ TEST(KeptChangeKillTest, AKillAfterTheIntentThenTheDiskMovedAndPutBackLeavesTheF
   }
   EXPECT_GT(kept, 0) << "no kill landed after the intent file";
 }
+
+// The program folder's entries, not followed: a file's bytes, a link's
+// text.
+std::map<std::string, std::string> FolderEntries(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    out[name] = e.is_symlink() ? "-> " + fs::read_symlink(e.path()).string() : StringOf(ReadFileAt(e.path()));
+  }
+  return out;
+}
+
+// A state without the hidden links of a change (a moved link staged).
+RunState Visible(RunState state) {
+  std::erase_if(state.links, [](const auto& link) { return link.first.starts_with("."); });
+  return state;
+}
+
+// A main-area save and a removal whose files lie partly on a disk the
+// folder's links point to ("outside"), killed at every step once their
+// intent file is on disk.
+class DiskKillTest : public ::testing::TestWithParam<SaveKind> {
+ protected:
+  void SetUp() override {
+    const SaveKind& k = GetParam();
+    fs::create_directory(ProgramFolder(base_.Path()));
+    ASSERT_EQ(RunHelper(k.helper, {ProgramFolder(base_.Path()).string(), k.kind, "base"}).status, 0);
+    before_ = State(base_.Path(), k);
+    CopyFolder(base_.Path(), whole_.Path());
+    const HelperRun save = RunHelper(k.helper, {ProgramFolder(whole_.Path()).string(), k.kind, "save"});
+    ASSERT_EQ(save.status, 0);
+    steps_ = std::stoi(save.out);
+    after_ = State(whole_.Path(), k);
+  }
+
+  // The run killed at `step`; false when no intent file was left.
+  bool KilledAfterIntent(const fs::path& run, int step) const {
+    const SaveKind& k = GetParam();
+    CopyFolder(base_.Path(), run);
+    const HelperRun killed =
+        RunHelper(k.helper, {ProgramFolder(run).string(), k.kind, "save", "kill", std::to_string(step), "0"});
+    EXPECT_TRUE(WIFSIGNALED(killed.status)) << killed.status;
+    return IntentLeft(run);
+  }
+
+  // The files are old or new, each whole, with nothing left beside them.
+  void ExpectWhole(const fs::path& run) const {
+    const SaveKind& k = GetParam();
+    const auto found = State(run, k);
+    if (found == before_) {
+      EXPECT_EQ(Names(run), Names(base_.Path()));
+    } else if (found == after_) {
+      EXPECT_EQ(Names(run), Names(whole_.Path()));
+    } else {
+      ADD_FAILURE() << "a mix of the old and the new files:" << Mixed(found, before_, after_, k);
+    }
+  }
+
+  int Start(const fs::path& run, const char* phase = "start", std::string* out = nullptr) const {
+    const HelperRun r = RunHelper(GetParam().helper, {ProgramFolder(run).string(), GetParam().kind, phase});
+    if (out) *out = r.out;
+    return WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
+  }
+
+  TempDir base_, whole_;
+  RunState before_, after_;
+  int steps_ = 0;
+};
+
+// Then a start with the disk not mounted (its mount point an empty
+// folder): it makes no step and warns; then one with the disk back
+// completes the change.
+TEST_P(DiskKillTest, AStartWithTheDiskAwayMakesNoStepAndOneWithItBackLeavesTheFilesWhole) {
+  int kept = 0;
+  for (int step = 1; step <= steps_; ++step) {
+    SCOPED_TRACE("killed at step " + std::to_string(step));
+    TempDir run;
+    if (!KilledAfterIntent(run.Path(), step)) continue;
+    ++kept;
+    fs::rename(OutsideFolder(run.Path()), run.Path() / "away");
+    fs::create_directory(OutsideFolder(run.Path()));
+    const auto folder = FolderEntries(ProgramFolder(run.Path()));
+    EXPECT_EQ(Start(run.Path()), 4) << "the start did not warn";
+    EXPECT_EQ(FolderEntries(ProgramFolder(run.Path())), folder) << "a step was made with the disk away";
+    EXPECT_TRUE(fs::is_empty(OutsideFolder(run.Path())));
+
+    fs::remove(OutsideFolder(run.Path()));
+    fs::rename(run.Path() / "away", OutsideFolder(run.Path()));
+    EXPECT_EQ(Start(run.Path()), 0);
+    ExpectWhole(run.Path());
+  }
+  EXPECT_GT(kept, 0) << "no kill landed after the intent file";
+}
+
+// Then a start with the disk read-only at which the user gives the change
+// up: no step is made (unless none is left for the disk, when it completes
+// the change), and where the kill came between the renames the question
+// says the new files are new, never that the files are unchanged. The next
+// start, the disk writable, finishes the give-up: nothing is left beside
+// any file, and a change the kill left unmade is old as a whole.
+TEST_P(DiskKillTest, AGiveUpOnAReadOnlyDiskMakesNoStepAndLeavesNothingBehind) {
+  int kept = 0;
+  for (int step = 1; step <= steps_; ++step) {
+    SCOPED_TRACE("killed at step " + std::to_string(step));
+    TempDir run;
+    if (!KilledAfterIntent(run.Path(), step)) continue;
+    const auto killed = Visible(State(run.Path(), GetParam()));
+    SmallDisk disk(OutsideFolder(run.Path()));
+    SKIP_UNLESS_MOUNTED(disk);
+    disk.SetReadOnly(true);
+    ++kept;
+    std::string said;
+    const int code = Start(run.Path(), "giveup", &said);
+    if (code == 0) {
+      // Nothing was left to write on the disk: the start completed it.
+      ExpectWhole(run.Path());
+    } else {
+      EXPECT_EQ(code, 4);
+      EXPECT_TRUE(Visible(State(run.Path(), GetParam())) == killed)
+          << "a step was made on the read-only disk:"
+          << Mixed(Visible(State(run.Path(), GetParam())), killed, killed, GetParam());
+      if (killed != before_) {
+        EXPECT_NE(said.find("已是新的内容"), std::string::npos) << said;
+        EXPECT_EQ(said.find("保持原样"), std::string::npos) << said;
+      }
+      if (said.find("未能完全放弃") != std::string::npos) {
+        EXPECT_NE(said.find("程序会在下次启动时再次询问"), std::string::npos) << said;
+      }
+    }
+
+    disk.SetReadOnly(false);
+    const auto givenUp = Visible(State(run.Path(), GetParam()));
+    EXPECT_EQ(Start(run.Path()), 0);
+    EXPECT_TRUE(State(run.Path(), GetParam()) == givenUp);
+    std::set<std::string> hidden;
+    for (const auto& name : Names(run.Path()))
+      if (name.find("/.") != std::string::npos) hidden.insert(name);
+    EXPECT_TRUE(hidden.empty()) << ::testing::PrintToString(hidden);
+    if (killed == before_ || code == 0) {
+      ExpectWhole(run.Path());
+    }
+  }
+  EXPECT_GT(kept, 0) << "no kill landed after the intent file";
+}
+
+INSTANTIATE_TEST_SUITE_P(OnADisk, DiskKillTest,
+                         ::testing::Values(SaveKind{.kind = "PairLinked",
+                                                    .files = {"ping1.lis", "Ping1.imf"},
+                                                    .linksBefore = {{"Ping1.imf", Outside("Ping1.imf")}},
+                                                    .linksAfter = {{"Ping1.imf", Outside("Ping1.imf")}}},
+                                           SaveKind{.kind = "RemoveLinked",
+                                                    .files = RemovalFiles(),
+                                                    .linksBefore = kRemovalLinksBefore,
+                                                    .linksAfter = kRemovalLinksAfter}),
+                         [](const auto& info) { return std::string(info.param.kind); });
 
 }  // namespace

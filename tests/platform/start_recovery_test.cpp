@@ -212,6 +212,16 @@ TEST_F(StartRecoveryTest, OutsideTheFolderOnlyTheProgramsOwnLeftoversAreTouched)
   expected.erase("usb/" + DeadTemp(".Ping1.imf.staged"));
   EXPECT_EQ(Listing(Media()), expected);
 
+  // One of the first format names no file: beside a linked file it may be
+  // the user's, and a file of its size is no proof it was made for it.
+  std::string byTheSize = "TVUNDO1\n";
+  for (const std::uint64_t v : {std::uint64_t{2}, std::uint64_t{10}, std::uint64_t{2}})
+    for (int i = 0; i < 8; ++i) byTheSize.push_back(static_cast<char>(v >> (8 * i)));
+  Put(disk / ".Ping1.imf.undo", byTheSize + "ZZ");
+  EXPECT_TRUE(Start().unfinished.empty());
+  EXPECT_EQ(Text(disk / "Ping1.imf"), "0123456789");
+  EXPECT_EQ(Text(disk / ".Ping1.imf.undo"), byTheSize + "ZZ");
+
   // A regular undo file of the program's for the linked file, made for
   // another file of that size, is the program's: dropped, nothing undone.
   Put(disk / "stand-in", "0123456789");
@@ -269,6 +279,24 @@ TEST_F(StartRecoveryTest, AGivenUpChangeLeavesNoHiddenFileAndLaterSavesWork) {
                                                    {"Ping1.imf", std::span<const std::uint8_t>(pages)}}));
   EXPECT_EQ(Text(Prog() / "ping1.lis"), "later list");
   EXPECT_EQ(Text(Media() / "usb1" / "Ping1.imf"), "later pages");
+}
+
+// A damaged or planted intent whose step names a file outside the folder
+// that no link of it names: giving it up removes nothing there.
+TEST_F(StartRecoveryTest, AGivenUpIntentNamingAFileNoLinkNamesRemovesNothingOutside) {
+  const fs::path elsewhere = Media() / "elsewhere";
+  Put(elsewhere / "SysSetup", "the user's setup");
+  Put(elsewhere / ".SysSetup.staged", "the user's notes");
+  Put(Prog() / "SysSetup", "old setup");
+  Put(Prog() / ".SysSetup.intent", "TVINTENT1\nW SysSetup\nT " + (elsewhere / "SysSetup").string() + "\n");
+  const auto media = Listing(Media());
+
+  const InterruptedWrites kept = Start();
+  ASSERT_EQ(kept.kept.size(), 1u);
+  EXPECT_TRUE(WorkFolder(Prog()).GiveUpInterruptedWrites(kept).empty());
+  EXPECT_EQ(Listing(Media()), media);
+  EXPECT_EQ(Listing(Prog()), (std::map<std::string, std::string>{{"SysSetup", "old setup"}}));
+  EXPECT_TRUE(Start().unfinished.empty());
 }
 
 }  // namespace

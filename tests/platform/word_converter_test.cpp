@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
+#include <thread>
 
 #include "platform/gbk.h"
 #include "platform/rtf_reader.h"
@@ -87,12 +90,43 @@ TEST_F(WordConverterTest, ANoResultOrAnOverrunIsAFailureThatWritesNothing) {
   EXPECT_NE(prompter_.Messages()[1].text.find("没有按时完成"), std::string::npos);
 }
 
+// The caller spends the converter's run in its waiter (a window handles its
+// events there); a waiter that gives up ends the converter with it.
+TEST_F(WordConverterTest, TheCallerWaitsThroughItsWaiterAndAWaiterThatThrowsEndsTheConverter) {
+  Write(Dir() / "x.doc", "doc");
+  WordConverter slow(Script(Dir(), "slow-office", std::string("sleep 0.3\n") + kFakeBody).string());
+  int slices = 0;
+  slow.SetWaiter([&](std::chrono::milliseconds slice) {
+    ++slices;
+    EXPECT_GT(slice.count(), 0);
+    std::this_thread::sleep_for(slice);
+  });
+  std::string rtf;
+  EXPECT_TRUE(ConvertDocToRtf(prompter_, (Dir() / "x.doc").string(), rtf, slow));
+  EXPECT_EQ(Read(Dir() / "x.rtf"), "{\\rtf1 fake}");
+  EXPECT_GT(slices, 1);
+
+  fs::remove(Dir() / "x.rtf");
+  WordConverter stuck(
+      Script(Dir(), "stuck-office", "echo $$ > \"$(dirname \"$0\")/pid\"; exec sleep 20\n").string());
+  stuck.SetWaiter([&](std::chrono::milliseconds) {
+    if (fs::exists(Dir() / "pid") && fs::file_size(Dir() / "pid") > 0) throw std::runtime_error("gave up");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  EXPECT_THROW(ConvertDocToRtf(prompter_, (Dir() / "x.doc").string(), rtf, stuck), std::runtime_error);
+  const pid_t pid = static_cast<pid_t>(std::stol(Read(Dir() / "pid")));
+  EXPECT_EQ(::kill(pid, 0), -1) << "the converter was ended and reaped";
+  EXPECT_FALSE(fs::exists(Dir() / "x.rtf"));
+}
+
 // A real document through the office suite: an .rtf written the way the
 // writing pad writes it becomes a .docx, and that .docx comes back as the
 // suite's own rich text, with text, weight, colour and alignment kept.
 TEST_F(WordConverterTest, ARealDocxComesBackAsRichText) {
   const WordConverter converter;
-  if (converter.Locate().empty()) GTEST_SKIP() << "no office suite installed";
+  ASSERT_FALSE(converter.Locate().empty())
+      << "this test needs LibreOffice's soffice (Debian package libreoffice-writer-nogui, which "
+         "scripts/install-deps.sh installs)";
   const fs::path source = Dir() / "src" / "page.rtf";
   fs::create_directories(source.parent_path());
   Write(source,

@@ -469,8 +469,9 @@ TEST_F(WorkFolderTest, TheStartRemovesWhatAChangeStagedBeforeItsIntent) {
 }
 
 // A patch of a linked file cut short keeps its undo file beside the file the
-// link points to: the next start applies it there, and so does a later patch
-// of the same file before its own, which would otherwise write over it.
+// link points to: the next start applies it there (outside the folder only
+// one that names its file), and so does a later patch of the same file
+// before its own, which would otherwise write over it.
 TEST_F(WorkFolderTest, ATornPatchOfALinkedFileIsUndoneByTheStartOrTheNextPatch) {
   TempDir outside;
   // Elsewhere, or in the folder itself under a name of the user's.
@@ -489,9 +490,13 @@ TEST_F(WorkFolderTest, ATornPatchOfALinkedFileIsUndoneByTheStartOrTheNextPatch) 
       WriteFileAt(page, BytesOf("01cd456789"));
     };
     tear();
+    // At the start, outside the folder an undo file of the first format
+    // names no file: a user's file of that size and name is no proof, so
+    // both stay.
+    const bool outsideFolder = page.parent_path() != Dir();
     EXPECT_TRUE(folder_.FinishInterruptedWrites(IsWorkFile).unfinished.empty());
-    EXPECT_EQ(ReadFileAt(page), BytesOf("01ab456789"));
-    EXPECT_FALSE(fs::exists(UndoPath(page)));
+    EXPECT_EQ(ReadFileAt(page), BytesOf(outsideFolder ? "01cd456789" : "01ab456789"));
+    EXPECT_EQ(fs::exists(UndoPath(page)), outsideFolder);
 
     tear();
     folder_.PatchAt("ping1.imf", 8, BytesOf("Z"));

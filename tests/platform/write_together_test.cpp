@@ -1,11 +1,16 @@
 // A change of several files as one (WorkFolder::WriteTogether) where the
 // folder's links reach each other, fails after its intent file, or is
-// finished at a start through a path that changed on the way.
+// finished at a start through a path that changed on the way, or whose
+// disk is away, read-only or goes away part way, or whose files another
+// kind of file took the place of.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -16,6 +21,7 @@
 
 #include "platform/io_error.h"
 #include "platform/work_folder.h"
+#include "support/small_disk.h"
 #include "support/temp_program_folder.h"
 
 namespace fs = std::filesystem;
@@ -34,15 +40,20 @@ void OnWriteStep(WriteStep step) {
 
 namespace {
 
-// Every entry of a folder: a file's bytes, a link as "-> <text>".
+// Every entry of a folder: a file's bytes, a link as "-> <text>", an
+// empty folder, a FIFO or device (never opened).
 std::map<std::string, std::string> ListingOf(const fs::path& dir) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
     const std::string name = e.path().lexically_relative(dir).generic_string();
     if (e.is_symlink())
       files[name] = "-> " + fs::read_symlink(e.path()).string();
-    else if (!e.is_directory())
+    else if (e.is_regular_file())
       files[name] = StringOf(ReadFileAt(e.path()));
+    else if (!e.is_directory())
+      files[name] = "<special>";
+    else if (fs::is_empty(e.path()))
+      files[name] = "<folder>";
   }
   return files;
 }
@@ -293,6 +304,298 @@ TEST_F(WriteTogetherTest, TheStartFinishesAChangeWhoseLinkedFileIsReachedByAnoth
             (std::map<std::string, std::string>{{"Ping1.imf", "-> " + (media / "usb/pages").string()},
                                                 {"ping1.lis", "new list"}}));
   EXPECT_EQ(ListingOf(media / "usb1"), (std::map<std::string, std::string>{{"pages", "new pages"}}));
+}
+
+std::string Why(const InterruptedWrites& w) {
+  std::string text;
+  for (const auto& e : w.unfinished) text += std::string(e.what()) + "\n";
+  return text;
+}
+
+// A change whose files lie partly on a disk the folder's links point to
+// ("disk", beside the folder): a main-area save (the page list in the
+// folder, its pages on the disk) or a removal of screen 2 of 3 (SysSetup
+// on the disk, screen 3's pages moved down with their address byte set).
+class DiskChangeTest : public WriteTogetherTest {
+ protected:
+  using Files = std::map<std::string, std::string>;
+  struct Shape {
+    const char* what;
+    Files folderBefore, diskBefore, folderAfter, diskAfter;
+    std::vector<std::pair<std::string, std::string>> links;  // name in the folder, file on the disk
+  };
+
+  fs::path Disk() const { return outside_.Path() / "disk"; }
+  fs::path Away() const { return outside_.Path() / "away"; }
+
+  static std::vector<Shape> Shapes() {
+    return {{"a main-area save",
+             {{"ping1.lis", "old list"}},
+             {{"pages", "old pages"}},
+             {{"ping1.lis", "new list"}},
+             {{"pages", "new pages"}},
+             {{"Ping1.imf", "pages"}}},
+            {"a removal of screen 2 of 3",
+             {{"Ping1.imf", "one"}, {"Ping2.imf", "two"}, {"Ping3.imf", "three"}},
+             {{"SysSetup", "old setup"}},
+             {{"Ping1.imf", "one"}, {"Ping2.imf", "2hree"}},
+             {{"SysSetup", "new setup"}},
+             {{"SysSetup", "SysSetup"}}}};
+  }
+
+  void LayOut(const Shape& shape) {
+    for (const auto& e : fs::directory_iterator(Dir())) fs::remove_all(e.path());
+    fs::remove_all(Disk());
+    fs::remove_all(Away());
+    fs::create_directories(Disk());
+    for (const auto& [name, text] : shape.folderBefore) WriteFile(name, text);
+    for (const auto& [name, text] : shape.diskBefore) WriteFileAt(Disk() / name, BytesOf(text));
+    for (const auto& [name, file] : shape.links) fs::create_symlink(Disk() / file, Dir() / name);
+  }
+
+  void Change(const Shape& shape) const {
+    if (shape.links.front().first == "Ping1.imf") {
+      folder_.WriteTogether(std::vector<FileChange>{{"ping1.lis", std::span<const std::uint8_t>(list_)},
+                                                    {"Ping1.imf", std::span<const std::uint8_t>(pages_)}});
+    } else {
+      folder_.WriteTogether(std::vector<FileChange>{{"SysSetup", std::span<const std::uint8_t>(setup_)},
+                                                    {"Ping2.imf", std::nullopt}},
+                            std::vector<FileMove>{{"Ping3.imf", "Ping2.imf"}},
+                            std::vector<BytePatch>{{"Ping2.imf", 0, '2'}});
+    }
+  }
+
+  // The change in a child, with `atStep` called at each of its steps once
+  // its intent file is on disk, counted from there; how the child ended.
+  int ChangeInChild(const Shape& shape, const std::function<void(int)>& atStep) const {
+    std::optional<int> intentAt;
+    return InChild(
+        [&](int step, WriteStep s) {
+          if (!intentAt && s == WriteStep::Renamed && AnyIntentIn(Dir())) intentAt = step;
+          if (intentAt) atStep(step - *intentAt);
+        },
+        [&] { Change(shape); });
+  }
+
+  // Killed `made` steps after its intent file: false when it ended first.
+  bool KilledAfterIntent(const Shape& shape, int made) const {
+    const int ended = ChangeInChild(shape, [&](int step) {
+      if (step == made) ::raise(SIGKILL);
+    });
+    EXPECT_TRUE(ended == -SIGKILL || ended == 0) << ended;
+    return ended == -SIGKILL;
+  }
+
+  void DiskAway() const {
+    fs::rename(Disk(), Away());
+    fs::create_directory(Disk());
+  }
+  void DiskBack() const {
+    fs::remove(Disk());
+    fs::rename(Away(), Disk());
+  }
+
+  // The folder and the disk hold the old or the new files, each whole, and
+  // nothing else.
+  void ExpectWhole(const Shape& shape, bool mayBeOld = true) const {
+    Files folder, disk = ListingOf(Disk());
+    for (const auto& [name, text] : Listing())
+      if (!fs::is_symlink(Dir() / name)) folder[name] = text;
+    const bool isNew = folder == shape.folderAfter && disk == shape.diskAfter;
+    const bool isOld = folder == shape.folderBefore && disk == shape.diskBefore;
+    EXPECT_TRUE(isNew || (mayBeOld && isOld))
+        << "folder " << ::testing::PrintToString(folder) << ", disk " << ::testing::PrintToString(disk);
+  }
+
+  TempDir outside_;
+  const Bytes list_ = BytesOf("new list"), pages_ = BytesOf("new pages"), setup_ = BytesOf("new setup");
+};
+
+// Killed at every step after its intent file, then a start with the disk
+// not mounted (its mount point an empty folder): the start makes no step
+// and names the change, and says which files are new already where the kill
+// came part way; then the disk is back and the next start completes it.
+TEST_F(DiskChangeTest, AStartWithTheDiskAwayMakesNoStepAndOneWithItBackCompletesTheChange) {
+  for (const Shape& shape : Shapes()) {
+    bool partMade = false;
+    for (int made = 0;; ++made) {
+      SCOPED_TRACE(std::string(shape.what) + ", killed " + std::to_string(made) + " steps after its intent");
+      LayOut(shape);
+      if (!KilledAfterIntent(shape, made)) break;
+      const bool intent = AnyIntentIn(Dir());
+      DiskAway();
+      const auto folder = Listing(), away = ListingOf(Away());
+      const InterruptedWrites kept = folder_.FinishInterruptedWrites();
+      EXPECT_EQ(Listing(), folder) << "a step was made with the disk away";
+      EXPECT_EQ(ListingOf(Away()), away);
+      if (intent) {
+        ASSERT_EQ(kept.kept.size(), 1u);
+        EXPECT_NE(Why(kept).find("磁盘是否未接上"), std::string::npos) << Why(kept);
+        partMade = partMade || !kept.kept[0].madeNew.empty();
+      }
+      DiskBack();
+      const InterruptedWrites done = folder_.FinishInterruptedWrites();
+      EXPECT_TRUE(NothingLeftToFinish(done)) << Why(done);
+      ExpectWhole(shape, false);
+    }
+    EXPECT_TRUE(partMade) << "no kill landed between the renames";
+  }
+}
+
+// A step the start cannot make (the disk read-only, a FIFO, device or folder
+// in a file's place, in the folder or at a link's end): no step is made, the
+// change is kept and named with the reason; once it is put right, the next
+// start completes the change.
+TEST_F(DiskChangeTest, AStartMakesNoStepWhenAnyCannotBeMade) {
+  struct Obstacle {
+    const char* what;
+    bool atTheLinksEnd;  // else in the folder
+    mode_t mode;         // 0: the disk read-only
+    const char* reason;
+  };
+  const Obstacle obstacles[] = {{"the disk read-only", true, 0, "只读"},
+                                {"a FIFO at the link's end", true, S_IFIFO, "FIFO"},
+                                {"a FIFO in the folder", false, S_IFIFO, "FIFO"},
+                                {"a device in the folder", false, S_IFCHR, "设备"},
+                                {"a folder in the folder", false, S_IFDIR, "文件夹"}};
+  for (const Shape& shape : Shapes()) {
+    for (const Obstacle& o : obstacles) {
+      SCOPED_TRACE(std::string(shape.what) + ", " + o.what);
+      LayOut(shape);
+      ASSERT_TRUE(KilledAfterIntent(shape, 0));
+      // The file a step renames over: on the disk, or the folder's first.
+      const fs::path file = o.atTheLinksEnd
+                                ? Disk() / shape.diskBefore.begin()->first
+                                : Dir() / (shape.folderBefore.size() > 1 ? "Ping2.imf" : "ping1.lis");
+      const std::string old = StringOf(ReadFileAt(file));
+      std::optional<SmallDisk> disk;
+      if (o.mode == 0) {
+        disk.emplace(Disk());
+        if (!disk->Failure().empty()) continue;  // no right to mount here
+        disk->SetReadOnly(true);
+      } else {
+        fs::remove(file);
+        const int made = o.mode == S_IFDIR ? ::mkdir(file.c_str(), 0755)
+                                           : ::mknod(file.c_str(), o.mode | 0644, makedev(1, 3));
+        if (made != 0 && errno == EPERM) continue;  // no right to make a device here
+        ASSERT_EQ(made, 0) << std::strerror(errno);
+      }
+      const auto folder = Listing(), onDisk = ListingOf(Disk());
+      const InterruptedWrites kept = folder_.FinishInterruptedWrites();
+      EXPECT_EQ(Listing(), folder);
+      EXPECT_EQ(ListingOf(Disk()), onDisk);
+      ASSERT_EQ(kept.kept.size(), 1u);
+      EXPECT_TRUE(kept.kept[0].madeNew.empty());
+      EXPECT_NE(Why(kept).find(o.reason), std::string::npos) << Why(kept);
+
+      if (disk) {
+        disk->SetReadOnly(false);
+      } else {
+        fs::remove(file);
+        WriteFileAt(file, BytesOf(old));
+      }
+      const InterruptedWrites done = folder_.FinishInterruptedWrites();
+      EXPECT_TRUE(NothingLeftToFinish(done)) << Why(done);
+      ExpectWhole(shape, false);
+    }
+  }
+}
+
+// The disk goes away during the save, after its intent file (before the
+// first rename, or after it): the save does not report success with a mix,
+// and with the disk back the start leaves the files old or new, each whole.
+TEST_F(DiskChangeTest, ADiskThatGoesAwayDuringTheSaveFailsItAndTheFilesStayWhole) {
+  for (const Shape& shape : Shapes()) {
+    for (const int goneAt : {0, 1, 2}) {
+      SCOPED_TRACE(std::string(shape.what) + ", the disk gone " + std::to_string(goneAt) +
+                   " steps after the intent");
+      LayOut(shape);
+      const int ended = ChangeInChild(shape, [&](int step) {
+        if (step == goneAt) DiskAway();
+      });
+      if (goneAt == 0) {
+        EXPECT_EQ(ended, 3) << "the save reported success with its disk away";
+        EXPECT_FALSE(AnyIntentIn(Dir()));
+      }
+      DiskBack();
+      if (ended == 0) {
+        ExpectWhole(shape, false);
+      }
+      const InterruptedWrites done = folder_.FinishInterruptedWrites();
+      EXPECT_TRUE(NothingLeftToFinish(done)) << Why(done);
+      ExpectWhole(shape);
+    }
+  }
+}
+
+// A name a save needs beside a linked file, held by a folder, FIFO or link
+// no change of the program's owns: no start asks about it, so the refusal
+// says what the user must do. With a kept change, the start asks.
+TEST_F(DiskChangeTest, ASaveRefusedByANameNoChangeOwnsSaysWhatToDo) {
+  const Shape shape = Shapes().front();
+  for (const char* kind : {"folder", "FIFO", "link"}) {
+    SCOPED_TRACE(kind);
+    LayOut(shape);
+    const fs::path staged = Disk() / ".pages.staged";
+    if (kind == std::string("folder")) fs::create_directory(staged);
+    if (kind == std::string("FIFO")) {
+      ASSERT_EQ(::mkfifo(staged.c_str(), 0644), 0);
+    }
+    if (kind == std::string("link")) fs::create_symlink("pages", staged);
+    EXPECT_TRUE(NothingLeftToFinish(folder_.FinishInterruptedWrites()));
+    try {
+      Change(shape);
+      ADD_FAILURE() << "saved";
+    } catch (const IoError& e) {
+      const std::string text = e.what();
+      EXPECT_NE(text.find(staged.string()), std::string::npos) << text;
+      EXPECT_NE(text.find("请移走或删除它"), std::string::npos) << text;
+      EXPECT_EQ(text.find("启动"), std::string::npos) << text;
+    }
+  }
+  LayOut(shape);
+  ASSERT_TRUE(KilledAfterIntent(shape, 0));
+  DiskAway();
+  ASSERT_EQ(folder_.FinishInterruptedWrites().kept.size(), 1u);
+  DiskBack();
+  try {
+    Change(shape);
+    ADD_FAILURE() << "saved over a kept change";
+  } catch (const IoError& e) {
+    EXPECT_NE(std::string(e.what()).find("请按程序启动时的提示处理"), std::string::npos) << e.what();
+  }
+}
+
+// A kept change given up: only the files its own recovery would touch go.
+// Its link since pointed elsewhere, the staged pages beside the file it
+// named when the change began go (they hold what the change staged), and a
+// give-up killed once it marked the change is finished by the next start.
+TEST_F(DiskChangeTest, AGiveUpCutShortIsFinishedByTheNextStart) {
+  const Shape shape = Shapes().front();
+  // Its steps: the marked intent file's temporary file written and synced,
+  // renamed in (3), the folder synced, then the removals.
+  for (int killAt = 3; killAt <= 5; ++killAt) {
+    SCOPED_TRACE("the give-up killed at its step " + std::to_string(killAt));
+    LayOut(shape);
+    ASSERT_TRUE(KilledAfterIntent(shape, 0));
+    WriteFileAt(outside_.Path() / "copy" / "pages", BytesOf("old pages"));
+    fs::remove(Dir() / "Ping1.imf");
+    fs::create_symlink(outside_.Path() / "copy" / "pages", Dir() / "Ping1.imf");
+    const InterruptedWrites kept = folder_.FinishInterruptedWrites();
+    ASSERT_EQ(kept.kept.size(), 1u);
+    const int ended = InChild(
+        [&](int step, WriteStep) {
+          if (step == killAt) ::raise(SIGKILL);
+        },
+        [&] { folder_.GiveUpInterruptedWrites(kept); });
+    EXPECT_TRUE(ended == -SIGKILL || ended == 0) << ended;
+    const InterruptedWrites next = folder_.FinishInterruptedWrites();
+    EXPECT_TRUE(NothingLeftToFinish(next)) << Why(next);
+    EXPECT_EQ(ListingOf(Disk()), shape.diskBefore);
+    EXPECT_EQ(ListingOf(outside_.Path() / "copy"), (Files{{"pages", "old pages"}}));
+    EXPECT_EQ(StringOf(ReadFile("ping1.lis")), "old list");
+    EXPECT_FALSE(AnyIntentIn(Dir()));
+  }
 }
 
 }  // namespace

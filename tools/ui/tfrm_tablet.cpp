@@ -39,6 +39,7 @@
 #include "platform/render/qt_text.h"
 #include "platform/rtf_writer.h"
 #include "platform/ui/accessible_caption.h"
+#include "platform/ui/event_wait.h"
 #include "platform/ui/key_reach.h"
 #include "platform/ui/narrow_tool_buttons.h"
 #include "platform/work_folder.h"
@@ -866,8 +867,29 @@ QString TFrm_Tablet::OpenChosen(const std::string& chosen) {
   std::string ext = fs::path(chosen).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
   if (ext == ".doc" || ext == ".docx") {
+    // The office suite takes seconds: the pad repaints and shows the busy
+    // cursor meanwhile, disabled so that nothing pressed starts a second open.
+    WordConverter converter = converter_;
+    converter.SetWaiter(HandleEventsFor);
     std::string rtf;
-    if (!ConvertDocToRtf(prompter_, chosen, rtf, converter_)) return {};
+    bool converted = false;
+    {
+      struct Busy {
+        TFrm_Tablet& pad;
+        explicit Busy(TFrm_Tablet& p) : pad(p) {
+          pad.converting_ = true;
+          pad.setEnabled(false);
+          QApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+        ~Busy() {
+          QApplication::restoreOverrideCursor();
+          pad.setEnabled(true);
+          pad.converting_ = false;
+        }
+      } busy(*this);
+      converted = ConvertDocToRtf(prompter_, chosen, rtf, converter);
+    }
+    if (!converted) return {};
     path = rtf;
   }
   LoadDocument(FromUtf8(path));
@@ -949,6 +971,8 @@ bool TFrm_Tablet::FormCloseQuery() {
 }
 
 void TFrm_Tablet::reject() {
+  // Closed under a conversion, the pad would be gone when its text arrives.
+  if (converting_) return;
   bool close = false;
   // A save that fails keeps the pad open with its text.
   GuardCommand(prompter_, [&] { close = FormCloseQuery(); });

@@ -152,6 +152,7 @@ class TFrm_Tablet : public QDialog {
   int spacing_ = 15;  // twentieths of a line, as Edt_LineSpace shows it
   // True while the format buttons are set to show the format at the caret.
   bool showingFormat_ = false;
+  bool converting_ = false;  // a Word document is being converted
   QString findText_;
   WordConverter converter_;
   QDialog* findDialog_ = nullptr;

@@ -54,7 +54,8 @@ bool HaveXvfb() {
 }
 
 TEST(MainWindowOnX11, ScreenshotShowsTheDesignedClientAreaTitleAndPlace) {
-  if (!HaveXvfb()) GTEST_SKIP() << "no xvfb-run/Xvfb on this machine";
+  ASSERT_TRUE(HaveXvfb())
+      << "this test needs xvfb-run and Xvfb (Debian package xvfb, which scripts/install-deps.sh installs)";
   TempDir dir;
   ShotResult shot = ShootOnXvfb(dir.Path(), "1024x768x24");
   ASSERT_EQ(shot.exitCode, 0) << shot.output.toStdString();
@@ -79,6 +80,11 @@ TEST(MainWindowOnX11, ScreenshotShowsTheDesignedClientAreaTitleAndPlace) {
   // The hot key is grabbed on the display: it opens the About box while the
   // window is not even shown; Ctrl+Alt with the same key does nothing.
   EXPECT_TRUE(shot.output.contains(QStringLiteral("hotkey=system"))) << shot.output.toStdString();
+  // The keys are typed through the X test extension, opened at run time: a
+  // machine without it says which library scripts/install-deps.sh failed
+  // to bring rather than only that no About box opened.
+  ASSERT_FALSE(shot.output.contains(QStringLiteral("keyboard=missing")))
+      << "this test needs what the helper names: " << shot.output.toStdString();
   EXPECT_TRUE(shot.output.contains(QStringLiteral("about=opened"))) << shot.output.toStdString();
   EXPECT_TRUE(shot.output.contains(QStringLiteral("ctrlalt=none"))) << shot.output.toStdString();
 

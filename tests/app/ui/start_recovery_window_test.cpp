@@ -2,6 +2,7 @@
 // start cannot put right: it names the file and what the user can do, the
 // window opens on what the folder holds, and nothing is erased to get there.
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <QTreeWidget>
 #include <cstdio>
@@ -34,6 +35,20 @@ std::string UndoOf(std::uint64_t offset, std::uint64_t size, const std::string& 
   for (const std::uint64_t v : {offset, size, static_cast<std::uint64_t>(old.size())})
     for (int i = 0; i < 8; ++i) undo.push_back(static_cast<char>(v >> (8 * i)));
   return undo + old;
+}
+
+// The line of a change's record that names a new content: its size and
+// digest.
+std::string ContentLine(const std::string& content) {
+  unsigned char digest[32];
+  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(content.data()),
+                     content.size(), nullptr, 0);
+  std::string line = "D " + std::to_string(content.size()) + " ";
+  for (const unsigned char b : digest) {
+    line += "0123456789abcdef"[b >> 4];
+    line += "0123456789abcdef"[b & 0xF];
+  }
+  return line + "\n";
 }
 
 class StartRecoveryWindowTest : public MainWindowTest {
@@ -129,8 +144,8 @@ TEST_F(StartRecoveryWindowTest, AChangeGivenUpOnYesLeavesItsFilesAsTheyAreAndLat
   EXPECT_TRUE(prompter_.Messages().empty());
 }
 
-// A disk that is not mounted: SysSetup and screen 1's parameters are links
-// into its empty mount point. The start names each link with its file
+// A disk that is not mounted: SysSetup and the parameters of screens 1 and 9
+// are links into its empty mount point. The start names each link with its file
 // before anything is written; answered 否, the run ends and nothing is
 // written, 是 opens the window.
 TEST_F(StartRecoveryWindowTest, ALinkWhoseFileIsMissingIsNamedBeforeAnythingIsWritten) {
@@ -147,15 +162,14 @@ TEST_F(StartRecoveryWindowTest, ALinkWhoseFileIsMissingIsNamedBeforeAnythingIsWr
   ASSERT_EQ(prompter_.Messages().size(), 1u);
   const ShownMessage& m = prompter_.Messages()[0];
   EXPECT_EQ(m.buttons, MsgButtons::YesNo);
-  for (const std::string name : {"SysSetup", "SetPIng1"}) {
+  for (const std::string name : {"SysSetup", "SetPIng1", "SetPIng9"}) {
     const std::string file = (mount / name).lexically_normal().string();
     EXPECT_NE(m.text.find("文件 " + (Dir() / name).string() + " 是指向 " + file + " 的链接, 但 " + file +
                           " 不存在 (它所在的磁盘是否未接上?)"),
               std::string::npos)
         << m.text;
   }
-  // Not a file the window opens with, nor one that is there.
-  EXPECT_EQ(m.text.find("SetPIng9"), std::string::npos) << m.text;
+  // Not one that is there.
   EXPECT_EQ(m.text.find("Config.ini"), std::string::npos) << m.text;
   EXPECT_TRUE(fs::is_empty(mount));
   EXPECT_EQ(Listing(Dir()), folder);
@@ -192,6 +206,76 @@ TEST_F(StartRecoveryWindowTest, AnUndoTheStartCannotWriteIsNamedAndTheWindowOpen
   EXPECT_TRUE(prompter_.Messages().empty());
   EXPECT_EQ(StringOf(ReadFile("SetPIng1")), "0123456789");
   EXPECT_FALSE(FileExists(".SetPIng1.undo"));
+}
+
+// A main-area save killed between its renames, its pages' disk not mounted
+// at the next start: the new list is in, the new pages away with the disk.
+// The start asks whether to start all the same (the link's file is
+// missing), then names the list as new already, never the files as
+// unchanged; given up, the list stays new, as the question said.
+TEST_F(StartRecoveryWindowTest, AChangeMadePartWayNamesTheFilesAlreadyNew) {
+  const fs::path mount = outside_.Path() / "usb";
+  fs::create_directory(mount);
+  fs::create_symlink(mount / "Ping1.imf", Dir() / "Ping1.imf");
+  WriteFile("ping1.lis", std::string("new list"));
+  WriteFile(".ping1.lis.intent", "TVINTENT1\nW ping1.lis\n" + ContentLine("new list") + "W Ping1.imf\nT " +
+                                     (mount / "Ping1.imf").string() + "\n" + ContentLine("new pages"));
+  prompter_.Answer(MsgAnswer::Yes);
+  prompter_.Answer(MsgAnswer::Yes);
+  ASSERT_TRUE(Start());
+  ASSERT_EQ(prompter_.Messages().size(), 2u);
+  const std::string& text = prompter_.Messages()[1].text;
+  EXPECT_EQ(text.find("保持原样"), std::string::npos) << text;
+  EXPECT_NE(
+      text.find("下面这些文件已是新的内容, 同一次保存的其他文件还是旧的:\n" + (Dir() / "ping1.lis").string()),
+      std::string::npos)
+      << text;
+  EXPECT_NE(text.find("磁盘是否未接上"), std::string::npos) << text;
+  EXPECT_NE(text.find("已是新内容的文件保持新的内容"), std::string::npos) << text;
+  EXPECT_FALSE(FileExists(".ping1.lis.intent"));
+  EXPECT_EQ(StringOf(ReadFile("ping1.lis")), "new list");
+}
+
+// SysSetup kept on a disk the start cannot write: the change is kept and
+// asked about. Given up while the disk is still read-only, its staged file
+// there cannot go: the warning says the next start asks again, and it does;
+// once the disk can be written, the start finishes the give-up, leaves
+// nothing behind, and a later save is made.
+TEST_F(StartRecoveryWindowTest, AGiveUpOnAReadOnlyDiskIsAskedAgainAtTheNextStart) {
+  const fs::path disk = outside_.Path() / "disk";
+  WriteFileAt(disk / "SysSetup", BytesOf("old setup"));
+  WriteFileAt(disk / ".SysSetup.staged", BytesOf("new setup"));
+  fs::create_symlink(disk / "SysSetup", Dir() / "SysSetup");
+  WriteFile(".SysSetup.intent",
+            "TVINTENT1\nW SysSetup\nT " + (disk / "SysSetup").string() + "\n" + ContentLine("new setup"));
+  SmallDisk small(disk);
+  SKIP_UNLESS_MOUNTED(small);
+  small.SetReadOnly(true);
+
+  prompter_.Answer(MsgAnswer::Yes);
+  ASSERT_TRUE(Start());
+  ASSERT_EQ(prompter_.Messages().size(), 2u);
+  EXPECT_EQ(prompter_.Messages()[0].buttons, MsgButtons::YesNo);
+  EXPECT_NE(prompter_.Messages()[0].text.find("只读"), std::string::npos) << prompter_.Messages()[0].text;
+  EXPECT_NE(prompter_.Messages()[1].text.find("程序会在下次启动时再次询问"), std::string::npos)
+      << prompter_.Messages()[1].text;
+
+  prompter_.Clear();
+  ASSERT_TRUE(Start());
+  ASSERT_EQ(prompter_.Messages().size(), 1u);
+  EXPECT_EQ(prompter_.Messages()[0].buttons, MsgButtons::YesNo);
+
+  // The user gave it up already: the start finishes that without a word.
+  small.SetReadOnly(false);
+  prompter_.Clear();
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(prompter_.Messages().empty());
+  EXPECT_EQ(Listing(disk), (std::map<std::string, std::string>{{"SysSetup", "old setup"}}));
+  EXPECT_FALSE(FileExists(".SysSetup.intent"));
+  const Bytes later = BytesOf("a later setup");
+  EXPECT_NO_THROW(
+      folder_.WriteTogether(std::vector<FileChange>{{"SysSetup", std::span<const std::uint8_t>(later)}}));
+  EXPECT_EQ(ReadFileAt(disk / "SysSetup"), later);
 }
 
 }  // namespace

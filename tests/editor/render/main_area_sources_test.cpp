@@ -196,7 +196,9 @@ TEST_F(MainAreaSourcesTest, OfficeSuiteRichTextKeepsItsSizesColoursAndAlignment)
 // it and lays that out. The tree names the .rtf, not the .docx.
 TEST_F(MainAreaSourcesTest, AWordDocumentBecomesPagesThroughItsRichText) {
   const WordConverter converter;
-  if (converter.Locate().empty()) GTEST_SKIP() << "no office suite installed";
+  ASSERT_FALSE(converter.Locate().empty())
+      << "this test needs LibreOffice's soffice (Debian package libreoffice-writer-nogui, which "
+         "scripts/install-deps.sh installs)";
   const fs::path source = Put("src/report.rtf",
                               "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}"
                               "\\f0\\fs24 \\'d6\\'d0\\'ce\\'c4\\par \\'d6\\'d0\\'ce\\'c4\\par}");

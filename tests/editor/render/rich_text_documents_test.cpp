@@ -88,4 +88,40 @@ TEST(RichTextDocumentsTest, AWordPadFileLaysOutAsTheSameFileWithoutItsNul) {
   EXPECT_TRUE(SamePages(PagesOf(file + '\0', 64, 32), plain));
 }
 
+TEST(RichTextDocumentsTest, NestedRowsEndAtTheirEndWhereverWordWritesIt) {
+  // Two nested rows in a cell, each followed by the flat copy Word writes
+  // for readers without nested tables.
+  const auto table = [](const std::string& rowEnd) {
+    return std::string(kHead) + "outer\\cell{\\pard\\intbl\\itap2 one\\nestcell two\\nestcell" + rowEnd +
+           "}{\\nonesttables\\par one two\\par}{\\pard\\intbl\\itap2 three\\nestcell four\\nestcell" +
+           rowEnd + "}{\\nonesttables\\par three four\\par}\\cell\\row after\\par}";
+  };
+  const auto inProperties = PagesOf(table("{\\*\\nesttableprops\\trowd\\cellx900\\nestrow}"), 256, 64);
+  EXPECT_TRUE(SamePages(inProperties, PagesOf(table("\\nestrow"), 256, 64)));
+  // Each row is a line of its own, as a paragraph is.
+  EXPECT_TRUE(SamePages(
+      inProperties,
+      PagesOf(std::string(kHead) + "outer one two \\par three four \\par  \\par after\\par}", 256, 64)));
+}
+
+TEST(RichTextDocumentsTest, ASymbolFontNamedWithoutItsCharsetDrawsAsOneNamedWithIt) {
+  struct Case {
+    const char* bare;  // the font entry as older writers give it
+    const char* body;
+  } cases[] = {
+      {"{\\f1\\froman Symbol;}", "{\\pntext\\f1 \\'b7\\tab}item\\par"},  // Word 95
+      {"{\\f1\\fnil Wingdings;}", "{\\listtext\\f1 \\'6c\\tab}item\\par"},
+  };
+  const auto withCharset = [](std::string entry) { return entry.insert(entry.find(' '), "\\fcharset2"); };
+  const auto document = [](const std::string& font, const char* body) {
+    return "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}" +
+           font + "}\\uc1\\pard\\plain\\f0\\fs24 " + body + "}";
+  };
+  for (const Case& c : cases) {
+    const auto bare = PagesOf(document(c.bare, c.body), 256, 64);
+    EXPECT_TRUE(SamePages(bare, PagesOf(document(withCharset(c.bare), c.body), 256, 64))) << c.bare;
+    EXPECT_FALSE(SamePages(bare, PagesOf(document(c.bare, "item\\par"), 256, 64))) << c.bare;
+  }
+}
+
 }  // namespace

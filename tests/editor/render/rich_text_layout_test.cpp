@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QString>
 #include <climits>
 #include <set>
+#include <string_view>
 
 #include "platform/gbk.h"
+#include "platform/rtf_reader.h"
 
 namespace {
 
@@ -44,6 +47,46 @@ RtfParagraph Para(std::vector<RtfRun> runs, int rule = 0, int value = 0, RtfAlig
 
 RtfRun TextRun(const std::string& utf8, int points = 12, RtfColour colour = {}) {
   return RtfRun{Format(points, colour), Utf8ToGbk(utf8)};
+}
+
+// A document of 12-point paragraphs in a Chinese font, one for each line of
+// `utf8`, in the form word processors write: characters past ASCII as \uN.
+std::string Rtf(std::string_view utf8) {
+  std::string out =
+      "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}"
+      "\\uc1\\pard\\plain\\f0\\fs24 ";
+  for (const QChar c : QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))) {
+    if (c == QLatin1Char('\n')) {
+      out += "\\par ";
+    } else if (c.unicode() >= 0x80) {
+      out += "\\u" + std::to_string(static_cast<std::int16_t>(c.unicode())) + "?";
+    } else {
+      if (c == QLatin1Char('\\') || c == QLatin1Char('{') || c == QLatin1Char('}')) out += '\\';
+      out += static_cast<char>(c.unicode());
+    }
+  }
+  return out + "\\par}";
+}
+
+// Read and laid out: the pages, and the display lines as UTF-8.
+std::vector<QImage> PagesOf(std::string_view utf8, int width, int height) {
+  RichTextLayout layout(width, height);
+  Pages pages;
+  const RichTextLayoutResult r = layout.Run(ReadRichText(Rtf(utf8)), pages);
+  EXPECT_FALSE(r.refused) << r.message;
+  return pages.pages;
+}
+::testing::AssertionResult SamePages(const std::vector<QImage>& a, const std::vector<QImage>& b) {
+  if (a.size() != b.size()) return ::testing::AssertionFailure() << a.size() << " pages against " << b.size();
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return ::testing::AssertionFailure() << "page " << i + 1 << " differs";
+  return ::testing::AssertionSuccess();
+}
+std::vector<std::string> LinesOf(std::string_view utf8, int width) {
+  RichTextLayout layout(width, 16);
+  std::vector<std::string> out;
+  for (const std::string& l : layout.LineTexts(ReadRichText(Rtf(utf8)))) out.push_back(GbkToUtf8(l));
+  return out;
 }
 
 std::set<QRgb> Colours(const QImage& image) {
@@ -348,6 +391,66 @@ TEST(RichTextLayoutTest, WrappingKeepsWordsWholeAndMarksOffTheWrongEnds) {
     for (const std::string& l : layout.LineTexts(RtfDocument{{Para(c.runs)}})) lines.push_back(GbkToUtf8(l));
     EXPECT_EQ(lines, c.lines) << c.what;
   }
+}
+
+TEST(RichTextLayoutTest, AWordOfAnAlphabeticScriptMovesWholeAsAfterAParagraphBreak) {
+  // Each accented, Greek or Cyrillic letter is two bytes in the code page;
+  // the line is full at one of them, and the word must still move whole.
+  struct Case {
+    const char* wrapped;
+    const char* broken;  // the same text with a paragraph break at the blank
+    int width;
+  } cases[] = {
+      {"一二三四五六 Précieuses", "一二三四五六 \nPrécieuses", 128},
+      {"一二三四五六 Привет", "一二三四五六 \nПривет", 128},
+      {"一二三四五六 ΑΘΗΝΑ", "一二三四五六 \nΑΘΗΝΑ", 128},
+      {"R., Müller", "R., \nMüller", 64},
+  };
+  for (const Case& c : cases) {
+    const auto wrapped = PagesOf(c.wrapped, c.width, 64);
+    ASSERT_FALSE(wrapped.empty()) << c.wrapped;
+    EXPECT_TRUE(SamePages(wrapped, PagesOf(c.broken, c.width, 64))) << c.wrapped;
+  }
+}
+
+TEST(RichTextLayoutTest, ARunOfMarksWiderThanALineIsCutWhereTheLineIsFull) {
+  // A 256-column area holds 32 marks a line and four lines a page.
+  const std::string dots(80, '.');
+  for (const std::string& text : {dots, std::string(60, '?'), "Chapter 1 " + std::string(40, '.') + " 5"})
+    EXPECT_EQ(PagesOf(text, 256, 64).size(), 1u) << text;
+  EXPECT_EQ(LinesOf(dots, 256),
+            (std::vector<std::string>{dots.substr(0, 32), dots.substr(0, 32), dots.substr(0, 16)}));
+
+  // Moving the cut back would still leave marks at the next line's start:
+  // the word keeps the marks that fit.
+  EXPECT_EQ(LinesOf("Grutatext" + std::string(20, '.'), 96),
+            (std::vector<std::string>{"Grutatext...", std::string(12, '.'), "....."}));
+}
+
+// At 12 points a 96-column line holds six ideographs or twelve letters.
+TEST(RichTextLayoutTest, WrappingBesideTheCharactersOfScriptsWrittenWithoutBlanks) {
+  struct Case {
+    const char* what;
+    const char* text;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"kana break as ideographs do", "ひらがなカタカナ", {"ひらがなカタ", "カナ"}},
+      {"the kana length mark does not start a line", "ひらがなカター", {"ひらがなカ", "ター"}},
+      {"a full-width comma does not start a line", "一二三四五六，七", {"一二三四五", "六，七"}},
+      {"a line may end after a full-width comma", "Grutatext，abc", {"Grutatext，", "abc"}},
+      {"an accented word after ideographs moves whole", "一二三Précieuses", {"一二三", "Précieuses"}},
+      {"a Cyrillic word after ideographs moves whole", "一二三四Привет", {"一二三四", "Привет"}},
+      {"a currency sign stays with its number", "一二三四五￥100", {"一二三四五", "￥100"}},
+      // Quotation marks take their side from the mark lists, not from the
+      // line-break class, which would tie them to both neighbours.
+      {"a line may end before an opening quote", "一二三四说：“你好”", {"一二三四说：", "“你好”"}},
+      {"a line may end after a closing quote", "“一二三四”五六", {"“一二三四”", "五六"}},
+      {"circled numbers break as ideographs do", "①②③④⑤⑥⑦", {"①②③④⑤⑥", "⑦"}},
+      // The code page has no Hangul: it reads as "?", and breaks at blanks.
+      {"Korean breaks at its blanks", "대한민국의 수도는 서울입니다", {"????? ??? ", "?????"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LinesOf(c.text, 96), c.lines) << c.what;
 }
 
 TEST(RichTextLayoutTest, ADocumentWithoutLinesIsRefusedAsEmpty) {

@@ -1,10 +1,9 @@
 // The start's clean-up (FinishInterruptedChanges) on files it finds in the
 // program folder that no killed run of the program left: it acts only on the
-// hidden leftovers of the program's own names, never through a link, drops
-// what is too large to be the program's unread, and goes on past what it
-// cannot remove. Each case plants its files, runs the clean-up and checks
-// that nothing but the program's own leftovers changed, outside the folder
-// included.
+// hidden leftovers of the program's own names, through no link but its
+// Documents and Bmp Units themselves, drops what is too large to be the
+// program's unread, and goes on past what it cannot remove. Each case plants its files, runs the clean-up and
+// checks that nothing but the program's own leftovers changed, outside the folder included.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -179,12 +178,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 fs::create_symlink(outside / "docs", dir / "Documents" / "linked");
                               },
                               {"Documents/" + DeadTemp("字幕1-1.Txt"), "Bmp Units/" + DeadTemp("None.bmp")}},
-                      Planted{"ALinkedProgramFolderIsNotCleanedThrough",
-                              [](const fs::path& dir, const fs::path& outside) {
-                                Put(outside / "docs" / DeadTemp("a.rtf"), "outside");
-                                fs::create_symlink(outside / "docs", dir / "Documents");
+                      Planted{"AProgramFolderLinkedBackToTheFolderKeepsTheFoldersRules",
+                              [](const fs::path& dir, const fs::path&) {
+                                fs::create_symlink(".", dir / "Documents");
+                                Put(dir / DeadTemp("notes.txt"), "the user's");
+                                Put(dir / DeadTemp("SysSetup"), "half a setup");
                               },
-                              {}}),
+                              {DeadTemp("SysSetup")}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

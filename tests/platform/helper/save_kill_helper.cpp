@@ -1,9 +1,11 @@
 // Performs one save of the program's work files, for the kill tests: the test
 // starts it many times and kills it at chosen points of the save.
-//   save_kill_helper <folder> <kind> base|save|start [kill <step> <delay µs>]
+//   save_kill_helper <folder> <kind> base|save|start|giveup [kill <step> <delay µs>]
 // "base" writes the files as they stand before the save (an older whole
 // write); "save" performs the save under test on top of them; "start" does
-// what the program's start does to the folder before it reads anything. With "kill" the
+// what the program's start does to the folder before it reads anything;
+// "giveup" the same, answering 是 when it asks to give up what it kept, its
+// question and warnings then printed on stdout. With "kill" the
 // process stops itself with SIGKILL: at the <step>-th change the writer
 // makes to the folder (0: just before the save starts) when <delay> is 0,
 // else <delay> µs after that point, from a second thread, so the kill lands
@@ -91,6 +93,16 @@ int main(int argc, char** argv) {
       if (warning.empty()) return 0;
       std::fprintf(stderr, "%s\n", warning.c_str());
       return 4;
+    }
+    if (phase == "giveup") {
+      const StartFindings found = FinishInterruptedChangesFound(folder);
+      std::string text = found.Text();
+      if (found.AsksToGiveUp()) {
+        const std::string failed = GiveUpInterruptedChanges(folder, found.left);
+        if (!failed.empty()) text += "\n\n" + failed;
+      }
+      std::printf("%s\n", text.c_str());
+      return text.empty() ? 0 : 4;
     }
     if (phase != "save") return 2;
     g_counting = true;

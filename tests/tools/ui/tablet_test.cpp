@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -499,6 +500,41 @@ TEST_F(TabletTest, AWordImportAsksBeforeReplacingAnExistingRtf) {
   pad.N_Open->trigger();
   EXPECT_EQ(pad.RichEdit1->toPlainText(), QStringLiteral("converted"));
   EXPECT_EQ(pad.windowTitle(), QStringLiteral("w.rtf - 写字板"));
+}
+
+// The office suite takes seconds: the pad goes on handling events, shows
+// the busy cursor and takes no close or second open until the text is in.
+TEST_F(TabletTest, AWordImportKeepsThePadAliveAndClosedToInputWhileItConverts) {
+  TFrm_Tablet& pad = Open();
+  const auto script = Dir() / "slow-office";
+  WriteFile(
+      "slow-office",
+      std::string("#!/bin/sh\nsleep 1\nwhile [ $# -gt 1 ]; do if [ \"$1\" = --outdir ]; then out=$2; fi; "
+                  "shift; done\nb=$(basename \"$1\"); printf '{\\\\rtf1 slow\\\\par}' > "
+                  "\"$out/${b%.*}.rtf\"\n"));
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  pad.SetWordConverter(WordConverter(script.string()));
+  WriteFile("Documents/s.doc", std::string("doc"));
+
+  int ticks = 0, busyTicks = 0;
+  QTimer tick;
+  tick.setInterval(50);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    ++ticks;
+    const QCursor* cursor = QApplication::overrideCursor();
+    if (!pad.isEnabled() && cursor && cursor->shape() == Qt::WaitCursor) ++busyTicks;
+    pad.reject();  // refused while converting
+  });
+  tick.start();
+  prompter_.ChooseFile((Dir() / "Documents" / "s.doc").string());
+  pad.N_Open->trigger();
+  tick.stop();
+
+  EXPECT_GE(busyTicks, 5) << ticks << " ticks in all";
+  EXPECT_TRUE(pad.isVisible());
+  EXPECT_TRUE(pad.isEnabled());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(pad.RichEdit1->toPlainText(), QStringLiteral("slow"));
 }
 
 class AboutBoxTest : public ::testing::Test {};

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
+#include <string>
 
 #include "app/ui/tfrm_main.h"
 #include "platform/render/led_font.h"
@@ -38,17 +39,20 @@ struct FakeKeyboard {
   FakeKey fakeKey = nullptr;
   Flush flush = nullptr;
 
-  bool Open() {
+  // Empty when the keyboard can type; else what it lacks, named for the
+  // test's message (a library the install script must bring, say).
+  std::string Open() {
     void* x11 = dlopen("libX11.so.6", RTLD_LAZY);
+    if (!x11) return std::string("libX11.so.6 (Debian package libx11-6): ") + dlerror();
     void* xtst = dlopen("libXtst.so.6", RTLD_LAZY);
-    if (!x11 || !xtst) return false;
+    if (!xtst) return std::string("libXtst.so.6 (Debian package libxtst6): ") + dlerror();
     auto open = reinterpret_cast<OpenDisplay>(dlsym(x11, "XOpenDisplay"));
     toKeycode = reinterpret_cast<KeysymToKeycode>(dlsym(x11, "XKeysymToKeycode"));
     flush = reinterpret_cast<Flush>(dlsym(x11, "XFlush"));
     fakeKey = reinterpret_cast<FakeKey>(dlsym(xtst, "XTestFakeKeyEvent"));
-    if (!open || !toKeycode || !flush || !fakeKey) return false;
+    if (!open || !toKeycode || !flush || !fakeKey) return "the X test extension's functions in libXtst.so.6";
     display = open(nullptr);
-    return display != nullptr;
+    return display ? std::string() : "a connection to the X display";
   }
   void Type(std::initializer_list<unsigned long> keysyms) {
     for (unsigned long k : keysyms) fakeKey(display, toKeycode(display, k), 1, 0);
@@ -107,7 +111,9 @@ int main(int argc, char** argv) {
   const HotKey* hotKey = window.findChild<HotKey*>();
   std::printf("hotkey=%s\n", hotKey && hotKey->IsSystemWide() ? "system" : "local");
   FakeKeyboard keyboard;
-  if (keyboard.Open()) {
+  if (const std::string lacking = keyboard.Open(); !lacking.empty()) {
+    std::printf("keyboard=missing %s\n", lacking.c_str());
+  } else {
     window.hide();
     QApplication::processEvents(QEventLoop::AllEvents, 100);
     std::printf("about=%s\n", AboutBoxOpens(keyboard, {kAltL, kKpMultiply}) ? "opened" : "none");
