@@ -52,7 +52,8 @@ enum class CharKind : std::uint8_t {
   // Marks, symbols and numerals that belong to no script (quotes, dashes,
   // circled numbers, box drawing). The line-break rules leave their class
   // to the context (quotation or ambiguous); in text of this code page
-  // they are ideographic, and a line may end on either side of one.
+  // they are ideographic, and a line may end on either side of one, except
+  // beside a letter or digit of an alphabetic script.
   Symbol,
 };
 
@@ -253,17 +254,12 @@ struct RichTextLayout::Impl {
     for (const RtfRun& run : para.runs) {
       if (run.text.empty()) continue;
       const std::uint16_t font = FontOf(run.format);
-      const QString text = FromGbk(run.text);
-      // GBK characters all lie in the basic plane, so each is one UTF-16
-      // unit: walk both side by side.
-      std::size_t b = 0;
-      for (QChar ch : text) {
-        if (b >= run.text.size()) break;
-        const bool dbcs = static_cast<unsigned char>(run.text[b]) >= 0x80 && b + 1 < run.text.size();
+      // Every character decoded is laid out: the euro sign is the one byte
+      // 0x80, so byte counts do not say where characters end.
+      for (QChar ch : FromGbk(run.text)) {
         const bool ideograph = IsIdeograph(ch);
         carry.push_back(Char{ch, ideograph ? CharKind::EastAsian : KindOf(ch),
                              !ideograph && IsClosingMark(ch), !ideograph && IsOpeningMark(ch), font});
-        b += dbcs ? 2 : 1;
       }
     }
     Wrap(para, !para.continues);
@@ -301,30 +297,41 @@ struct RichTextLayout::Impl {
   // character of the scripts written without blanks where Unicode's
   // line-break rules allow it, so kana length marks, small kana, the
   // ideographic space and currency signs before numbers stay where those
-  // rules keep them; beside a mark or symbol of no script always. Never
+  // rules keep them; beside a mark or symbol of no script always, but where
+  // its other neighbour is a letter or digit only as those rules allow. Never
   // inside a word of an alphabetic script, and never where a closing mark
   // would start the next line or an opening mark end this one.
   void FindBreaks() {
     breakBefore.assign(carry.size(), 0);
-    bool eastAsian = false;
+    bool askRules = false;
     for (std::size_t k = 1; k < carry.size(); ++k) {
       const Char& before = carry[k - 1];
       const Char& after = carry[k];
       if (after.closing || before.opening) continue;
-      if (before.kind == CharKind::Blank || before.kind == CharKind::Symbol ||
-          after.kind == CharKind::Symbol) {
+      if (before.kind == CharKind::Blank) {
         breakBefore[k] = 1;
+      } else if (before.kind == CharKind::Symbol || after.kind == CharKind::Symbol) {
+        // Beside a letter or digit of an alphabetic script a sign may be part
+        // of the word ("l’arbre", "25°C", "10×20"): the line-break rules
+        // tell.
+        const Char& other = before.kind == CharKind::Symbol ? after : before;
+        if (other.kind == CharKind::Other && other.ch.isLetterOrNumber()) {
+          breakBefore[k] = 2;
+          askRules = true;
+        } else {
+          breakBefore[k] = 1;
+        }
       } else if (before.kind == CharKind::EastAsian || after.kind == CharKind::EastAsian) {
         if ((IsPlainWordChar(before.ch) && IsPlainWordChar(after.ch)) ||
             (before.closing && IsIdeograph(after.ch)) || (IsIdeograph(before.ch) && after.opening)) {
           breakBefore[k] = 1;
         } else {
           breakBefore[k] = 2;  // if the line-break rules allow it
-          eastAsian = true;
+          askRules = true;
         }
       }
     }
-    if (!eastAsian) return;
+    if (!askRules) return;
     QString text;
     text.reserve(static_cast<qsizetype>(carry.size()));
     for (const Char& c : carry) text.append(c.ch);

@@ -413,6 +413,26 @@ TEST(RichTextLayoutTest, AWordOfAnAlphabeticScriptMovesWholeAsAfterAParagraphBre
   }
 }
 
+// A 128-column line holds sixteen letters.
+TEST(RichTextLayoutTest, ASignInsideAWordOfAnAlphabeticScriptKeepsTheWordWhole) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"L’homme l’arbre d’accord", {"L’homme ", "l’arbre ", "d’accord"}},
+      {"size 3×4 or 10×20 ok", {"size 3×4 or ", "10×20 ok"}},
+      {"temperature: 25°C", {"temperature: ", "25°C"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LinesOf(c.text, 128), c.lines) << c.text;
+}
+
+// The euro sign is the single byte 0x80 of the code page.
+TEST(RichTextLayoutTest, NoCharacterAfterAEuroSignIsLost) {
+  EXPECT_EQ(LinesOf("price €5", 256), (std::vector<std::string>{"price €5"}));
+  EXPECT_EQ(LinesOf("一二三 €100 abc def ghi", 128),
+            (std::vector<std::string>{"一二三 €100 abc ", "def ghi"}));
+}
+
 TEST(RichTextLayoutTest, ARunOfMarksWiderThanALineIsCutWhereTheLineIsFull) {
   // A 256-column area holds 32 marks a line and four lines a page.
   const std::string dots(80, '.');
