@@ -281,6 +281,32 @@ std::uint32_t BulletGbkHolds(std::uint32_t cp) {
   }
 }
 
+// Spaces and invisible marks GBK lacks, as what they show (UTF-8): a blank,
+// a hyphen, or nothing; never "?". Any other character as it is.
+std::string ShownForm(std::uint32_t cp) {
+  if (cp == 0xA0 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F || cp == 0x205F) return " ";
+  if (cp == 0x2011) return "-";
+  if (cp == 0xAD || (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2060 && cp <= 0x2064) || cp == 0xFEFF)
+    return {};
+  return Utf8Of(cp);
+}
+
+// The same for text of a single-byte code page, which holds only the
+// no-break space and the optional hyphen of those.
+std::string ShownForms(std::string utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '\xC2' && i + 1 < utf8.size() && (utf8[i + 1] == '\xA0' || utf8[i + 1] == '\xAD')) {
+      if (utf8[i + 1] == '\xA0') out += ' ';
+      ++i;
+    } else {
+      out += utf8[i];
+    }
+  }
+  return out;
+}
+
 // GBK bytes as they came from \'hh pairs and literal trail bytes: a lead byte
 // without a valid trail byte becomes '?', so a run never ends inside a
 // character.
@@ -288,7 +314,7 @@ std::string CleanGbk(std::string_view bytes) {
   std::string out;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c < 0x80) {
+    if (c <= 0x80) {  // 0x80 is the euro sign
       out += static_cast<char>(c);
     } else if (IsGbkLeadByte(c) && i + 1 < bytes.size()) {
       const auto t = static_cast<unsigned char>(bytes[i + 1]);
@@ -609,13 +635,14 @@ class Parser {
       AppendGbk(Utf8ToGbk(SymbolCharacter(static_cast<unsigned char>(cp))));
       return;
     }
-    AppendGbk(Utf8ToGbk(Utf8Of(BulletGbkHolds(cp))));
+    AppendGbk(Utf8ToGbk(ShownForm(BulletGbkHolds(cp))));
   }
 
   void Flush() {
     if (pending_.empty()) return;
-    std::string gbk = pendingCodePage_ == 936 ? CleanGbk(pending_)
-                                              : Utf8ToGbk(converters_.ToUtf8(pending_, pendingCodePage_));
+    std::string gbk = pendingCodePage_ == 936
+                          ? CleanGbk(pending_)
+                          : Utf8ToGbk(ShownForms(converters_.ToUtf8(pending_, pendingCodePage_)));
     pending_.clear();
     AppendGbk(gbk);
   }

@@ -395,6 +395,25 @@ TEST(RtfReaderTest, BytesAreReadInTheCodePageThatHoldsThem) {
   }
 }
 
+// GBK has no form for these; they show as what they are, not as "?".
+TEST(RtfReaderTest, SpacesAndInvisibleMarksGbkLacksShowAsWhatTheyAre) {
+  struct Case {
+    const char* body;
+    const char* text;
+  } cases[] = {
+      {"a\\u160?b c\\'a0d e\\~f", "a b c d e f"},                     // no-break spaces
+      {"co\\u173?op co\\'adop co\\-op", "coop coop coop"},            // optional hyphens
+      {"a\\u8194?b\\u8195?c\\u8201?d\\u8239?e", "a b c d e"},         // en, em, thin, narrow
+      {"a\\u8203?b\\u8205?c\\u8288?d\\u65279?e\\u8206?f", "abcdef"},  // zero-width marks
+      {"e\\u8209?mail", "e-mail"},                                    // non-breaking hyphen
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Texts(ReadRtf(std::string("{\\rtf1\\ansi\\ansicpg1252 ") + c.body + "}")).at(0), c.text)
+        << c.body;
+  // In the Chinese code page the byte 0x80 is the euro sign.
+  EXPECT_EQ(Texts(ReadRtf("{\\rtf1\\ansi\\ansicpg936 \\'805 \\u8364?5}")).at(0), "€5 €5");
+}
+
 TEST(RtfReaderTest, AFontNameWrittenInUnicodeOrInGroupsIsTheFontsName) {
   struct Case {
     const char* entry;
