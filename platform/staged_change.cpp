@@ -666,11 +666,17 @@ std::vector<std::string> MadeAlready(const WorkFolder& folder, const std::vector
       const StepStagedFiles files = StagedFilesOfStep(folder, s);
       const fs::path target = folder.Dir() / s.name;
       // A moved link with a new content is new once its content is in.
-      const bool done = files.beside ? JudgeStagedStep(*files.beside, linked.Of(s), s.content,
-                                                       AfterOf(after, s.name)) == StagedStepState::Done
-                                     : JudgeStagedStep(*files.own, target, OwnContent(s),
-                                                       AfterOf(after, s.name)) == StagedStepState::Done;
-      if (done) made.push_back(s.name);
+      const fs::path& file = files.beside ? linked.Of(s) : target;
+      const bool done = files.beside
+                            ? JudgeStagedStep(*files.beside, file, s.content, AfterOf(after, s.name)) ==
+                                  StagedStepState::Done
+                            : JudgeStagedStep(*files.own, target, OwnContent(s), AfterOf(after, s.name)) ==
+                                  StagedStepState::Done;
+      // A copy into the file is in before its staged file goes: a kill
+      // between the two leaves the file new while its staged file is there.
+      const bool copied =
+          s.kind == IntentStep::Copy && s.content && HoldsContent(file, *s.content, AfterOf(after, s.name));
+      if (done || copied) made.push_back(s.name);
     } catch (const std::exception&) {
     }
   }
