@@ -121,6 +121,13 @@ bool RemoveUndo(const std::filesystem::path& target);
 // the program's formats is left alone, not dropped.
 void RollBack(const std::filesystem::path& undoPath, const std::filesystem::path& shown = {},
               bool mayBeUsers = false);
+// Writes `data` whole into the open regular file `path` in place, its old
+// bytes first kept in an undo file beside it, so that a write cut short (a
+// kill, a full disk) leaves the old file or, from the undo file, gives it
+// back at the next start; the file keeps its mode. Takes the descriptor,
+// which it closes. Errors name `shown`.
+void WriteWholeInPlace(int fd, const std::filesystem::path& path, const std::filesystem::path& shown,
+                       std::span<const std::uint8_t> data);
 // Applies an undo file left beside `target` before a save replaces or
 // patches it (see work_folder.cpp). Errors name `shown`.
 void ApplyLeftoverUndo(const std::filesystem::path& target, const std::filesystem::path& shown);

@@ -849,6 +849,15 @@ void WriteThroughUndo(int fd, const fs::path& path, const fs::path& shown, std::
 
 }  // namespace
 
+namespace hidden_files {
+
+void WriteWholeInPlace(int fd, const fs::path& path, const fs::path& shown,
+                       std::span<const std::uint8_t> data) {
+  WriteThroughUndo(fd, path, shown, 0, data, true);
+}
+
+}  // namespace hidden_files
+
 void WorkFolder::WriteWhole(std::string_view name, std::span<const std::uint8_t> data) const {
   const fs::path shown = PathOf(name);
   const fs::path target = ThroughLinks(shown);

@@ -452,7 +452,20 @@ TEST_F(DiskChangeTest, AStartWithTheDiskAwayMakesNoStepAndOneWithItBackCompletes
       if (!KilledAfterIntent(shape, made)) break;
       const bool intent = AnyIntentIn(Dir());
       DiskAway();
-      const auto folder = Listing(), away = ListingOf(Away());
+      // A copy in place whose undo file is there is undone from it, which
+      // is no step of the change: the file is old.
+      const auto undone = [&](Files files) {
+        for (const auto& [name, text] : Files(files)) {
+          if (name.find(".undo") == std::string::npos) continue;
+          files.erase(name);
+          if (name.ends_with(".undo")) {
+            const std::string file = name.substr(1, name.size() - 6);
+            files[file] = shape.folderBefore.at(file);
+          }
+        }
+        return files;
+      };
+      const auto folder = undone(Listing()), away = ListingOf(Away());
       const InterruptedWrites kept = folder_.FinishInterruptedWrites();
       EXPECT_EQ(Listing(), folder) << "a step was made with the disk away";
       EXPECT_EQ(ListingOf(Away()), away);
@@ -477,6 +490,40 @@ TEST_F(DiskChangeTest, AStartWithTheDiskAwayMakesNoStepAndOneWithItBackCompletes
     }
     EXPECT_TRUE(partMade) << "no kill landed between the renames";
   }
+}
+
+// A copy into a file in place (a save by a user whose new file could not
+// keep the file's group) that the start begins and cannot end, its disk
+// full: the file is the old one, not a mix of old and new bytes, and stays
+// so when the change is given up once there is room.
+TEST_F(DiskChangeTest, ACopyInPlaceCutShortAtTheStartLeavesTheOldFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may act as another user";
+  const std::string old = "old list", longer(3 * 4096 + 100, 'n');
+  WriteFile("ping1.lis", old);
+  SmallDisk disk(Dir());
+  SKIP_UNLESS_MOUNTED(disk);
+  ::chmod(Dir().c_str(), 0777);
+  ::chown((Dir() / "ping1.lis").c_str(), kNobody, 0);
+  const Bytes data = BytesOf(longer);
+  const int ended = InChild(
+      [&](int, WriteStep s) {
+        if (s == WriteStep::Renamed && AnyIntentIn(Dir())) ::raise(SIGKILL);
+      },
+      [&] {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+            ::setresuid(kNobody, kNobody, kNobody) != 0)
+          ::_exit(4);
+        folder_.WriteTogether(std::vector<FileChange>{{"ping1.lis", std::span<const std::uint8_t>(data)}});
+      });
+  ASSERT_EQ(ended, -SIGKILL);
+  disk.Fill();
+  const InterruptedWrites kept = folder_.FinishInterruptedWrites();
+  ASSERT_EQ(kept.kept.size(), 1u) << Why(kept);
+  EXPECT_EQ(StringOf(ReadFile("ping1.lis")), old);
+  EXPECT_TRUE(kept.kept[0].madeNew.empty());
+  disk.Free();
+  EXPECT_TRUE(folder_.GiveUpInterruptedWrites(kept).empty());
+  EXPECT_EQ(Listing(), (Files{{"ping1.lis", old}}));
 }
 
 // A step the start cannot make (the disk read-only, a FIFO, device or folder
