@@ -169,9 +169,9 @@ StagedStepState JudgeStagedStep(const std::filesystem::path& staged, const std::
 
 // One line of an intent file, with the lines that qualify it.
 //   "W <name>"  rename its staged file over it, the spelling kept
-//   "C <name>"  copy its staged file's bytes into it in place, cut it to
-//               their size and sync it, then remove the staged file: for a
-//               file a new one could not keep the owner or group of
+//   "C <name>"  copy its staged file's bytes into it in place through an
+//               undo file (WriteWholeInPlace), then remove the staged file:
+//               for a file a new one could not keep the owner or group of
 //   "E <name>"  erase every spelling;  "X <name>": erase that very spelling
 //   "P <offset> <value> <name>"  set one byte of the file
 //   "T <path>"  after a W, C or P line: <name> is a link, and the content or
