@@ -121,6 +121,13 @@ bool RemoveUndo(const std::filesystem::path& target);
 // the program's formats is left alone, not dropped.
 void RollBack(const std::filesystem::path& undoPath, const std::filesystem::path& shown = {},
               bool mayBeUsers = false);
+// Writes `data` whole into the open regular file `path` in place, its old
+// bytes first kept in an undo file beside it, so that a write cut short (a
+// kill, a full disk) leaves the old file or, from the undo file, gives it
+// back at the next start; the file keeps its mode. Takes the descriptor,
+// which it closes. Errors name `shown`.
+void WriteWholeInPlace(int fd, const std::filesystem::path& path, const std::filesystem::path& shown,
+                       std::span<const std::uint8_t> data);
 // Applies an undo file left beside `target` before a save replaces or
 // patches it (see work_folder.cpp). Errors name `shown`.
 void ApplyLeftoverUndo(const std::filesystem::path& target, const std::filesystem::path& shown);
@@ -162,9 +169,9 @@ StagedStepState JudgeStagedStep(const std::filesystem::path& staged, const std::
 
 // One line of an intent file, with the lines that qualify it.
 //   "W <name>"  rename its staged file over it, the spelling kept
-//   "C <name>"  copy its staged file's bytes into it in place, cut it to
-//               their size and sync it, then remove the staged file: for a
-//               file a new one could not keep the owner or group of
+//   "C <name>"  copy its staged file's bytes into it in place through an
+//               undo file (WriteWholeInPlace), then remove the staged file:
+//               for a file a new one could not keep the owner or group of
 //   "E <name>"  erase every spelling;  "X <name>": erase that very spelling
 //   "P <offset> <value> <name>"  set one byte of the file
 //   "T <path>"  after a W, C or P line: <name> is a link, and the content or

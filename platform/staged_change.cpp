@@ -280,24 +280,15 @@ void CopyInPlace(const fs::path& staged, const fs::path& file, const fs::path& s
     return;
   }
   if (fd < 0) throw IoError("无法打开文件 " + shown.string() + ": " + ErrnoText(errno), shown.string());
-  try {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-      throw IoError("无法写文件 " + shown.string() + ": " + NotRegularText(st.st_mode), shown.string());
-    WriteFdAt(fd, data, 0, shown);
-    Step(WriteStep::Patched);
-    if (static_cast<std::uint64_t>(st.st_size) != data.size() &&
-        ::ftruncate(fd, static_cast<off_t>(data.size())) != 0)
-      throw IoError("写文件 " + shown.string() + " 失败: " + ErrnoText(errno), shown.string());
-    SyncWritten(fd, KeepModeAfterWrite(fd, st, shown), shown);
-    Step(WriteStep::PatchSynced);
-  } catch (...) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw;
+    throw IoError("无法写文件 " + shown.string() + ": " + NotRegularText(st.st_mode), shown.string());
   }
-  ::close(fd);
-  // An undo file of a patch of the old bytes would be applied to the new.
-  RemoveUndo(file);
+  // Through an undo file: a copy cut short part way (a full disk, a kill
+  // inside the write) would leave the file neither old nor new, and a
+  // give-up of the change then without either content.
+  WriteWholeInPlace(fd, file, shown, data);
   RemoveFile(staged);
 }
 
@@ -666,11 +657,17 @@ std::vector<std::string> MadeAlready(const WorkFolder& folder, const std::vector
       const StepStagedFiles files = StagedFilesOfStep(folder, s);
       const fs::path target = folder.Dir() / s.name;
       // A moved link with a new content is new once its content is in.
-      const bool done = files.beside ? JudgeStagedStep(*files.beside, linked.Of(s), s.content,
-                                                       AfterOf(after, s.name)) == StagedStepState::Done
-                                     : JudgeStagedStep(*files.own, target, OwnContent(s),
-                                                       AfterOf(after, s.name)) == StagedStepState::Done;
-      if (done) made.push_back(s.name);
+      const fs::path& file = files.beside ? linked.Of(s) : target;
+      const bool done = files.beside
+                            ? JudgeStagedStep(*files.beside, file, s.content, AfterOf(after, s.name)) ==
+                                  StagedStepState::Done
+                            : JudgeStagedStep(*files.own, target, OwnContent(s), AfterOf(after, s.name)) ==
+                                  StagedStepState::Done;
+      // A copy into the file is in before its staged file goes: a kill
+      // between the two leaves the file new while its staged file is there.
+      const bool copied =
+          s.kind == IntentStep::Copy && s.content && HoldsContent(file, *s.content, AfterOf(after, s.name));
+      if (done || copied) made.push_back(s.name);
     } catch (const std::exception&) {
     }
   }

@@ -372,23 +372,38 @@ bool RemoveUndo(const fs::path& target) {
   return ::unlink(UndoPathOf(target).c_str()) == 0;
 }
 
+namespace {
+
+bool UserInGroup(gid_t group) {
+  if (group == ::getegid()) return true;
+  const int count = ::getgroups(0, nullptr);
+  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(count, 0)));
+  const int got = count > 0 ? ::getgroups(count, groups.data()) : 0;
+  return std::find(groups.begin(), groups.begin() + std::max(got, 0), group) != groups.end();
+}
+
+}  // namespace
+
 bool ReplacementKeepsOwner(const struct stat& old) {
   const uid_t user = ::geteuid();
   if (user == 0) return true;
   if (old.st_uid != user) return false;
-  if (old.st_gid == ::getegid()) return true;
-  const int count = ::getgroups(0, nullptr);
-  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(count, 0)));
-  const int got = count > 0 ? ::getgroups(count, groups.data()) : 0;
-  return std::find(groups.begin(), groups.begin() + std::max(got, 0), old.st_gid) != groups.end();
+  return UserInGroup(old.st_gid);
 }
 
 void RefuseLosingSetId(const struct stat& before, const fs::path& shown) {
-  if ((before.st_mode & (S_ISUID | S_ISGID)) && ::geteuid() != 0 && ::geteuid() != before.st_uid)
-    throw IoError("无法写文件 " + shown.string() +
-                      ": 它设有 set-id 位, 而写入会清除它们, 程序也无法恢复 (文件属于用户 " +
-                      std::to_string(before.st_uid) + ")",
-                  shown.string());
+  if (::geteuid() == 0) return;
+  const auto refuse = [&](const std::string& why) {
+    throw IoError(
+        "无法写文件 " + shown.string() + ": 它设有 set-id 位, 而写入会清除它们, 程序也无法恢复 (" + why + ")",
+        shown.string());
+  };
+  if ((before.st_mode & (S_ISUID | S_ISGID)) && ::geteuid() != before.st_uid)
+    refuse("文件属于用户 " + std::to_string(before.st_uid));
+  // The system clears a set-group-id bit that goes with the group's execute
+  // bit on a write, and sets it again only for a member of the file's group.
+  if ((before.st_mode & S_ISGID) && (before.st_mode & S_IXGRP) && !UserInGroup(before.st_gid))
+    refuse("文件属于组 " + std::to_string(before.st_gid) + ", 而程序的用户不是它的成员");
 }
 
 bool KeepModeAfterWrite(int fd, const struct stat& before, const fs::path& shown) {
@@ -833,6 +848,15 @@ void WriteThroughUndo(int fd, const fs::path& path, const fs::path& shown, std::
 }
 
 }  // namespace
+
+namespace hidden_files {
+
+void WriteWholeInPlace(int fd, const fs::path& path, const fs::path& shown,
+                       std::span<const std::uint8_t> data) {
+  WriteThroughUndo(fd, path, shown, 0, data, true);
+}
+
+}  // namespace hidden_files
 
 void WorkFolder::WriteWhole(std::string_view name, std::span<const std::uint8_t> data) const {
   const fs::path shown = PathOf(name);

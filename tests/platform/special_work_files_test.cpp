@@ -277,6 +277,9 @@ struct FileSetUp {
   bool inPlace = false;
   // Nor may the user write it: every save that writes it is refused.
   bool readOnly = false;
+  // A write would clear a set-id bit the user may not set again: every
+  // save that writes it is refused, a move is made.
+  bool setIdLost = false;
 };
 
 // Runs `save` as the user nobody, a member of nogroup and kUsersGroup, in a
@@ -334,6 +337,8 @@ TEST_F(SpecialWorkFilesTest, ASaveKeepsTheModeAndOwnerTheFileHad) {
       {"set-group-id, the user's", 02770, kNobody, kUsersGroup, false, false, true},
       {"an ACL and an attribute, the user's", 0640, kNobody, kUsersGroup, true, true, true},
       {"the user's, of a group the user is no member of", 0664, kNobody, 0, false, false, true, true},
+      {"set-group-id, the user's, of a group the user is no member of", 02770, kNobody, 0, false, false, true,
+       true, false, true},
       {"another user's the user may write, with an attribute", 0666, kOtherUser, kUsersGroup, false, true,
        true, true},
       {"another user's the user may not write", 0644, kOtherUser, kUsersGroup, false, false, true, true,
@@ -405,8 +410,9 @@ TEST_F(SpecialWorkFilesTest, ASaveKeepsTheModeAndOwnerTheFileHad) {
         }
         // The move of a plain file that takes a new content would put the
         // bytes under the old name: a file that cannot be replaced is refused.
-        const bool refused = setUp.inPlace && ((s.writes && (setUp.readOnly || (s.moves && !linked))) ||
-                                               (s.moves && !linked && setUp.readOnly && linksGuarded));
+        const bool refused =
+            setUp.inPlace && ((s.writes && (setUp.readOnly || setUp.setIdLost || (s.moves && !linked))) ||
+                              (s.moves && !linked && setUp.readOnly && linksGuarded));
         const std::string said = setUp.asNobody ? SavedAsNobody(s.save) : [&] {
           try {
             s.save();
@@ -426,9 +432,10 @@ TEST_F(SpecialWorkFilesTest, ASaveKeepsTheModeAndOwnerTheFileHad) {
           EXPECT_EQ(ReadFileAt(after), !s.writes ? old : s.what == std::string("a patch") ? patched : data);
         }
         if (refused) {
-          EXPECT_NE(
-              said.find(s.what == std::string("a patch") ? std::strerror(EACCES) : "无法保持它的所有者"),
-              std::string::npos)
+          EXPECT_NE(said.find(setUp.setIdLost && !(s.moves && !linked) ? "set-id"
+                              : s.what == std::string("a patch")       ? std::strerror(EACCES)
+                                                                       : "无法保持它的所有者"),
+                    std::string::npos)
               << said;
         }
         EXPECT_EQ(UserSetOn(after), before);

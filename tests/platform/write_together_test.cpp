@@ -3,6 +3,7 @@
 // finished at a start through a path that changed on the way, or whose
 // disk is away, read-only or goes away part way, or whose files another
 // kind of file took the place of.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -316,6 +318,8 @@ std::string Why(const InterruptedWrites& w) {
 // ("disk", beside the folder): a main-area save (the page list in the
 // folder, its pages on the disk) or a removal of screen 2 of 3 (SysSetup
 // on the disk, screen 3's pages moved down with their address byte set).
+constexpr uid_t kNobody = 65534;
+
 class DiskChangeTest : public WriteTogetherTest {
  protected:
   using Files = std::map<std::string, std::string>;
@@ -323,6 +327,10 @@ class DiskChangeTest : public WriteTogetherTest {
     const char* what;
     Files folderBefore, diskBefore, folderAfter, diskAfter;
     std::vector<std::pair<std::string, std::string>> links;  // name in the folder, file on the disk
+    // Made by a user other than root, whose files are of a group the user
+    // is no member of: a new file could not keep it, so the new contents
+    // are copied into the files in place.
+    bool byUser = false;
   };
 
   fs::path Disk() const { return outside_.Path() / "disk"; }
@@ -343,6 +351,13 @@ class DiskChangeTest : public WriteTogetherTest {
              {{"SysSetup", "SysSetup"}}}};
   }
 
+  static Shape ByUser() {
+    Shape shape = Shapes().front();
+    shape.what = "a main-area save by a user who may not replace its files";
+    shape.byUser = true;
+    return shape;
+  }
+
   void LayOut(const Shape& shape) {
     for (const auto& e : fs::directory_iterator(Dir())) fs::remove_all(e.path());
     fs::remove_all(Disk());
@@ -351,6 +366,12 @@ class DiskChangeTest : public WriteTogetherTest {
     for (const auto& [name, text] : shape.folderBefore) WriteFile(name, text);
     for (const auto& [name, text] : shape.diskBefore) WriteFileAt(Disk() / name, BytesOf(text));
     for (const auto& [name, file] : shape.links) fs::create_symlink(Disk() / file, Dir() / name);
+    if (!shape.byUser) return;
+    ::chmod(outside_.Path().c_str(), 0755);
+    for (const fs::path& dir : {Dir(), Disk()}) {
+      ::chmod(dir.c_str(), 0777);
+      for (const auto& e : fs::directory_iterator(dir)) ::lchown(e.path().c_str(), kNobody, 0);
+    }
   }
 
   void Change(const Shape& shape) const {
@@ -374,7 +395,12 @@ class DiskChangeTest : public WriteTogetherTest {
           if (!intentAt && s == WriteStep::Renamed && AnyIntentIn(Dir())) intentAt = step;
           if (intentAt) atStep(step - *intentAt);
         },
-        [&] { Change(shape); });
+        [&] {
+          if (shape.byUser && (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                               ::setresuid(kNobody, kNobody, kNobody) != 0))
+            ::_exit(4);
+          Change(shape);
+        });
   }
 
   // Killed `made` steps after its intent file: false when it ended first.
@@ -416,7 +442,9 @@ class DiskChangeTest : public WriteTogetherTest {
 // and names the change, and says which files are new already where the kill
 // came part way; then the disk is back and the next start completes it.
 TEST_F(DiskChangeTest, AStartWithTheDiskAwayMakesNoStepAndOneWithItBackCompletesTheChange) {
-  for (const Shape& shape : Shapes()) {
+  std::vector<Shape> shapes = Shapes();
+  if (::geteuid() == 0) shapes.push_back(ByUser());
+  for (const Shape& shape : shapes) {
     bool partMade = false;
     for (int made = 0;; ++made) {
       SCOPED_TRACE(std::string(shape.what) + ", killed " + std::to_string(made) + " steps after its intent");
@@ -424,7 +452,20 @@ TEST_F(DiskChangeTest, AStartWithTheDiskAwayMakesNoStepAndOneWithItBackCompletes
       if (!KilledAfterIntent(shape, made)) break;
       const bool intent = AnyIntentIn(Dir());
       DiskAway();
-      const auto folder = Listing(), away = ListingOf(Away());
+      // A copy in place whose undo file is there is undone from it, which
+      // is no step of the change: the file is old.
+      const auto undone = [&](Files files) {
+        for (const auto& [name, text] : Files(files)) {
+          if (name.find(".undo") == std::string::npos) continue;
+          files.erase(name);
+          if (name.ends_with(".undo")) {
+            const std::string file = name.substr(1, name.size() - 6);
+            files[file] = shape.folderBefore.at(file);
+          }
+        }
+        return files;
+      };
+      const auto folder = undone(Listing()), away = ListingOf(Away());
       const InterruptedWrites kept = folder_.FinishInterruptedWrites();
       EXPECT_EQ(Listing(), folder) << "a step was made with the disk away";
       EXPECT_EQ(ListingOf(Away()), away);
@@ -432,6 +473,15 @@ TEST_F(DiskChangeTest, AStartWithTheDiskAwayMakesNoStepAndOneWithItBackCompletes
         ASSERT_EQ(kept.kept.size(), 1u);
         EXPECT_NE(Why(kept).find("磁盘是否未接上"), std::string::npos) << Why(kept);
         partMade = partMade || !kept.kept[0].madeNew.empty();
+        // Every file of the folder that is new already is named so.
+        for (const auto& [name, text] : folder) {
+          if (shape.folderAfter.count(name) && shape.folderAfter.at(name) == text &&
+              (!shape.folderBefore.count(name) || shape.folderBefore.at(name) != text)) {
+            EXPECT_NE(std::find(kept.kept[0].madeNew.begin(), kept.kept[0].madeNew.end(), name),
+                      kept.kept[0].madeNew.end())
+                << name << " is new and not named so";
+          }
+        }
       }
       DiskBack();
       const InterruptedWrites done = folder_.FinishInterruptedWrites();
@@ -440,6 +490,40 @@ TEST_F(DiskChangeTest, AStartWithTheDiskAwayMakesNoStepAndOneWithItBackCompletes
     }
     EXPECT_TRUE(partMade) << "no kill landed between the renames";
   }
+}
+
+// A copy into a file in place (a save by a user whose new file could not
+// keep the file's group) that the start begins and cannot end, its disk
+// full: the file is the old one, not a mix of old and new bytes, and stays
+// so when the change is given up once there is room.
+TEST_F(DiskChangeTest, ACopyInPlaceCutShortAtTheStartLeavesTheOldFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may act as another user";
+  const std::string old = "old list", longer(3 * 4096 + 100, 'n');
+  WriteFile("ping1.lis", old);
+  SmallDisk disk(Dir());
+  SKIP_UNLESS_MOUNTED(disk);
+  ::chmod(Dir().c_str(), 0777);
+  ::chown((Dir() / "ping1.lis").c_str(), kNobody, 0);
+  const Bytes data = BytesOf(longer);
+  const int ended = InChild(
+      [&](int, WriteStep s) {
+        if (s == WriteStep::Renamed && AnyIntentIn(Dir())) ::raise(SIGKILL);
+      },
+      [&] {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+            ::setresuid(kNobody, kNobody, kNobody) != 0)
+          ::_exit(4);
+        folder_.WriteTogether(std::vector<FileChange>{{"ping1.lis", std::span<const std::uint8_t>(data)}});
+      });
+  ASSERT_EQ(ended, -SIGKILL);
+  disk.Fill();
+  const InterruptedWrites kept = folder_.FinishInterruptedWrites();
+  ASSERT_EQ(kept.kept.size(), 1u) << Why(kept);
+  EXPECT_EQ(StringOf(ReadFile("ping1.lis")), old);
+  EXPECT_TRUE(kept.kept[0].madeNew.empty());
+  disk.Free();
+  EXPECT_TRUE(folder_.GiveUpInterruptedWrites(kept).empty());
+  EXPECT_EQ(Listing(), (Files{{"ping1.lis", old}}));
 }
 
 // A step the start cannot make (the disk read-only, a FIFO, device or folder
