@@ -435,17 +435,20 @@ std::vector<IoError> WorkFolder::GiveUpInterruptedWrites(const InterruptedWrites
   std::vector<IoError> failed;
   std::error_code ec;
   const fs::path home = fs::weakly_canonical(dir_, ec);
+  // Removes a record that names nothing to give up, and syncs its folder.
+  const auto DropRecord = [&](const fs::path& record) {
+    if (!RemoveGivenUp(home, record, failed)) return;
+    try {
+      SyncFolder(record.parent_path());
+    } catch (const IoError& e) {
+      failed.push_back(e);
+    }
+  };
   for (const auto& change : kept.kept) {
     const auto leftover = ParseLeftover(change.record.filename().string());
     if (!leftover || leftover->kind != Leftover::Intent) {
       // A patch's undo file: the patched file stays as it is now.
-      if (RemoveGivenUp(home, change.record, failed)) {
-        try {
-          SyncFolder(change.record.parent_path());
-        } catch (const IoError& e) {
-          failed.push_back(e);
-        }
-      }
+      DropRecord(change.record);
       continue;
     }
     // The intent file is read again, as the start reads it: what it names
@@ -459,13 +462,7 @@ std::vector<IoError> WorkFolder::GiveUpInterruptedWrites(const InterruptedWrites
     } catch (const IoError&) {
     }
     if (!steps) {
-      if (RemoveGivenUp(home, change.record, failed)) {
-        try {
-          SyncFolder(change.record.parent_path());
-        } catch (const IoError& e) {
-          failed.push_back(e);
-        }
-      }
+      DropRecord(change.record);
       continue;
     }
     // Marked as given up before anything goes: a start that found the
