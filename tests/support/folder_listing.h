@@ -3,6 +3,8 @@
 // compare it: the work files' bytes as the program reads them (through their
 // links), the links' texts, and the hidden names a save may leave behind.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,4 +34,22 @@ inline std::vector<std::string> HiddenIn(const std::filesystem::path& dir) {
   for (const auto& e : std::filesystem::directory_iterator(dir))
     if (e.path().filename().string()[0] == '.') hidden.push_back(e.path().filename().string());
   return hidden;
+}
+
+// Every entry under `dir`, links not followed: a file's bytes as text, a
+// link's text after "-> ", an empty text for a folder.
+inline std::map<std::string, std::string> TreeListing(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    const std::string name = e.path().lexically_relative(dir).generic_string();
+    if (e.is_symlink())
+      out[name] = "-> " + std::filesystem::read_symlink(e.path()).string();
+    else if (e.is_directory())
+      out[name] = {};
+    else {
+      std::ifstream in(e.path(), std::ios::binary);
+      out[name].assign(std::istreambuf_iterator<char>(in), {});
+    }
+  }
+  return out;
 }

@@ -16,24 +16,11 @@
 
 #include "app/ui/program_run.h"
 #include "main_window_fixture.h"
+#include "support/folder_listing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every entry under `dir`, links not followed: a file's text, "-> text" for
-// a link.
-std::map<std::string, std::string> Listing(const fs::path& dir) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    const std::string name = e.path().lexically_relative(dir).generic_string();
-    if (e.is_symlink())
-      out[name] = "-> " + fs::read_symlink(e.path()).string();
-    else if (!e.is_directory())
-      out[name] = StringOf(ReadFileAt(e.path()));
-  }
-  return out;
-}
 
 // A temporary file's name as a save of `name` by process `pid` makes it.
 std::string TempOf(const std::string& name, pid_t pid) {
@@ -107,7 +94,7 @@ TEST_F(StartLinkedDiskTest, EveryLinkWhoseFileIsMissingIsNamedBeforeAnythingIsWr
   const std::string leftover = TempOf("SysSetup", EndedPid());
   WriteFile(leftover, std::string("half a table"));
   Unmount();
-  const auto folder = Listing(Dir()), outside = Listing(outside_.Path());
+  const auto folder = TreeListing(Dir()), outside = TreeListing(outside_.Path());
 
   EXPECT_FALSE(Start());
   ASSERT_EQ(prompter_.Messages().size(), 1u);
@@ -125,8 +112,8 @@ TEST_F(StartLinkedDiskTest, EveryLinkWhoseFileIsMissingIsNamedBeforeAnythingIsWr
   };
   EXPECT_EQ(Lines(m.text.substr(0, m.text.size() - std::string(kMissingLinkedFilesQuestion).size())),
             expected);
-  EXPECT_EQ(Listing(Dir()), folder);
-  EXPECT_EQ(Listing(outside_.Path()), outside);
+  EXPECT_EQ(TreeListing(Dir()), folder);
+  EXPECT_EQ(TreeListing(outside_.Path()), outside);
 
   // A Bmp Units that is not there is no error of the start's.
   prompter_.Clear();
@@ -170,16 +157,16 @@ TEST_F(StartLinkedDiskTest, TheTemporaryFilesOfEndedSavesGoFromLinkedDocumentsAn
   fs::create_symlink("../" + outside_.Path().filename().string() + "/usb/docs", Dir() / "Documents");
   fs::create_symlink(Disk() / "pics", outside_.Path() / "hop");
   fs::create_symlink(outside_.Path() / "hop", Dir() / "Bmp Units");
-  auto expected = Listing(outside_.Path());
+  auto expected = TreeListing(outside_.Path());
   for (const char* sub : {"docs", "pics"})
     expected.erase("usb/" + std::string(sub) + "/" + TempOf("a.rtf", ended));
-  const auto folder = Listing(Dir());
+  const auto folder = TreeListing(Dir());
 
   for (int start = 0; start < 2; ++start) {
     ASSERT_TRUE(Start());
     EXPECT_TRUE(prompter_.Messages().empty()) << prompter_.Messages()[0].text;
-    EXPECT_EQ(Listing(outside_.Path()), expected);
-    EXPECT_EQ(Listing(Dir()), folder);
+    EXPECT_EQ(TreeListing(outside_.Path()), expected);
+    EXPECT_EQ(TreeListing(Dir()), folder);
   }
 }
 

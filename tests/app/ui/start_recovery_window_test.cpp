@@ -14,21 +14,12 @@
 #include "app/ui/program_run.h"
 #include "editor/set_aside.h"
 #include "main_window_fixture.h"
+#include "support/folder_listing.h"
 #include "support/small_disk.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every entry under `dir`: a file's bytes, "-> text" for a link.
-std::map<std::string, std::string> Listing(const fs::path& dir) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    const std::string name = e.path().lexically_relative(dir).generic_string();
-    out[name] = e.is_symlink() ? "-> " + fs::read_symlink(e.path()).string() : StringOf(ReadFileAt(e.path()));
-  }
-  return out;
-}
 
 std::string UndoOf(std::uint64_t offset, std::uint64_t size, const std::string& old) {
   std::string undo = "TVUNDO1\n";
@@ -104,14 +95,14 @@ class StartRecoveryWindowTest : public MainWindowTest {
 // set aside for it wait, the window opens, and the next start asks again.
 TEST_F(StartRecoveryWindowTest, AChangeThroughALinkChangedSinceIsNamedAndKeptOnNo) {
   LeaveChangeThroughALinkChangedSince();
-  const auto folder = Listing(Dir()), outside = Listing(outside_.Path());
+  const auto folder = TreeListing(Dir()), outside = TreeListing(outside_.Path());
 
   for (int start = 0; start < 2; ++start) {
     prompter_.Clear();
     ASSERT_TRUE(Start());
     ExpectOneQuestionNaming("SysSetup", "已不是指向 " + (outside_.Path() / "setup").string() + " 的链接");
-    EXPECT_EQ(Listing(Dir()), folder);
-    EXPECT_EQ(Listing(outside_.Path()), outside);
+    EXPECT_EQ(TreeListing(Dir()), folder);
+    EXPECT_EQ(TreeListing(outside_.Path()), outside);
   }
   prompter_.Clear();
   TFrm_Main& w = Open();
@@ -129,10 +120,10 @@ TEST_F(StartRecoveryWindowTest, AChangeGivenUpOnYesLeavesItsFilesAsTheyAreAndLat
   prompter_.Answer(MsgAnswer::Yes);
   ASSERT_TRUE(Start());
   ExpectOneQuestionNaming("SysSetup", "已不是指向 " + (outside_.Path() / "setup").string() + " 的链接");
-  EXPECT_EQ(Listing(Dir()),
+  EXPECT_EQ(TreeListing(Dir()),
             (std::map<std::string, std::string>{{"Ping1.imf", "the pages of screen 1"},
                                                 {"SysSetup", "-> " + (outside_.Path() / "other").string()}}));
-  EXPECT_EQ(Listing(outside_.Path()),
+  EXPECT_EQ(TreeListing(outside_.Path()),
             (std::map<std::string, std::string>{{"other", StringOf(other)}, {"setup", StringOf(setup)}}));
 
   const Bytes later = BytesOf("a later list");
@@ -156,7 +147,7 @@ TEST_F(StartRecoveryWindowTest, ALinkWhoseFileIsMissingIsNamedBeforeAnythingIsWr
   fs::create_symlink(mount / "SetPIng9", Dir() / "SetPIng9");
   WriteFileAt(mount.parent_path() / "notes.txt", BytesOf("the user's"));
   fs::create_symlink(mount.parent_path() / "notes.txt", Dir() / "Config.ini");
-  const auto folder = Listing(Dir());
+  const auto folder = TreeListing(Dir());
 
   EXPECT_FALSE(Start());
   ASSERT_EQ(prompter_.Messages().size(), 1u);
@@ -172,7 +163,7 @@ TEST_F(StartRecoveryWindowTest, ALinkWhoseFileIsMissingIsNamedBeforeAnythingIsWr
   // Not one that is there.
   EXPECT_EQ(m.text.find("Config.ini"), std::string::npos) << m.text;
   EXPECT_TRUE(fs::is_empty(mount));
-  EXPECT_EQ(Listing(Dir()), folder);
+  EXPECT_EQ(TreeListing(Dir()), folder);
 
   prompter_.Clear();
   prompter_.Answer(MsgAnswer::Yes);
@@ -188,11 +179,11 @@ TEST_F(StartRecoveryWindowTest, AnUndoTheStartCannotWriteIsNamedAndTheWindowOpen
   SmallDisk disk(Dir());
   SKIP_UNLESS_MOUNTED(disk);
   disk.SetReadOnly(true);
-  const auto folder = Listing(Dir());
+  const auto folder = TreeListing(Dir());
 
   ASSERT_TRUE(Start());
   ExpectOneQuestionNaming("SetPIng1", std::strerror(EROFS));
-  EXPECT_EQ(Listing(Dir()), folder);
+  EXPECT_EQ(TreeListing(Dir()), folder);
   prompter_.Clear();
   TFrm_Main& w = Open();
   EXPECT_TRUE(w.isVisible());
@@ -270,7 +261,7 @@ TEST_F(StartRecoveryWindowTest, AGiveUpOnAReadOnlyDiskIsAskedAgainAtTheNextStart
   prompter_.Clear();
   ASSERT_TRUE(Start());
   EXPECT_TRUE(prompter_.Messages().empty());
-  EXPECT_EQ(Listing(disk), (std::map<std::string, std::string>{{"SysSetup", "old setup"}}));
+  EXPECT_EQ(TreeListing(disk), (std::map<std::string, std::string>{{"SysSetup", "old setup"}}));
   EXPECT_FALSE(FileExists(".SysSetup.intent"));
   const Bytes later = BytesOf("a later setup");
   EXPECT_NO_THROW(

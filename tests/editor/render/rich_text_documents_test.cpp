@@ -7,35 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/render/rich_text_layout.h"
-#include "platform/rtf_reader.h"
+#include "support/ui/rich_text_pages.h"
 
 namespace {
 
-class Pages final : public RichTextPageTarget {
- public:
-  bool Full() const override { return pages.size() >= 255; }
-  bool Emit(const QImage& page) override {
-    pages.push_back(page.copy());
-    return true;
-  }
-  std::vector<QImage> pages;
-};
-
 std::vector<QImage> PagesOf(std::string_view rtf, int width, int height) {
-  RichTextLayout layout(width, height);
-  Pages pages;
-  const RichTextLayoutResult r = layout.Run(ReadRichText(rtf), pages);
-  EXPECT_FALSE(r.refused) << r.message;
-  return pages.pages;
-}
-
-// Pages compared with a readable account of where they differ.
-::testing::AssertionResult SamePages(const std::vector<QImage>& a, const std::vector<QImage>& b) {
-  if (a.size() != b.size()) return ::testing::AssertionFailure() << a.size() << " pages against " << b.size();
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) return ::testing::AssertionFailure() << "page " << i + 1 << " differs";
-  return ::testing::AssertionSuccess();
+  return PagesOfRtf(rtf, width, height);
 }
 
 // f0 a Chinese font, f1 the symbol font of Word's bullets.

@@ -10,23 +10,9 @@
 
 #include "platform/gbk.h"
 #include "platform/rtf_reader.h"
+#include "support/ui/rich_text_pages.h"
 
 namespace {
-
-class Pages final : public RichTextPageTarget {
- public:
-  explicit Pages(int limit = 255) : limit_(limit) {}
-  bool Full() const override { return static_cast<int>(pages.size()) >= limit_; }
-  bool Emit(const QImage& page) override {
-    if (Full()) return false;
-    pages.push_back(page.copy());
-    return true;
-  }
-  std::vector<QImage> pages;
-
- private:
-  int limit_;
-};
 
 RtfCharFormat Format(int points, RtfColour colour = {}) {
   RtfCharFormat f;
@@ -70,17 +56,7 @@ std::string Rtf(std::string_view utf8) {
 
 // Read and laid out: the pages, and the display lines as UTF-8.
 std::vector<QImage> PagesOf(std::string_view utf8, int width, int height) {
-  RichTextLayout layout(width, height);
-  Pages pages;
-  const RichTextLayoutResult r = layout.Run(ReadRichText(Rtf(utf8)), pages);
-  EXPECT_FALSE(r.refused) << r.message;
-  return pages.pages;
-}
-::testing::AssertionResult SamePages(const std::vector<QImage>& a, const std::vector<QImage>& b) {
-  if (a.size() != b.size()) return ::testing::AssertionFailure() << a.size() << " pages against " << b.size();
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) return ::testing::AssertionFailure() << "page " << i + 1 << " differs";
-  return ::testing::AssertionSuccess();
+  return PagesOfRtf(Rtf(utf8), width, height);
 }
 std::vector<std::string> LinesOf(std::string_view utf8, int width) {
   RichTextLayout layout(width, 16);
