@@ -23,6 +23,17 @@ namespace hidden_files {
 namespace {
 
 constexpr std::string_view kIntentMagic = "TVINTENT1\n", kGivenUpMagic = "TVGIVENUP1\n";
+
+std::optional<std::uint64_t> ParseDecimal(std::string_view digits, std::size_t maxLength) {
+  if (digits.empty() || digits.size() > maxLength) return std::nullopt;
+  std::uint64_t v = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return v;
+}
+
 constexpr char kHexDigits[] = "0123456789abcdef";
 
 std::string HexOf(std::span<const std::uint8_t> bytes) {
@@ -37,16 +48,7 @@ std::string HexOf(std::span<const std::uint8_t> bytes) {
 std::optional<ContentDigest> ParseContentDigest(std::string_view rest) {
   const auto space = rest.find(' ');
   if (space == std::string_view::npos || rest.size() - space - 1 != 64) return std::nullopt;
-  std::optional<std::uint64_t> size;
-  if (space <= 19) {
-    std::uint64_t v = 0;
-    bool digits = space > 0;
-    for (char c : rest.substr(0, space)) {
-      digits = digits && c >= '0' && c <= '9';
-      v = v * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    if (digits) size = v;
-  }
+  const std::optional<std::uint64_t> size = ParseDecimal(rest.substr(0, space), 19);
   if (!size) return std::nullopt;
   ContentDigest content{*size, {}};
   for (std::size_t i = 0; i < content.digest.size(); ++i) {
@@ -59,16 +61,6 @@ std::optional<ContentDigest> ParseContentDigest(std::string_view rest) {
     content.digest[i] = static_cast<std::uint8_t>(byte);
   }
   return content;
-}
-
-std::optional<std::uint64_t> ParseDecimal(std::string_view digits, std::size_t maxLength) {
-  if (digits.empty() || digits.size() > maxLength) return std::nullopt;
-  std::uint64_t v = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return v;
 }
 
 // Cuts the leading field up to the next space off `rest`.
