@@ -246,6 +246,11 @@ void LinkCoordinator::OnSerialEvent(const SerialEvent& event) {
             view_.SetLockCaption(*e.effect.lockCaption);
           ApplySerialRecordEffect(folder_, doc_.ScreenTable, e.screenIndex, e.effect);
         } else if constexpr (std::is_same_v<E, SerialPortErrorEvent>) {
+          // A line that goes away fails the reader and the writer alike;
+          // the user is told once per transfer. Marked before the box, whose
+          // own event loop delivers the other thread's report meanwhile.
+          if (portFaultTold_ == e.id) return;
+          portFaultTold_ = e.id;
           prompter_.Message(kPortErrorTitle, e.text, MsgIcon::None, MsgButtons::Ok);
         } else if constexpr (std::is_same_v<E, SerialOpenFailedEvent>) {
           // Start() refused the transfer and the sender told the user; the

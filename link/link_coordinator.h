@@ -155,6 +155,8 @@ class LinkCoordinator final : public TransferCoordinator {
   GlyphSource glyphSource_;
 
   std::optional<Running> serial_;
+  // The serial transfer whose port fault has been shown (0: none yet).
+  TransferId portFaultTold_ = 0;
   std::optional<Running> exchange_;
   // A card of models 0 to 3 that never replies leaves its exchange open
   // until the next one; past this wait it no longer holds up other sends

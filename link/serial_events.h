@@ -40,8 +40,9 @@ struct SerialRecordEvent {
   SerialRecordEffect effect;
 };
 // The port failed under the reader or a write or parity switch failed: shown
-// as a message box titled kPortErrorTitle. The transfer then ends by its own
-// time-out or failure.
+// as a message box titled kPortErrorTitle, once per transfer (a line that
+// went away fails both threads). The transfer then ends by its own time-out
+// or failure.
 inline constexpr char kPortErrorTitle[] = "Notice";
 struct SerialPortErrorEvent {
   TransferId id;

@@ -202,6 +202,26 @@ TEST_F(CoordinatorTest, APortThatDoesNotOpenIsToldAndGivesTheControlsBack) {
   EXPECT_TRUE(view.panel2.empty());  // the window's own open-failure event is stale by then
 }
 
+// A line that is gone fails the reader and the writer of the same transfer:
+// one box for the two reports, and the next transfer's fault gets its own.
+TEST_F(CoordinatorTest, ALineFaultIsToldOncePerTransfer) {
+  SerialScreen(2);
+  WriteFile("Ping1.imf", PageFile(1, MainAreaCode(2), 2));
+  const SerialError gone = MakeSerialError(SerialErrorKind::Io, "/dev/ttyUSB0", EIO);
+  line.FailReads(gone);
+  line.FailWritesFrom(0, gone);
+  for (std::size_t transfer = 1; transfer <= 2; ++transfer) {
+    SCOPED_TRACE(transfer);
+    results.clear();
+    SendMainArea(ctx, WorkFiles::PingImf(1), 0);
+    ASSERT_TRUE(RunUntil([&] { return Ended(); }));
+    RunFor(50ms);
+    EXPECT_EQ(results[0].result, TransferOutcome::NoFinalAnswer);
+    EXPECT_EQ(Messages(), std::vector<std::string>(transfer, SerialErrorText(gone)));
+    EXPECT_EQ(view.panel2.back(), "发送1-屏1数据过程中错误，发送失败！");
+  }
+}
+
 TEST_F(CoordinatorTest, ASerialLockChangesTheRecordOnce) {
   SerialScreen(2);
   Rec(0).SetMainAreaSent(1);

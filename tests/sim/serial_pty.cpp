@@ -41,7 +41,12 @@ PtyPair::PtyPair() {
 
 PtyPair::~PtyPair() {
   if (slaveKeeper_ >= 0) ::close(slaveKeeper_);
-  if (master_ >= 0) ::close(master_);
+  HangUp();
+}
+
+void PtyPair::HangUp() {
+  const int fd = master_.exchange(-1);
+  if (fd >= 0) ::close(fd);
 }
 
 SerialParity PtyPair::SlaveParity() const {
@@ -92,6 +97,10 @@ void PtyCard::Run(std::stop_token stop) {
       }
     }
     total_ += bytes.size();
+    if (const std::size_t after = hangUpAfter_; after > 0 && total_ >= after) {
+      pty_.HangUp();
+      return;
+    }
     for (const SimChunk& c : card_.OnBytes(parity, bytes)) {
       std::this_thread::sleep_for(c.delay);
       [[maybe_unused]] auto w = ::write(pty_.MasterFd(), c.bytes.data(), c.bytes.size());

@@ -24,7 +24,7 @@ class PtyPair {
   PtyPair(const PtyPair&) = delete;
   PtyPair& operator=(const PtyPair&) = delete;
 
-  int MasterFd() const { return master_; }
+  int MasterFd() const { return master_.load(); }
   const std::filesystem::path& SlavePath() const { return slavePath_; }
   // The slave's parity and output speed as its settings hold them now.
   SerialParity SlaveParity() const;
@@ -33,9 +33,12 @@ class PtyPair {
 
   // Makes COM `com` of the program folder point at the slave.
   void LinkAsCom(const WorkFolder& folder, int com) const;
+  // Closes the master side, as a USB adapter pulled out or a card's cable
+  // cut: the slave's reads and writes fail from then on.
+  void HangUp();
 
  private:
-  int master_ = -1;
+  std::atomic<int> master_ = -1;
   int slaveKeeper_ = -1;  // opened before the adapter, to read its settings
   std::filesystem::path slavePath_;
 };
@@ -48,6 +51,9 @@ class PtyCard {
   std::vector<SimWrite> Received() const;
   // Real-time wait until `count` bytes have been read.
   bool WaitForBytes(std::size_t count, std::chrono::milliseconds timeout) const;
+  // Once `count` bytes have been read, the card hangs up the pty (HangUp)
+  // and reads no more. Set before the first byte comes.
+  void HangUpAfter(std::size_t count) { hangUpAfter_ = count; }
 
  private:
   void Run(std::stop_token stop);
@@ -57,5 +63,6 @@ class PtyCard {
   mutable std::mutex mutex_;
   std::vector<SimWrite> received_;
   std::atomic<std::size_t> total_{0};
+  std::atomic<std::size_t> hangUpAfter_{0};  // 0: never
   std::jthread thread_;
 };

@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -22,9 +24,12 @@
 #include <vector>
 
 #include "link/command_frame.h"
+#include "link/serial_events.h"
+#include "link/serial_protocol.h"
 #include "link/ui/qt_link_coordinator.h"
 #include "main_window_fixture.h"
 #include "platform/clock.h"
+#include "platform/port_errors.h"
 #include "platform/render/qt_text.h"
 #include "support/ui/process_until.h"
 #include "support/ui/user_input.h"
@@ -439,6 +444,43 @@ TEST_P(SerialSendTest, ACardThatNeverAnswersGivesTheToolBarBack) {
   EXPECT_NE(Status(2).find("没有应答"), std::string::npos) << Status(2);
   ASSERT_TRUE(ProcessUntil([&] { return w.ToolBar1->isEnabled(); }));
   ExpectPowerAndClockSetLive();
+}
+
+// The line goes away in the middle of the data (a USB adapter pulled out):
+// the reader and the writer both meet it, and the user is told once per
+// transfer, then the status bar says the send failed. The next transfer's
+// fault is its own and is told again.
+TEST_F(SendWindowTest, ALineThatGoesAwayMidSendIsToldOnceAndTheSendFails) {
+  const Bytes file = PageFile(2, 30);  // 4.5 s of wire time at 9600 baud
+  TFrm_Main& w = OpenFor(Sender{}, Screen(2, kCommRS232, {}));
+  WriteFile("Ping1.imf", file);
+  const auto portErrors = [this] {
+    std::vector<std::string> texts;
+    for (const ShownMessage& m : prompter_.Messages())
+      if (m.title == kPortErrorTitle) texts.push_back(m.text);
+    return texts;
+  };
+  for (int transfer = 1; transfer <= 2; ++transfer) {
+    SCOPED_TRACE(transfer);
+    PtyPair pty;
+    pty.LinkAsCom(folder_, 1);
+    ScriptedCard card = ScriptedCard::Single(6, file.size());
+    card.headerAnswer = {{1ms, {1}}};
+    PtyCard ptyCard(pty, card);
+    ptyCard.HangUpAfter(6 + kSerialPieceSize);
+    w.SetStatusText(2, {});
+    SendWithTheBarOffUntilItEnds(Sender{.name = "MainArea", .control = "TlBtn_Main"});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Status(2), "发送1-屏1数据过程中错误，发送失败！");
+    // The other thread's report of the same fault may still be on its way.
+    const auto settled = std::chrono::steady_clock::now() + 200ms;
+    ProcessUntil([&] { return std::chrono::steady_clock::now() > settled; });
+    const std::vector<std::string> told = portErrors();
+    ASSERT_EQ(told.size(), static_cast<std::size_t>(transfer));
+    EXPECT_EQ(told.back(),
+              "串口 " + (Dir() / "Com" / "com1").string() + " 读写失败：" + SystemErrorText(EIO));
+    EXPECT_TRUE(ProcessUntil([&] { return w.ToolBar1->isEnabled(); }));
+  }
 }
 
 // ------------------------------------------------------------- the keyboard
