@@ -27,6 +27,10 @@ int RoundHalfEven(long long n, long long d) {
   return static_cast<int>(q);
 }
 
+std::size_t HashMix(std::size_t seed, std::size_t v) {
+  return seed ^ (v + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
+}
+
 constexpr std::array<QRgb, 16> kStandardColours = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
                                                    0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
                                                    0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
@@ -175,10 +179,6 @@ struct FontKey {
   bool bold = false, italic = false, underline = false;
   bool operator==(const FontKey&) const = default;
 };
-
-std::size_t HashMix(std::size_t seed, std::size_t v) {
-  return seed ^ (v + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
-}
 
 struct FontKeyHash {
   std::size_t operator()(const FontKey& k) const {
@@ -525,8 +525,16 @@ struct RichTextLayout::Impl {
         break;
       }
       Line line;
-      line.chars.assign(cs.begin() + static_cast<std::ptrdiff_t>(start),
-                        cs.begin() + static_cast<std::ptrdiff_t>(breakAt));
+      if (start == 0 && breakAt == cs.size()) {
+        // All that is carried makes the line: handed over, not copied, as
+        // a line of blanks may hold millions.
+        line.chars.swap(carry);
+        breakBefore.clear();
+        breakAt = 0;
+      } else {
+        line.chars.assign(cs.begin() + static_cast<std::ptrdiff_t>(start),
+                          cs.begin() + static_cast<std::ptrdiff_t>(breakAt));
+      }
       line.align = para.align;
       line.rule = para.lineRule;
       line.value = para.lineValue;
