@@ -136,12 +136,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("\nTime per byte, large file against small, median of %d runs (goal: at most 2.00)\n",
                 kRepetitions);
     double worst = 0;
+    int compared = 0;
     for (const auto& [name, r] : rows_) {
       if (r.small <= 0 || r.large <= 0) continue;
+      ++compared;
       const double ratio = r.large / r.small;
       worst = std::max(worst, ratio);
       std::printf("  %-28s large %6.0f KiB %6.1f ns/B, small %4.0f KiB %6.1f ns/B: x%.2f\n", name.c_str(),
                   r.largeBytes / 1024, r.large * 1e9, r.smallBytes / 1024, r.small * 1e9, ratio);
+    }
+    if (compared == 0) {
+      std::printf("  no kind ran both files\n");
+      return true;
     }
     std::printf("  worst %.2f: %s\n", worst, worst <= 2.0 ? "goal met" : "GOAL MISSED");
     return worst <= 2.0;
