@@ -77,23 +77,12 @@ fs::path File(int kind, bool large) {
   return path;
 }
 
-TScreenRecord RecordFor(const Kind& k) {
-  TScreenRecord r = DefaultScreenRecord();
-  r.SetModel(3);
-  r.SetWidth(k.width);
-  r.SetMainWidth(k.width);
-  r.SetHeight(k.height);
-  r.SetMainHeight(k.height);
-  r.SetColourMode(k.colourMode);
-  r.SetMaxPages(255);
-  return r;
-}
-
 void BM_RichTextPerByte(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
   const bool large = state.range(1) != 0;
   const fs::path path = File(kind, large);
-  const TScreenRecord record = RecordFor(kKinds[kind]);
+  const Kind& k = kKinds[kind];
+  const TScreenRecord record = ConversionScreen(k.width, k.height, k.colourMode);
   int pages = 0;
   for (auto _ : state) {
     MemorySink sink(MainPageSize(record));
