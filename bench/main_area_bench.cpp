@@ -77,15 +77,7 @@ std::string DocumentFor(const Screen& s) {
 }
 
 TScreenRecord RecordFor(const Screen& s) {
-  TScreenRecord r = DefaultScreenRecord();
-  r.SetModel(3);
-  r.SetWidth(s.width);
-  r.SetMainWidth(s.width);
-  r.SetHeight(s.height);
-  r.SetMainHeight(s.height);
-  r.SetColourMode(s.colourMode);
-  r.SetMaxPages(255);
-  return r;
+  return ConversionScreen(s.width, s.height, s.colourMode);
 }
 
 // Counts pages without encoding them.

@@ -215,6 +215,37 @@ int main(int argc, char** argv) {
        "\\cf1\\f0\\fs24\\'d6\\'d0\\u25991?\\b\\i\\ul x\\ul0{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par"
        "{\\pict\\pngblip 89504e47}\\tab\\line end\\par}");
   Seed("rtf", "plain", {3}, Utf8ToGbk("纯文本\r\n两行"));
+  // The same laid out into pages. The first bytes pick the sign (width
+  // 8 * (1 + (b0 + 256 * b1) % 512), height 16 * (1 + b2 % 32)), then draw
+  // (bit 0), streamed (bit 1) and the page limit (bits 2-3), the reader's
+  // chunk and the size of the pieces a paragraph is cut into.
+  Seed("rich_text_layout", "pad", {15, 0, 1, 0x07, 16, 7}, WriteRtf(doc));
+  Seed("rich_text_layout", "office", {31, 0, 3, 0x03, 5, 3},
+       "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}{\\f1 "
+       "Arial;}{\\f2\\fnil\\fcharset2 Symbol;}}{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;"
+       "\\red0\\green0\\blue0;}\\uc1\\pard\\qc\\sl360\\slmult1\\cf1\\f0\\fs24\\'d6\\'d0\\u25991?\\b\\i\\ul x"
+       "\\ul0\\cf2 y\\cf3 z\\cf0\\b0\\i0\\fs48 big\\fs18 small\\par\\pard\\qr\\f1 right\\tab end\\par"
+       "{\\pntext\\f2\\'b7\\tab}\\pard\\sl-240\\slmult0 item\\par}");
+  Seed("rich_text_layout", "scripts", {11, 0, 1, 0x01, 64, 1},
+       Utf8ToGbk("一二三四、Grutatext “你好” 25°C l’arbre ひらがなー ①② ………（六）abc，€100 Müller\t10×20"
+                 "\r\n\r\n第二段 Précieuses Привет ΑΘΗΝΑ。"));
+  // Blanks past the edge at the largest size, exactly spaced so the line fits.
+  Seed("rich_text_layout", "wide_blanks", {7, 0, 1, 0x03, 64, 32},
+       "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}"
+       "\\pard\\qc\\sl-240\\slmult0\\f0\\fs3276 " +
+           std::string(64, ' ') + "\\fs24 x\\par}");
+  // Every run in a colour of its own.
+  {
+    std::string table, runs;
+    for (int i = 0; i < 40; ++i) {
+      table += "\\red" + std::to_string(i * 6) + "\\green" + std::to_string(255 - i * 6) + "\\blue7;";
+      runs += "\\cf" + std::to_string(i + 1) + (i % 3 ? " ab" : " \\'d6\\'d0 ");
+    }
+    Seed("rich_text_layout", "colours", {15, 0, 3, 0x01, 64, 9},
+         "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 "
+         "\\'cb\\'ce\\'cc\\'e5;}}{\\colortbl ;" +
+             table + "}\\pard\\f0\\fs24 " + runs + "\\par}");
+  }
   // Timed power: the settings file of two complete groups and a checked one
   // without times, and the frame of the same groups (model 2 serial, model 4
   // on the network).

@@ -9,7 +9,10 @@
 #include <climits>
 #include <deque>
 #include <limits>
+#include <new>
 #include <optional>
+#include <span>
+#include <unordered_map>
 
 #include "platform/render/led_font.h"
 #include "platform/render/qt_text.h"
@@ -22,6 +25,10 @@ int RoundHalfEven(long long n, long long d) {
   const long long r2 = 2 * (n % d);
   if (r2 > d || (r2 == d && (q & 1))) ++q;
   return static_cast<int>(q);
+}
+
+std::size_t HashMix(std::size_t seed, std::size_t v) {
+  return seed ^ (v + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
 }
 
 constexpr std::array<QRgb, 16> kStandardColours = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
@@ -141,13 +148,13 @@ QColor RichTextRunColour(const RtfColour& c) {
   return QColor::fromRgb(kStandardColours[best]);
 }
 
-// One font of the document with its metrics and a cache of advances.
+// One font of the page with its metrics and a cache of advances. Every
+// format that draws alike shares it: colour is no part of a font, and a
+// document that gives each run its own colour has one font for them all.
 struct FontSlot {
-  RtfCharFormat format;
   QFont font;
   int ascent = 0;
   int points = 0;
-  QColor colour;
   // Advances by UTF-16 unit in blocks of 256, made when first used: a
   // document may use many fonts, each for a few characters.
   std::array<std::unique_ptr<std::array<std::int16_t, 256>>, 256> advance;
@@ -165,14 +172,49 @@ struct FontSlot {
   }
 };
 
+// What makes two formats draw alike.
+struct FontKey {
+  QString family;  // as drawn: a face this machine lacks is the stand-in
+  int points = 0;
+  bool bold = false, italic = false, underline = false;
+  bool operator==(const FontKey&) const = default;
+};
+
+struct FontKeyHash {
+  std::size_t operator()(const FontKey& k) const {
+    std::size_t h = qHash(k.family);
+    h = HashMix(h, static_cast<std::size_t>(k.points));
+    return HashMix(h, (k.bold ? 1u : 0u) | (k.italic ? 2u : 0u) | (k.underline ? 4u : 0u));
+  }
+};
+
+struct FormatHash {
+  std::size_t operator()(const RtfCharFormat& f) const {
+    std::size_t h = std::hash<std::string>()(f.face);
+    h = HashMix(h, static_cast<std::size_t>(f.charset));
+    h = HashMix(h, static_cast<std::size_t>(f.halfPoints));
+    h = HashMix(h, (f.bold ? 1u : 0u) | (f.italic ? 2u : 0u) | (f.underline ? 4u : 0u) |
+                       (f.strikeOut ? 8u : 0u) | (f.colour.automatic ? 16u : 0u));
+    return HashMix(h, static_cast<std::size_t>(f.colour.red) << 16 | f.colour.green << 8 | f.colour.blue);
+  }
+};
+
+// A run's format as the page draws it: its font and its colour. Runs of
+// different formats stay apart when drawn, as the box split them, even
+// where they draw alike.
+struct RunFont {
+  FontSlot* slot = nullptr;
+  QColor colour;
+};
+
 // A character of a paragraph: its UTF-16 unit, what it is to the word wrap
-// and its font.
+// and its run's font (RichTextLayout::Impl::runFonts).
 struct Char {
   QChar ch;
   CharKind kind;
   bool closing;  // never starts a line
   bool opening;  // never ends a line
-  std::uint16_t font;
+  std::uint32_t font;
 };
 
 // A display line with what laying it out needs of its paragraph. Lines own
@@ -186,10 +228,23 @@ struct Line {
   bool Empty() const { return chars.empty(); }
 };
 
+// Pairs of characters this near the end of what is carried are judged again
+// when the paragraph's next piece comes: Unicode's line-break rules may look
+// past them. Those judged again see this much of the text before them.
+constexpr std::size_t kRejudgedPairs = 64;
+constexpr std::size_t kRulesContext = 1024;
+
 struct RichTextLayout::Impl {
   int width = 0, height = 0;
+  // Fonts by what draws alike, and the run formats met, each by a hashed
+  // key: a document may hold a new format in every run.
   std::vector<std::unique_ptr<FontSlot>> fonts;
-  std::uint16_t lastFont = 0;
+  std::unordered_map<FontKey, FontSlot*, FontKeyHash> fontIndex;
+  std::unordered_map<std::string, QString> families;  // face → the family drawn
+  std::vector<RunFont> runFonts;
+  std::unordered_map<RtfCharFormat, std::uint32_t, FormatHash> runFontIndex;
+  const RtfCharFormat* lastFormat = nullptr;  // a key of runFontIndex
+  std::uint32_t lastFont = 0;
 
   // Reading the source: paragraphs are pulled only as lines are needed.
   const RtfParagraphSource* source = nullptr;
@@ -201,39 +256,67 @@ struct RichTextLayout::Impl {
   int breakRule = 0, breakValue = 0;
   std::deque<Line> queue;
   std::vector<std::uint8_t> breakBefore;  // by carried character, FindBreaks
+  // How far the line being filled was measured when the carried text ran
+  // out (from carry[0]): the next piece goes on from there.
+  std::size_t fillAt = 0;
+  std::int64_t fillX = 0;
 
-  std::uint16_t FontOf(RtfCharFormat f) {
+  std::uint32_t FontOf(RtfCharFormat f) {
     // Pages draw no strike-out: a struck run is one font with its neighbours.
     f.strikeOut = false;
     // Runs follow each other in few formats: try the last one first.
-    if (lastFont < fonts.size() && fonts[lastFont]->format == f) return lastFont;
-    for (std::size_t i = 0; i < fonts.size(); ++i)
-      if (fonts[i]->format == f) return lastFont = static_cast<std::uint16_t>(i);
+    if (lastFormat && *lastFormat == f) return lastFont;
+    auto it = runFontIndex.find(f);
+    if (it == runFontIndex.end()) {
+      // Every format takes memory of its own, so the count is held far
+      // below what would wrap the index long before.
+      if (runFonts.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+      runFonts.push_back(RunFont{&SlotOf(f), RichTextRunColour(f.colour)});
+      it = runFontIndex.emplace(std::move(f), static_cast<std::uint32_t>(runFonts.size() - 1)).first;
+    }
+    lastFormat = &it->first;
+    return lastFont = it->second;
+  }
+
+  FontSlot& SlotOf(const RtfCharFormat& f) {
+    auto face = families.find(f.face);
+    if (face == families.end()) {
+      const QString name = FromUtf8(f.face);
+      // A face this machine lacks is drawn with the "宋体" stand-in, so pages
+      // do not depend on whatever font the system would pick instead.
+      face = families
+                 .emplace(f.face,
+                          name == kSongTiFamily || !QFontDatabase::hasFamily(name) ? kSongTiFamily : name)
+                 .first;
+    }
+    FontKey key{face->second, std::clamp(f.Points(), 0, kMaxHalfPoints / 2), f.bold, f.italic, f.underline};
+    FontSlot*& found = fontIndex[key];
+    if (found) return *found;
     auto slot = std::make_unique<FontSlot>();
-    slot->format = f;
-    const QString face = FromUtf8(f.face);
-    // A face this machine lacks is drawn with the "宋体" stand-in, so pages
-    // do not depend on whatever font the system would pick instead.
-    const QString family = face == kSongTiFamily || !QFontDatabase::hasFamily(face) ? kSongTiFamily : face;
-    slot->points = std::clamp(f.Points(), 0, kMaxHalfPoints / 2);
-    slot->font = LedFont(family, std::max(slot->points, 1), f.bold, f.italic, f.underline);
+    slot->points = key.points;
+    slot->font = LedFont(key.family, std::max(slot->points, 1), f.bold, f.italic, f.underline);
     slot->font.setKerning(false);
     slot->metrics = std::make_unique<QFontMetrics>(slot->font);
     slot->ascent = slot->metrics->ascent();
-    slot->colour = RichTextRunColour(f.colour);
+    found = slot.get();
     fonts.push_back(std::move(slot));
-    return lastFont = static_cast<std::uint16_t>(fonts.size() - 1);
+    return *found;
   }
 
-  int AdvanceAt(QChar ch, std::uint16_t font, int x) {
-    if (ch == QLatin1Char('\t')) return (x / kTabStop + 1) * kTabStop - x;
-    return fonts[font]->Advance(ch);
+  // Widths add up in 64 bits: blanks hang past the edge without limit, and
+  // two million of them at the largest size are already wider than an int.
+  int AdvanceAt(QChar ch, std::uint32_t font, std::int64_t x) {
+    if (ch == QLatin1Char('\t')) return static_cast<int>((x / kTabStop + 1) * kTabStop - x);
+    return runFonts[font].slot->Advance(ch);
   }
 
   void Start(const RtfParagraphSource& s) {
     source = &s;
     sourceDone = false;
     carry.clear();
+    breakBefore.clear();
+    fillAt = 0;
+    fillX = 0;
     paraHasLines = false;
     firstParagraph = true;
     queue.clear();
@@ -253,7 +336,7 @@ struct RichTextLayout::Impl {
     }
     for (const RtfRun& run : para.runs) {
       if (run.text.empty()) continue;
-      const std::uint16_t font = FontOf(run.format);
+      const std::uint32_t font = FontOf(run.format);
       // Every character decoded is laid out: the euro sign is the one byte
       // 0x80, so byte counts do not say where characters end.
       for (QChar ch : FromGbk(run.text)) {
@@ -300,11 +383,16 @@ struct RichTextLayout::Impl {
   // rules keep them; beside a mark or symbol of no script always, but where
   // its other neighbour is a letter or digit only as those rules allow. Never
   // inside a word of an alphabetic script, and never where a closing mark
-  // would start the next line or an opening mark end this one.
+  // would start the next line or an opening mark end this one. Only what a
+  // piece added is judged (and the few pairs before it that the rules may
+  // judge anew), so a long paragraph costs the same per piece.
   void FindBreaks() {
-    breakBefore.assign(carry.size(), 0);
+    const std::size_t from = std::max<std::size_t>(
+        breakBefore.size() > kRejudgedPairs ? breakBefore.size() - kRejudgedPairs : 1, 1);
+    breakBefore.resize(std::min(from, breakBefore.size()));
+    breakBefore.resize(carry.size(), 0);
     bool askRules = false;
-    for (std::size_t k = 1; k < carry.size(); ++k) {
+    for (std::size_t k = from; k < carry.size(); ++k) {
       const Char& before = carry[k - 1];
       const Char& after = carry[k];
       if (after.closing || before.opening) continue;
@@ -332,13 +420,14 @@ struct RichTextLayout::Impl {
       }
     }
     if (!askRules) return;
+    const std::size_t context = from > kRulesContext ? from - kRulesContext : 0;
     QString text;
-    text.reserve(static_cast<qsizetype>(carry.size()));
-    for (const Char& c : carry) text.append(c.ch);
+    text.reserve(static_cast<qsizetype>(carry.size() - context));
+    for (const Char& c : std::span(carry).subspan(context)) text.append(c.ch);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
-    for (std::size_t k = 1; k < carry.size(); ++k) {
+    for (std::size_t k = from; k < carry.size(); ++k) {
       if (breakBefore[k] != 2) continue;
-      finder.setPosition(static_cast<qsizetype>(k));
+      finder.setPosition(static_cast<qsizetype>(k - context));
       breakBefore[k] = finder.isAtBoundary() ? 1 : 0;
     }
   }
@@ -350,7 +439,7 @@ struct RichTextLayout::Impl {
   // may end fits a line of its own; empty while the paragraph may still go
   // on past what is carried. Blanks hang past the edge and take no room.
   std::optional<bool> FitsALine(std::size_t k, bool complete) {
-    int x = 0;
+    std::int64_t x = 0;
     for (std::size_t j = k; j < carry.size(); ++j) {
       if (j > k && MayBreakBefore(j)) return true;
       if (IsBlank(carry[j].ch)) continue;
@@ -377,7 +466,7 @@ struct RichTextLayout::Impl {
     if (p == start) return i;
     while (p < i && IsBlank(cs[p].ch)) ++p;
     if (p == i) return i;
-    int x = 0;
+    std::int64_t x = 0;
     for (std::size_t j = p; j < cs.size(); ++j) {
       if (j >= i && !cs[j].closing) return p;
       x += AdvanceAt(cs[j].ch, cs[j].font, x);
@@ -399,14 +488,21 @@ struct RichTextLayout::Impl {
     const auto& cs = carry;
     std::size_t start = 0;
     while (start < cs.size()) {
-      int x = 0;
+      std::int64_t x = 0;
       std::size_t i = start;
+      if (start == 0) {
+        // The line kept back from the last piece: measured as far as it went.
+        i = fillAt;
+        x = fillX;
+      }
       for (; i < cs.size(); ++i) {
         const Char& c = cs[i];
         const int w = AdvanceAt(c.ch, c.font, x);
         if (!IsBlank(c.ch) && i > start && x + w > width) break;
         x += w;
       }
+      fillAt = i - start;
+      fillX = x;
       std::size_t breakAt = cs.size();
       if (i < cs.size()) {
         // cs[i] does not fit on the line.
@@ -429,44 +525,65 @@ struct RichTextLayout::Impl {
         break;
       }
       Line line;
-      line.chars.assign(cs.begin() + static_cast<std::ptrdiff_t>(start),
-                        cs.begin() + static_cast<std::ptrdiff_t>(breakAt));
+      if (start == 0 && breakAt == cs.size()) {
+        // All that is carried makes the line: handed over, not copied, as
+        // a line of blanks may hold millions.
+        line.chars.swap(carry);
+        breakBefore.clear();
+        breakAt = 0;
+      } else {
+        line.chars.assign(cs.begin() + static_cast<std::ptrdiff_t>(start),
+                          cs.begin() + static_cast<std::ptrdiff_t>(breakAt));
+      }
       line.align = para.align;
       line.rule = para.lineRule;
       line.value = para.lineValue;
       queue.push_back(std::move(line));
       paraHasLines = true;
       start = breakAt;
+      fillAt = 0;
+      fillX = 0;
     }
     carry.erase(carry.begin(), carry.begin() + static_cast<std::ptrdiff_t>(start));
+    breakBefore.erase(breakBefore.begin(), breakBefore.begin() + static_cast<std::ptrdiff_t>(start));
   }
 
+  // The line's width in its first font, up to the area's width (all that
+  // the alignment asks).
   int LineWidthInFirstFont(const Line& l) {
     if (l.chars.empty()) return 0;
-    const std::uint16_t font = l.chars.front().font;
-    int x = 0;
-    for (const Char& c : l.chars) x += AdvanceAt(c.ch, font, x);
-    return x;
+    const std::uint32_t font = l.chars.front().font;
+    std::int64_t x = 0;
+    for (const Char& c : l.chars) {
+      x += AdvanceAt(c.ch, font, x);
+      if (x >= width) return width;
+    }
+    return static_cast<int>(x);
   }
 
-  void DrawLine(QPainter& painter, const Line& l, int x, int y) {
+  void DrawLine(QPainter& painter, const Line& l, int x0, int y) {
     const auto& cs = l.chars;
+    // Nothing that starts this far right reaches back onto the page, not
+    // even the largest italic glyph; the rest of a line of blanks that hang
+    // past the edge is not drawn.
+    const std::int64_t reach = std::int64_t{width} + 2 * RichTextFontPixels(kMaxHalfPoints / 2);
+    std::int64_t x = x0;
     std::size_t i = 0;
-    while (i < cs.size()) {
-      // A run: the longest stretch of one font (face, size, style, colour).
-      const std::uint16_t font = cs[i].font;
+    while (i < cs.size() && x <= reach) {
+      // A run: the longest stretch of one format (face, size, style, colour).
+      const std::uint32_t font = cs[i].font;
       std::size_t j = i;
       QString text;
-      int runX = x;
+      std::int64_t runX = x;
       auto flush = [&] {
         if (text.isEmpty()) return;
-        FontSlot& f = *fonts[font];
-        painter.setFont(f.font);
+        const RunFont& f = runFonts[font];
+        painter.setFont(f.slot->font);
         painter.setPen(f.colour);
-        painter.drawText(runX, y + f.ascent, text);
+        painter.drawText(static_cast<int>(runX), y + f.slot->ascent, text);
         text.clear();
       };
-      while (j < cs.size() && cs[j].font == font) {
+      while (j < cs.size() && cs[j].font == font && x <= reach) {
         const int w = AdvanceAt(cs[j].ch, font, x);
         if (cs[j].ch == QLatin1Char('\t')) {
           flush();
@@ -567,7 +684,7 @@ RichTextLayoutResult RichTextLayout::Run(const RtfParagraphSource& source, RichT
       }
     } else {
       for (const Char& c : l.chars) {
-        const int points = m.fonts[c.font]->points;
+        const int points = m.runFonts[c.font].slot->points;
         const int ch = RichTextLineHeight(points, l.rule, l.value);
         if (ch > h) {
           h = ch;
