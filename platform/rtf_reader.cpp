@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -12,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <span>
 
 #include "platform/gbk.h"
 
@@ -177,19 +179,50 @@ bool IsSymbolFace(std::string_view face) {
   return false;
 }
 
-// The bullets lists draw from symbol fonts, as signs GBK holds (UTF-8);
+// What the Symbol font draws at each code from 0x20 on; 0 where it draws
+// nothing. Its letters are Greek and its signs those of mathematics, so a
+// byte is never the Western letter it is typed with.
+constexpr std::array<char16_t, 0xE0> kSymbolSigns = {
+    // 0x20
+    u' ', u'!', u'∀', u'#', u'∃', u'%', u'&', u'∋', u'(', u')', u'∗', u'+', u',', u'−', u'.', u'/',
+    // 0x30
+    u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7', u'8', u'9', u':', u';', u'<', u'=', u'>', u'?',
+    // 0x40
+    u'≅', u'Α', u'Β', u'Χ', u'Δ', u'Ε', u'Φ', u'Γ', u'Η', u'Ι', u'ϑ', u'Κ', u'Λ', u'Μ', u'Ν', u'Ο',
+    // 0x50
+    u'Π', u'Θ', u'Ρ', u'Σ', u'Τ', u'Υ', u'ς', u'Ω', u'Ξ', u'Ψ', u'Ζ', u'[', u'∴', u']', u'⊥', u'_',
+    // 0x60
+    u'‾', u'α', u'β', u'χ', u'δ', u'ε', u'φ', u'γ', u'η', u'ι', u'ϕ', u'κ', u'λ', u'μ', u'ν', u'ο',
+    // 0x70
+    u'π', u'θ', u'ρ', u'σ', u'τ', u'υ', u'ϖ', u'ω', u'ξ', u'ψ', u'ζ', u'{', u'|', u'}', u'∼', 0,
+    // 0x80, 0x90
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    // 0xA0
+    u'€', u'ϒ', u'′', u'≤', u'⁄', u'∞', u'ƒ', u'♣', u'♦', u'♥', u'♠', u'↔', u'←', u'↑', u'→', u'↓',
+    // 0xB0
+    u'°', u'±', u'″', u'≥', u'×', u'∝', u'∂', u'•', u'÷', u'≠', u'≡', u'≈', u'…', u'⏐', u'⎯', u'↵',
+    // 0xC0
+    u'ℵ', u'ℑ', u'ℜ', u'℘', u'⊗', u'⊕', u'∅', u'∩', u'∪', u'⊃', u'⊇', u'⊄', u'⊂', u'⊆', u'∈', u'∉',
+    // 0xD0
+    u'∠', u'∇', u'®', u'©', u'™', u'∏', u'√', u'⋅', u'¬', u'∧', u'∨', u'⇔', u'⇐', u'⇑', u'⇒', u'⇓',
+    // 0xE0
+    u'◊', u'〈', u'®', u'©', u'™', u'∑', u'⎛', u'⎜', u'⎝', u'⎡', u'⎢', u'⎣', u'⎧', u'⎨', u'⎩', u'⎪',
+    // 0xF0
+    0, u'〉', u'∫', u'⌠', u'⎮', u'⌡', u'⎞', u'⎟', u'⎠', u'⎤', u'⎥', u'⎦', u'⎫', u'⎬', u'⎭', 0};
+
+static_assert(kSymbolSigns[0xB7 - 0x20] == u'•' && kSymbolSigns[0xFE - 0x20] == u'⎭');
+
+// The character the Symbol font draws at a code; a code where it draws
+// nothing is the private-use character Word gives it.
+char32_t SymbolSign(unsigned char c) {
+  if (c < 0x20) return c;
+  const char16_t sign = kSymbolSigns[c - 0x20];
+  return sign ? sign : 0xF000 + c;
+}
+
+// The bullets lists draw from Wingdings, as signs GBK holds (UTF-8);
 // nullptr for any other sign.
-const char* SymbolBullet(std::string_view face, unsigned char c) {
-  if (EqualsNoCase(face, "Symbol")) {
-    switch (c) {
-      case 0xB7: return "·";
-      case 0xA8: return "◆";
-      case 0xAE:
-      case 0xDE: return "→";
-      case 0xD6: return "√";
-      default: return nullptr;
-    }
-  }
+const char* WingdingsBullet(std::string_view face, unsigned char c) {
   if (EqualsNoCase(face, "Wingdings")) {
     switch (c) {
       case 0x6C: return "●";
@@ -281,6 +314,19 @@ std::uint32_t BulletGbkHolds(std::uint32_t cp) {
   }
 }
 
+// A sign of the Symbol font as the text shows it: the bullets as bullets
+// GBK holds, the arrow lists use as the arrow it holds, and the maths forms
+// of the keys it is typed with (*, -, ~), which GBK lacks, as those keys.
+std::uint32_t SymbolSignGbkHolds(std::uint32_t sign) {
+  switch (sign) {
+    case 0x21D2: return 0x2192;  // ⇒
+    case 0x2212: return '-';
+    case 0x2217: return '*';
+    case 0x223C: return '~';
+    default: return BulletGbkHolds(sign);
+  }
+}
+
 // Spaces and invisible marks GBK lacks, as what they show (UTF-8): a blank,
 // a hyphen, or nothing; never "?". Any other character as it is.
 std::string ShownForm(std::uint32_t cp) {
@@ -330,6 +376,23 @@ std::string CleanGbk(std::string_view bytes) {
     }
   }
   return out;
+}
+
+// A character as the text shows it (UTF-8), and the one the document holds
+// where that is another (0 where it is the same).
+struct Sign {
+  std::uint32_t held = 0;
+  std::string shown;
+};
+
+// Appends text to the last run when that has the format, else as a new run.
+// `held` places are bytes of the text that `gbk` starts at byte `from` of.
+void MergeRun(std::vector<RtfRun>& runs, const RtfCharFormat& format, std::string_view gbk,
+              std::span<const RtfHeldChar> held, std::size_t from) {
+  if (runs.empty() || !(runs.back().format == format)) runs.push_back(RtfRun{format, {}});
+  RtfRun& run = runs.back();
+  for (const RtfHeldChar& h : held) run.held.push_back({h.at - from + run.text.size(), h.ch});
+  run.text += gbk;
 }
 
 enum class Dest { Text, FontTable, ColourTable, Skip };
@@ -583,7 +646,7 @@ class Parser {
     }
     if (st_.charset == 2) {
       Flush();
-      AppendGbk(Utf8ToGbk(SymbolCharacter(c)));
+      AppendSign(SymbolCharacter(c));
       return;
     }
     if (pending_.empty()) pendingCodePage_ = CurrentCodePage();
@@ -602,15 +665,23 @@ class Parser {
     afterCr_ = c == '\r';
   }
 
-  // The UTF-8 text of a character of a symbol font: the bullets lists use
-  // become bullets GBK holds. In a list label any other sign of such a font
-  // is a bullet too; elsewhere it keeps its Western meaning.
-  std::string SymbolCharacter(unsigned char c) {
+  // A character of a symbol font: in Symbol the sign the font draws; in the
+  // others the bullets lists use as bullets GBK holds. In a list label any
+  // other sign of such a font is a bullet too; elsewhere a sign of the others
+  // keeps its Western meaning.
+  Sign SymbolCharacter(unsigned char c) {
     const std::string_view face = st_.charset == 2 ? std::string_view(st_.format.face) : "Symbol";
-    if (const char* bullet = SymbolBullet(face, c)) return bullet;
     const bool label = st_.label != kNoLabel;
-    if (label && c > ' ' && (c >= 0x80 || !EqualsNoCase(face, "Symbol"))) return "●";
-    return converters_.ToUtf8(std::string_view(reinterpret_cast<const char*>(&c), 1), 1252);
+    if (EqualsNoCase(face, "Symbol")) {
+      const std::uint32_t sign = SymbolSign(c);
+      const std::uint32_t shown = SymbolSignGbkHolds(sign);
+      std::string utf8 = Utf8Of(shown);
+      if (label && c > ' ' && !FitsGbk(utf8)) return {sign, "●"};
+      return {shown == sign ? 0 : sign, std::move(utf8)};
+    }
+    if (const char* bullet = WingdingsBullet(face, c)) return {0, bullet};
+    if (label && c > ' ') return {0, "●"};
+    return {0, converters_.ToUtf8(std::string_view(reinterpret_cast<const char*>(&c), 1), 1252)};
   }
 
   void Unicode(std::uint32_t cp) {
@@ -628,29 +699,46 @@ class Parser {
     }
     // Word writes the signs of a symbol font as U+F020..U+F0FF.
     if (cp >= 0xF020 && cp <= 0xF0FF) {
-      AppendGbk(Utf8ToGbk(SymbolCharacter(static_cast<unsigned char>(cp - 0xF000))));
+      AppendSign(SymbolCharacter(static_cast<unsigned char>(cp - 0xF000)));
       return;
     }
     if (st_.charset == 2 && cp >= 0x20 && cp < 0x100) {
-      AppendGbk(Utf8ToGbk(SymbolCharacter(static_cast<unsigned char>(cp))));
+      AppendSign(SymbolCharacter(static_cast<unsigned char>(cp)));
       return;
     }
-    AppendGbk(Utf8ToGbk(ShownForm(BulletGbkHolds(cp))));
+    const std::uint32_t shown = BulletGbkHolds(cp);
+    AppendSign({shown == cp ? 0 : cp, ShownForm(shown)});
   }
 
   void Flush() {
     if (pending_.empty()) return;
+    held_.clear();
     std::string gbk = pendingCodePage_ == 936
                           ? CleanGbk(pending_)
-                          : Utf8ToGbk(ShownForms(converters_.ToUtf8(pending_, pendingCodePage_)));
+                          : Utf8ToGbk(ShownForms(converters_.ToUtf8(pending_, pendingCodePage_)),
+                                      [this](std::size_t at, char32_t c) {
+                                        held_.push_back({at, c});
+                                      });
     pending_.clear();
-    AppendGbk(gbk);
+    AppendGbk(gbk, held_);
   }
 
-  void AppendGbk(const std::string& gbk) {
+  // Appends a character as the text shows it; the document holds `held`
+  // where that is not 0, and where GBK lacks what is shown.
+  void AppendSign(const Sign& sign) {
+    held_.clear();
+    const std::string gbk = Utf8ToGbk(sign.shown, [&](std::size_t at, char32_t c) {
+      held_.push_back({at, sign.held ? sign.held : c});
+    });
+    if (sign.held && held_.empty() && !gbk.empty()) held_.push_back({0, sign.held});
+    AppendGbk(gbk, held_);
+  }
+
+  // `held` places are bytes of `gbk`.
+  void AppendGbk(const std::string& gbk, std::span<const RtfHeldChar> held) {
     if (gbk.empty()) return;
     if (st_.dbHalfPoints == 0 && st_.dbFont < 0 && st_.dbBold < 0 && st_.dbItalic < 0) {
-      AppendRun(st_.format, gbk);
+      AppendRun(st_.format, gbk, held, 0);
       return;
     }
     RtfCharFormat db = st_.format;
@@ -665,28 +753,28 @@ class Parser {
       while (j < gbk.size() &&
              (IsGbkLeadByte(static_cast<unsigned char>(gbk[j])) && j + 1 < gbk.size()) == wide)
         j += wide ? 2 : 1;
-      AppendRun(wide ? db : st_.format, gbk.substr(i, j - i));
+      std::size_t h = 0;
+      while (h < held.size() && held[h].at < j) ++h;
+      AppendRun(wide ? db : st_.format, std::string_view(gbk).substr(i, j - i), held.first(h), i);
+      held = held.subspan(h);
       i = j;
     }
   }
 
-  static void MergeRun(std::vector<RtfRun>& runs, const RtfCharFormat& format, std::string_view gbk) {
-    if (runs.empty() || !(runs.back().format == format)) runs.push_back(RtfRun{format, {}});
-    runs.back().text += gbk;
-  }
-
-  void AppendRun(const RtfCharFormat& format, const std::string& gbk) {
+  // `held` places are bytes of the text that `gbk` starts at byte `from` of.
+  void AppendRun(const RtfCharFormat& format, std::string_view gbk, std::span<const RtfHeldChar> held,
+                 std::size_t from) {
     if (st_.label != kNoLabel) {
       // A label is short; a group that says more keeps the first piece.
-      std::size_t& held = labelBytes_[st_.label];
-      if (held + gbk.size() > RichTextReader::kPieceBytes) return;
-      held += gbk.size();
-      MergeRun(labels_[st_.label], format, gbk);
+      std::size_t& bytes = labelBytes_[st_.label];
+      if (bytes + gbk.size() > RichTextReader::kPieceBytes) return;
+      bytes += gbk.size();
+      MergeRun(labels_[st_.label], format, gbk, held, from);
       return;
     }
     afterCr_ = false;
     PlaceLabel();
-    MergeRun(para_.runs, format, gbk);
+    MergeRun(para_.runs, format, gbk, held, from);
     paraBytes_ += gbk.size();
     // A very long paragraph goes out in pieces, so the text held stays
     // small however the file is written.
@@ -699,7 +787,7 @@ class Parser {
     if (!labelSeen_[kListText] && !labelSeen_[kParaNumText]) return;
     const std::vector<RtfRun>& label = labels_[labelSeen_[kListText] ? kListText : kParaNumText];
     for (const RtfRun& run : label) {
-      MergeRun(para_.runs, run.format, run.text);
+      MergeRun(para_.runs, run.format, run.text, run.held, 0);
       paraBytes_ += run.text.size();
     }
     for (auto& l : labels_) l.clear();
@@ -1055,6 +1143,7 @@ class Parser {
   std::uint32_t highSurrogate_ = 0;
   std::string pending_;
   int pendingCodePage_ = 936;
+  std::vector<RtfHeldChar> held_;  // of the text being appended
 };
 
 // GBK plain text, one paragraph per line (CR, LF or CR LF).
@@ -1167,7 +1256,7 @@ RtfDocument ReadAll(RichTextReader& reader) {
       RtfParagraph& p = doc.paragraphs.back();
       for (RtfRun& run : piece.runs) {
         if (!p.runs.empty() && p.runs.back().format == run.format)
-          p.runs.back().text += run.text;
+          MergeRun(p.runs, run.format, run.text, run.held, 0);
         else
           p.runs.push_back(std::move(run));
       }
