@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 
@@ -395,7 +396,93 @@ void MergeRun(std::vector<RtfRun>& runs, const RtfCharFormat& format, std::strin
   run.text += gbk;
 }
 
-enum class Dest { Text, FontTable, ColourTable, Skip };
+// FieldInstruction: the instruction of a field in the body, read for its
+// SYMBOL character.
+enum class Dest { Text, FontTable, ColourTable, Skip, FieldInstruction };
+
+// What a SYMBOL field inserts, from its instruction:
+//   SYMBOL <code> [\f "<font>"] [\s <points>] [\a | \u | \j] [\h]
+// the code in decimal or, after 0x, in hexadecimal; by default a byte of the
+// font's code page, with \u a Unicode character, with \j a Shift-JIS one.
+struct SymbolField {
+  enum class Code { Ansi, Unicode, ShiftJis };
+  std::uint32_t code = 0;
+  Code kind = Code::Ansi;
+  std::string font;    // UTF-8; empty: the font of the field
+  int halfPoints = 0;  // 0: the size of the field
+};
+
+std::optional<SymbolField> ParseSymbolField(std::string_view instruction) {
+  struct Token {
+    std::string_view text;
+    bool quoted;
+  };
+  std::vector<Token> tokens;
+  for (std::size_t i = 0; i < instruction.size();) {
+    const char c = instruction[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      ++i;
+    } else if (c == '"') {
+      const std::size_t end = std::min(instruction.find('"', i + 1), instruction.size());
+      tokens.push_back({instruction.substr(i + 1, end - i - 1), true});
+      i = end + 1;
+    } else {
+      std::size_t end = i;
+      while (end < instruction.size() && !std::strchr(" \t\r\n\"", instruction[end])) ++end;
+      tokens.push_back({instruction.substr(i, end - i), false});
+      i = end;
+    }
+  }
+  if (tokens.size() < 2 || tokens[0].quoted || !EqualsNoCase(tokens[0].text, "SYMBOL")) return std::nullopt;
+  SymbolField field;
+  std::string_view number = tokens[1].text;
+  int base = 10;
+  if (number.size() > 2 && number[0] == '0' && (number[1] == 'x' || number[1] == 'X')) {
+    number.remove_prefix(2);
+    base = 16;
+  }
+  // At most the digits of U+10FFFF.
+  if (number.empty() || number.size() > (base == 16 ? 6u : 7u)) return std::nullopt;
+  for (const char d : number) {
+    const auto u = static_cast<unsigned char>(d);
+    const int v = std::isdigit(u)                  ? d - '0'
+                  : base == 16 && std::isxdigit(u) ? std::tolower(u) - 'a' + 10
+                                                   : -1;
+    if (v < 0) return std::nullopt;
+    field.code = field.code * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(v);
+  }
+  // A control character inserts no sign.
+  if (field.code < 0x20 || field.code > 0x10FFFF) return std::nullopt;
+  for (std::size_t i = 2; i < tokens.size(); ++i) {
+    const std::string_view t = tokens[i].text;
+    if (tokens[i].quoted || t.size() < 2 || t[0] != '\\') continue;
+    const char name = static_cast<char>(std::tolower(static_cast<unsigned char>(t[1])));
+    // \f and \s take the next word, or what is written right after them.
+    std::string_view arg = t.substr(2);
+    if ((name == 'f' || name == 's') && arg.empty() && i + 1 < tokens.size() &&
+        (tokens[i + 1].quoted || tokens[i + 1].text.front() != '\\'))
+      arg = tokens[++i].text;
+    if (name == 'f') {
+      field.font = std::string(arg);
+    } else if (name == 's') {
+      // Points, perhaps with a half.
+      int half = 0;
+      std::size_t k = 0;
+      while (k < arg.size() && std::isdigit(static_cast<unsigned char>(arg[k])) && half <= kMaxHalfPoints)
+        half = half * 10 + (arg[k++] - '0');
+      half *= 2;
+      if (k + 1 < arg.size() && arg[k] == '.' && arg[k + 1] >= '5' && arg[k + 1] <= '9') ++half;
+      if (half > 0) field.halfPoints = std::min(half, kMaxHalfPoints);
+    } else if (name == 'u') {
+      field.kind = SymbolField::Code::Unicode;
+    } else if (name == 'j') {
+      field.kind = SymbolField::Code::ShiftJis;
+    } else if (name == 'a') {
+      field.kind = SymbolField::Code::Ansi;
+    }
+  }
+  return field;
+}
 
 struct FontEntry {
   std::string name;  // UTF-8
@@ -432,6 +519,9 @@ struct State {
   // Inside the properties of a nested row in the body: skipped, except for
   // the \nestrow that Word writes there as the row's end.
   bool nestRowProps = false;
+  // In a SYMBOL field whose instruction gave its character: the field's
+  // result, which may be missing or in another font, is not read.
+  bool symbolField = false;
 };
 
 // Groups whose text is not part of the body. \nonesttables is the flat copy
@@ -556,6 +646,7 @@ class Parser {
     if (st_.dest == Dest::FontTable && st_.fontIndex >= 0 && stack_.size() == fontGroupDepth_) CommitFont();
     if (stack_.empty()) return;  // a stray '}' closes nothing
     const bool leavingFontGroup = st_.dest == Dest::FontTable;
+    const bool endsInstruction = st_.dest == Dest::FieldInstruction && stack_.size() == instructionDepth_;
     st_ = stack_.back();
     stack_.pop_back();
     if (leavingFontGroup && st_.dest != Dest::FontTable) {
@@ -564,6 +655,7 @@ class Parser {
       if (st_.font < 0 && defaultFont_ >= 0) ApplyFont(defaultFont_);
     }
     skipCount_ = 0;
+    if (endsInstruction) InstructionEnds();
     // The document's group is closed: what follows (WordPad writes a NUL)
     // is not part of it. It is stepped over unread, so the file counts as
     // taken whole.
@@ -621,7 +713,8 @@ class Parser {
           colourSet_ = false;
         }
         return;
-      case Dest::Text: Byte(c); return;
+      case Dest::Text:
+      case Dest::FieldInstruction: Byte(c); return;
     }
   }
 
@@ -629,13 +722,24 @@ class Parser {
 
   // One byte of text in the current font's code page.
   void Byte(unsigned char c) {
-    if (st_.dest != Dest::Text && st_.dest != Dest::FontTable) return;
+    if (st_.dest != Dest::Text && st_.dest != Dest::FontTable && st_.dest != Dest::FieldInstruction) return;
     if (skipCount_ > 0) {
       --skipCount_;
       return;
     }
     if (st_.dest == Dest::FontTable) {
       if (st_.fontIndex >= 0) fontNameBytes_ += static_cast<char>(c);
+      return;
+    }
+    if (st_.dest == Dest::FieldInstruction) {
+      if (instruction_.size() + instructionBytes_.size() >= kMaxInstruction) return;
+      // The field's character takes the format of its instruction's text.
+      if (!fieldFormatSet_ && c != ' ') {
+        fieldFormat_ = st_.format;
+        fieldCharset_ = st_.charset;
+        fieldFormatSet_ = true;
+      }
+      instructionBytes_ += static_cast<char>(c);
       return;
     }
     if (st_.hidden) return;
@@ -689,6 +793,11 @@ class Parser {
       if (st_.fontIndex < 0) return;
       FlushFontName();
       fontName_ += Utf8Of(cp);
+      return;
+    }
+    if (st_.dest == Dest::FieldInstruction) {
+      FlushInstruction();
+      if (instruction_.size() < kMaxInstruction) instruction_ += Utf8Of(cp);
       return;
     }
     if (st_.dest != Dest::Text || st_.hidden) return;
@@ -793,6 +902,61 @@ class Parser {
     for (auto& l : labels_) l.clear();
     labelSeen_[kListText] = labelSeen_[kParaNumText] = false;
     labelBytes_[kListText] = labelBytes_[kParaNumText] = 0;
+  }
+
+  void StartInstruction() {
+    st_.dest = Dest::FieldInstruction;
+    instructionDepth_ = stack_.size();
+    instruction_.clear();
+    instructionBytes_.clear();
+    fieldFormatSet_ = false;
+  }
+
+  void FlushInstruction() {
+    if (instructionBytes_.empty()) return;
+    const int cp = DocumentCodePage();
+    instruction_ += cp == 936 ? GbkToUtf8(instructionBytes_) : converters_.ToUtf8(instructionBytes_, cp);
+    instructionBytes_.clear();
+  }
+
+  // A SYMBOL field inserts its character where its instruction ends; other
+  // fields are read through their result.
+  void InstructionEnds() {
+    FlushInstruction();
+    const std::optional<SymbolField> field = ParseSymbolField(instruction_);
+    instruction_.clear();
+    instructionDepth_ = SIZE_MAX;
+    if (!field || st_.dest != Dest::Text) return;
+    st_.symbolField = true;
+    const RtfCharFormat format = st_.format;
+    const int charset = st_.charset;
+    if (fieldFormatSet_) {
+      st_.format = fieldFormat_;
+      st_.charset = fieldCharset_;
+    }
+    if (!field->font.empty()) {
+      const auto named = std::find_if(fonts_.begin(), fonts_.end(), [&](const auto& f) {
+        return EqualsNoCase(f.second.name, field->font);
+      });
+      if (named == fonts_.end() || !FontInto(named->first, st_.format)) {
+        st_.format.face = field->font;
+        st_.format.charset = IsSymbolFace(field->font) ? 2 : 1;
+      }
+      st_.charset = st_.format.charset;
+    }
+    if (field->halfPoints > 0) st_.format.halfPoints = field->halfPoints;
+    if (field->kind == SymbolField::Code::ShiftJis) {
+      st_.charset = 128;
+      if (field->code > 0xFF) Byte(static_cast<unsigned char>(field->code >> 8));
+      Byte(static_cast<unsigned char>(field->code));
+    } else if (field->kind == SymbolField::Code::Unicode || field->code > 0xFF) {
+      Unicode(field->code);
+    } else {
+      Byte(static_cast<unsigned char>(field->code));
+    }
+    Flush();
+    st_.format = format;
+    st_.charset = charset;
   }
 
   void StartLabel(Label label) {
@@ -931,7 +1095,8 @@ class Parser {
         char* end = nullptr;
         const long v = std::strtol(hex.c_str(), &end, 16);
         if (end != hex.c_str() + 2) return;
-        if (st_.dest == Dest::Text || st_.dest == Dest::FontTable) Byte(static_cast<unsigned char>(v));
+        if (st_.dest == Dest::Text || st_.dest == Dest::FontTable || st_.dest == Dest::FieldInstruction)
+          Byte(static_cast<unsigned char>(v));
         return;
       }
       case '\\':
@@ -984,8 +1149,15 @@ class Parser {
         st_.nestRowProps = true;
       else if (w == "nestrow" && st_.nestRowProps)
         FinishParagraph();
+      else if (w == "fldinst" && !stack_.empty() && stack_.back().dest == Dest::Text)
+        StartInstruction();
       return;
     }
+    // Marks that end a paragraph or a field's result are no part of an
+    // instruction's text.
+    if (st_.dest == Dest::FieldInstruction && (w == "par" || w == "sect" || w == "row" || w == "nestrow" ||
+                                               w == "line" || w == "fldrslt" || w == "fldinst"))
+      return;
     // Font names may be written with \uN too, in groups of their own.
     if (w == "uc") {
       st_.uc = std::max(0, p);
@@ -999,6 +1171,10 @@ class Parser {
     if (w == "colortbl") {
       st_.dest = Dest::ColourTable;
       colours_.clear();
+      return;
+    }
+    if (w == "fldinst" && st_.dest == Dest::Text) {
+      StartInstruction();
       return;
     }
     if (SkippedDestinations().count(w)) {
@@ -1093,7 +1269,11 @@ class Parser {
       if (st_.dbch) st_.dbItalic = Toggle(hasParam, p) ? 1 : 0;
     } else if (w == "v")
       st_.hidden = Toggle(hasParam, p);
-    else if (w == "cf") {
+    else if (w == "field")
+      st_.symbolField = false;
+    else if (w == "fldrslt") {
+      if (st_.symbolField) st_.dest = Dest::Skip;
+    } else if (w == "cf") {
       const int i = hasParam ? p : 0;
       st_.format.colour = i > 0 && i < static_cast<int>(colours_.size()) ? colours_[i] : RtfColour{};
     } else if (w == "tab")
@@ -1130,6 +1310,14 @@ class Parser {
   std::string fontName_;       // UTF-8, read so far
   std::string fontNameBytes_;  // in the font's code page, not yet converted
   std::size_t fontGroupDepth_ = SIZE_MAX;
+  // The field instruction being read: UTF-8 so far, bytes not yet converted.
+  static constexpr std::size_t kMaxInstruction = 256;
+  std::string instruction_;
+  std::string instructionBytes_;
+  std::size_t instructionDepth_ = SIZE_MAX;
+  RtfCharFormat fieldFormat_;
+  int fieldCharset_ = -1;
+  bool fieldFormatSet_ = false;
   std::vector<RtfRun> labels_[2];
   std::size_t labelBytes_[2] = {};
   bool labelSeen_[2] = {};

@@ -499,6 +499,48 @@ TEST(RtfReaderTest, TextInTheSymbolFontIsReadAsTheSignsItDraws) {
   }
 }
 
+TEST(RtfReaderTest, ASymbolFieldInsertsItsCharacterInPlaceOfItsResult) {
+  struct Case {
+    const char* field;
+    const char* text;
+    const char* face;
+    int points;
+  } cases[] = {
+      {"{\\field{\\*\\fldinst SYMBOL 109 \\\\f \"Symbol\" \\\\s 12}{\\fldrslt {\\f1 m}}}", "μ", "Symbol", 12},
+      // The size and the font as Word also writes them.
+      {"{\\field{\\*\\fldinst {\\f0\\fs20 SYMBOL 0x57 \\\\f Symbol \\\\s10.5}}{\\fldrslt}}", "Ω", "Symbol",
+       10},
+      {"{\\field{\\*\\fldinst {\\fs32  SYMBOL 0XF061 \\\\f \"Symbol\"}}}", "α", "Symbol", 16},
+      // A font of text: its code page, or Unicode.
+      {"{\\field{\\*\\fldinst SYMBOL 215 \\\\f \"Arial\" \\\\a}{\\fldrslt x}}", "×", "Arial", 12},
+      {"{\\field{\\*\\fldinst SYMBOL 8804 \\\\u}{\\fldrslt x}}", "≤", "宋体", 12},
+      {"{\\field{\\*\\fldinst SYMBOL 33440 \\\\f \"MS Mincho\" \\\\j}{\\fldrslt x}}", "あ", "MS Mincho", 12},
+      // What is not a SYMBOL field is read through its result.
+      {"{\\field{\\*\\fldinst SYMBOL x109 \\\\f \"Symbol\"}{\\fldrslt x}}", "x", "宋体", 12},
+      {"{\\field{\\*\\fldinst SYMBOL 13}{\\fldrslt x}}", "x", "宋体", 12},
+      {"{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}", "7", "宋体", 12},
+  };
+  // The symbol fonts, and Arial as f3.
+  std::string fonts = kFonts;
+  fonts.insert(fonts.size() - 1, "{\\f3\\fswiss\\fcharset0 Arial;}");
+  for (const Case& c : cases) {
+    const RtfDocument doc = ReadRtf(fonts + "\\f0 a" + c.field + "b\\par}");
+    ASSERT_EQ(Texts(doc).at(0), std::string("a") + c.text + "b") << c.field;
+    const auto& runs = doc.paragraphs[0].runs;
+    const auto inserted = std::find_if(runs.begin(), runs.end(), [](const RtfRun& r) {
+      return r.text != "a" && r.text != "b" && r.text != "ab";
+    });
+    ASSERT_NE(inserted, runs.end()) << c.field;
+    EXPECT_EQ(inserted->format.face, c.face) << c.field;
+    EXPECT_EQ(inserted->format.Points(), c.points) << c.field;
+  }
+  // Hidden, it inserts nothing; the text after the field keeps its format.
+  EXPECT_EQ(Texts(ReadRtf(std::string(kFonts) +
+                          "{\\v{\\field{\\*\\fldinst SYMBOL 109 \\\\f Symbol}}}x{\\fldrslt y}\\par}"))
+                .at(0),
+            "xy");
+}
+
 TEST(RtfReaderTest, EachCharacterGbkLacksIsKeptBesideTheCharacterShownForIt) {
   struct Case {
     const char* rtf;
