@@ -428,7 +428,9 @@ std::optional<SymbolField> ParseSymbolField(std::string_view instruction) {
       i = end + 1;
     } else {
       std::size_t end = i;
-      while (end < instruction.size() && !std::strchr(" \t\r\n\"", instruction[end])) ++end;
+      while (end < instruction.size() &&
+             std::string_view(" \t\r\n\"").find(instruction[end]) == std::string_view::npos)
+        ++end;
       tokens.push_back({instruction.substr(i, end - i), false});
       i = end;
     }

@@ -518,6 +518,9 @@ TEST(RtfReaderTest, ASymbolFieldInsertsItsCharacterInPlaceOfItsResult) {
       // What is not a SYMBOL field is read through its result.
       {"{\\field{\\*\\fldinst SYMBOL x109 \\\\f \"Symbol\"}{\\fldrslt x}}", "x", "宋体", 12},
       {"{\\field{\\*\\fldinst SYMBOL 13}{\\fldrslt x}}", "x", "宋体", 12},
+      // A NUL in the instruction is a character of its word, not its end.
+      {"{\\field{\\*\\fldinst SYMBOL\\'00 109}{\\fldrslt x}}", "x", "宋体", 12},
+      {"{\\field{\\*\\fldinst SYMBOL 109\\'00 \\\\f Symbol}{\\fldrslt x}}", "x", "宋体", 12},
       {"{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}", "7", "宋体", 12},
   };
   // The symbol fonts, and Arial as f3.
