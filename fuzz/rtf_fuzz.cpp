@@ -5,7 +5,27 @@
 #include "editor/subtitle.h"
 #include "editor/work_files.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/gbk.h"
 #include "platform/rtf_reader.h"
+
+namespace {
+
+// The characters a run holds beside its text stand, in order, where
+// characters of the text start.
+bool HeldInPlace(const RtfRun& run) {
+  std::size_t at = 0;
+  const auto step = [&] {
+    at += at + 1 < run.text.size() && IsGbkLeadByte(static_cast<unsigned char>(run.text[at])) ? 2 : 1;
+  };
+  for (const RtfHeldChar& h : run.held) {
+    while (at < h.at) step();
+    if (at != h.at || at >= run.text.size()) return false;
+    step();
+  }
+  return true;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzBytes in(data, size);
@@ -17,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& p : doc.paragraphs)
     for (const auto& run : p.runs) {
       FUZZ_CHECK(run.format.halfPoints <= kMaxHalfPoints);
+      FUZZ_CHECK(HeldInPlace(run));
       ++runs;
     }
 
@@ -31,7 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       LooksLikeRtf(text) ? RichTextReader::Kind::Rtf : RichTextReader::Kind::PlainText);
   RtfParagraph p;
   std::size_t streamedRuns = 0;
-  while (reader.Next(p)) streamedRuns += p.runs.size();
+  while (reader.Next(p)) {
+    streamedRuns += p.runs.size();
+    for (const auto& run : p.runs) FUZZ_CHECK(HeldInPlace(run));
+  }
   FUZZ_CHECK(reader.Consumed() <= text.size());
   (void)streamedRuns;
   (void)runs;
