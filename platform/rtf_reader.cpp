@@ -379,11 +379,13 @@ std::string CleanGbk(std::string_view bytes) {
   return out;
 }
 
-// A character as the text shows it (UTF-8), and the one the document holds
-// where that is another (0 where it is the same).
+// One character as the text shows it (UTF-8, or nothing), the character
+// the document holds (0: a byte that is none), and whether what is shown
+// only stands in for it.
 struct Sign {
   std::uint32_t held = 0;
   std::string shown;
+  bool standIn = false;
 };
 
 // Appends text to the last run when that has the format, else as a new run.
@@ -724,24 +726,12 @@ class Parser {
 
   // One byte of text in the current font's code page.
   void Byte(unsigned char c) {
-    if (st_.dest != Dest::Text && st_.dest != Dest::FontTable && st_.dest != Dest::FieldInstruction) return;
+    if (st_.dest != Dest::Text) {
+      NameByte(c);
+      return;
+    }
     if (skipCount_ > 0) {
       --skipCount_;
-      return;
-    }
-    if (st_.dest == Dest::FontTable) {
-      if (st_.fontIndex >= 0) fontNameBytes_ += static_cast<char>(c);
-      return;
-    }
-    if (st_.dest == Dest::FieldInstruction) {
-      if (instruction_.size() + instructionBytes_.size() >= kMaxInstruction) return;
-      // The field's character takes the format of its instruction's text.
-      if (!fieldFormatSet_ && c != ' ') {
-        fieldFormat_ = st_.format;
-        fieldCharset_ = st_.charset;
-        fieldFormatSet_ = true;
-      }
-      instructionBytes_ += static_cast<char>(c);
       return;
     }
     if (st_.hidden) return;
@@ -757,6 +747,27 @@ class Parser {
     }
     if (pending_.empty()) pendingCodePage_ = CurrentCodePage();
     pending_ += static_cast<char>(c);
+  }
+
+  // A byte of a font's name or of a field's instruction.
+  void NameByte(unsigned char c) {
+    if (st_.dest != Dest::FontTable && st_.dest != Dest::FieldInstruction) return;
+    if (skipCount_ > 0) {
+      --skipCount_;
+      return;
+    }
+    if (st_.dest == Dest::FontTable) {
+      if (st_.fontIndex >= 0) fontNameBytes_ += static_cast<char>(c);
+      return;
+    }
+    if (instruction_.size() + instructionBytes_.size() >= kMaxInstruction) return;
+    // The field's character takes the format of its instruction's text.
+    if (!fieldFormatSet_ && c != ' ') {
+      fieldFormat_ = st_.format;
+      fieldCharset_ = st_.charset;
+      fieldFormatSet_ = true;
+    }
+    instructionBytes_ += static_cast<char>(c);
   }
 
   // A CR or LF written as a character ends the paragraph as \par does; the
@@ -782,8 +793,8 @@ class Parser {
       const std::uint32_t sign = SymbolSign(c);
       const std::uint32_t shown = SymbolSignGbkHolds(sign);
       std::string utf8 = Utf8Of(shown);
-      if (label && c > ' ' && !FitsGbk(utf8)) return {sign, "●"};
-      return {shown == sign ? 0 : sign, std::move(utf8)};
+      if (label && c > ' ' && !FitsGbk(utf8)) return {sign, "●", true};
+      return {sign, std::move(utf8), shown != sign};
     }
     if (const char* bullet = WingdingsBullet(face, c)) return {0, bullet};
     if (label && c > ' ') return {0, "●"};
@@ -818,7 +829,7 @@ class Parser {
       return;
     }
     const std::uint32_t shown = BulletGbkHolds(cp);
-    AppendSign({shown == cp ? 0 : cp, ShownForm(shown)});
+    AppendSign({cp, ShownForm(shown), shown != cp});
   }
 
   void Flush() {
@@ -834,14 +845,13 @@ class Parser {
     AppendGbk(gbk, held_);
   }
 
-  // Appends a character as the text shows it; the document holds `held`
-  // where that is not 0, and where GBK lacks what is shown.
+  // Appends a character as the text shows it, and beside it the character
+  // the document holds where the text shows a stand-in or "?" for it.
   void AppendSign(const Sign& sign) {
+    const std::string gbk = Utf8ToGbk(sign.shown);
     held_.clear();
-    const std::string gbk = Utf8ToGbk(sign.shown, [&](std::size_t at, char32_t c) {
-      held_.push_back({at, sign.held ? sign.held : c});
-    });
-    if (sign.held && held_.empty() && !gbk.empty()) held_.push_back({0, sign.held});
+    if (sign.held && !gbk.empty() && (sign.standIn || (gbk == "?" && sign.held != '?')))
+      held_.push_back({0, sign.held});
     AppendGbk(gbk, held_);
   }
 
