@@ -180,7 +180,7 @@ struct Char {
   char32_t held;
 };
 
-Char CharOf(QChar ch, char32_t held, std::uint16_t font) {
+Char CharOf(QChar ch, char32_t held, decltype(Char::font) font) {
   const bool ideograph = IsIdeograph(held);
   return Char{ch,
               ideograph ? CharKind::EastAsian : KindOf(held),
