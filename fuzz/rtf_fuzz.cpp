@@ -14,13 +14,10 @@ namespace {
 // characters of the text start.
 bool HeldInPlace(const RtfRun& run) {
   std::size_t at = 0;
-  const auto step = [&] {
-    at += at + 1 < run.text.size() && IsGbkLeadByte(static_cast<unsigned char>(run.text[at])) ? 2 : 1;
-  };
   for (const RtfHeldChar& h : run.held) {
-    while (at < h.at) step();
+    while (at < h.at) at += GbkCharBytes(run.text, at);
     if (at != h.at || at >= run.text.size()) return false;
-    step();
+    at += GbkCharBytes(run.text, at);
   }
   return true;
 }

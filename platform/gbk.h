@@ -13,6 +13,12 @@ inline bool IsGbkLeadByte(unsigned char c) {
   return c >= 0x81 && c <= 0xFE;
 }
 
+// The bytes of the character at byte `at` of GBK text, as it decodes: a lead
+// byte and the next, or one byte.
+inline std::size_t GbkCharBytes(std::string_view gbk, std::size_t at) {
+  return IsGbkLeadByte(static_cast<unsigned char>(gbk[at])) && at + 1 < gbk.size() ? 2 : 1;
+}
+
 // Invalid or truncated sequences become U+FFFD.
 std::string GbkToUtf8(std::string_view gbk);
 // Characters GBK cannot hold become '?'. Invalid UTF-8 bytes become '?'.

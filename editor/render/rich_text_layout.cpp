@@ -270,15 +270,14 @@ struct RichTextLayout::Impl {
       if (run.text.empty()) continue;
       const std::uint16_t font = FontOf(run.format);
       // Every character decoded is laid out: the euro sign is the one byte
-      // 0x80, so byte counts do not say where characters end. A character
-      // is one byte, or a lead byte and the next, as it is decoded.
+      // 0x80, so byte counts do not say where characters end.
       auto held = run.held.begin();
       std::size_t at = 0;
       for (QChar ch : FromGbk(run.text)) {
         while (held != run.held.end() && held->at < at) ++held;
         const char32_t c =
             held != run.held.end() && held->at == at && held->ch <= 0x10FFFF ? held->ch : ch.unicode();
-        at += at + 1 < run.text.size() && IsGbkLeadByte(static_cast<unsigned char>(run.text[at])) ? 2 : 1;
+        at += GbkCharBytes(run.text, at);
         carry.push_back(CharOf(ch, c, font));
       }
     }

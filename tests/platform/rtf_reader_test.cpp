@@ -40,8 +40,7 @@ std::string HeldText(const RtfParagraph& p) {
   for (const RtfRun& r : p.runs) {
     auto held = r.held.begin();
     for (std::size_t at = 0; at < r.text.size();) {
-      const std::size_t n =
-          IsGbkLeadByte(static_cast<unsigned char>(r.text[at])) && at + 1 < r.text.size() ? 2 : 1;
+      const std::size_t n = GbkCharBytes(r.text, at);
       if (held != r.held.end() && held->at == at) {
         out += Utf8Of((held++)->ch);
       } else {
