@@ -127,12 +127,11 @@ std::string GbkToUtf8(std::string_view gbk) {
   return out;
 }
 
-std::string Utf8ToGbk(std::string_view utf8) {
-  return Utf8ToGbk(utf8, {});
-}
+namespace {
 
-std::string Utf8ToGbk(std::string_view utf8,
-                      const std::function<void(std::size_t at, char32_t ch)>& lacking) {
+// `lacking(at, ch)` for each character GBK lacks, where it wants them.
+template <typename Lacking>
+std::string Utf8ToGbkReporting(std::string_view utf8, Lacking&& lacking) {
   TextConverter& cv = Utf8ToGbkConverter();
   std::string out;
   const char* in = utf8.data();
@@ -140,15 +139,26 @@ std::string Utf8ToGbk(std::string_view utf8,
   while (left > 0) {
     if (cv.Convert(in, left, out)) break;
     const std::size_t skip = std::min(left, Utf8SequenceLength(static_cast<unsigned char>(*in)));
-    if (lacking) {
-      // Malformed bytes are no character the text holds.
-      if (const char32_t c = Utf8Character(std::string_view(in, skip))) lacking(out.size(), c);
-    }
+    // Malformed bytes are no character the text holds.
+    if (const char32_t c = Utf8Character(std::string_view(in, skip))) lacking(out.size(), c);
     out += '?';
     in += skip;
     left -= skip;
   }
   return out;
+}
+
+}  // namespace
+
+std::string Utf8ToGbk(std::string_view utf8) {
+  return Utf8ToGbkReporting(utf8, [](std::size_t, char32_t) {});
+}
+
+std::string Utf8ToGbk(std::string_view utf8,
+                      const std::function<void(std::size_t at, char32_t ch)>& lacking) {
+  return Utf8ToGbkReporting(utf8, [&](std::size_t at, char32_t c) {
+    if (lacking) lacking(at, c);
+  });
 }
 
 bool FitsGbk(std::string_view utf8) {

@@ -394,6 +394,9 @@ void MergeRun(std::vector<RtfRun>& runs, const RtfCharFormat& format, std::strin
               std::span<const RtfHeldChar> held, std::size_t from) {
   if (runs.empty() || !(runs.back().format == format)) runs.push_back(RtfRun{format, {}});
   RtfRun& run = runs.back();
+  // Grown once for the text appended, and by doubling over many texts.
+  if (const std::size_t need = run.held.size() + held.size(); need > run.held.capacity())
+    run.held.reserve(std::max(need, 2 * run.held.capacity()));
   for (const RtfHeldChar& h : held) run.held.push_back({h.at - from + run.text.size(), h.ch});
   run.text += gbk;
 }
