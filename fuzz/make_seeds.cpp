@@ -246,6 +246,12 @@ int main(int argc, char** argv) {
          "\\'cb\\'ce\\'cc\\'e5;}}{\\colortbl ;" +
              table + "}\\pard\\f0\\fs24 " + runs + "\\par}");
   }
+  // Signs of the symbol font in the forms Word writes, and letters GBK lacks.
+  Seed("rtf", "symbol", {5},
+       "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times;}{\\f1\\froman\\fcharset2 "
+       "Symbol;}}\\pard\\f0\\fs24 10 {\\f1 m}m, {\\f1\\u-3999\\'61}=5{\\f1 \\'b0}, "
+       "{\\field{\\*\\fldinst {\\f0 SYMBOL 0x57 \\\\f \"Symbol\" \\\\s 12}}{\\fldrslt {\\f1 W}}}, "
+       "\\tab\\u8226?Heute \\'d6ffnungszeiten \\u321?\\u243?d\\u378?\\par}");
   // Timed power: the settings file of two complete groups and a checked one
   // without times, and the frame of the same groups (model 2 serial, model 4
   // on the network).

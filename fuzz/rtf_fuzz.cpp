@@ -5,7 +5,24 @@
 #include "editor/subtitle.h"
 #include "editor/work_files.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/gbk.h"
 #include "platform/rtf_reader.h"
+
+namespace {
+
+// The characters a run holds beside its text stand, in order, where
+// characters of the text start.
+bool HeldInPlace(const RtfRun& run) {
+  std::size_t at = 0;
+  for (const RtfHeldChar& h : run.held) {
+    while (at < h.at) at += GbkCharBytes(run.text, at);
+    if (at != h.at || at >= run.text.size()) return false;
+    at += GbkCharBytes(run.text, at);
+  }
+  return true;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzBytes in(data, size);
@@ -17,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& p : doc.paragraphs)
     for (const auto& run : p.runs) {
       FUZZ_CHECK(run.format.halfPoints <= kMaxHalfPoints);
+      FUZZ_CHECK(HeldInPlace(run));
       ++runs;
     }
 
@@ -31,7 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       LooksLikeRtf(text) ? RichTextReader::Kind::Rtf : RichTextReader::Kind::PlainText);
   RtfParagraph p;
   std::size_t streamedRuns = 0;
-  while (reader.Next(p)) streamedRuns += p.runs.size();
+  while (reader.Next(p)) {
+    streamedRuns += p.runs.size();
+    for (const auto& run : p.runs) FUZZ_CHECK(HeldInPlace(run));
+  }
   FUZZ_CHECK(reader.Consumed() <= text.size());
   (void)streamedRuns;
   (void)runs;

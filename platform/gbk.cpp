@@ -95,6 +95,20 @@ std::size_t Utf8SequenceLength(unsigned char c) {
   return 1;
 }
 
+// The character of a whole UTF-8 sequence; 0 for one that is cut short,
+// malformed or beyond Unicode.
+char32_t Utf8Character(std::string_view seq) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(seq[i]); };
+  if (seq.empty() || seq.size() != Utf8SequenceLength(b(0))) return 0;
+  if (seq.size() == 1) return b(0) < 0x80 ? b(0) : 0;
+  char32_t c = b(0) & (0x7F >> seq.size());
+  for (std::size_t i = 1; i < seq.size(); ++i) {
+    if ((b(i) & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (b(i) & 0x3F);
+  }
+  return c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ? 0 : c;
+}
+
 }  // namespace
 
 std::string GbkToUtf8(std::string_view gbk) {
@@ -113,19 +127,38 @@ std::string GbkToUtf8(std::string_view gbk) {
   return out;
 }
 
-std::string Utf8ToGbk(std::string_view utf8) {
+namespace {
+
+// `lacking(at, ch)` for each character GBK lacks, where it wants them.
+template <typename Lacking>
+std::string Utf8ToGbkReporting(std::string_view utf8, Lacking&& lacking) {
   TextConverter& cv = Utf8ToGbkConverter();
   std::string out;
   const char* in = utf8.data();
   std::size_t left = utf8.size();
   while (left > 0) {
     if (cv.Convert(in, left, out)) break;
-    out += '?';
     const std::size_t skip = std::min(left, Utf8SequenceLength(static_cast<unsigned char>(*in)));
+    // Malformed bytes are no character the text holds.
+    if (const char32_t c = Utf8Character(std::string_view(in, skip))) lacking(out.size(), c);
+    out += '?';
     in += skip;
     left -= skip;
   }
   return out;
+}
+
+}  // namespace
+
+std::string Utf8ToGbk(std::string_view utf8) {
+  return Utf8ToGbkReporting(utf8, [](std::size_t, char32_t) {});
+}
+
+std::string Utf8ToGbk(std::string_view utf8,
+                      const std::function<void(std::size_t at, char32_t ch)>& lacking) {
+  return Utf8ToGbkReporting(utf8, [&](std::size_t at, char32_t c) {
+    if (lacking) lacking(at, c);
+  });
 }
 
 bool FitsGbk(std::string_view utf8) {

@@ -4,6 +4,7 @@
 // platform/render/qt_text.h.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,10 +13,19 @@ inline bool IsGbkLeadByte(unsigned char c) {
   return c >= 0x81 && c <= 0xFE;
 }
 
+// The bytes of the character at byte `at` of GBK text, as it decodes: a lead
+// byte and the next, or one byte.
+inline std::size_t GbkCharBytes(std::string_view gbk, std::size_t at) {
+  return IsGbkLeadByte(static_cast<unsigned char>(gbk[at])) && at + 1 < gbk.size() ? 2 : 1;
+}
+
 // Invalid or truncated sequences become U+FFFD.
 std::string GbkToUtf8(std::string_view gbk);
 // Characters GBK cannot hold become '?'. Invalid UTF-8 bytes become '?'.
 std::string Utf8ToGbk(std::string_view utf8);
+// The same, and tells `lacking` of each character GBK cannot hold: the byte
+// of the result where its '?' stands, and the character.
+std::string Utf8ToGbk(std::string_view utf8, const std::function<void(std::size_t at, char32_t ch)>& lacking);
 // True when every character of the UTF-8 text has a GBK form.
 bool FitsGbk(std::string_view utf8);
 

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -11,7 +12,9 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
+#include <span>
 
 #include "platform/gbk.h"
 
@@ -177,19 +180,50 @@ bool IsSymbolFace(std::string_view face) {
   return false;
 }
 
-// The bullets lists draw from symbol fonts, as signs GBK holds (UTF-8);
+// What the Symbol font draws at each code from 0x20 on; 0 where it draws
+// nothing. Its letters are Greek and its signs those of mathematics, so a
+// byte is never the Western letter it is typed with.
+constexpr std::array<char16_t, 0xE0> kSymbolSigns = {
+    // 0x20
+    u' ', u'!', u'∀', u'#', u'∃', u'%', u'&', u'∋', u'(', u')', u'∗', u'+', u',', u'−', u'.', u'/',
+    // 0x30
+    u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7', u'8', u'9', u':', u';', u'<', u'=', u'>', u'?',
+    // 0x40
+    u'≅', u'Α', u'Β', u'Χ', u'Δ', u'Ε', u'Φ', u'Γ', u'Η', u'Ι', u'ϑ', u'Κ', u'Λ', u'Μ', u'Ν', u'Ο',
+    // 0x50
+    u'Π', u'Θ', u'Ρ', u'Σ', u'Τ', u'Υ', u'ς', u'Ω', u'Ξ', u'Ψ', u'Ζ', u'[', u'∴', u']', u'⊥', u'_',
+    // 0x60
+    u'‾', u'α', u'β', u'χ', u'δ', u'ε', u'φ', u'γ', u'η', u'ι', u'ϕ', u'κ', u'λ', u'μ', u'ν', u'ο',
+    // 0x70
+    u'π', u'θ', u'ρ', u'σ', u'τ', u'υ', u'ϖ', u'ω', u'ξ', u'ψ', u'ζ', u'{', u'|', u'}', u'∼', 0,
+    // 0x80, 0x90
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    // 0xA0
+    u'€', u'ϒ', u'′', u'≤', u'⁄', u'∞', u'ƒ', u'♣', u'♦', u'♥', u'♠', u'↔', u'←', u'↑', u'→', u'↓',
+    // 0xB0
+    u'°', u'±', u'″', u'≥', u'×', u'∝', u'∂', u'•', u'÷', u'≠', u'≡', u'≈', u'…', u'⏐', u'⎯', u'↵',
+    // 0xC0
+    u'ℵ', u'ℑ', u'ℜ', u'℘', u'⊗', u'⊕', u'∅', u'∩', u'∪', u'⊃', u'⊇', u'⊄', u'⊂', u'⊆', u'∈', u'∉',
+    // 0xD0
+    u'∠', u'∇', u'®', u'©', u'™', u'∏', u'√', u'⋅', u'¬', u'∧', u'∨', u'⇔', u'⇐', u'⇑', u'⇒', u'⇓',
+    // 0xE0
+    u'◊', u'〈', u'®', u'©', u'™', u'∑', u'⎛', u'⎜', u'⎝', u'⎡', u'⎢', u'⎣', u'⎧', u'⎨', u'⎩', u'⎪',
+    // 0xF0
+    0, u'〉', u'∫', u'⌠', u'⎮', u'⌡', u'⎞', u'⎟', u'⎠', u'⎤', u'⎥', u'⎦', u'⎫', u'⎬', u'⎭', 0};
+
+static_assert(kSymbolSigns[0xB7 - 0x20] == u'•' && kSymbolSigns[0xFE - 0x20] == u'⎭');
+
+// The character the Symbol font draws at a code; a code where it draws
+// nothing is the private-use character Word gives it.
+char32_t SymbolSign(unsigned char c) {
+  if (c < 0x20) return c;
+  const char16_t sign = kSymbolSigns[c - 0x20];
+  return sign ? sign : 0xF000 + c;
+}
+
+// The bullets lists draw from Wingdings, as signs GBK holds (UTF-8);
 // nullptr for any other sign.
-const char* SymbolBullet(std::string_view face, unsigned char c) {
-  if (EqualsNoCase(face, "Symbol")) {
-    switch (c) {
-      case 0xB7: return "·";
-      case 0xA8: return "◆";
-      case 0xAE:
-      case 0xDE: return "→";
-      case 0xD6: return "√";
-      default: return nullptr;
-    }
-  }
+const char* WingdingsBullet(std::string_view face, unsigned char c) {
   if (EqualsNoCase(face, "Wingdings")) {
     switch (c) {
       case 0x6C: return "●";
@@ -281,6 +315,19 @@ std::uint32_t BulletGbkHolds(std::uint32_t cp) {
   }
 }
 
+// A sign of the Symbol font as the text shows it: the bullets as bullets
+// GBK holds, the arrow lists use as the arrow it holds, and the maths forms
+// of the keys it is typed with (*, -, ~), which GBK lacks, as those keys.
+std::uint32_t SymbolSignGbkHolds(std::uint32_t sign) {
+  switch (sign) {
+    case 0x21D2: return 0x2192;  // ⇒
+    case 0x2212: return '-';
+    case 0x2217: return '*';
+    case 0x223C: return '~';
+    default: return BulletGbkHolds(sign);
+  }
+}
+
 // Spaces and invisible marks GBK lacks, as what they show (UTF-8): a blank,
 // a hyphen, or nothing; never "?". Any other character as it is.
 std::string ShownForm(std::uint32_t cp) {
@@ -332,7 +379,117 @@ std::string CleanGbk(std::string_view bytes) {
   return out;
 }
 
-enum class Dest { Text, FontTable, ColourTable, Skip };
+// One character as the text shows it (UTF-8, or nothing), the character
+// the document holds (0: a byte that is none), and whether what is shown
+// only stands in for it.
+struct Sign {
+  std::uint32_t held = 0;
+  std::string shown;
+  bool standIn = false;
+};
+
+// Appends text to the last run when that has the format, else as a new run.
+// `held` places are bytes of the text that `gbk` starts at byte `from` of.
+void MergeRun(std::vector<RtfRun>& runs, const RtfCharFormat& format, std::string_view gbk,
+              std::span<const RtfHeldChar> held, std::size_t from) {
+  if (runs.empty() || !(runs.back().format == format)) runs.push_back(RtfRun{format, {}});
+  RtfRun& run = runs.back();
+  // Grown once for the text appended, and by doubling over many texts.
+  if (const std::size_t need = run.held.size() + held.size(); need > run.held.capacity())
+    run.held.reserve(std::max(need, 2 * run.held.capacity()));
+  for (const RtfHeldChar& h : held) run.held.push_back({h.at - from + run.text.size(), h.ch});
+  run.text += gbk;
+}
+
+// FieldInstruction: the instruction of a field in the body, read for its
+// SYMBOL character.
+enum class Dest { Text, FontTable, ColourTable, Skip, FieldInstruction };
+
+// What a SYMBOL field inserts, from its instruction:
+//   SYMBOL <code> [\f "<font>"] [\s <points>] [\a | \u | \j] [\h]
+// the code in decimal or, after 0x, in hexadecimal; by default a byte of the
+// font's code page, with \u a Unicode character, with \j a Shift-JIS one.
+struct SymbolField {
+  enum class Code { Ansi, Unicode, ShiftJis };
+  std::uint32_t code = 0;
+  Code kind = Code::Ansi;
+  std::string font;    // UTF-8; empty: the font of the field
+  int halfPoints = 0;  // 0: the size of the field
+};
+
+std::optional<SymbolField> ParseSymbolField(std::string_view instruction) {
+  struct Token {
+    std::string_view text;
+    bool quoted;
+  };
+  std::vector<Token> tokens;
+  for (std::size_t i = 0; i < instruction.size();) {
+    const char c = instruction[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      ++i;
+    } else if (c == '"') {
+      const std::size_t end = std::min(instruction.find('"', i + 1), instruction.size());
+      tokens.push_back({instruction.substr(i + 1, end - i - 1), true});
+      i = end + 1;
+    } else {
+      std::size_t end = i;
+      while (end < instruction.size() &&
+             std::string_view(" \t\r\n\"").find(instruction[end]) == std::string_view::npos)
+        ++end;
+      tokens.push_back({instruction.substr(i, end - i), false});
+      i = end;
+    }
+  }
+  if (tokens.size() < 2 || tokens[0].quoted || !EqualsNoCase(tokens[0].text, "SYMBOL")) return std::nullopt;
+  SymbolField field;
+  std::string_view number = tokens[1].text;
+  int base = 10;
+  if (number.size() > 2 && number[0] == '0' && (number[1] == 'x' || number[1] == 'X')) {
+    number.remove_prefix(2);
+    base = 16;
+  }
+  // At most the digits of U+10FFFF.
+  if (number.empty() || number.size() > (base == 16 ? 6u : 7u)) return std::nullopt;
+  for (const char d : number) {
+    const auto u = static_cast<unsigned char>(d);
+    const int v = std::isdigit(u)                  ? d - '0'
+                  : base == 16 && std::isxdigit(u) ? std::tolower(u) - 'a' + 10
+                                                   : -1;
+    if (v < 0) return std::nullopt;
+    field.code = field.code * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(v);
+  }
+  // A control character inserts no sign.
+  if (field.code < 0x20 || field.code > 0x10FFFF) return std::nullopt;
+  for (std::size_t i = 2; i < tokens.size(); ++i) {
+    const std::string_view t = tokens[i].text;
+    if (tokens[i].quoted || t.size() < 2 || t[0] != '\\') continue;
+    const char name = static_cast<char>(std::tolower(static_cast<unsigned char>(t[1])));
+    // \f and \s take the next word, or what is written right after them.
+    std::string_view arg = t.substr(2);
+    if ((name == 'f' || name == 's') && arg.empty() && i + 1 < tokens.size() &&
+        (tokens[i + 1].quoted || tokens[i + 1].text.front() != '\\'))
+      arg = tokens[++i].text;
+    if (name == 'f') {
+      field.font = std::string(arg);
+    } else if (name == 's') {
+      // Points, perhaps with a half.
+      int half = 0;
+      std::size_t k = 0;
+      while (k < arg.size() && std::isdigit(static_cast<unsigned char>(arg[k])) && half <= kMaxHalfPoints)
+        half = half * 10 + (arg[k++] - '0');
+      half *= 2;
+      if (k + 1 < arg.size() && arg[k] == '.' && arg[k + 1] >= '5' && arg[k + 1] <= '9') ++half;
+      if (half > 0) field.halfPoints = std::min(half, kMaxHalfPoints);
+    } else if (name == 'u') {
+      field.kind = SymbolField::Code::Unicode;
+    } else if (name == 'j') {
+      field.kind = SymbolField::Code::ShiftJis;
+    } else if (name == 'a') {
+      field.kind = SymbolField::Code::Ansi;
+    }
+  }
+  return field;
+}
 
 struct FontEntry {
   std::string name;  // UTF-8
@@ -369,6 +526,9 @@ struct State {
   // Inside the properties of a nested row in the body: skipped, except for
   // the \nestrow that Word writes there as the row's end.
   bool nestRowProps = false;
+  // In a SYMBOL field whose instruction gave its character: the field's
+  // result, which may be missing or in another font, is not read.
+  bool symbolField = false;
 };
 
 // Groups whose text is not part of the body. \nonesttables is the flat copy
@@ -493,6 +653,7 @@ class Parser {
     if (st_.dest == Dest::FontTable && st_.fontIndex >= 0 && stack_.size() == fontGroupDepth_) CommitFont();
     if (stack_.empty()) return;  // a stray '}' closes nothing
     const bool leavingFontGroup = st_.dest == Dest::FontTable;
+    const bool endsInstruction = st_.dest == Dest::FieldInstruction && stack_.size() == instructionDepth_;
     st_ = stack_.back();
     stack_.pop_back();
     if (leavingFontGroup && st_.dest != Dest::FontTable) {
@@ -501,6 +662,7 @@ class Parser {
       if (st_.font < 0 && defaultFont_ >= 0) ApplyFont(defaultFont_);
     }
     skipCount_ = 0;
+    if (endsInstruction) InstructionEnds();
     // The document's group is closed: what follows (WordPad writes a NUL)
     // is not part of it. It is stepped over unread, so the file counts as
     // taken whole.
@@ -558,7 +720,8 @@ class Parser {
           colourSet_ = false;
         }
         return;
-      case Dest::Text: Byte(c); return;
+      case Dest::Text:
+      case Dest::FieldInstruction: Byte(c); return;
     }
   }
 
@@ -566,13 +729,12 @@ class Parser {
 
   // One byte of text in the current font's code page.
   void Byte(unsigned char c) {
-    if (st_.dest != Dest::Text && st_.dest != Dest::FontTable) return;
-    if (skipCount_ > 0) {
-      --skipCount_;
+    if (st_.dest != Dest::Text) {
+      NameByte(c);
       return;
     }
-    if (st_.dest == Dest::FontTable) {
-      if (st_.fontIndex >= 0) fontNameBytes_ += static_cast<char>(c);
+    if (skipCount_ > 0) {
+      --skipCount_;
       return;
     }
     if (st_.hidden) return;
@@ -583,11 +745,32 @@ class Parser {
     }
     if (st_.charset == 2) {
       Flush();
-      AppendGbk(Utf8ToGbk(SymbolCharacter(c)));
+      AppendSign(SymbolCharacter(c));
       return;
     }
     if (pending_.empty()) pendingCodePage_ = CurrentCodePage();
     pending_ += static_cast<char>(c);
+  }
+
+  // A byte of a font's name or of a field's instruction.
+  void NameByte(unsigned char c) {
+    if (st_.dest != Dest::FontTable && st_.dest != Dest::FieldInstruction) return;
+    if (skipCount_ > 0) {
+      --skipCount_;
+      return;
+    }
+    if (st_.dest == Dest::FontTable) {
+      if (st_.fontIndex >= 0) fontNameBytes_ += static_cast<char>(c);
+      return;
+    }
+    if (instruction_.size() + instructionBytes_.size() >= kMaxInstruction) return;
+    // The field's character takes the format of its instruction's text.
+    if (!fieldFormatSet_ && c != ' ') {
+      fieldFormat_ = st_.format;
+      fieldCharset_ = st_.charset;
+      fieldFormatSet_ = true;
+    }
+    instructionBytes_ += static_cast<char>(c);
   }
 
   // A CR or LF written as a character ends the paragraph as \par does; the
@@ -602,15 +785,23 @@ class Parser {
     afterCr_ = c == '\r';
   }
 
-  // The UTF-8 text of a character of a symbol font: the bullets lists use
-  // become bullets GBK holds. In a list label any other sign of such a font
-  // is a bullet too; elsewhere it keeps its Western meaning.
-  std::string SymbolCharacter(unsigned char c) {
+  // A character of a symbol font: in Symbol the sign the font draws; in the
+  // others the bullets lists use as bullets GBK holds. In a list label any
+  // other sign of such a font is a bullet too; elsewhere a sign of the others
+  // keeps its Western meaning.
+  Sign SymbolCharacter(unsigned char c) {
     const std::string_view face = st_.charset == 2 ? std::string_view(st_.format.face) : "Symbol";
-    if (const char* bullet = SymbolBullet(face, c)) return bullet;
     const bool label = st_.label != kNoLabel;
-    if (label && c > ' ' && (c >= 0x80 || !EqualsNoCase(face, "Symbol"))) return "●";
-    return converters_.ToUtf8(std::string_view(reinterpret_cast<const char*>(&c), 1), 1252);
+    if (EqualsNoCase(face, "Symbol")) {
+      const std::uint32_t sign = SymbolSign(c);
+      const std::uint32_t shown = SymbolSignGbkHolds(sign);
+      std::string utf8 = Utf8Of(shown);
+      if (label && c > ' ' && !FitsGbk(utf8)) return {sign, "●", true};
+      return {sign, std::move(utf8), shown != sign};
+    }
+    if (const char* bullet = WingdingsBullet(face, c)) return {0, bullet};
+    if (label && c > ' ') return {0, "●"};
+    return {0, converters_.ToUtf8(std::string_view(reinterpret_cast<const char*>(&c), 1), 1252)};
   }
 
   void Unicode(std::uint32_t cp) {
@@ -618,6 +809,11 @@ class Parser {
       if (st_.fontIndex < 0) return;
       FlushFontName();
       fontName_ += Utf8Of(cp);
+      return;
+    }
+    if (st_.dest == Dest::FieldInstruction) {
+      FlushInstruction();
+      if (instruction_.size() < kMaxInstruction) instruction_ += Utf8Of(cp);
       return;
     }
     if (st_.dest != Dest::Text || st_.hidden) return;
@@ -628,29 +824,45 @@ class Parser {
     }
     // Word writes the signs of a symbol font as U+F020..U+F0FF.
     if (cp >= 0xF020 && cp <= 0xF0FF) {
-      AppendGbk(Utf8ToGbk(SymbolCharacter(static_cast<unsigned char>(cp - 0xF000))));
+      AppendSign(SymbolCharacter(static_cast<unsigned char>(cp - 0xF000)));
       return;
     }
     if (st_.charset == 2 && cp >= 0x20 && cp < 0x100) {
-      AppendGbk(Utf8ToGbk(SymbolCharacter(static_cast<unsigned char>(cp))));
+      AppendSign(SymbolCharacter(static_cast<unsigned char>(cp)));
       return;
     }
-    AppendGbk(Utf8ToGbk(ShownForm(BulletGbkHolds(cp))));
+    const std::uint32_t shown = BulletGbkHolds(cp);
+    AppendSign({cp, ShownForm(shown), shown != cp});
   }
 
   void Flush() {
     if (pending_.empty()) return;
+    held_.clear();
     std::string gbk = pendingCodePage_ == 936
                           ? CleanGbk(pending_)
-                          : Utf8ToGbk(ShownForms(converters_.ToUtf8(pending_, pendingCodePage_)));
+                          : Utf8ToGbk(ShownForms(converters_.ToUtf8(pending_, pendingCodePage_)),
+                                      [this](std::size_t at, char32_t c) {
+                                        held_.push_back({at, c});
+                                      });
     pending_.clear();
-    AppendGbk(gbk);
+    AppendGbk(gbk, held_);
   }
 
-  void AppendGbk(const std::string& gbk) {
+  // Appends a character as the text shows it, and beside it the character
+  // the document holds where the text shows a stand-in or "?" for it.
+  void AppendSign(const Sign& sign) {
+    const std::string gbk = Utf8ToGbk(sign.shown);
+    held_.clear();
+    if (sign.held && !gbk.empty() && (sign.standIn || (gbk == "?" && sign.held != '?')))
+      held_.push_back({0, sign.held});
+    AppendGbk(gbk, held_);
+  }
+
+  // `held` places are bytes of `gbk`.
+  void AppendGbk(const std::string& gbk, std::span<const RtfHeldChar> held) {
     if (gbk.empty()) return;
     if (st_.dbHalfPoints == 0 && st_.dbFont < 0 && st_.dbBold < 0 && st_.dbItalic < 0) {
-      AppendRun(st_.format, gbk);
+      AppendRun(st_.format, gbk, held, 0);
       return;
     }
     RtfCharFormat db = st_.format;
@@ -665,28 +877,28 @@ class Parser {
       while (j < gbk.size() &&
              (IsGbkLeadByte(static_cast<unsigned char>(gbk[j])) && j + 1 < gbk.size()) == wide)
         j += wide ? 2 : 1;
-      AppendRun(wide ? db : st_.format, gbk.substr(i, j - i));
+      std::size_t h = 0;
+      while (h < held.size() && held[h].at < j) ++h;
+      AppendRun(wide ? db : st_.format, std::string_view(gbk).substr(i, j - i), held.first(h), i);
+      held = held.subspan(h);
       i = j;
     }
   }
 
-  static void MergeRun(std::vector<RtfRun>& runs, const RtfCharFormat& format, std::string_view gbk) {
-    if (runs.empty() || !(runs.back().format == format)) runs.push_back(RtfRun{format, {}});
-    runs.back().text += gbk;
-  }
-
-  void AppendRun(const RtfCharFormat& format, const std::string& gbk) {
+  // `held` places are bytes of the text that `gbk` starts at byte `from` of.
+  void AppendRun(const RtfCharFormat& format, std::string_view gbk, std::span<const RtfHeldChar> held,
+                 std::size_t from) {
     if (st_.label != kNoLabel) {
       // A label is short; a group that says more keeps the first piece.
-      std::size_t& held = labelBytes_[st_.label];
-      if (held + gbk.size() > RichTextReader::kPieceBytes) return;
-      held += gbk.size();
-      MergeRun(labels_[st_.label], format, gbk);
+      std::size_t& bytes = labelBytes_[st_.label];
+      if (bytes + gbk.size() > RichTextReader::kPieceBytes) return;
+      bytes += gbk.size();
+      MergeRun(labels_[st_.label], format, gbk, held, from);
       return;
     }
     afterCr_ = false;
     PlaceLabel();
-    MergeRun(para_.runs, format, gbk);
+    MergeRun(para_.runs, format, gbk, held, from);
     paraBytes_ += gbk.size();
     // A very long paragraph goes out in pieces, so the text held stays
     // small however the file is written.
@@ -699,12 +911,67 @@ class Parser {
     if (!labelSeen_[kListText] && !labelSeen_[kParaNumText]) return;
     const std::vector<RtfRun>& label = labels_[labelSeen_[kListText] ? kListText : kParaNumText];
     for (const RtfRun& run : label) {
-      MergeRun(para_.runs, run.format, run.text);
+      MergeRun(para_.runs, run.format, run.text, run.held, 0);
       paraBytes_ += run.text.size();
     }
     for (auto& l : labels_) l.clear();
     labelSeen_[kListText] = labelSeen_[kParaNumText] = false;
     labelBytes_[kListText] = labelBytes_[kParaNumText] = 0;
+  }
+
+  void StartInstruction() {
+    st_.dest = Dest::FieldInstruction;
+    instructionDepth_ = stack_.size();
+    instruction_.clear();
+    instructionBytes_.clear();
+    fieldFormatSet_ = false;
+  }
+
+  void FlushInstruction() {
+    if (instructionBytes_.empty()) return;
+    const int cp = DocumentCodePage();
+    instruction_ += cp == 936 ? GbkToUtf8(instructionBytes_) : converters_.ToUtf8(instructionBytes_, cp);
+    instructionBytes_.clear();
+  }
+
+  // A SYMBOL field inserts its character where its instruction ends; other
+  // fields are read through their result.
+  void InstructionEnds() {
+    FlushInstruction();
+    const std::optional<SymbolField> field = ParseSymbolField(instruction_);
+    instruction_.clear();
+    instructionDepth_ = SIZE_MAX;
+    if (!field || st_.dest != Dest::Text) return;
+    st_.symbolField = true;
+    const RtfCharFormat format = st_.format;
+    const int charset = st_.charset;
+    if (fieldFormatSet_) {
+      st_.format = fieldFormat_;
+      st_.charset = fieldCharset_;
+    }
+    if (!field->font.empty()) {
+      const auto named = std::find_if(fonts_.begin(), fonts_.end(), [&](const auto& f) {
+        return EqualsNoCase(f.second.name, field->font);
+      });
+      if (named == fonts_.end() || !FontInto(named->first, st_.format)) {
+        st_.format.face = field->font;
+        st_.format.charset = IsSymbolFace(field->font) ? 2 : 1;
+      }
+      st_.charset = st_.format.charset;
+    }
+    if (field->halfPoints > 0) st_.format.halfPoints = field->halfPoints;
+    if (field->kind == SymbolField::Code::ShiftJis) {
+      st_.charset = 128;
+      if (field->code > 0xFF) Byte(static_cast<unsigned char>(field->code >> 8));
+      Byte(static_cast<unsigned char>(field->code));
+    } else if (field->kind == SymbolField::Code::Unicode || field->code > 0xFF) {
+      Unicode(field->code);
+    } else {
+      Byte(static_cast<unsigned char>(field->code));
+    }
+    Flush();
+    st_.format = format;
+    st_.charset = charset;
   }
 
   void StartLabel(Label label) {
@@ -843,7 +1110,8 @@ class Parser {
         char* end = nullptr;
         const long v = std::strtol(hex.c_str(), &end, 16);
         if (end != hex.c_str() + 2) return;
-        if (st_.dest == Dest::Text || st_.dest == Dest::FontTable) Byte(static_cast<unsigned char>(v));
+        if (st_.dest == Dest::Text || st_.dest == Dest::FontTable || st_.dest == Dest::FieldInstruction)
+          Byte(static_cast<unsigned char>(v));
         return;
       }
       case '\\':
@@ -896,8 +1164,15 @@ class Parser {
         st_.nestRowProps = true;
       else if (w == "nestrow" && st_.nestRowProps)
         FinishParagraph();
+      else if (w == "fldinst" && !stack_.empty() && stack_.back().dest == Dest::Text)
+        StartInstruction();
       return;
     }
+    // Marks that end a paragraph or a field's result are no part of an
+    // instruction's text.
+    if (st_.dest == Dest::FieldInstruction && (w == "par" || w == "sect" || w == "row" || w == "nestrow" ||
+                                               w == "line" || w == "fldrslt" || w == "fldinst"))
+      return;
     // Font names may be written with \uN too, in groups of their own.
     if (w == "uc") {
       st_.uc = std::max(0, p);
@@ -911,6 +1186,10 @@ class Parser {
     if (w == "colortbl") {
       st_.dest = Dest::ColourTable;
       colours_.clear();
+      return;
+    }
+    if (w == "fldinst" && st_.dest == Dest::Text) {
+      StartInstruction();
       return;
     }
     if (SkippedDestinations().count(w)) {
@@ -1005,7 +1284,11 @@ class Parser {
       if (st_.dbch) st_.dbItalic = Toggle(hasParam, p) ? 1 : 0;
     } else if (w == "v")
       st_.hidden = Toggle(hasParam, p);
-    else if (w == "cf") {
+    else if (w == "field")
+      st_.symbolField = false;
+    else if (w == "fldrslt") {
+      if (st_.symbolField) st_.dest = Dest::Skip;
+    } else if (w == "cf") {
       const int i = hasParam ? p : 0;
       st_.format.colour = i > 0 && i < static_cast<int>(colours_.size()) ? colours_[i] : RtfColour{};
     } else if (w == "tab")
@@ -1042,6 +1325,14 @@ class Parser {
   std::string fontName_;       // UTF-8, read so far
   std::string fontNameBytes_;  // in the font's code page, not yet converted
   std::size_t fontGroupDepth_ = SIZE_MAX;
+  // The field instruction being read: UTF-8 so far, bytes not yet converted.
+  static constexpr std::size_t kMaxInstruction = 256;
+  std::string instruction_;
+  std::string instructionBytes_;
+  std::size_t instructionDepth_ = SIZE_MAX;
+  RtfCharFormat fieldFormat_;
+  int fieldCharset_ = -1;
+  bool fieldFormatSet_ = false;
   std::vector<RtfRun> labels_[2];
   std::size_t labelBytes_[2] = {};
   bool labelSeen_[2] = {};
@@ -1055,6 +1346,7 @@ class Parser {
   std::uint32_t highSurrogate_ = 0;
   std::string pending_;
   int pendingCodePage_ = 936;
+  std::vector<RtfHeldChar> held_;  // of the text being appended
 };
 
 // GBK plain text, one paragraph per line (CR, LF or CR LF).
@@ -1167,7 +1459,7 @@ RtfDocument ReadAll(RichTextReader& reader) {
       RtfParagraph& p = doc.paragraphs.back();
       for (RtfRun& run : piece.runs) {
         if (!p.runs.empty() && p.runs.back().format == run.format)
-          p.runs.back().text += run.text;
+          MergeRun(p.runs, run.format, run.text, run.held, 0);
         else
           p.runs.push_back(std::move(run));
       }

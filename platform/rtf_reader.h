@@ -4,6 +4,7 @@
 // processors and office suites write, and plain GBK text for anything that is
 // not RTF. Run text is GBK, so the page layout can count bytes and keep every
 // double-byte character whole.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,9 +32,23 @@ struct RtfCharFormat {
   bool operator==(const RtfCharFormat&) const = default;
 };
 
+// A character of the document that the run's GBK text shows as another:
+// the "?" of a character GBK lacks, or a sign GBK holds standing in for a
+// bullet or for a sign of a symbol font. Lines break by the characters the
+// document holds, so a word that starts with a letter GBK lacks is still a
+// word.
+struct RtfHeldChar {
+  std::size_t at = 0;  // the byte of the run's text where the shown character starts
+  char32_t ch = 0;
+  bool operator==(const RtfHeldChar&) const = default;
+};
+
 struct RtfRun {
   RtfCharFormat format;
   std::string text;  // GBK
+  // Only where the text shows another character than the document holds,
+  // in the order of the text: most runs have none.
+  std::vector<RtfHeldChar> held = {};
 };
 
 enum class RtfAlign { Left, Centre, Right, Justify };

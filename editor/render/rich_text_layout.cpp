@@ -14,6 +14,7 @@
 #include <span>
 #include <unordered_map>
 
+#include "platform/gbk.h"
 #include "platform/render/led_font.h"
 #include "platform/render/qt_text.h"
 
@@ -37,16 +38,19 @@ constexpr std::array<QRgb, 16> kStandardColours = {0x000000, 0x800000, 0x008000,
 
 constexpr int kTabStop = 48;  // the box's default tab stops: 720 twips
 
-bool IsClosingMark(QChar c) {
+bool IsClosingMark(char32_t c) {
   static const QString marks = QStringLiteral("，。、；：？！）」』】〉》”’…—·%,.;:?!)]}");
-  return marks.contains(c);
+  return c <= 0xFFFF && marks.contains(QChar(static_cast<char16_t>(c)));
 }
-bool IsOpeningMark(QChar c) {
+bool IsOpeningMark(char32_t c) {
   static const QString marks = QStringLiteral("（「『【〈《“‘([{");
-  return marks.contains(c);
+  return c <= 0xFFFF && marks.contains(QChar(static_cast<char16_t>(c)));
 }
 bool IsBlank(QChar c) {
   return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+bool IsBlank(char32_t c) {
+  return c == ' ' || c == '\t';
 }
 
 // What a character is to the word wrap.
@@ -64,7 +68,7 @@ enum class CharKind : std::uint8_t {
   Symbol,
 };
 
-bool InRange(char16_t u, char16_t first, char16_t last) {
+bool InRange(char32_t u, char32_t first, char32_t last) {
   return u >= first && u <= last;
 }
 
@@ -72,23 +76,22 @@ bool InRange(char16_t u, char16_t first, char16_t last) {
 // ideographs, and ASCII letters and digits. A line may end between an
 // ideograph and any of them, after a closing mark before an ideograph and
 // before an opening mark after one.
-bool IsIdeograph(QChar c) {
-  const char16_t u = c.unicode();
+bool IsIdeograph(char32_t u) {
   return InRange(u, 0x4E00, 0x9FFF) || InRange(u, 0x3400, 0x4DBF) || InRange(u, 0xF900, 0xFAFF);
 }
-bool IsPlainWordChar(QChar c) {
-  return IsIdeograph(c) || (c.unicode() < 0x80 && c.isLetterOrNumber());
+bool IsPlainWordChar(char32_t c) {
+  return IsIdeograph(c) || (c < 0x80 && QChar::isLetterOrNumber(c));
 }
 
-CharKind KindOf(QChar c) {
-  const char16_t u = c.unicode();
-  if (IsBlank(c)) return CharKind::Blank;
+CharKind KindOf(char32_t u) {
+  if (IsBlank(u)) return CharKind::Blank;
   if (u < 0x80) return CharKind::Other;
-  switch (c.script()) {
+  // Not Hangul: Korean is written with blanks between its words, and breaks
+  // at them.
+  switch (QChar::script(u)) {
     case QChar::Script_Han:
     case QChar::Script_Hiragana:
     case QChar::Script_Katakana:
-    case QChar::Script_Hangul:
     case QChar::Script_Bopomofo:
     case QChar::Script_Yi: return CharKind::EastAsian;
     default: break;
@@ -100,9 +103,9 @@ CharKind KindOf(QChar c) {
       InRange(u, 0xFE10, 0xFE1F) || InRange(u, 0xFE30, 0xFE6F) || InRange(u, 0xFF00, 0xFFEF))
     return CharKind::EastAsian;
   // Roman numerals are letters of no alphabet.
-  if (c.category() == QChar::Number_Letter) return CharKind::Symbol;
-  if (c.script() != QChar::Script_Common) return CharKind::Other;
-  switch (c.category()) {
+  if (QChar::category(u) == QChar::Number_Letter) return CharKind::Symbol;
+  if (QChar::script(u) != QChar::Script_Common) return CharKind::Other;
+  switch (QChar::category(u)) {
     case QChar::Mark_NonSpacing:
     case QChar::Mark_SpacingCombining:
     case QChar::Mark_Enclosing:
@@ -207,15 +210,28 @@ struct RunFont {
   QColor colour;
 };
 
-// A character of a paragraph: its UTF-16 unit, what it is to the word wrap
-// and its run's font (RichTextLayout::Impl::runFonts).
+// A character of a paragraph: its UTF-16 unit as drawn, what it is to the
+// word wrap and its run's font (RichTextLayout::Impl::runFonts). The wrap
+// judges the character the document holds, which the drawn one may only
+// stand for ("?" where GBK lacks it).
 struct Char {
   QChar ch;
   CharKind kind;
   bool closing;  // never starts a line
   bool opening;  // never ends a line
   std::uint32_t font;
+  char32_t held;
 };
+
+Char CharOf(QChar ch, char32_t held, decltype(Char::font) font) {
+  const bool ideograph = IsIdeograph(held);
+  return Char{ch,
+              ideograph ? CharKind::EastAsian : KindOf(held),
+              !ideograph && IsClosingMark(held),
+              !ideograph && IsOpeningMark(held),
+              font,
+              held};
+}
 
 // A display line with what laying it out needs of its paragraph. Lines own
 // their characters: the paragraph they came from is gone by the time the
@@ -339,10 +355,14 @@ struct RichTextLayout::Impl {
       const std::uint32_t font = FontOf(run.format);
       // Every character decoded is laid out: the euro sign is the one byte
       // 0x80, so byte counts do not say where characters end.
+      auto held = run.held.begin();
+      std::size_t at = 0;
       for (QChar ch : FromGbk(run.text)) {
-        const bool ideograph = IsIdeograph(ch);
-        carry.push_back(Char{ch, ideograph ? CharKind::EastAsian : KindOf(ch),
-                             !ideograph && IsClosingMark(ch), !ideograph && IsOpeningMark(ch), font});
+        while (held != run.held.end() && held->at < at) ++held;
+        const char32_t c =
+            held != run.held.end() && held->at == at && held->ch <= 0x10FFFF ? held->ch : ch.unicode();
+        at += GbkCharBytes(run.text, at);
+        carry.push_back(CharOf(ch, c, font));
       }
     }
     Wrap(para, !para.continues);
@@ -395,7 +415,13 @@ struct RichTextLayout::Impl {
     for (std::size_t k = from; k < carry.size(); ++k) {
       const Char& before = carry[k - 1];
       const Char& after = carry[k];
-      if (after.closing || before.opening) continue;
+      // Blanks hang at the end of a line: no line the wrap begins starts
+      // with one.
+      if (after.kind == CharKind::Blank) continue;
+      // After a blank or tab a middle dot is a list's bullet, not the
+      // mark between names that may not start a line.
+      const bool bullet = before.kind == CharKind::Blank && after.held == 0xB7;
+      if ((after.closing && !bullet) || before.opening) continue;
       if (before.kind == CharKind::Blank) {
         breakBefore[k] = 1;
       } else if (before.kind == CharKind::Symbol || after.kind == CharKind::Symbol) {
@@ -403,15 +429,15 @@ struct RichTextLayout::Impl {
         // of the word ("l’arbre", "25°C", "10×20"): the line-break rules
         // tell.
         const Char& other = before.kind == CharKind::Symbol ? after : before;
-        if (other.kind == CharKind::Other && other.ch.isLetterOrNumber()) {
+        if (other.kind == CharKind::Other && QChar::isLetterOrNumber(other.held)) {
           breakBefore[k] = 2;
           askRules = true;
         } else {
           breakBefore[k] = 1;
         }
       } else if (before.kind == CharKind::EastAsian || after.kind == CharKind::EastAsian) {
-        if ((IsPlainWordChar(before.ch) && IsPlainWordChar(after.ch)) ||
-            (before.closing && IsIdeograph(after.ch)) || (IsIdeograph(before.ch) && after.opening)) {
+        if ((IsPlainWordChar(before.held) && IsPlainWordChar(after.held)) ||
+            (before.closing && IsIdeograph(after.held)) || (IsIdeograph(before.held) && after.opening)) {
           breakBefore[k] = 1;
         } else {
           breakBefore[k] = 2;  // if the line-break rules allow it
@@ -421,13 +447,17 @@ struct RichTextLayout::Impl {
     }
     if (!askRules) return;
     const std::size_t context = from > kRulesContext ? from - kRulesContext : 0;
+    // The rules judge the document's characters; one beyond 16 bits is two
+    // UTF-16 units of the text.
     QString text;
     text.reserve(static_cast<qsizetype>(carry.size() - context));
-    for (const Char& c : std::span(carry).subspan(context)) text.append(c.ch);
+    for (const Char& c : std::span(carry).subspan(context)) text.append(QChar::fromUcs4(c.held));
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
-    for (std::size_t k = from; k < carry.size(); ++k) {
-      if (breakBefore[k] != 2) continue;
-      finder.setPosition(static_cast<qsizetype>(k - context));
+    qsizetype at = 0;
+    for (std::size_t k = context; k < carry.size(); ++k) {
+      if (k > context) at += carry[k - 1].held > 0xFFFF ? 2 : 1;
+      if (k < from || breakBefore[k] != 2) continue;
+      finder.setPosition(at);
       breakBefore[k] = finder.isAtBoundary() ? 1 : 0;
     }
   }

@@ -24,6 +24,35 @@ std::vector<std::string> Texts(const RtfDocument& doc) {
   return out;
 }
 
+std::string Utf8Of(char32_t c) {
+  std::string out;
+  if (c < 0x80) return out += static_cast<char>(c), out;
+  const int n = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+  out += static_cast<char>((0xF00 >> n) | (c >> (6 * (n - 1))));
+  for (int i = n - 2; i >= 0; --i) out += static_cast<char>(0x80 | ((c >> (6 * i)) & 0x3F));
+  return out;
+}
+
+// The text as the document holds it: each character GBK lacks in place of
+// the one that shows it.
+std::string HeldText(const RtfParagraph& p) {
+  std::string out;
+  for (const RtfRun& r : p.runs) {
+    auto held = r.held.begin();
+    for (std::size_t at = 0; at < r.text.size();) {
+      const std::size_t n = GbkCharBytes(r.text, at);
+      if (held != r.held.end() && held->at == at) {
+        out += Utf8Of((held++)->ch);
+      } else {
+        out += GbkToUtf8(r.text.substr(at, n));
+      }
+      at += n;
+    }
+    EXPECT_EQ(held, r.held.end()) << "a held character off the text's characters";
+  }
+  return out;
+}
+
 // Fonts of the fixtures below: f0 a Chinese font, f1 and f2 the symbol
 // fonts Word draws bullets from.
 constexpr char kFonts[] =
@@ -275,7 +304,8 @@ TEST(RtfReaderTest, AListLabelKeepsItsOwnFormat) {
 TEST(RtfReaderTest, BulletsGbkLacksBecomeBulletsItHolds) {
   const RtfDocument doc =
       ReadRtf(std::string(kFonts) + "\\bullet  a {\\f1\\u61623?} b \\u9642?\\par{\\f1 \\'b7 a}\\par}");
-  EXPECT_EQ(Texts(doc), (std::vector<std::string>{"· a · b ■", "· a", ""}));
+  // The letter after the bullet is in the symbol font too: Greek.
+  EXPECT_EQ(Texts(doc), (std::vector<std::string>{"· a · b ■", "· α", ""}));
 }
 
 TEST(RtfReaderTest, SymbolFontsNamedWithoutTheirCharsetAndUnicodeBulletsGiveBulletsGbkHolds) {
@@ -432,6 +462,131 @@ TEST(RtfReaderTest, AFontNameWrittenInUnicodeOrInGroupsIsTheFontsName) {
         ReadRtf(std::string("{\\rtf1\\ansi\\ansicpg936{\\fonttbl") + c.entry + "}\\f1 x\\par}");
     EXPECT_EQ(doc.paragraphs.at(0).runs.at(0).format.face, c.face) << c.entry;
   }
+}
+
+TEST(RtfReaderTest, TextInTheSymbolFontIsReadAsTheSignsItDraws) {
+  struct Case {
+    const char* body;
+    const char* text;  // "?" where GBK lacks the sign
+    const char* held;  // the signs themselves
+  } cases[] = {
+      {"{\\f1 ABGDEZHQIKLMNXOPRSTUFCYW}", "ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩ", "ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩ"},
+      {"{\\f1 abgdezhqiklmnxoprstufcyw}", "αβγδεζηθικλμνξοπρστυφχψω", "αβγδεζηθικλμνξοπρστυφχψω"},
+      // Final sigma and the variant forms.
+      {"{\\f1 VJjv\\'a1}", "?????", "ςϑϕϖϒ"},
+      {"{\\f1 \\'a3\\'b3\\'b1\\'b4\\'b8\\'b9\\'bb\\'a5\\'e5\\'d6\\'b6\\'f2\\'a2\\'b2\\'b0}",
+       "≤≥±×÷≠≈∞∑√?∫′″°", "≤≥±×÷≠≈∞∑√∂∫′″°"},
+      {"{\\f1 \\'ac\\'ad\\'ae\\'af\\'ab}", "←↑→↓?", "←↑→↓↔"},
+      // The bullets and arrows lists use, as signs GBK holds.
+      {"{\\f1 \\'b7\\'a8\\'de\\'e0}", "·◆→◇", "•♦⇒◊"},
+      // Digits, brackets and the keys whose maths forms GBK lacks.
+      {"{\\f1 (1+2)*3-4=~5}", "(1+2)*3-4=~5", "(1+2)∗3−4=∼5"},
+      // A code the font draws nothing at.
+      {"{\\f1 \\'80}", "?", "\xEF\x82\x80"},
+      // The same written as the private-use characters, also in a font that
+      // is not the symbol font, and as Unicode in the symbol font.
+      {"{\\f1\\u-3987\\'6d\\u-3933\\'a3}\\u-3999\\'61{\\f1\\uc0\\u109 \\u8804 }", "μ≤αμ≤", "μ≤αμ≤"},
+      // In a list label a sign GBK lacks is a bullet.
+      {"{\\listtext\\f1 \\'a7\\tab}a", "●\ta", "♣\ta"},
+      // Wingdings keeps its bullets, and its other signs their letters.
+      {"{\\f2 \\'6cJ}", "●J", "●J"},
+  };
+  for (const Case& c : cases) {
+    const RtfDocument doc = ReadRtf(std::string(kFonts) + c.body + "\\par}");
+    EXPECT_EQ(Texts(doc).at(0), c.text) << c.body;
+    EXPECT_EQ(HeldText(doc.paragraphs.at(0)), c.held) << c.body;
+  }
+}
+
+TEST(RtfReaderTest, ASymbolFieldInsertsItsCharacterInPlaceOfItsResult) {
+  struct Case {
+    const char* field;
+    const char* text;
+    const char* face;
+    int points;
+  } cases[] = {
+      {"{\\field{\\*\\fldinst SYMBOL 109 \\\\f \"Symbol\" \\\\s 12}{\\fldrslt {\\f1 m}}}", "μ", "Symbol", 12},
+      // The size and the font as Word also writes them.
+      {"{\\field{\\*\\fldinst {\\f0\\fs20 SYMBOL 0x57 \\\\f Symbol \\\\s10.5}}{\\fldrslt}}", "Ω", "Symbol",
+       10},
+      {"{\\field{\\*\\fldinst {\\fs32  SYMBOL 0XF061 \\\\f \"Symbol\"}}}", "α", "Symbol", 16},
+      // A font of text: its code page, or Unicode.
+      {"{\\field{\\*\\fldinst SYMBOL 215 \\\\f \"Arial\" \\\\a}{\\fldrslt x}}", "×", "Arial", 12},
+      {"{\\field{\\*\\fldinst SYMBOL 8804 \\\\u}{\\fldrslt x}}", "≤", "宋体", 12},
+      {"{\\field{\\*\\fldinst SYMBOL 33440 \\\\f \"MS Mincho\" \\\\j}{\\fldrslt x}}", "あ", "MS Mincho", 12},
+      // What is not a SYMBOL field is read through its result.
+      {"{\\field{\\*\\fldinst SYMBOL x109 \\\\f \"Symbol\"}{\\fldrslt x}}", "x", "宋体", 12},
+      {"{\\field{\\*\\fldinst SYMBOL 13}{\\fldrslt x}}", "x", "宋体", 12},
+      // A NUL in the instruction is a character of its word, not its end.
+      {"{\\field{\\*\\fldinst SYMBOL\\'00 109}{\\fldrslt x}}", "x", "宋体", 12},
+      {"{\\field{\\*\\fldinst SYMBOL 109\\'00 \\\\f Symbol}{\\fldrslt x}}", "x", "宋体", 12},
+      {"{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}", "7", "宋体", 12},
+  };
+  // The symbol fonts, and Arial as f3.
+  std::string fonts = kFonts;
+  fonts.insert(fonts.size() - 1, "{\\f3\\fswiss\\fcharset0 Arial;}");
+  for (const Case& c : cases) {
+    const RtfDocument doc = ReadRtf(fonts + "\\f0 a" + c.field + "b\\par}");
+    ASSERT_EQ(Texts(doc).at(0), std::string("a") + c.text + "b") << c.field;
+    const auto& runs = doc.paragraphs[0].runs;
+    const auto inserted = std::find_if(runs.begin(), runs.end(), [](const RtfRun& r) {
+      return r.text != "a" && r.text != "b" && r.text != "ab";
+    });
+    ASSERT_NE(inserted, runs.end()) << c.field;
+    EXPECT_EQ(inserted->format.face, c.face) << c.field;
+    EXPECT_EQ(inserted->format.Points(), c.points) << c.field;
+  }
+  // Hidden, it inserts nothing; the text after the field keeps its format.
+  EXPECT_EQ(Texts(ReadRtf(std::string(kFonts) +
+                          "{\\v{\\field{\\*\\fldinst SYMBOL 109 \\\\f Symbol}}}x{\\fldrslt y}\\par}"))
+                .at(0),
+            "xy");
+}
+
+TEST(RtfReaderTest, EachCharacterGbkLacksIsKeptBesideTheCharacterShownForIt) {
+  struct Case {
+    const char* rtf;
+    const char* text;
+    const char* held;
+  } cases[] = {
+      {"{\\rtf1\\ansi\\ansicpg1252 Heute neue \\'d6ffnungszeiten, \\'abvoil\\'e0\\'bb}",
+       "Heute neue ?ffnungszeiten, ?voilà?", "Heute neue Öffnungszeiten, «voilà»"},
+      {"{\\rtf1\\ansi\\ansicpg1250 \\'a3\\'f3d\\'9f}", "?ód?", "Łódź"},
+      {"{\\rtf1\\ansi\\ansicpg936 \\u201?tats \\u8226?a \\u9642?b \\u55357?\\u56832?}", "?tats ·a ■b ?",
+       "États •a ▪b 😀"},
+      // Spaces GBK lacks are blanks, and a hyphen is a hyphen, as they show.
+      {"{\\rtf1\\ansi\\ansicpg1252 a\\u160?b\\'a0c\\u8209?d}", "a b c-d", "a b c-d"},
+      // Double-byte characters in a size of their own go in runs of their
+      // own, each with its characters.
+      {"{\\rtf1\\ansi\\ansicpg936 \\dbch\\afs32 \\u201?\\'d6\\'d0\\u352?x\\u381?}", "?中?x?", "É中ŠxŽ"},
+  };
+  for (const Case& c : cases) {
+    const RtfDocument doc = ReadRtf(c.rtf);
+    EXPECT_EQ(Texts(doc).at(0), c.text) << c.rtf;
+    EXPECT_EQ(HeldText(doc.paragraphs.at(0)), c.held) << c.rtf;
+  }
+
+  // A list label's characters, and a paragraph that came in pieces, keep
+  // their places.
+  std::string rtf = std::string(kFonts) + "{\\listtext\\f1 \\'b7\\tab}";
+  std::string held = "•\t";
+  for (int i = 0; i < 12'000; ++i) {
+    rtf += i % 2 ? "\\u321?x" : "y\\u346?";
+    held += i % 2 ? "Łx" : "yŚ";
+  }
+  rtf += "\\par}";
+  // Compared whole: the texts are too long to show.
+  EXPECT_TRUE(HeldText(ReadRtf(rtf).paragraphs.at(0)) == held);
+  RichTextReader reader(rtf);
+  RtfParagraph piece;
+  std::string pieces;
+  int count = 0;
+  while (reader.Next(piece) && !piece.Empty()) {
+    pieces += HeldText(piece);
+    ++count;
+  }
+  EXPECT_GT(count, 1);
+  EXPECT_TRUE(pieces == held);
 }
 
 }  // namespace

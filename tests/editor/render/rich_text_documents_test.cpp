@@ -101,4 +101,74 @@ TEST(RichTextDocumentsTest, ASymbolFontNamedWithoutItsCharsetDrawsAsOneNamedWith
   }
 }
 
+// "10 μm, α=5°, R=3 Ω, x≤y" as Word inserts it from the symbol font.
+TEST(RichTextDocumentsTest, SymbolFontTextLaysOutAsTheSameCharactersWrittenInUnicode) {
+  const std::string head = kHead;
+  const char* unicode =
+      "10 {\\f1\\u956?}m, {\\f1\\u945?}=5{\\f1\\u176?}, R=3 {\\f1\\u937?}, x{\\f1\\u8804?}y\\par}";
+  const char* forms[] = {
+      // Word 97 to 2003: the byte of the font.
+      "10 {\\f1 m}m, {\\f1 a}=5{\\f1 \\'b0}, R=3 {\\f1 W}, x{\\f1 \\'a3}y\\par}",
+      // Later Word: the private-use character, with the byte for readers
+      // without Unicode.
+      "10 {\\f1\\u-3987\\'6d}m, {\\f1\\u-3999\\'61}=5{\\f1\\u-3920\\'b0}, R=3 {\\f1\\u-4009\\'57}, "
+      "x{\\f1\\u-3933\\'a3}y\\par}",
+      // SYMBOL fields: with their result, an empty one, one in another font,
+      // none; the code in decimal or hexadecimal, or as Unicode.
+      "10 {\\field{\\*\\fldinst SYMBOL 109 \\\\f \"Symbol\" \\\\s 12}{\\fldrslt\\f1\\fs24 m}}m, "
+      "{\\field{\\*\\fldinst {\\insrsid1 SYMBOL 0x61 \\\\f \"Symbol\" \\\\s 12}}{\\fldrslt}}=5"
+      "{\\field{\\*\\fldinst SYMBOL 176 \\\\f Symbol \\\\s 12}{\\fldrslt {\\f0 ?}}}, R=3 "
+      "{\\field{\\*\\fldinst SYMBOL 61527 \\\\f \"Symbol\" \\\\u}}, x"
+      "{\\field{\\*\\fldinst SYMBOL 163 \\\\f \"Symbol\" \\\\s 12 \\\\h}{\\fldrslt\\f1\\fs24 \\'a3}}y\\par}",
+  };
+  const auto expected = PagesOf(head + unicode, 256, 64);
+  ASSERT_FALSE(expected.empty());
+  // Read as the Latin letters they are typed with, the pages differ.
+  EXPECT_FALSE(SamePages(expected, PagesOf(head + "10 mm, a=5\\u176?, R=3 W, x?y\\par}", 256, 64)));
+  for (const char* form : forms) EXPECT_TRUE(SamePages(PagesOf(head + form, 256, 64), expected)) << form;
+}
+
+// On a 96-column sign: the tab, then "·Second ", then "item.".
+TEST(RichTextDocumentsTest, ABulletAfterATabWrapsAsAfterAParagraphBreak) {
+  const char* bullets[] = {"{\\f1 \\'b7}", "{\\f1\\u-3913\\'b7}", "\\u8226?", "\\bullet "};
+  for (const char* bullet : bullets) {
+    const auto document = [&](const std::string& brk) {
+      return std::string(kHead) + "\\tab " + brk + bullet + "Second " + brk + "item.\\par}";
+    };
+    const auto wrapped = PagesOf(document(""), 96, 64);
+    ASSERT_FALSE(wrapped.empty()) << bullet;
+    EXPECT_TRUE(SamePages(wrapped, PagesOf(document("\\par "), 96, 64))) << bullet;
+  }
+}
+
+// Western and Central European documents as word processors write them, in
+// their code pages; the letters GBK lacks are drawn as "?". A 160-column
+// line holds twenty letters.
+TEST(RichTextDocumentsTest, AWordStartingWithALetterGbkLacksWrapsAsAfterAParagraphBreakBeforeIt) {
+  struct Case {
+    const char* codePage;  // \ansicpg and the font's charset
+    const char* wrapped;
+    const char* broken;
+  } cases[] = {
+      {"1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0", "Heute neue \\'d6ffnungszeiten",
+       "Heute neue \\par \\'d6ffnungszeiten"},
+      {"1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0", "Vive la R\\'e9publique \\'c9tats-Unis",
+       "Vive la R\\'e9publique \\par \\'c9tats-Unis"},
+      {"1250\\deff0{\\fonttbl{\\f0\\fnil\\fcharset238",
+       "Wczoraj w \\'a3odzi \\'9cwieci\\'b3o s\\'b3o\\'f1ce, a \\'afaneta \\'9cpiewa\\'b3a \\'c6mie",
+       "Wczoraj w \\'a3odzi \\par \\'9cwieci\\'b3o s\\'b3o\\'f1ce, a \\par \\'afaneta \\'9cpiewa\\'b3a "
+       "\\'c6mie"},
+  };
+  for (const Case& c : cases) {
+    // The font is the Chinese one, named in Unicode.
+    const auto document = [&](const char* body) {
+      return std::string("{\\rtf1\\ansi\\ansicpg") + c.codePage +
+             " \\u23435?\\u20307?;}}\\pard\\plain\\f0\\fs24 " + body + "\\par}";
+    };
+    const auto wrapped = PagesOf(document(c.wrapped), 160, 64);
+    ASSERT_FALSE(wrapped.empty()) << c.wrapped;
+    EXPECT_TRUE(SamePages(wrapped, PagesOf(document(c.broken), 160, 64))) << c.wrapped;
+  }
+}
+
 }  // namespace

@@ -449,6 +449,45 @@ TEST(RichTextLayoutTest, WrappingBesideTheCharactersOfScriptsWrittenWithoutBlank
   for (const Case& c : cases) EXPECT_EQ(LinesOf(c.text, 96), c.lines) << c.what;
 }
 
+// Letters GBK lacks are drawn as "?", a mark that may not start a line;
+// the wrap judges the letters themselves. At 12 points a 160-column line
+// holds twenty letters, a 96-column one twelve.
+TEST(RichTextLayoutTest, AWordStartingWithALetterGbkLacksWrapsAtTheBlankBeforeIt) {
+  struct Case {
+    const char* text;
+    int width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"Heute neue Öffnungszeiten", 160, {"Heute neue ", "?ffnungszeiten"}},
+      {"Vive la République États-Unis", 160, {"Vive la République ", "?tats-Unis"}},
+      {"Wczoraj w Łodzi świeciło słońce, a Żaneta śpiewała Ćmie",
+       160,
+       {"Wczoraj w ?odzi ", "?wieci?o s?ońce, a ", "?aneta ?piewa?a ?mie"}},
+      {"Dnes je Čtvrtek a Šárka říká Žofii", 96, {"Dnes je ", "?tvrtek a ", "?árka ?íká ", "?ofii"}},
+      // After a dash or an arrow the blank stays on the line.
+      {"Berlin – Öhringen", 96, {"Berlin – ", "?hringen"}},
+      {"Berlin → Öhringen", 96, {"Berlin → ", "?hringen"}},
+      // Quotes and marks GBK lacks stay with their words.
+      {"Il dit «Bonjour» et part", 96, {"Il dit ", "?Bonjour? et ", "part"}},
+      {"Hola amigo ¿Qué tal?", 96, {"Hola amigo ", "?Qué tal?"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LinesOf(c.text, c.width), c.lines) << c.text;
+}
+
+TEST(RichTextLayoutTest, ABulletAfterATabOrABlankMayStartALine) {
+  // A bullet GBK lacks drawn as the middle dot, and the middle dot typed.
+  for (const char* bullet : {"•", "·"}) {
+    EXPECT_EQ(LinesOf(std::string("\t") + bullet + "Second item.", 96),
+              (std::vector<std::string>{"\t", "·Second ", "item."}))
+        << bullet;
+    EXPECT_EQ(LinesOf(std::string("Items ") + bullet + "Second", 96),
+              (std::vector<std::string>{"Items ", "·Second"}))
+        << bullet;
+  }
+  // Between names the dot still does not start a line.
+  EXPECT_EQ(LinesOf("约翰史密斯约·翰", 96), (std::vector<std::string>{"约翰史密斯", "约·翰"}));
+}
+
 TEST(RichTextLayoutTest, ADocumentWithoutLinesIsRefusedAsEmpty) {
   RichTextLayout layout(64, 16);
   Pages pages;
