@@ -110,6 +110,11 @@ void WriteThroughTemp(const std::filesystem::path& target, std::span<const std::
                       const std::filesystem::path& shown, const std::filesystem::path& keepOf = {},
                       Keeping keeping = Keeping::Everything);
 
+// Why a hidden file of a save that could not be read is out of reach, when
+// it is another user's that the program's user may not read (" (它属于另一个
+// 用户 ...)"); empty otherwise.
+std::string OtherUsersFileText(const std::filesystem::path& path);
+
 // True when there was an undo file of `target` to remove.
 bool RemoveUndo(const std::filesystem::path& target);
 // Undoes the patch an undo file describes when its file is still the one

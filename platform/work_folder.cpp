@@ -396,6 +396,15 @@ bool WriterEnded(std::string_view file) {
   return pid && ::kill(*pid, 0) != 0 && errno == ESRCH;
 }
 
+std::string OtherUsersFileText(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || st.st_uid == ::geteuid() ||
+      ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0 || errno != EACCES)
+    return {};
+  return " (它属于另一个用户 (" + std::to_string(st.st_uid) + "), 程序的用户 (" +
+         std::to_string(::geteuid()) + ") 无权读它; 请用能读它的用户启动程序)";
+}
+
 bool RemoveUndo(const fs::path& target) {
   return ::unlink(UndoPathOf(target).c_str()) == 0;
 }
@@ -555,7 +564,9 @@ void RollBack(const fs::path& undoPath, const fs::path& shownAs, bool mayBeUsers
   try {
     undo = WorkFolder(undoPath.parent_path()).ReadIfExists(file, kMostUndoBytes);
   } catch (const IoError& e) {
-    throw IoError("无法恢复文件 " + shown.string() + " 被中断的修改: " + e.what(), shown.string());
+    throw IoError(
+        "无法恢复文件 " + shown.string() + " 被中断的修改: " + e.what() + OtherUsersFileText(undoPath),
+        shown.string());
   }
   const auto record = undo ? ParseUndo(*undo) : std::nullopt;
   // Outside the folder, a first-format undo file names no file: a user's
