@@ -143,6 +143,55 @@ TEST_F(StartFindingsTest, ATornSaveOfASharedFileIsUndoneByTheGroupAndKeptByAnyon
   EXPECT_FALSE(fs::exists(undo));
 }
 
+// The undo file a whole write in place keeps of `old`, made for `file` (its
+// device and inode).
+Bytes WholeUndoOf(const fs::path& file, const std::string& old) {
+  struct stat st {};
+  EXPECT_EQ(::stat(file.c_str(), &st), 0);
+  Bytes undo = BytesOf("TVUNDO2\n");
+  for (const std::uint64_t v : {std::uint64_t{0}, std::uint64_t{old.size()}, std::uint64_t{old.size()},
+                                static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)})
+    for (int i = 0; i < 8; ++i) undo.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  undo.insert(undo.end(), old.begin(), old.end());
+  return undo;
+}
+
+// A change whose new list is copied into the file in place, killed in the
+// copy: the list is torn, its undo file the saver's alone. A start by a user
+// who may write the list but not read that undo file makes no step of the
+// change, which would put its own undo file in that one's place, and keeps
+// the change; the saver's start gives the list its old bytes back, then
+// completes the change.
+TEST_F(StartFindingsTest, NoChangeIsCopiedIntoATornFileWhoseUndoTheStartMayNotRead) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may act as the station's users";
+  const fs::path list = Dir() / "ping1.lis", undo = Dir() / ".ping1.lis.undo";
+  WriteFile("ping1.lis", std::string("new li"));
+  ASSERT_EQ(::chmod(list.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(Dir().c_str(), 0777), 0);
+  WriteFile(".ping1.lis.undo", WholeUndoOf(list, "old list"));
+  ASSERT_EQ(::chown(undo.c_str(), kSaver.uid, kSaver.uid), 0);
+  ASSERT_EQ(::chmod(undo.c_str(), 0600), 0);
+  WriteFile(".ping1.lis.staged", std::string("new list"));
+  hidden_files::IntentStep copy{hidden_files::IntentStep::Copy, "ping1.lis"};
+  copy.content = hidden_files::DigestOf(BytesOf("new list"));
+  WriteFile(".ping1.lis.intent", hidden_files::IntentText({copy}));
+  const auto folder = TreeListing(Dir());
+  const ChildRun outsider = AsUser(kOutsider, [&] {
+    const StartFindings found = FinishInterruptedChangesFound(folder_);
+    return found.Text() + (found.AsksToGiveUp() ? "\n[asked]" : "");
+  });
+  if (!outsider.allowed) GTEST_SKIP() << "this process may not act as another user";
+  EXPECT_NE(outsider.said.find("无法完成对文件 " + list.string() + " 的修改: 它上一次被中断的写入还未能恢复"),
+            std::string::npos)
+      << outsider.said;
+  EXPECT_NE(outsider.said.find("[asked]"), std::string::npos) << outsider.said;
+  EXPECT_TRUE(TreeListing(Dir()) == folder) << "a step was made over the torn list";
+
+  EXPECT_EQ(AsUser(kSaver, [&] { return StartAndGiveUp(folder_); }).said, "");
+  EXPECT_EQ(StringOf(ReadFile("ping1.lis")), "new list");
+  EXPECT_TRUE(HiddenIn(Dir()).empty());
+}
+
 // A change of the page list and its pages killed after the list was renamed
 // in, its intent file damaged since in one of many ways. The start makes no
 // step of it and removes nothing: it names the intent file and the files its
