@@ -22,6 +22,7 @@
 #include "platform/io_error.h"
 #include "support/folder_listing.h"
 #include "support/temp_program_folder.h"
+#include "support/undo_file.h"
 
 namespace fs = std::filesystem;
 
@@ -143,19 +144,6 @@ TEST_F(StartFindingsTest, ATornSaveOfASharedFileIsUndoneByTheGroupAndKeptByAnyon
   EXPECT_FALSE(fs::exists(undo));
 }
 
-// The undo file a whole write in place keeps of `old`, made for `file` (its
-// device and inode).
-Bytes WholeUndoOf(const fs::path& file, const std::string& old) {
-  struct stat st {};
-  EXPECT_EQ(::stat(file.c_str(), &st), 0);
-  Bytes undo = BytesOf("TVUNDO2\n");
-  for (const std::uint64_t v : {std::uint64_t{0}, std::uint64_t{old.size()}, std::uint64_t{old.size()},
-                                static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)})
-    for (int i = 0; i < 8; ++i) undo.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  undo.insert(undo.end(), old.begin(), old.end());
-  return undo;
-}
-
 // A change whose new list is copied into the file in place, killed in the
 // copy: the list is torn, its undo file the saver's alone. A start by a user
 // who may write the list but not read that undo file makes no step of the
@@ -168,7 +156,7 @@ TEST_F(StartFindingsTest, NoChangeIsCopiedIntoATornFileWhoseUndoTheStartMayNotRe
   WriteFile("ping1.lis", std::string("new li"));
   ASSERT_EQ(::chmod(list.c_str(), 0666), 0);
   ASSERT_EQ(::chmod(Dir().c_str(), 0777), 0);
-  WriteFile(".ping1.lis.undo", WholeUndoOf(list, "old list"));
+  WriteFile(".ping1.lis.undo", WholeUndoOf(list, BytesOf("old list")));
   ASSERT_EQ(::chown(undo.c_str(), kSaver.uid, kSaver.uid), 0);
   ASSERT_EQ(::chmod(undo.c_str(), 0600), 0);
   WriteFile(".ping1.lis.staged", std::string("new list"));
