@@ -243,6 +243,101 @@ std::string StartFindings::Text() const {
   return unfinished + "\n\n" + stuck;
 }
 
+namespace {
+
+// What a start could not put right, and what each answer does, in the
+// user's words. A file that may hold part of a save's new bytes, or be new
+// while the others of its save are old, is never said to be as it was.
+std::string UnfinishedText(const WorkFolder& folder, const InterruptedWrites& left) {
+  // A change made part way (its disk gone in the middle) has files that are
+  // new already: saying they are unchanged would hide the mix.
+  std::vector<std::string> made;
+  bool damaged = false, pending = false;
+  for (const auto& kept : left.kept) {
+    for (const auto& name : kept.madeNew) made.push_back(folder.PathOf(name).string());
+    if (kept.damaged)
+      damaged = true;
+    else
+      pending = true;
+  }
+  std::string torn, unread, broken, givingUp;
+  for (const auto& held : left.held) {
+    if (held.change)
+      unread += "\n" + held.record.string();
+    else
+      torn += "\n" + held.file.string() + " (恢复文件 " + held.record.string() + ")";
+  }
+  for (const auto& kept : left.kept) {
+    if (!kept.damaged) continue;
+    broken += "\n" + kept.record.string();
+    for (std::size_t i = 0; i < kept.damaged->size(); ++i)
+      broken += (i == 0 ? ": " : ", ") + folder.PathOf((*kept.damaged)[i]).string();
+  }
+  for (const auto& intent : left.givingUp) givingUp += "\n" + intent.string();
+
+  std::string text;
+  if (!made.empty()) {
+    text = "上次运行中断时有保存只完成了一部分: 下面这些文件已是新的内容, 同一次保存的其他文件还是旧的:";
+    for (const auto& path : made) text += "\n" + path;
+  } else if (torn.empty() && unread.empty() && broken.empty() && givingUp.empty()) {
+    text = "上次运行中断时有保存未能完成, 有关的文件暂时保持原样:";
+  } else {
+    text = "上次运行中断时有保存未能完成:";
+  }
+  if (!torn.empty())
+    text +=
+        "\n下面这些文件的一次写入被中断, 它们现在可能一部分是新的内容、一部分是旧的, 程序未能用写入前留下的"
+        "恢复文件把它们恢复成原来的内容:" +
+        torn;
+  if (!unread.empty())
+    text += "\n下面这些保存的记录程序未能读取, 它们涉及的文件可能一部分已是新的内容:" + unread;
+  if (!broken.empty())
+    text +=
+        "\n下面这些保存的记录已损坏, 程序无法按它们把保存做完; 记录中能读懂的部分涉及的文件 (列在记录后) "
+        "可能一部分已是新的内容:" +
+        broken;
+  if (!givingUp.empty()) text += "\n下面这些保存已经放弃, 但它们的隐藏文件还未能全部删除:" + givingUp;
+  if (!made.empty() || !torn.empty() || !unread.empty() || !broken.empty() || !givingUp.empty())
+    text += "\n未能完成的原因:";
+  for (const auto& e : left.unfinished) text += "\n" + std::string(e.what());
+  text += "\n请检查这些文件: 它们所在的磁盘是否已满、只读或未接上, 链接是否仍指向原来的文件";
+  text += left.held.empty() ? "。" : ", 恢复文件和记录是否属于程序的用户无权读写的另一个用户。";
+  if (!left.held.empty())
+    text +=
+        "\n程序不会删除它未能读取或使用的恢复文件和记录: 请用能读写有关文件的用户 (例如上次保存它们的用户) "
+        "启动程序, 或改正以上问题后重新启动程序, 程序会在启动时用它们恢复这些文件或把保存做完; 在此之前请不要"
+        "修改这些文件。";
+  if (!left.givingUp.empty())
+    text +=
+        "\n已经放弃的保存不会再改动任何文件, 有关的文件保持现在的样子; 程序会在下一次启动时 (磁盘可写时) "
+        "删除剩下的隐藏文件, 把放弃做完。";
+  if (!left.kept.empty()) {
+    if (pending)
+      text +=
+          "\n选“否”则保留这些保存: 改正以上问题后重新启动程序, 程序会在启动时把它们做完; 在此之前请不要"
+          "修改这些文件, 否则所做的修改会被这些保存覆盖。";
+    if (damaged)
+      text += pending ? "已损坏的记录程序做不完, 也保留着, 程序下次启动时会再次询问。"
+                      : "\n选“否”则保留这些已损坏的记录, 程序下次启动时会再次询问。";
+    if (!made.empty())
+      text +=
+          "\n选“是”则放弃这些保存: 已是新内容的文件保持新的内容, 其他文件保持旧的内容, 它们不再相配, "
+          "请检查后重新保存。";
+    else if (damaged)
+      text += "\n选“是”则放弃这些保存: 有关的文件保持现在的样子, 它们可能不再相配, 请检查后重新保存。";
+    else
+      text += "\n选“是”则放弃这些保存: 有关的文件保持现在的样子, 以后可以照常保存它们。";
+    text += "\n\n是否放弃这些未完成的保存？";
+  } else if (left.held.empty() && left.givingUp.empty()) {
+    text +=
+        "然后重新启动程序, 程序会在启动时把这些保存做完; 在此之前请不要修改这些文件, "
+        "否则所做的修改会被这些保存覆盖。";
+  }
+  return text;
+}
+
+}  // namespace
+
 StartFindings FinishInterruptedChangesFound(const WorkFolder& folder) {
   const std::string subfolders[] = {WorkFiles::kDocumentsFolder, WorkFiles::kBmpUnitsFolder};
   StartFindings found;
@@ -255,45 +350,18 @@ StartFindings FinishInterruptedChangesFound(const WorkFolder& folder) {
     left.unfinished.push_back(IoError(e.what()));
   }
   // Files set aside are settled by what SysSetup holds, which a change kept
-  // for a later start may still replace: they wait for that start.
+  // for a later start may still replace (one whose record the start could
+  // not read may be such a change): they wait for that start.
   const bool setupPending =
       std::any_of(left.pending.begin(), left.pending.end(),
-                  [](const std::string& name) { return SameNameNoCase(name, kSysSetupName); });
+                  [](const std::string& name) { return SameNameNoCase(name, kSysSetupName); }) ||
+      std::any_of(left.held.begin(), left.held.end(), [](const auto& held) { return held.change; });
   try {
     if (!setupPending) ResolveSetAsideFiles(folder);
   } catch (const std::exception& e) {
     left.unfinished.push_back(IoError(e.what()));
   }
-  if (!left.unfinished.empty()) {
-    std::string& text = found.unfinished;
-    // A change made part way (its disk gone in the middle) has files that
-    // are new already: saying they are unchanged would hide the mix.
-    std::vector<std::string> made;
-    for (const auto& kept : left.kept)
-      for (const auto& name : kept.madeNew) made.push_back(folder.PathOf(name).string());
-    if (made.empty()) {
-      text = "上次运行中断时有保存未能完成, 有关的文件暂时保持原样:";
-    } else {
-      text = "上次运行中断时有保存只完成了一部分: 下面这些文件已是新的内容, 同一次保存的其他文件还是旧的:";
-      for (const auto& path : made) text += "\n" + path;
-      text += "\n未能完成的原因:";
-    }
-    for (const auto& e : left.unfinished) text += "\n" + std::string(e.what());
-    text += "\n请检查这些文件: 它们所在的磁盘是否已满、只读或未接上, 链接是否仍指向原来的文件。";
-    if (found.AsksToGiveUp())
-      text +=
-          "\n选“否”则保留这些保存: 改正以上问题后重新启动程序, 程序会在启动时把它们做完; 在此之前请不要"
-          "修改这些文件, 否则所做的修改会被这些保存覆盖。" +
-          std::string(made.empty()
-                          ? "\n选“是”则放弃这些保存: 有关的文件保持现在的样子, 以后可以照常保存它们。"
-                          : "\n选“是”则放弃这些保存: 已是新内容的文件保持新的内容, 其他文件保持旧的内容, "
-                            "它们不再相配, 请检查后重新保存。") +
-          "\n\n是否放弃这些未完成的保存？";
-    else
-      text +=
-          "然后重新启动程序, 程序会在启动时把这些保存做完; 在此之前请不要修改这些文件, "
-          "否则所做的修改会被这些保存覆盖。";
-  }
+  if (!left.unfinished.empty()) found.unfinished = UnfinishedText(folder, left);
   if (!left.stuck.empty()) {
     found.stuck = "程序文件夹中有无法删除的残留文件, 请手工删除:";
     for (const auto& path : left.stuck) found.stuck += "\n" + path.string();
@@ -306,7 +374,8 @@ std::string FinishInterruptedChanges(const WorkFolder& folder) {
 }
 
 std::string GiveUpInterruptedChanges(const WorkFolder& folder, const InterruptedWrites& left) {
-  std::vector<IoError> failed = folder.GiveUpInterruptedWrites(left);
+  GiveUpLeft later;
+  std::vector<IoError> failed = folder.GiveUpInterruptedWrites(left, &later);
   // SysSetup stays as it is now: the files set aside for a change of it
   // are settled by it, put back where it does not hold that change.
   try {
@@ -317,14 +386,16 @@ std::string GiveUpInterruptedChanges(const WorkFolder& folder, const Interrupted
   if (failed.empty()) return {};
   std::string text = "未能完全放弃上次运行中断时未完成的保存:";
   for (const auto& e : failed) text += "\n" + std::string(e.what());
-  // The next start asks again only about a record it finds: one whose
-  // removal failed here. Without one, nothing would ask.
-  const bool recordLeft = std::any_of(left.kept.begin(), left.kept.end(), [](const auto& kept) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(kept.record, ec));
-  });
-  if (recordLeft) return text + "\n程序会在下次启动时再次询问。";
-  return text + "\n请在这些文件所在的磁盘可以写时手工删除它们。";
+  // The next start asks again only about a record it finds unmarked; one
+  // marked as given up it finishes giving up, once it can remove the rest.
+  if (later.askedAgain > 0) text += "\n程序会在下次启动时再次询问。";
+  if (later.finishedLater > 0)
+    text +=
+        "\n这些保存已经放弃, 不会再改动任何文件, 有关的文件保持现在的样子; 程序会在下一次启动时 (磁盘可写时) "
+        "删除剩下的隐藏文件, 把放弃做完。";
+  if (later.askedAgain == 0 && later.finishedLater == 0)
+    text += "\n请在这些文件所在的磁盘可以写时手工删除它们。";
+  return text;
 }
 
 namespace {

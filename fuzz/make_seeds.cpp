@@ -15,6 +15,7 @@
 #include "fuzz/fuzz_support.h"
 #include "link/command_frame.h"
 #include "platform/gbk.h"
+#include "platform/hidden_files.h"
 #include "platform/ini_file.h"
 #include "platform/rtf_reader.h"
 #include "platform/rtf_writer.h"
@@ -107,7 +108,19 @@ Bytes ImfOf(const PageFormat& format, const TScreenRecord& rec) {
   return f.ToBytes();
 }
 
+// The undo file of a patch lives only while the patch is made: the writers'
+// step observer copies it as a seed the moment it is on disk, after the
+// fuzzer's two bytes (its identity written in, the file's size).
+std::string g_undoSeed;
+std::uint8_t g_undoFileSize = 0;
+
 }  // namespace
+
+void OnWriteStep(WriteStep step) {
+  if (step != WriteStep::UndoKept || g_undoSeed.empty()) return;
+  Seed("undo", g_undoSeed, {0x01, g_undoFileSize}, FuzzFolder().ReadAll(".SetPIng1.undo"));
+  g_undoSeed.clear();
+}
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -289,6 +302,37 @@ int main(int argc, char** argv) {
     Seed("picture", "true_colour", {0xDF}, BmpOf(6, 6, 24, 0, 0, RowsOf(6, 6, 24)));
     // Top-down rows: a negative height.
     Seed("picture", "top_down", {0x61}, BmpOf(4, -3, 32, 0, 0, RowsOf(4, 3, 32)));
+  }
+  // Undo files: of a patch of a few bytes, and of one of the whole file.
+  {
+    Bytes file(40);
+    for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>('a' + i % 26);
+    g_undoFileSize = static_cast<std::uint8_t>(file.size());
+    folder.WriteWhole("SetPIng1", file);
+    g_undoSeed = "patch";
+    folder.PatchAt("SetPIng1", 5, BytesOf("WXYZ"));
+    g_undoSeed = "whole";
+    folder.PatchAt("SetPIng1", 0, Bytes(file.size(), '#'));
+  }
+  // Intent files: a page list saved with its pages; a removal's erases,
+  // moves (a linked file's link among them), byte patches through a link and
+  // a content copied in place; that removal given up.
+  {
+    using hidden_files::IntentStep;
+    std::vector<IntentStep> pair{{IntentStep::Write, "ping1.lis"}, {IntentStep::Write, "Ping1.imf"}};
+    pair[0].content = hidden_files::DigestOf(BytesOf("new list"));
+    pair[1].content = hidden_files::DigestOf(BytesOf("new pages"));
+    Seed("intent", "pair", {}, hidden_files::IntentText(pair));
+    std::vector<IntentStep> removal{{IntentStep::EraseAll, "Ping1.imf"},
+                                    {IntentStep::EraseExact, "ping1.lis"},
+                                    {IntentStep::Write, "Ping1.imf"},
+                                    {IntentStep::Copy, "SysSetup"},
+                                    {IntentStep::Patch, "Ping1.imf", 12, 2}};
+    removal[2].linkText = "../outside/Ping2.imf";
+    removal[3].content = hidden_files::DigestOf(BytesOf("new setup"), {{3, 7}});
+    removal[4].through = "../outside/Ping2.imf";
+    Seed("intent", "removal", {}, hidden_files::IntentText(removal));
+    Seed("intent", "given_up", {}, hidden_files::IntentText(removal, true));
   }
   std::cout << "seeds written to " << root << "\n";
   return 0;

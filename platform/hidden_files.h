@@ -1,8 +1,8 @@
 #pragma once
 // What the writers of WorkFolder share (work_folder.cpp, staged_change.cpp,
 // start_recovery.cpp): the hidden files a save leaves beside a work file
-// while it runs, and the steps of a change of several files. Nothing outside
-// these files includes it.
+// while it runs, and the steps of a change of several files. Nothing else of
+// the program includes it (tests and fuzz programs of these readers do).
 //
 // A work file that is a symbolic link stays one: a save writes the file it
 // points to (a link to a link, to the last), beside which its temporary,
@@ -109,6 +109,11 @@ enum class Keeping {
 void WriteThroughTemp(const std::filesystem::path& target, std::span<const std::uint8_t> data,
                       const std::filesystem::path& shown, const std::filesystem::path& keepOf = {},
                       Keeping keeping = Keeping::Everything);
+
+// Why a hidden file of a save that could not be read is out of reach, when
+// it is another user's that the program's user may not read (" (它属于另一个
+// 用户 ...)"); empty otherwise.
+std::string OtherUsersFileText(const std::filesystem::path& path);
 
 // True when there was an undo file of `target` to remove.
 bool RemoveUndo(const std::filesystem::path& target);
@@ -225,6 +230,18 @@ std::string IntentText(const std::vector<IntentStep>& steps, bool givenUp = fals
 // The steps of an intent file; nullopt for a file that is not one.
 // `givenUp`, when given, tells whether the change was given up.
 std::optional<std::vector<IntentStep>> ParseIntent(const Bytes& data, bool* givenUp = nullptr);
+// An intent file read line by line, as ParseIntent reads each line, for a
+// damaged one that it refuses: the steps of the lines that can be read, each
+// with its line number (the first line is 1), and the first line that
+// cannot be read (a step line that cannot goes with the lines that qualify
+// it; a file that does not begin as an intent file has line 1 bad).
+struct IntentReading {
+  std::vector<IntentStep> steps;
+  std::vector<std::size_t> lines;
+  bool givenUp = false;
+  std::optional<std::size_t> firstBadLine;
+};
+IntentReading ReadIntent(const Bytes& data);
 
 // Throws IoError, changing nothing, when a step cannot be made as the change
 // recorded it: a staged file that is not what the change staged, or gone

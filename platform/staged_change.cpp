@@ -458,43 +458,65 @@ std::string IntentText(const std::vector<IntentStep>& steps, bool givenUp) {
   return text;
 }
 
-std::optional<std::vector<IntentStep>> ParseIntent(const Bytes& data, bool* givenUp) {
-  const std::string text(data.begin(), data.end());
-  const bool mark = text.starts_with(kGivenUpMagic);
-  if ((!mark && !text.starts_with(kIntentMagic)) || !text.ends_with('\n')) return std::nullopt;
-  if (givenUp) *givenUp = mark;
-  std::vector<IntentStep> steps;
-  for (std::size_t at = (mark ? kGivenUpMagic : kIntentMagic).size(); at < text.size();) {
+IntentReading ReadIntent(const Bytes& data) {
+  IntentReading read;
+  const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+  read.givenUp = text.starts_with(kGivenUpMagic);
+  if (!read.givenUp && !text.starts_with(kIntentMagic)) {
+    read.firstBadLine = 1;
+    return read;
+  }
+  std::size_t lineNumber = 1;
+  // After a step line that cannot be read, the lines that qualify it are
+  // passed over with it: they must not qualify the step before.
+  bool skipping = false;
+  const auto bad = [&] {
+    if (!read.firstBadLine) read.firstBadLine = lineNumber;
+  };
+  for (std::size_t at = (read.givenUp ? kGivenUpMagic : kIntentMagic).size(); at < text.size();) {
+    ++lineNumber;
     const std::size_t end = text.find('\n', at);
-    const std::string line = text.substr(at, end - at);
+    // A last line without its end: the file was cut short in it.
+    if (end == std::string_view::npos) {
+      bad();
+      break;
+    }
+    const std::string_view line = text.substr(at, end - at);
     at = end + 1;
-    if (line.size() < 3 || line[1] != ' ') return std::nullopt;
-    std::string_view rest = std::string_view(line).substr(2);
+    if (line.size() < 3 || line[1] != ' ') {
+      bad();
+      continue;
+    }
+    std::string_view rest = line.substr(2);
     // The lines that qualify the step before them.
-    if (line[0] == 'T') {
-      if (steps.empty() ||
-          (steps.back().kind != IntentStep::Write && steps.back().kind != IntentStep::Copy &&
-           steps.back().kind != IntentStep::Patch) ||
-          !steps.back().through.empty())
-        return std::nullopt;
-      steps.back().through = std::string(rest);
+    if (line[0] == 'T' || line[0] == 'D' || line[0] == 'S') {
+      if (skipping) {
+        bad();
+        continue;
+      }
+      IntentStep* const last = read.steps.empty() ? nullptr : &read.steps.back();
+      const bool content = last && (last->kind == IntentStep::Write || last->kind == IntentStep::Copy);
+      if (line[0] == 'T') {
+        if (!last || (!content && last->kind != IntentStep::Patch) || !last->through.empty())
+          bad();
+        else
+          last->through = std::string(rest);
+      } else if (line[0] == 'D') {
+        std::optional<ContentDigest> digest =
+            content && !last->content ? ParseContentDigest(rest) : std::nullopt;
+        if (!digest)
+          bad();
+        else
+          last->content = digest;
+      } else {
+        if (!last || last->kind != IntentStep::Write || last->linkText)
+          bad();
+        else
+          last->linkText = std::string(rest);
+      }
       continue;
     }
-    if (line[0] == 'D') {
-      if (steps.empty() ||
-          (steps.back().kind != IntentStep::Write && steps.back().kind != IntentStep::Copy) ||
-          steps.back().content)
-        return std::nullopt;
-      steps.back().content = ParseContentDigest(rest);
-      if (!steps.back().content) return std::nullopt;
-      continue;
-    }
-    if (line[0] == 'S') {
-      if (steps.empty() || steps.back().kind != IntentStep::Write || steps.back().linkText)
-        return std::nullopt;
-      steps.back().linkText = std::string(rest);
-      continue;
-    }
+    skipping = true;
     IntentStep step{static_cast<IntentStep::Kind>(line[0]), {}};
     switch (line[0]) {
       case IntentStep::Write:
@@ -506,22 +528,36 @@ std::optional<std::vector<IntentStep>> ParseIntent(const Bytes& data, bool* give
         const auto value = SpaceField(rest);
         const auto o = offset ? ParseDecimal(*offset, 19) : std::nullopt;
         const auto v = value ? ParseDecimal(*value, 3) : std::nullopt;
-        if (!o || !v || *v > 255) return std::nullopt;
+        if (!o || !v || *v > 255) {
+          bad();
+          continue;
+        }
         step.offset = *o;
         step.value = static_cast<std::uint8_t>(*v);
         break;
       }
-      default: return std::nullopt;
+      default: bad(); continue;
     }
     // Only names of the folder itself: a damaged file must not move or
     // erase anything elsewhere.
     step.name = std::string(rest);
     if (step.name.empty() || step.name.find_first_of("/\\") != std::string::npos || step.name == "." ||
-        step.name == "..")
-      return std::nullopt;
-    steps.push_back(std::move(step));
+        step.name == "..") {
+      bad();
+      continue;
+    }
+    skipping = false;
+    read.steps.push_back(std::move(step));
+    read.lines.push_back(lineNumber);
   }
-  return steps;
+  return read;
+}
+
+std::optional<std::vector<IntentStep>> ParseIntent(const Bytes& data, bool* givenUp) {
+  IntentReading read = ReadIntent(data);
+  if (read.firstBadLine) return std::nullopt;
+  if (givenUp) *givenUp = read.givenUp;
+  return std::move(read.steps);
 }
 
 void CheckIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps) {

@@ -320,28 +320,96 @@ void FinishGivingUp(const WorkFolder& folder, const fs::path& intent, const std:
   }
 }
 
+// The steps of a damaged intent's readable lines that name the program's
+// files: all a give-up of it may act on.
+std::vector<IntentStep> ReadableOwnSteps(const IntentReading& read, const WorkFolder::NameFilter& ours) {
+  std::vector<IntentStep> steps;
+  for (const auto& s : read.steps)
+    if (!ours || ours(s.name)) steps.push_back(s);
+  return steps;
+}
+
+// An intent file that cannot be read as one: no step of it is made, since
+// what it leaves out is not known, and none is taken as made; it is named
+// with the files its readable lines name, which its save may have left part
+// new, and kept, with the staged files those lines name, until the user
+// gives it up.
+void KeepDamaged(const WorkFolder& folder, const WorkFolder::NameFilter& ours, const fs::path& intent,
+                 const IntentReading& read, std::set<fs::path>& keep, InterruptedWrites& result) {
+  std::string why;
+  if (read.firstBadLine) {
+    why = "第 " + std::to_string(*read.firstBadLine) + " 行无法读懂";
+  } else {
+    for (std::size_t i = 0; i < read.steps.size() && why.empty(); ++i)
+      if (ours && !ours(read.steps[i].name))
+        why = "第 " + std::to_string(read.lines[i]) + " 行记的 " + read.steps[i].name + " 不是程序的文件";
+  }
+  const std::vector<IntentStep> steps = ReadableOwnSteps(read, ours);
+  std::vector<std::string> names;
+  for (const auto& s : steps)
+    if (std::find(names.begin(), names.end(), s.name) == names.end()) names.push_back(s.name);
+  result.unfinished.emplace_back("无法完成上次运行中断时的一次保存: 它的记录 " + intent.string() +
+                                     " 已损坏 (" + why + "), 程序不按它改动任何文件",
+                                 WorkFileOf(intent).string());
+  InterruptedWrites::Kept kept{intent, StagedOfKept(folder, steps), {}, names};
+  for (const auto& p : kept.staged) keep.insert(Resolved(p));
+  result.kept.push_back(std::move(kept));
+}
+
+// Refuses a step that writes into a file in place (a copy, a byte) while
+// that file keeps an undo file the start could not apply: the file is torn,
+// and the copy would put its own undo file in that one's place.
+void RefuseOverHeldUndo(const WorkFolder& folder, const std::vector<IntentStep>& steps,
+                        const std::set<fs::path>& heldUndos) {
+  if (heldUndos.empty()) return;
+  for (const auto& s : steps) {
+    if (s.kind != IntentStep::Copy && s.kind != IntentStep::Patch) continue;
+    const fs::path target = folder.Dir() / s.name;
+    const fs::path file = s.through.empty() ? target : ThroughOf(folder, s);
+    if (heldUndos.count(Resolved(UndoPathOf(file))))
+      throw IoError("无法完成对文件 " + target.string() + " 的修改: 它上一次被中断的写入还未能恢复 (见上)",
+                    target.string());
+  }
+}
+
 // Completes each change whose intent file is there, then drops its intent
-// file. A file that is no intent file is dropped, and its change with it;
-// so is one with a step naming a file that is not the program's: it erases
-// and moves nothing. A change that cannot be completed is kept whole for a
-// later start; the staged files it keeps are added to `keep`. False when an
-// intent file could not even be read: no staged file may go then.
+// file. One that cannot be read as an intent file, or with a step naming a
+// file that is not the program's, is kept and named (KeepDamaged); one the
+// start may not read is kept for a start that may. A change that cannot be
+// completed is kept whole for a later start; the staged files it keeps are
+// added to `keep`. False when an intent file could not be read as a whole:
+// no staged file may go then, as it may be that change's.
 bool CompleteChanges(const WorkFolder& folder, const WorkFolder::NameFilter& ours,
-                     const std::vector<fs::path>& intents, std::set<fs::path>& keep,
-                     InterruptedWrites& result) {
+                     const std::vector<fs::path>& intents, const std::set<fs::path>& heldUndos,
+                     std::set<fs::path>& keep, InterruptedWrites& result) {
   bool known = true;
   for (const auto& intent : intents) {
-    std::optional<std::vector<IntentStep>> steps;
-    bool givenUp = false;
+    std::optional<Bytes> data;
     try {
-      const auto data = folder.ReadIfExists(intent.filename().string());
-      if (data) steps = ParseIntent(*data, &givenUp);
-      if (steps &&
-          std::any_of(steps->begin(), steps->end(), [&](const auto& s) { return ours && !ours(s.name); }))
-        steps.reset();
-      if (steps && givenUp) {
+      data = folder.ReadIfExists(intent.filename().string(), kMostIntentBytes);
+    } catch (const std::exception& e) {
+      result.unfinished.emplace_back("无法完成上次运行中断时对文件 " + WorkFileOf(intent).string() +
+                                         " 的保存: " + e.what() + OtherUsersFileText(intent),
+                                     WorkFileOf(intent).string());
+      result.held.push_back({intent, WorkFileOf(intent), true});
+      known = false;
+      continue;
+    }
+    if (!data) continue;
+    bool givenUp = false;
+    std::optional<std::vector<IntentStep>> steps = ParseIntent(*data, &givenUp);
+    if (steps &&
+        std::any_of(steps->begin(), steps->end(), [&](const auto& s) { return ours && !ours(s.name); }))
+      steps.reset();
+    if (!steps) {
+      KeepDamaged(folder, ours, intent, ReadIntent(*data), keep, result);
+      known = false;
+      continue;
+    }
+    try {
+      if (givenUp) {
         // A give-up cut short: finished as the user chose, or kept to be
-        // given up again.
+        // finished by a later start.
         std::vector<IoError> failed;
         FinishGivingUp(folder, intent, *steps, failed);
         if (!failed.empty())
@@ -350,23 +418,20 @@ bool CompleteChanges(const WorkFolder& folder, const WorkFolder::NameFilter& our
                         WorkFileOf(intent).string());
         continue;
       }
-      if (steps) {
-        CheckIntent(folder, *steps);
-        ApplyIntent(folder, *steps);
-      }
+      RefuseOverHeldUndo(folder, *steps, heldUndos);
+      CheckIntent(folder, *steps);
+      ApplyIntent(folder, *steps);
       DropIntent(intent, WorkFileOf(intent));
     } catch (const std::exception& e) {
       result.unfinished.push_back(AsIoError(e));
-      if (!steps) {
-        known = false;
+      const std::vector<fs::path> staged = StagedOfKept(folder, *steps);
+      for (const auto& p : staged) keep.insert(Resolved(p));
+      if (givenUp) {
+        result.givingUp.push_back(intent);
         continue;
       }
-      InterruptedWrites::Kept kept{intent, StagedOfKept(folder, *steps),
-                                   givenUp ? std::vector<std::string>() : MadeAlready(folder, *steps)};
-      for (const auto& p : kept.staged) keep.insert(Resolved(p));
-      if (!givenUp)
-        for (const auto& s : *steps) result.pending.push_back(s.name);
-      result.kept.push_back(std::move(kept));
+      for (const auto& s : *steps) result.pending.push_back(s.name);
+      result.kept.push_back({intent, staged, MadeAlready(folder, *steps)});
     }
   }
   return known;
@@ -377,14 +442,17 @@ void Act(const WorkFolder& folder, const WorkFolder::NameFilter& ours, Plan& pla
   // What cannot be put right now stays as it is for the next start, and the
   // rest goes on: one file the start cannot write must not keep the program
   // from every later start.
-  std::set<fs::path> undoFolders;
+  std::set<fs::path> undoFolders, heldUndos;
   for (const auto& undo : plan.undos) {
     try {
       RollBack(undo.path, {}, undo.outside);
       undoFolders.insert(undo.path.parent_path());
     } catch (const std::exception& e) {
+      // It holds the only copy of the torn file's old bytes: it stays,
+      // whoever starts next.
       result.unfinished.push_back(AsIoError(e));
-      result.kept.push_back({undo.path, {}});
+      result.held.push_back({undo.path, undo.path.parent_path() / undo.leftover.base});
+      heldUndos.insert(Resolved(undo.path));
     }
   }
   // An undo file a power cut brought back would be applied at the next
@@ -401,7 +469,7 @@ void Act(const WorkFolder& folder, const WorkFolder::NameFilter& ours, Plan& pla
   // What is still staged belongs to a change killed before its intent file
   // was written: the old files stand. A staged link goes when it is the copy
   // of a link the folder holds; any other link is not the program's.
-  if (CompleteChanges(folder, ours, plan.intents, keep, result)) {
+  if (CompleteChanges(folder, ours, plan.intents, heldUndos, keep, result)) {
     const auto texts = LinkTexts(folder.Dir(), ours);
     for (const auto& link : plan.stagedLinks) {
       std::error_code read;
@@ -431,38 +499,54 @@ InterruptedWrites WorkFolder::FinishInterruptedWrites(const NameFilter& ours,
   return result;
 }
 
-std::vector<IoError> WorkFolder::GiveUpInterruptedWrites(const InterruptedWrites& kept) const {
+std::vector<IoError> WorkFolder::GiveUpInterruptedWrites(const InterruptedWrites& kept,
+                                                         GiveUpLeft* left) const {
   std::vector<IoError> failed;
+  GiveUpLeft counted;
   std::error_code ec;
   const fs::path home = fs::weakly_canonical(dir_, ec);
-  // Removes a record that names nothing to give up, and syncs its folder.
-  const auto DropRecord = [&](const fs::path& record) {
-    if (!RemoveGivenUp(home, record, failed)) return;
-    try {
-      SyncFolder(record.parent_path());
-    } catch (const IoError& e) {
-      failed.push_back(e);
-    }
-  };
   for (const auto& change : kept.kept) {
     const auto leftover = ParseLeftover(change.record.filename().string());
-    if (!leftover || leftover->kind != Leftover::Intent) {
-      // A patch's undo file: the patched file stays as it is now.
-      DropRecord(change.record);
+    // Only a change's intent file: an undo file holds the only copy of its
+    // file's old bytes.
+    if (!leftover || leftover->kind != Leftover::Intent) continue;
+    // The intent file is read again, as the start reads it: what it names
+    // is all a give-up may remove. Of a damaged one, only the readable
+    // lines that name the files the start named.
+    std::optional<Bytes> data;
+    try {
+      data = ReadIfExists(change.record.filename().string(), kMostIntentBytes);
+    } catch (const IoError& e) {
+      failed.push_back(e);
+      ++counted.askedAgain;
       continue;
     }
-    // The intent file is read again, as the start reads it: what it names
-    // is all a give-up may remove, and one that is no intent file (or
-    // names a file that is not the folder's) is dropped unread.
-    std::optional<std::vector<IntentStep>> steps;
-    try {
-      const auto data = ReadIfExists(change.record.filename().string(), kMostIntentBytes);
-      if (!data) continue;
-      steps = ParseIntent(*data);
-    } catch (const IoError&) {
+    if (!data) continue;
+    std::optional<std::vector<IntentStep>> steps = ParseIntent(*data);
+    if (change.damaged) {
+      steps.emplace();
+      for (auto& s : ReadIntent(*data).steps)
+        if (std::find(change.damaged->begin(), change.damaged->end(), s.name) != change.damaged->end())
+          steps->push_back(std::move(s));
+    } else if (!steps) {
+      // Not what the start read: the next start names it again.
+      failed.emplace_back("未能放弃上次运行中断时未完成的保存 (" + WorkFileOf(change.record).string() +
+                              "): 它的记录 " + change.record.string() + " 已改变",
+                          WorkFileOf(change.record).string());
+      ++counted.askedAgain;
+      continue;
     }
-    if (!steps) {
-      DropRecord(change.record);
+    if (steps->empty()) {
+      // Names nothing to give up: the record alone goes.
+      const std::size_t before = failed.size();
+      if (RemoveGivenUp(home, change.record, failed)) {
+        try {
+          SyncFolder(change.record.parent_path());
+        } catch (const IoError& e) {
+          failed.push_back(e);
+        }
+      }
+      if (failed.size() != before) ++counted.askedAgain;
       continue;
     }
     // Marked as given up before anything goes: a start that found the
@@ -476,9 +560,13 @@ std::vector<IoError> WorkFolder::GiveUpInterruptedWrites(const InterruptedWrites
                        WorkFileOf(change.record));
     } catch (const IoError& e) {
       failed.push_back(e);
+      ++counted.askedAgain;
       continue;
     }
+    const std::size_t before = failed.size();
     FinishGivingUp(*this, change.record, *steps, failed);
+    if (failed.size() != before) ++counted.finishedLater;
   }
+  if (left) *left = counted;
   return failed;
 }

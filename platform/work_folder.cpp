@@ -185,6 +185,33 @@ void KeepXattrs(int fd, const fs::path& old, const fs::path& shown) {
   }
 }
 
+bool UserInGroup(gid_t group) {
+  if (group == ::getegid()) return true;
+  const int count = ::getgroups(0, nullptr);
+  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(count, 0)));
+  const int got = count > 0 ? ::getgroups(count, groups.data()) : 0;
+  return std::find(groups.begin(), groups.begin() + std::max(got, 0), group) != groups.end();
+}
+
+// The read bits a hidden file holding some of a file's bytes takes beyond
+// the user's own, where the user could not give it the file's owner (an
+// undo file or staged copy of another user's file written in place): the
+// next start may be another user's who may write that file, and it must
+// read the old bytes to undo a torn write or the new ones to finish a copy.
+// The file's group reads it, once it has that group (the user is one of its
+// members), and so do the others, as far as each may read the file, so that
+// no one reads it who could not read the file. Under an ACL the group bits
+// are its mask, not the group's own: the group is then not let in.
+mode_t ReadersOfHidden(int fd, const struct stat& old, const fs::path& oldPath, const struct stat& now) {
+  mode_t readers = old.st_mode & S_IROTH;
+  if (!(old.st_mode & S_IRGRP) || ::getxattr(oldPath.c_str(), "system.posix_acl_access", nullptr, 0) >= 0)
+    return readers;
+  if (now.st_gid == old.st_gid ||
+      (UserInGroup(old.st_gid) && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0))
+    readers |= S_IRGRP;
+  return readers;
+}
+
 // The new file of a save takes what the user set on the old one: owner,
 // group, extended attributes and ACL, and mode: a save changes the bytes
 // and nothing else (a Config.ini of mode 0640 holds the password hash). The
@@ -192,8 +219,8 @@ void KeepXattrs(int fd, const fs::path& old, const fs::path& shown) {
 // goes last, after the bytes, whose writing clears them too, and after the
 // ACL, whose mask it then sets to the old mode's group bits, which are the
 // old mask. A hidden file that only holds some of the old bytes (`access`)
-// takes all of it when it can, and else is the user's alone: no one may read
-// it who may not read the file.
+// takes all of it when it can, and else is the user's, readable by those
+// who may read the file (ReadersOfHidden).
 void KeepWhatTheUserSet(int fd, const struct stat& old, const fs::path& oldPath, bool access,
                         const fs::path& shown) {
   struct stat now {};
@@ -209,7 +236,8 @@ void KeepWhatTheUserSet(int fd, const struct stat& old, const fs::path& oldPath,
                     shown.string());
     KeepXattrs(fd, oldPath, shown);
   }
-  const mode_t mode = whole ? old.st_mode & 07777 : old.st_mode & 0700;
+  const mode_t mode =
+      whole ? old.st_mode & 07777 : (old.st_mode & 0700) | ReadersOfHidden(fd, old, oldPath, now);
   if (::fchmod(fd, mode) != 0)
     throw IoError("无法让文件 " + shown.string() + " 保持原来的权限: " + ErrnoText(errno), shown.string());
 }
@@ -368,21 +396,18 @@ bool WriterEnded(std::string_view file) {
   return pid && ::kill(*pid, 0) != 0 && errno == ESRCH;
 }
 
+std::string OtherUsersFileText(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || st.st_uid == ::geteuid() ||
+      ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0 || errno != EACCES)
+    return {};
+  return " (它属于另一个用户 (" + std::to_string(st.st_uid) + "), 程序的用户 (" +
+         std::to_string(::geteuid()) + ") 无权读它; 请用能读它的用户启动程序)";
+}
+
 bool RemoveUndo(const fs::path& target) {
   return ::unlink(UndoPathOf(target).c_str()) == 0;
 }
-
-namespace {
-
-bool UserInGroup(gid_t group) {
-  if (group == ::getegid()) return true;
-  const int count = ::getgroups(0, nullptr);
-  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(count, 0)));
-  const int got = count > 0 ? ::getgroups(count, groups.data()) : 0;
-  return std::find(groups.begin(), groups.begin() + std::max(got, 0), group) != groups.end();
-}
-
-}  // namespace
 
 bool ReplacementKeepsOwner(const struct stat& old) {
   const uid_t user = ::geteuid();
@@ -539,7 +564,9 @@ void RollBack(const fs::path& undoPath, const fs::path& shownAs, bool mayBeUsers
   try {
     undo = WorkFolder(undoPath.parent_path()).ReadIfExists(file, kMostUndoBytes);
   } catch (const IoError& e) {
-    throw IoError("无法恢复文件 " + shown.string() + " 被中断的修改: " + e.what(), shown.string());
+    throw IoError(
+        "无法恢复文件 " + shown.string() + " 被中断的修改: " + e.what() + OtherUsersFileText(undoPath),
+        shown.string());
   }
   const auto record = undo ? ParseUndo(*undo) : std::nullopt;
   // Outside the folder, a first-format undo file names no file: a user's

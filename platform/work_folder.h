@@ -47,18 +47,46 @@ struct InterruptedWrites {
   // The names the changes kept for the next start would still write or
   // erase.
   std::vector<std::string> pending;
-  // The hidden files of one change or patch kept for the next start, which
-  // giving it up removes: its intent or undo file, and the staged files an
-  // intent's steps name (beside the file each link pointed to when the
-  // change began, and beside the file it points to now).
+  // The hidden files of one change kept for the next start, which giving it
+  // up removes: its intent file, and the staged files its steps name
+  // (beside the file each link pointed to when the change began, and beside
+  // the file it points to now).
   struct Kept {
     std::filesystem::path record;
     std::vector<std::filesystem::path> staged;
     // The work files (by name) a change made part way already holds new:
     // until it is completed they stand beside old ones of the same change.
     std::vector<std::string> madeNew{};
+    // An intent file that cannot be read as one (a line damaged, a step
+    // naming a file that is not the program's): the work files (by name)
+    // its readable lines name, which the save it recorded may have left part
+    // new. Such a change is never completed; giving it up removes its intent
+    // and the staged files those lines name.
+    std::optional<std::vector<std::string>> damaged{};
   };
   std::vector<Kept> kept;
+  // The undo and intent files it could not read or apply (another user's
+  // it may not read, a disk it cannot write), each with the work file it
+  // was made for, which may hold part of the new bytes of a torn write or
+  // be one of a change's files made new part way. Each stays for a start
+  // that can read and apply it; no give-up removes it.
+  struct Held {
+    std::filesystem::path record, file;
+    bool change = false;  // an intent, whose other files are not known
+  };
+  std::vector<Held> held;
+  // The intent files of changes the user gave up whose staged files could
+  // not all be removed yet (a disk that cannot be written): no step of them
+  // is made, and the next start that can remove those files finishes the
+  // give-up without asking.
+  std::vector<std::filesystem::path> givingUp;
+};
+
+// What a give-up left for a later start: the changes it could not mark as
+// given up, which the next start asks about again, and those marked whose
+// staged files could not all go, which the next start finishes giving up.
+struct GiveUpLeft {
+  std::size_t askedAgain = 0, finishedLater = 0;
 };
 
 // One byte of a file set in place, as one step of WorkFolder::WriteTogether;
@@ -152,8 +180,10 @@ class WorkFolder {
   // and in each of `subfolders`, and beside the files the folder's links
   // point to. It acts only on the hidden leftovers of files `ours` accepts
   // (every name when empty), and through no link it did not find there: an
-  // intent file whose steps name any other file is dropped, changing
-  // nothing; a change is completed through a link only when the link still
+  // intent file that cannot be read as one, or whose steps name any other
+  // file, changes nothing and is named and kept (Kept::damaged); an undo or
+  // intent file it may not read is kept (`held`); a change is completed
+  // through a link only when the link still
   // points to the file it did when the change began; a leftover that is a
   // link is left alone, but for the copy of a linked work file a change
   // moved; an undo or intent file larger than any the writers make is
@@ -163,13 +193,15 @@ class WorkFolder {
   InterruptedWrites FinishInterruptedWrites(const NameFilter& ours = {},
                                             std::span<const std::string> subfolders = {}) const;
 
-  // Gives up the changes and patches FinishInterruptedWrites kept: each
-  // intent or undo file goes first (its folder synced), then its staged
-  // files, so that no start completes a change whose staged files are gone;
+  // Gives up the changes FinishInterruptedWrites kept: each intent file is
+  // marked as given up first, then its staged files go, then the intent
+  // file, so that no start completes a change whose staged files are gone;
   // the files they were for stay as they are now. Only plain files go, and
-  // only those `kept` names. Returns what could not be removed, each named
-  // with the reason; the rest is given up all the same.
-  std::vector<IoError> GiveUpInterruptedWrites(const InterruptedWrites& kept) const;
+  // only those `kept` names; an undo file never does (`held`). Returns what
+  // could not be done, each named with the reason, and tells in `left` what
+  // a later start is to do with it; the rest is given up all the same.
+  std::vector<IoError> GiveUpInterruptedWrites(const InterruptedWrites& kept,
+                                               GiveUpLeft* left = nullptr) const;
 
   // Removes every spelling, durably (the folder is synced). A missing file
   // is not an error; a file that exists and cannot be removed throws IoError.

@@ -465,7 +465,8 @@ TEST_P(DiskKillTest, AStartWithTheDiskAwayMakesNoStepAndOneWithItBackLeavesTheFi
 // Then a start with the disk read-only at which the user gives the change
 // up: no step is made (unless none is left for the disk, when it completes
 // the change), and where the kill came between the renames the question
-// says the new files are new, never that the files are unchanged. The next
+// says the new files are new, never that the files are unchanged; what the
+// give-up could not remove it says the next start removes. The next
 // start, the disk writable, finishes the give-up: nothing is left beside
 // any file, and a change the kill left unmade is old as a whole.
 TEST_P(DiskKillTest, AGiveUpOnAReadOnlyDiskMakesNoStepAndLeavesNothingBehind) {
@@ -493,8 +494,12 @@ TEST_P(DiskKillTest, AGiveUpOnAReadOnlyDiskMakesNoStepAndLeavesNothingBehind) {
         EXPECT_NE(said.find("已是新的内容"), std::string::npos) << said;
         EXPECT_EQ(said.find("保持原样"), std::string::npos) << said;
       }
+      // The intent lies in the program folder, which can be written: the
+      // give-up is marked, and the next start with the disk writable
+      // finishes it without asking.
       if (said.find("未能完全放弃") != std::string::npos) {
-        EXPECT_NE(said.find("程序会在下次启动时再次询问"), std::string::npos) << said;
+        EXPECT_NE(said.find("删除剩下的隐藏文件, 把放弃做完"), std::string::npos) << said;
+        EXPECT_EQ(said.find("再次询问"), std::string::npos) << said;
       }
     }
 

@@ -171,7 +171,9 @@ TEST_F(StartRecoveryWindowTest, ALinkWhoseFileIsMissingIsNamedBeforeAnythingIsWr
   EXPECT_EQ(prompter_.Messages().size(), 1u);
 }
 
-// A torn patch whose undo cannot be applied: the disk is read-only.
+// A torn patch whose undo cannot be applied: the disk is read-only. The
+// file is named as torn, never as unchanged, and no answer may remove its
+// undo file: the start warns and asks nothing.
 TEST_F(StartRecoveryWindowTest, AnUndoTheStartCannotWriteIsNamedAndTheWindowOpens) {
   WriteSysSetup({NamedScreen("甲")}, 0);
   WriteFile("SetPIng1", std::string("01xx456789"));
@@ -182,7 +184,16 @@ TEST_F(StartRecoveryWindowTest, AnUndoTheStartCannotWriteIsNamedAndTheWindowOpen
   const auto folder = TreeListing(Dir());
 
   ASSERT_TRUE(Start());
-  ExpectOneQuestionNaming("SetPIng1", std::strerror(EROFS));
+  ASSERT_EQ(prompter_.Messages().size(), 1u);
+  const ShownMessage& m = prompter_.Messages()[0];
+  EXPECT_EQ(m.icon, MsgIcon::Warning);
+  EXPECT_EQ(m.buttons, MsgButtons::Ok);
+  EXPECT_NE(m.text.find("可能一部分是新的内容、一部分是旧的"), std::string::npos) << m.text;
+  EXPECT_NE(m.text.find((Dir() / "SetPIng1").string() + " (恢复文件 " + (Dir() / ".SetPIng1.undo").string()),
+            std::string::npos)
+      << m.text;
+  EXPECT_NE(m.text.find(std::strerror(EROFS)), std::string::npos) << m.text;
+  EXPECT_EQ(m.text.find("保持原样"), std::string::npos) << m.text;
   EXPECT_EQ(TreeListing(Dir()), folder);
   prompter_.Clear();
   TFrm_Main& w = Open();
@@ -229,10 +240,12 @@ TEST_F(StartRecoveryWindowTest, AChangeMadePartWayNamesTheFilesAlreadyNew) {
 
 // SysSetup kept on a disk the start cannot write: the change is kept and
 // asked about. Given up while the disk is still read-only, its staged file
-// there cannot go: the warning says the next start asks again, and it does;
-// once the disk can be written, the start finishes the give-up, leaves
-// nothing behind, and a later save is made.
-TEST_F(StartRecoveryWindowTest, AGiveUpOnAReadOnlyDiskIsAskedAgainAtTheNextStart) {
+// there cannot go: the warning says the next start with the disk writable
+// finishes the give-up. A start while it is still read-only says the same
+// and offers nothing (no 否 that would keep a change to complete); once the
+// disk can be written, the start finishes the give-up, leaves nothing
+// behind, and a later save is made.
+TEST_F(StartRecoveryWindowTest, AGiveUpOnAReadOnlyDiskIsFinishedByTheFirstStartThatCanWrite) {
   const fs::path disk = outside_.Path() / "disk";
   WriteFileAt(disk / "SysSetup", BytesOf("old setup"));
   WriteFileAt(disk / ".SysSetup.staged", BytesOf("new setup"));
@@ -248,13 +261,26 @@ TEST_F(StartRecoveryWindowTest, AGiveUpOnAReadOnlyDiskIsAskedAgainAtTheNextStart
   ASSERT_EQ(prompter_.Messages().size(), 2u);
   EXPECT_EQ(prompter_.Messages()[0].buttons, MsgButtons::YesNo);
   EXPECT_NE(prompter_.Messages()[0].text.find("只读"), std::string::npos) << prompter_.Messages()[0].text;
-  EXPECT_NE(prompter_.Messages()[1].text.find("程序会在下次启动时再次询问"), std::string::npos)
-      << prompter_.Messages()[1].text;
+  const std::string finished = "程序会在下一次启动时 (磁盘可写时) 删除剩下的隐藏文件, 把放弃做完";
+  EXPECT_NE(prompter_.Messages()[1].text.find(finished), std::string::npos) << prompter_.Messages()[1].text;
+  EXPECT_EQ(prompter_.Messages()[1].text.find("再次询问"), std::string::npos) << prompter_.Messages()[1].text;
 
   prompter_.Clear();
+  const auto folder = TreeListing(Dir()), onDisk = TreeListing(disk);
   ASSERT_TRUE(Start());
   ASSERT_EQ(prompter_.Messages().size(), 1u);
-  EXPECT_EQ(prompter_.Messages()[0].buttons, MsgButtons::YesNo);
+  const ShownMessage& m = prompter_.Messages()[0];
+  EXPECT_EQ(m.icon, MsgIcon::Warning);
+  EXPECT_EQ(m.buttons, MsgButtons::Ok);
+  EXPECT_NE(m.text.find("下面这些保存已经放弃, 但它们的隐藏文件还未能全部删除:\n" +
+                        (Dir() / ".SysSetup.intent").string()),
+            std::string::npos)
+      << m.text;
+  EXPECT_NE(m.text.find(finished), std::string::npos) << m.text;
+  for (const char* promise : {"选“否”", "把它们做完", "保持原样", "是否放弃"})
+    EXPECT_EQ(m.text.find(promise), std::string::npos) << promise << " in " << m.text;
+  EXPECT_EQ(TreeListing(Dir()), folder);
+  EXPECT_EQ(TreeListing(disk), onDisk);
 
   // The user gave it up already: the start finishes that without a word.
   small.SetReadOnly(false);

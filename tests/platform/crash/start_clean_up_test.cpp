@@ -117,7 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 Put(dir / ".SysSetup.intent",
                                     "TVINTENT1\nE SysSetup\nE tessaview\nX notes.txt\nE Bmp Units\n");
                               },
-                              {".SysSetup.intent"}},
+                              // Kept and named, for the user to give up.
+                              {},
+                              "已损坏 (第 3 行记的 tessaview 不是程序的文件)"},
                       Planted{"IntentOfAnotherNameIsLeftAlone",
                               [](const fs::path& dir, const fs::path&) {
                                 Put(dir / ".notes.txt.intent", "TVINTENT1\nE notes.txt\n");
