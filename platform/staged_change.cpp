@@ -541,6 +541,7 @@ void CheckIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps)
   };
   std::map<fs::path, std::string> dirs;  // each folder a step renames into, with a work file it holds
   bool inFolder = false;
+  StepNeeds needs;
   // The file each patched name will be once the renames are made: its
   // staged file while that is still to be renamed.
   std::map<std::pair<std::string, std::string>, fs::path> patchedFile;
@@ -549,11 +550,17 @@ void CheckIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps)
     switch (s.kind) {
       case IntentStep::EraseAll:
         inFolder = true;
-        for (const auto& path : folder.AllSpellings(s.name)) refuseSpecial(path, path, "无法删除文件 ");
+        for (const auto& path : folder.AllSpellings(s.name)) {
+          refuseSpecial(path, path, "无法删除文件 ");
+          needs.replaced.push_back({path, path, "无法删除文件 "});
+        }
         continue;
       case IntentStep::EraseExact:
         inFolder = true;
-        if (ListedExactly(folder.Dir(), s.name)) refuseSpecial(target, target, "无法删除文件 ");
+        if (ListedExactly(folder.Dir(), s.name)) {
+          refuseSpecial(target, target, "无法删除文件 ");
+          needs.replaced.push_back({target, target, "无法删除文件 "});
+        }
         continue;
       case IntentStep::Patch: continue;
       case IntentStep::Write:
@@ -565,6 +572,13 @@ void CheckIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps)
       if (s.kind != IntentStep::Copy || !Exists(file)) return;
       if (const std::string why = NotWritableText(file); !why.empty())
         throw IoError("无法写文件 " + target.string() + ": " + why, target.string());
+    };
+    // A W step renames its staged file over the file, a C step copies it in.
+    const auto need = [&](const fs::path& file, const fs::path& staged) {
+      if (s.kind != IntentStep::Copy) return needs.replaced.push_back({file, target, "无法替换文件 "});
+      std::error_code sized;
+      const std::uint64_t size = s.content ? s.content->size : fs::file_size(staged, sized);
+      needs.copied.push_back({file, target, "无法写文件 ", sized ? 0 : size});
     };
     // The writers stage plain files, and a link only as the copy of a
     // linked work file they move, with the text the intent records.
@@ -581,6 +595,7 @@ void CheckIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps)
         case StagedStepState::Staged:
           refuseSpecial(target, target, "无法替换文件 ");
           refuseUnwritable(target);
+          need(target, *files.own);
           if (s.through.empty()) patchedFile[{s.name, {}}] = *files.own;
           break;
         case StagedStepState::Done: break;
@@ -595,6 +610,7 @@ void CheckIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps)
       case StagedStepState::Staged:
         refuseSpecial(file, target, "无法替换文件 ");
         refuseUnwritable(file);
+        need(file, *files.beside);
         dirs.emplace(file.parent_path(), s.name);
         patchedFile[{s.name, s.through}] = *files.beside;
         break;
@@ -629,8 +645,11 @@ void CheckIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps)
       throw IoError("文件 " + shown.string() + " 太短", shown.string());
     if (const std::string why = NotWritableText(file); !why.empty())
       throw IoError("无法写文件 " + shown.string() + ": " + why, shown.string());
+    needs.patched.push_back({file, shown, "无法写文件 "});
   }
   if (inFolder) dirs.emplace(folder.Dir(), std::string());
+  for (const auto& [dir, name] : dirs) needs.folders.emplace(dir, name.empty() ? dir : folder.Dir() / name);
+  CheckStepNeeds(needs);
   for (const auto& [dir, name] : dirs)
     if (const std::string why = NotWritableText(dir); !why.empty()) {
       const fs::path shown = name.empty() ? dir : folder.Dir() / name;
