@@ -1108,19 +1108,55 @@ ChangePlan PlanChange(const WorkFolder& folder, std::span<const FileChange> chan
 // failed), and the next start would make its erase steps with or without
 // the staged files: they go only once it is gone for good. When it cannot
 // be removed, or its removal not synced, they stay, for the start to
-// complete the change, or to drop them when no intent is found.
-void AbandonStaged(const fs::path& dir, const fs::path& intent, const std::vector<fs::path>& staged) {
+// complete the change, or to drop them when no intent is found. False when
+// the intent file is still there: the next start completes the change.
+bool AbandonStaged(const fs::path& dir, const fs::path& intent, const std::vector<fs::path>& staged) {
   if (hidden_files::Exists(intent)) {
-    if (::unlink(intent.c_str()) != 0 && errno != ENOENT) return;
+    if (::unlink(intent.c_str()) != 0 && errno != ENOENT) return false;
     Step(WriteStep::IntentRemoved);
     try {
       SyncFolder(dir);
     } catch (const std::exception&) {
-      return;
+      return true;
     }
   }
   for (const auto& p : staged)
     if (::unlink(p.c_str()) == 0) Step(WriteStep::Erased);
+  return true;
+}
+
+// What a save says that failed once its intent file was on disk: the
+// failure, and what the folder holds now, judged by the content on disk as
+// the start judges it. Its files already new stand beside old ones of the
+// same save until the next start completes it, which it does while the
+// intent file is there; a save whose every file is new failed only in what
+// came after (a sync), and says so rather than that it failed. `applied`:
+// every step was made.
+IoError CutShort(const WorkFolder& folder, const ChangePlan& plan, const std::exception& failure,
+                 bool applied) {
+  const std::vector<std::string> made = MadeAlready(folder, plan.steps);
+  std::set<std::string> written;
+  for (const auto& s : plan.steps)
+    if (s.kind == IntentStep::Write || s.kind == IntentStep::Copy) written.insert(s.name);
+  const bool allNew =
+      applied || (!written.empty() && std::set<std::string>(made.begin(), made.end()) == written);
+  std::string names;
+  for (const auto& name : made) names += "\n" + (folder.Dir() / name).string();
+  const std::string why = failure.what();
+  std::string text = allNew && !made.empty()
+                         ? "下面这些文件已是新的内容:" + names + "\n但保存随后出错: " + why
+                     : allNew        ? "这次保存的每一步都已做完, 但随后出错: " + why
+                     : !made.empty() ? "保存只完成了一部分: 下面这些文件已是新的内容, "
+                                       "同一次保存的其他文件还是旧的:" +
+                                           names + "\n未能完成的原因: " + why
+                                     : why;
+  if (hidden_files::Exists(plan.intent))
+    text += allNew
+                ? "\n程序会在下次启动时把这次保存做完。"
+                : "\n改正以上问题后重新启动程序, 程序会在启动时把这次保存做完; 在此之前请不要修改这些文件, "
+                  "否则所做的修改会被这次保存覆盖。";
+  const auto* io = dynamic_cast<const IoError*>(&failure);
+  return IoError(text, io ? io->Path() : plan.shown.string());
 }
 
 // A C step's staged file is never renamed in: it need only keep its bytes
@@ -1190,6 +1226,9 @@ void StageChange(const WorkFolder& folder, const ChangePlan& plan) {
     const std::string text = IntentText(plan.steps);
     WriteThroughTemp(plan.intent, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
                      plan.shown);
+  } catch (const std::exception& e) {
+    if (AbandonStaged(dir, plan.intent, staged)) throw;
+    throw CutShort(folder, plan, e, false);
   } catch (...) {
     AbandonStaged(dir, plan.intent, staged);
     throw;
@@ -1197,19 +1236,26 @@ void StageChange(const WorkFolder& folder, const ChangePlan& plan) {
 }
 
 // Commit: from here on the change is made. A step that fails leaves the
-// intent file, so the next start completes it.
+// intent file, so the next start completes it, and the failure says which
+// files are new already.
 void CommitChange(const WorkFolder& folder, const ChangePlan& plan) {
   // What was checked before the intent file may have changed since (a disk
   // gone away, remounted read-only): no step is made that cannot be made
   // whole, and the change is then abandoned as one that failed to stage.
   try {
     CheckIntent(folder, plan.steps);
-  } catch (...) {
-    AbandonStaged(folder.Dir(), plan.intent, StagedFilesOf(folder, plan.steps));
-    throw;
+  } catch (const std::exception& e) {
+    if (AbandonStaged(folder.Dir(), plan.intent, StagedFilesOf(folder, plan.steps))) throw;
+    throw CutShort(folder, plan, e, false);
   }
-  ApplyIntent(folder, plan.steps);
-  DropIntent(plan.intent, plan.shown);
+  bool applied = false;
+  try {
+    ApplyIntent(folder, plan.steps);
+    applied = true;
+    DropIntent(plan.intent, plan.shown);
+  } catch (const std::exception& e) {
+    throw CutShort(folder, plan, e, applied);
+  }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -416,7 +417,8 @@ class DiskChangeTest : public WriteTogetherTest {
 
   // The change in a child, with `atStep` called at each of its steps once
   // its intent file is on disk, counted from there; how the child ended.
-  int ChangeInChild(const Shape& shape, const std::function<void(int)>& atStep) const {
+  int ChangeInChild(const Shape& shape, const std::function<void(int)>& atStep,
+                    std::string* said = nullptr) const {
     std::optional<int> intentAt;
     return InChild(
         [&](int step, WriteStep s) {
@@ -426,7 +428,8 @@ class DiskChangeTest : public WriteTogetherTest {
         [&] {
           if (shape.byUser && !ActAsNobody()) ::_exit(4);
           Change(shape);
-        });
+        },
+        said);
   }
 
   // Killed `made` steps after its intent file: false when it ended first.
@@ -450,13 +453,43 @@ class DiskChangeTest : public WriteTogetherTest {
   // The folder and the disk hold the old or the new files, each whole, and
   // nothing else.
   void ExpectWhole(const Shape& shape, bool mayBeOld = true) const {
+    const std::string side = WholeSide(shape);
+    EXPECT_TRUE(side == "new" || (mayBeOld && side == "old")) << side;
+  }
+
+  // "old" or "new" when the folder and the disk hold the old or the new
+  // files, each whole, and nothing else; else what they hold.
+  std::string WholeSide(const Shape& shape) const {
     Files folder, disk = ListingOf(Disk());
     for (const auto& [name, text] : Listing())
       if (!fs::is_symlink(Dir() / name)) folder[name] = text;
-    const bool isNew = folder == shape.folderAfter && disk == shape.diskAfter;
-    const bool isOld = folder == shape.folderBefore && disk == shape.diskBefore;
-    EXPECT_TRUE(isNew || (mayBeOld && isOld))
-        << "folder " << ::testing::PrintToString(folder) << ", disk " << ::testing::PrintToString(disk);
+    if (folder == shape.folderAfter && disk == shape.diskAfter) return "new";
+    if (folder == shape.folderBefore && disk == shape.diskBefore) return "old";
+    return "folder " + ::testing::PrintToString(folder) + ", disk " + ::testing::PrintToString(disk);
+  }
+
+  // The work files of the shape that hold their new content now, read
+  // through the folder's links.
+  std::vector<std::string> NewAlready(const Shape& shape) const {
+    const auto side = [&](const std::string& name, const Files& folder, const Files& disk) {
+      const auto link = std::find_if(shape.links.begin(), shape.links.end(),
+                                     [&](const auto& l) { return l.first == name; });
+      const Files& files = link == shape.links.end() ? folder : disk;
+      const auto it = files.find(link == shape.links.end() ? name : link->second);
+      return it == files.end() ? std::optional<std::string>() : it->second;
+    };
+    std::set<std::string> names;
+    for (const auto& [name, text] : shape.folderAfter) names.insert(name);
+    for (const auto& [name, file] : shape.links) names.insert(name);
+    std::vector<std::string> made;
+    for (const auto& name : names) {
+      const auto now = folder_.ReadIfExists(name);
+      const auto after = side(name, shape.folderAfter, shape.diskAfter);
+      if (after && now && StringOf(*now) == *after &&
+          side(name, shape.folderBefore, shape.diskBefore) != after)
+        made.push_back(name);
+    }
+    return made;
   }
 
   TempDir outside_;
@@ -840,6 +873,50 @@ TEST_F(DiskChangeTest, ADiskThatGoesAwayDuringTheSaveFailsItAndTheFilesStayWhole
       EXPECT_TRUE(NothingLeftToFinish(done)) << Why(done);
       ExpectWhole(shape);
     }
+  }
+}
+
+// A save that fails at any step once its intent file is on disk (a fault
+// after the step is made, as a sync that fails after a rename): each file it
+// made new already is named so in the failure, and the failure says that
+// the next start completes the save, or that every file is new; a failure
+// that says neither left the old files. Saves used to fail with the system's
+// words alone, with some or all of their files new.
+TEST_F(DiskChangeTest, ASaveThatFailsAfterItsIntentSaysWhichFilesAreNewAlready) {
+  std::vector<Shape> shapes = Shapes();
+  if (::geteuid() == 0) shapes.push_back(ByUser());
+  for (const Shape& shape : shapes) {
+    int partMade = 0, allMade = 0;
+    for (int failAt = 0;; ++failAt) {
+      SCOPED_TRACE(std::string(shape.what) + ", failing " + std::to_string(failAt) +
+                   " steps after its intent");
+      LayOut(shape);
+      std::string said;
+      const int ended = ChangeInChild(
+          shape,
+          [&](int step) {
+            if (step == failAt) throw IoError("写文件夹 " + Disk().string() + " 失败: Input/output error");
+          },
+          &said);
+      if (ended == 0) break;  // no step was left to fail
+      ASSERT_EQ(ended, 3);
+      const std::vector<std::string> made = NewAlready(shape);
+      for (const auto& name : made)
+        EXPECT_NE(said.find("已是新的内容"), std::string::npos)
+            << name << " is new and not named so: " << said;
+      for (const auto& name : made)
+        EXPECT_NE(said.find("\n" + (Dir() / name).string() + "\n"), std::string::npos) << said;
+      const bool allNew = said.find("下面这些文件已是新的内容:") == 0;
+      partMade += said.find("保存只完成了一部分") == 0;
+      allMade += allNew;
+      const bool finished = allNew || said.find("程序会在启动时把这次保存做完") != std::string::npos;
+      EXPECT_NE(said.find("Input/output error"), std::string::npos) << said;
+      const InterruptedWrites done = folder_.FinishInterruptedWrites();
+      EXPECT_TRUE(NothingLeftToFinish(done)) << Why(done);
+      EXPECT_EQ(WholeSide(shape), finished ? "new" : "old") << said;
+    }
+    EXPECT_GT(partMade, 0) << "no fault came between the files";
+    EXPECT_GT(allMade, 0) << "no fault came once every file was new";
   }
 }
 
