@@ -721,16 +721,23 @@ class Blocker {
 // erase remove (EPERM, EBUSY), in a folder that can be written: the save is
 // refused before anything is written, naming the pages and why; a change
 // the start finds is kept whole and named, and completed once the obstacle
-// is gone. Both used to make the list new and then fail on the pages.
+// is gone. Both used to make the list new and then fail on the pages. A
+// folder whose names may not change stops the start's change as well (a
+// save fails there at its first staged file).
 TEST_F(WriteTogetherTest, AFileThatCannotBeReplacedStopsTheChangeBeforeItsFirstStep) {
   struct Obstacle {
     Blocker::Kind kind;
+    bool onFolder;  // else on the pages
     const char* what;
-    const char* reason;
+    std::string reason;
   };
-  const Obstacle obstacles[] = {{Blocker::Immutable, "the pages immutable", "不可修改属性"},
-                                {Blocker::AppendOnly, "the pages append-only", "只可追加属性"},
-                                {Blocker::MountedOver, "a file mounted over the pages", "挂载点"}};
+  const Obstacle obstacles[] = {
+      {Blocker::Immutable, false, "the pages immutable", "不可修改属性"},
+      {Blocker::AppendOnly, false, "the pages append-only", "只可追加属性"},
+      {Blocker::MountedOver, false, "a file mounted over the pages", "挂载点"},
+      {Blocker::Immutable, true, "the folder immutable", "文件夹 " + Dir().string() + " 设有不可修改属性"},
+      {Blocker::AppendOnly, true, "the folder append-only",
+       "文件夹 " + Dir().string() + " 设有只可追加属性"}};
   const Bytes list = BytesOf("new list"), pages = BytesOf("new pages");
   const std::span<const std::uint8_t> newPages(pages);
   TempDir outside;
@@ -749,8 +756,9 @@ TEST_F(WriteTogetherTest, AFileThatCannotBeReplacedStopsTheChangeBeforeItsFirstS
       for (const auto& e : fs::directory_iterator(Dir())) fs::remove_all(e.path());
       WriteFile("ping1.lis", std::string("old list"));
       WriteFile("Ping1.imf", std::string("old pages"));
-      {
-        Blocker blocker(o.kind, Dir() / "Ping1.imf", outside.Path() / "pages");
+      const fs::path blocked = o.onFolder ? Dir() : Dir() / "Ping1.imf";
+      if (!o.onFolder) {
+        Blocker blocker(o.kind, blocked, outside.Path() / "pages");
         if (!blocker.Failure().empty()) continue;  // no right to it here, or a disk without attributes
         const auto before = Listing();
         try {
@@ -772,8 +780,8 @@ TEST_F(WriteTogetherTest, AFileThatCannotBeReplacedStopsTheChangeBeforeItsFirstS
                     save),
                 -SIGKILL);
       {
-        Blocker blocker(o.kind, Dir() / "Ping1.imf", outside.Path() / "pages");
-        ASSERT_EQ(blocker.Failure(), "");
+        Blocker blocker(o.kind, blocked, outside.Path() / "pages");
+        if (!blocker.Failure().empty()) continue;
         const auto killed = Listing();
         const InterruptedWrites kept = folder_.FinishInterruptedWrites();
         EXPECT_EQ(Listing(), killed) << "a step was made";
