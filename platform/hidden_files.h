@@ -253,6 +253,29 @@ IntentReading ReadIntent(const Bytes& data);
 // checked before the first is made: a change either can be made whole or
 // is not begun.
 void CheckIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps);
+
+// What the steps still to be made ask of the disk, gathered by CheckIntent
+// as it judges them, each file once (an intent may patch a file a byte a
+// step): the files a rename goes over or an erase removes, the files a copy
+// writes into in place with the size of their new content, the files patched
+// in place, and the folders whose names change, each with the work file an
+// error names.
+struct StepNeeds {
+  struct File {
+    std::filesystem::path file, shown;
+    std::string what;        // the head of a refusal: "无法替换文件 "
+    std::uint64_t size = 0;  // a copy's new content
+  };
+  std::vector<File> replaced, copied, patched;
+  std::map<std::filesystem::path, std::filesystem::path> folders;
+};
+// Throws IoError, changing nothing, when the disk would refuse a step part
+// way: a file to replace or erase that is immutable, append-only or a mount
+// point of its own (a file mounted over a work file), a file to write in
+// place that is immutable or append-only, a folder whose names may not
+// change, or a file system without room for the copies in place and their
+// undo files.
+void CheckStepNeeds(const StepNeeds& needs);
 // The work files (by name) a change has already made new: the W steps
 // whose staged file is gone and whose target holds the new content (or,
 // recording none, whose staged file is gone). Errors count as not made.

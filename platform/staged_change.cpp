@@ -577,6 +577,7 @@ void CheckIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps)
   };
   std::map<fs::path, std::string> dirs;  // each folder a step renames into, with a work file it holds
   bool inFolder = false;
+  StepNeeds needs;
   // The file each patched name will be once the renames are made: its
   // staged file while that is still to be renamed.
   std::map<std::pair<std::string, std::string>, fs::path> patchedFile;
@@ -585,11 +586,17 @@ void CheckIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps)
     switch (s.kind) {
       case IntentStep::EraseAll:
         inFolder = true;
-        for (const auto& path : folder.AllSpellings(s.name)) refuseSpecial(path, path, "无法删除文件 ");
+        for (const auto& path : folder.AllSpellings(s.name)) {
+          refuseSpecial(path, path, "无法删除文件 ");
+          needs.replaced.push_back({path, path, "无法删除文件 "});
+        }
         continue;
       case IntentStep::EraseExact:
         inFolder = true;
-        if (ListedExactly(folder.Dir(), s.name)) refuseSpecial(target, target, "无法删除文件 ");
+        if (ListedExactly(folder.Dir(), s.name)) {
+          refuseSpecial(target, target, "无法删除文件 ");
+          needs.replaced.push_back({target, target, "无法删除文件 "});
+        }
         continue;
       case IntentStep::Patch: continue;
       case IntentStep::Write:
@@ -601,6 +608,13 @@ void CheckIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps)
       if (s.kind != IntentStep::Copy || !Exists(file)) return;
       if (const std::string why = NotWritableText(file); !why.empty())
         throw IoError("无法写文件 " + target.string() + ": " + why, target.string());
+    };
+    // A W step renames its staged file over the file, a C step copies it in.
+    const auto need = [&](const fs::path& file, const fs::path& staged) {
+      if (s.kind != IntentStep::Copy) return needs.replaced.push_back({file, target, "无法替换文件 "});
+      std::error_code sized;
+      const std::uint64_t size = s.content ? s.content->size : fs::file_size(staged, sized);
+      needs.copied.push_back({file, target, "无法写文件 ", sized ? 0 : size});
     };
     // The writers stage plain files, and a link only as the copy of a
     // linked work file they move, with the text the intent records.
@@ -617,6 +631,7 @@ void CheckIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps)
         case StagedStepState::Staged:
           refuseSpecial(target, target, "无法替换文件 ");
           refuseUnwritable(target);
+          need(target, *files.own);
           if (s.through.empty()) patchedFile[{s.name, {}}] = *files.own;
           break;
         case StagedStepState::Done: break;
@@ -631,6 +646,7 @@ void CheckIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps)
       case StagedStepState::Staged:
         refuseSpecial(file, target, "无法替换文件 ");
         refuseUnwritable(file);
+        need(file, *files.beside);
         dirs.emplace(file.parent_path(), s.name);
         patchedFile[{s.name, s.through}] = *files.beside;
         break;
@@ -665,8 +681,11 @@ void CheckIntent(const WorkFolder& folder, const std::vector<IntentStep>& steps)
       throw IoError("文件 " + shown.string() + " 太短", shown.string());
     if (const std::string why = NotWritableText(file); !why.empty())
       throw IoError("无法写文件 " + shown.string() + ": " + why, shown.string());
+    needs.patched.push_back({file, shown, "无法写文件 "});
   }
   if (inFolder) dirs.emplace(folder.Dir(), std::string());
+  for (const auto& [dir, name] : dirs) needs.folders.emplace(dir, name.empty() ? dir : folder.Dir() / name);
+  CheckStepNeeds(needs);
   for (const auto& [dir, name] : dirs)
     if (const std::string why = NotWritableText(dir); !why.empty()) {
       const fs::path shown = name.empty() ? dir : folder.Dir() / name;
@@ -1125,19 +1144,55 @@ ChangePlan PlanChange(const WorkFolder& folder, std::span<const FileChange> chan
 // failed), and the next start would make its erase steps with or without
 // the staged files: they go only once it is gone for good. When it cannot
 // be removed, or its removal not synced, they stay, for the start to
-// complete the change, or to drop them when no intent is found.
-void AbandonStaged(const fs::path& dir, const fs::path& intent, const std::vector<fs::path>& staged) {
+// complete the change, or to drop them when no intent is found. False when
+// the intent file is still there: the next start completes the change.
+bool AbandonStaged(const fs::path& dir, const fs::path& intent, const std::vector<fs::path>& staged) {
   if (hidden_files::Exists(intent)) {
-    if (::unlink(intent.c_str()) != 0 && errno != ENOENT) return;
+    if (::unlink(intent.c_str()) != 0 && errno != ENOENT) return false;
     Step(WriteStep::IntentRemoved);
     try {
       SyncFolder(dir);
     } catch (const std::exception&) {
-      return;
+      return true;
     }
   }
   for (const auto& p : staged)
     if (::unlink(p.c_str()) == 0) Step(WriteStep::Erased);
+  return true;
+}
+
+// What a save says that failed once its intent file was on disk: the
+// failure, and what the folder holds now, judged by the content on disk as
+// the start judges it. Its files already new stand beside old ones of the
+// same save until the next start completes it, which it does while the
+// intent file is there; a save whose every file is new failed only in what
+// came after (a sync), and says so rather than that it failed. `applied`:
+// every step was made.
+IoError CutShort(const WorkFolder& folder, const ChangePlan& plan, const std::exception& failure,
+                 bool applied) {
+  const std::vector<std::string> made = MadeAlready(folder, plan.steps);
+  std::set<std::string> written;
+  for (const auto& s : plan.steps)
+    if (s.kind == IntentStep::Write || s.kind == IntentStep::Copy) written.insert(s.name);
+  const bool allNew =
+      applied || (!written.empty() && std::set<std::string>(made.begin(), made.end()) == written);
+  std::string names;
+  for (const auto& name : made) names += "\n" + (folder.Dir() / name).string();
+  const std::string why = failure.what();
+  std::string text = allNew && !made.empty()
+                         ? "下面这些文件已是新的内容:" + names + "\n但保存随后出错: " + why
+                     : allNew        ? "这次保存的每一步都已做完, 但随后出错: " + why
+                     : !made.empty() ? "保存只完成了一部分: 下面这些文件已是新的内容, "
+                                       "同一次保存的其他文件还是旧的:" +
+                                           names + "\n未能完成的原因: " + why
+                                     : why;
+  if (hidden_files::Exists(plan.intent))
+    text += allNew
+                ? "\n程序会在下次启动时把这次保存做完。"
+                : "\n改正以上问题后重新启动程序, 程序会在启动时把这次保存做完; 在此之前请不要修改这些文件, "
+                  "否则所做的修改会被这次保存覆盖。";
+  const auto* io = dynamic_cast<const IoError*>(&failure);
+  return IoError(text, io ? io->Path() : plan.shown.string());
 }
 
 // A C step's staged file is never renamed in: it need only keep its bytes
@@ -1207,6 +1262,9 @@ void StageChange(const WorkFolder& folder, const ChangePlan& plan) {
     const std::string text = IntentText(plan.steps);
     WriteThroughTemp(plan.intent, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
                      plan.shown);
+  } catch (const std::exception& e) {
+    if (AbandonStaged(dir, plan.intent, staged)) throw;
+    throw CutShort(folder, plan, e, false);
   } catch (...) {
     AbandonStaged(dir, plan.intent, staged);
     throw;
@@ -1214,19 +1272,26 @@ void StageChange(const WorkFolder& folder, const ChangePlan& plan) {
 }
 
 // Commit: from here on the change is made. A step that fails leaves the
-// intent file, so the next start completes it.
+// intent file, so the next start completes it, and the failure says which
+// files are new already.
 void CommitChange(const WorkFolder& folder, const ChangePlan& plan) {
   // What was checked before the intent file may have changed since (a disk
   // gone away, remounted read-only): no step is made that cannot be made
   // whole, and the change is then abandoned as one that failed to stage.
   try {
     CheckIntent(folder, plan.steps);
-  } catch (...) {
-    AbandonStaged(folder.Dir(), plan.intent, StagedFilesOf(folder, plan.steps));
-    throw;
+  } catch (const std::exception& e) {
+    if (AbandonStaged(folder.Dir(), plan.intent, StagedFilesOf(folder, plan.steps))) throw;
+    throw CutShort(folder, plan, e, false);
   }
-  ApplyIntent(folder, plan.steps);
-  DropIntent(plan.intent, plan.shown);
+  bool applied = false;
+  try {
+    ApplyIntent(folder, plan.steps);
+    applied = true;
+    DropIntent(plan.intent, plan.shown);
+  } catch (const std::exception& e) {
+    throw CutShort(folder, plan, e, applied);
+  }
 }
 
 }  // namespace

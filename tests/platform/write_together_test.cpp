@@ -3,9 +3,14 @@
 // finished at a start through a path that changed on the way, or whose
 // disk is away, read-only or goes away part way, or whose files another
 // kind of file took the place of.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -17,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -68,18 +74,34 @@ bool AnyIntentIn(const fs::path& dir) {
 
 // Runs `change` in a child process whose writers report their steps to
 // `onStep` (called with the child's own count of them), and returns how the
-// child ended: its exit code, or -signal.
-int InChild(const std::function<void(int step, WriteStep)>& onStep, const std::function<void()>& change) {
+// child ended: its exit code, or -signal. What its failure said goes to
+// `said`, when given.
+int InChild(const std::function<void(int step, WriteStep)>& onStep, const std::function<void()>& change,
+            std::string* said = nullptr) {
+  int pipeFds[2] = {-1, -1};
+  if (said && ::pipe(pipeFds) != 0) return -1;
   const pid_t child = ::fork();
   if (child == 0) {
     int steps = 0;
     g_onStep = [&](WriteStep s) { onStep(++steps, s); };
     try {
       change();
-    } catch (const IoError&) {
+    } catch (const IoError& e) {
+      if (said) {
+        const std::string text = e.what();
+        if (::write(pipeFds[1], text.data(), text.size()) < 0) ::_exit(5);
+      }
       ::_exit(3);
     }
     ::_exit(0);
+  }
+  if (said) {
+    ::close(pipeFds[1]);
+    said->clear();
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
+      said->append(buf, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -320,6 +342,13 @@ std::string Why(const InterruptedWrites& w) {
 // on the disk, screen 3's pages moved down with their address byte set).
 constexpr uid_t kNobody = 65534;
 
+// The process, a child the test forked, acts as the user nobody from here
+// on, a member of its own group alone; false when it may not.
+bool ActAsNobody() {
+  return ::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
+         ::setresuid(kNobody, kNobody, kNobody) == 0;
+}
+
 class DiskChangeTest : public WriteTogetherTest {
  protected:
   using Files = std::map<std::string, std::string>;
@@ -388,7 +417,8 @@ class DiskChangeTest : public WriteTogetherTest {
 
   // The change in a child, with `atStep` called at each of its steps once
   // its intent file is on disk, counted from there; how the child ended.
-  int ChangeInChild(const Shape& shape, const std::function<void(int)>& atStep) const {
+  int ChangeInChild(const Shape& shape, const std::function<void(int)>& atStep,
+                    std::string* said = nullptr) const {
     std::optional<int> intentAt;
     return InChild(
         [&](int step, WriteStep s) {
@@ -396,11 +426,10 @@ class DiskChangeTest : public WriteTogetherTest {
           if (intentAt) atStep(step - *intentAt);
         },
         [&] {
-          if (shape.byUser && (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-                               ::setresuid(kNobody, kNobody, kNobody) != 0))
-            ::_exit(4);
+          if (shape.byUser && !ActAsNobody()) ::_exit(4);
           Change(shape);
-        });
+        },
+        said);
   }
 
   // Killed `made` steps after its intent file: false when it ended first.
@@ -424,13 +453,43 @@ class DiskChangeTest : public WriteTogetherTest {
   // The folder and the disk hold the old or the new files, each whole, and
   // nothing else.
   void ExpectWhole(const Shape& shape, bool mayBeOld = true) const {
+    const std::string side = WholeSide(shape);
+    EXPECT_TRUE(side == "new" || (mayBeOld && side == "old")) << side;
+  }
+
+  // "old" or "new" when the folder and the disk hold the old or the new
+  // files, each whole, and nothing else; else what they hold.
+  std::string WholeSide(const Shape& shape) const {
     Files folder, disk = ListingOf(Disk());
     for (const auto& [name, text] : Listing())
       if (!fs::is_symlink(Dir() / name)) folder[name] = text;
-    const bool isNew = folder == shape.folderAfter && disk == shape.diskAfter;
-    const bool isOld = folder == shape.folderBefore && disk == shape.diskBefore;
-    EXPECT_TRUE(isNew || (mayBeOld && isOld))
-        << "folder " << ::testing::PrintToString(folder) << ", disk " << ::testing::PrintToString(disk);
+    if (folder == shape.folderAfter && disk == shape.diskAfter) return "new";
+    if (folder == shape.folderBefore && disk == shape.diskBefore) return "old";
+    return "folder " + ::testing::PrintToString(folder) + ", disk " + ::testing::PrintToString(disk);
+  }
+
+  // The work files of the shape that hold their new content now, read
+  // through the folder's links.
+  std::vector<std::string> NewAlready(const Shape& shape) const {
+    const auto side = [&](const std::string& name, const Files& folder, const Files& disk) {
+      const auto link = std::find_if(shape.links.begin(), shape.links.end(),
+                                     [&](const auto& l) { return l.first == name; });
+      const Files& files = link == shape.links.end() ? folder : disk;
+      const auto it = files.find(link == shape.links.end() ? name : link->second);
+      return it == files.end() ? std::optional<std::string>() : it->second;
+    };
+    std::set<std::string> names;
+    for (const auto& [name, text] : shape.folderAfter) names.insert(name);
+    for (const auto& [name, file] : shape.links) names.insert(name);
+    std::vector<std::string> made;
+    for (const auto& name : names) {
+      const auto now = folder_.ReadIfExists(name);
+      const auto after = side(name, shape.folderAfter, shape.diskAfter);
+      if (after && now && StringOf(*now) == *after &&
+          side(name, shape.folderBefore, shape.diskBefore) != after)
+        made.push_back(name);
+    }
+    return made;
   }
 
   TempDir outside_;
@@ -510,9 +569,7 @@ TEST_F(DiskChangeTest, ACopyInPlaceCutShortAtTheStartLeavesTheOldFile) {
         if (s == WriteStep::Renamed && AnyIntentIn(Dir())) ::raise(SIGKILL);
       },
       [&] {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-            ::setresuid(kNobody, kNobody, kNobody) != 0)
-          ::_exit(4);
+        if (!ActAsNobody()) ::_exit(4);
         folder_.WriteTogether(std::vector<FileChange>{{"ping1.lis", std::span<const std::uint8_t>(data)}});
       });
   ASSERT_EQ(ended, -SIGKILL);
@@ -524,6 +581,221 @@ TEST_F(DiskChangeTest, ACopyInPlaceCutShortAtTheStartLeavesTheOldFile) {
   disk.Free();
   EXPECT_TRUE(folder_.GiveUpInterruptedWrites(kept).empty());
   EXPECT_EQ(Listing(), (Files{{"ping1.lis", old}}));
+}
+
+// A main-area save by a user whose page list is the user's own, which a new
+// file replaces, and whose pages another user owns, which are copied in
+// place through an undo file as large as the old pages.
+class RoomTest : public WriteTogetherTest {
+ protected:
+  using Files = std::map<std::string, std::string>;
+  static constexpr std::size_t kPagesBytes = 64 << 10;
+
+  void LayOut() const {
+    WriteFile("ping1.lis", std::string("old list"));
+    WriteFile("Ping1.imf", std::string(kPagesBytes, 'o'));
+    ::chmod(Dir().c_str(), 0777);
+    ::chown((Dir() / "ping1.lis").c_str(), kNobody, kNobody);
+    ::chmod((Dir() / "Ping1.imf").c_str(), 0666);
+  }
+
+  int SaveAsNobody(const std::function<void(int, WriteStep)>& onStep, std::string* said = nullptr) const {
+    return InChild(
+        onStep,
+        [&] {
+          if (!ActAsNobody()) ::_exit(4);
+          folder_.WriteTogether(
+              std::vector<FileChange>{{"ping1.lis", std::span<const std::uint8_t>(list_)},
+                                      {"Ping1.imf", std::span<const std::uint8_t>(pages_)}});
+        },
+        said);
+  }
+
+  static Files NewFiles() {
+    return {{"ping1.lis", "new list"}, {"Ping1.imf", std::string(kPagesBytes, 'n')}};
+  }
+
+  const Bytes list_ = BytesOf("new list"), pages_ = Bytes(kPagesBytes, 'n');
+};
+
+// The disk has room for the staged files but not for the pages' undo file
+// as well: the save is refused before its first step, naming the pages and
+// the full disk, where it used to replace the list and then fail on the
+// pages. With room it is made.
+TEST_F(RoomTest, ASaveWithoutRoomForItsCopyInPlaceIsRefusedBeforeItsFirstStep) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may act as another user";
+  SmallDisk disk(Dir());
+  SKIP_UNLESS_MOUNTED(disk);
+  LayOut();
+  disk.LeaveRoom(kPagesBytes + (32 << 10));
+  const auto before = Listing();
+  std::string said;
+  EXPECT_EQ(SaveAsNobody([](int, WriteStep) {}, &said), 3);
+  EXPECT_NE(said.find((Dir() / "Ping1.imf").string() + ": 它所在的磁盘空间不足"), std::string::npos) << said;
+  EXPECT_NE(said.find(std::strerror(ENOSPC)), std::string::npos) << said;
+  EXPECT_EQ(Listing(), before);
+  EXPECT_TRUE(NothingLeftToFinish(folder_.FinishInterruptedWrites()));
+  disk.Free();
+  EXPECT_EQ(SaveAsNobody([](int, WriteStep) {}), 0);
+  EXPECT_EQ(Listing(), NewFiles());
+}
+
+// The same save killed once its intent file is written, then a start with
+// the disk full: it makes none of the change (the list is not renamed in
+// before the copy of the pages fails), names it and why, and a start with
+// room completes it.
+TEST_F(RoomTest, AStartOnAFullDiskMakesNoneOfAChangeWithACopyInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may act as another user";
+  SmallDisk disk(Dir());
+  SKIP_UNLESS_MOUNTED(disk);
+  LayOut();
+  ASSERT_EQ(SaveAsNobody([&](int, WriteStep s) {
+              if (s == WriteStep::Renamed && AnyIntentIn(Dir())) ::raise(SIGKILL);
+            }),
+            -SIGKILL);
+  disk.Fill();
+  const auto killed = Listing();
+  const InterruptedWrites kept = folder_.FinishInterruptedWrites();
+  EXPECT_EQ(Listing(), killed) << "a step was made on the full disk";
+  ASSERT_EQ(kept.kept.size(), 1u);
+  EXPECT_TRUE(kept.kept[0].madeNew.empty());
+  EXPECT_NE(Why(kept).find((Dir() / "Ping1.imf").string() + ": 它所在的磁盘空间不足"), std::string::npos)
+      << Why(kept);
+  disk.Free();
+  const InterruptedWrites done = folder_.FinishInterruptedWrites();
+  EXPECT_TRUE(NothingLeftToFinish(done)) << Why(done);
+  EXPECT_EQ(Listing(), NewFiles());
+}
+
+// What keeps the system from replacing or removing a file, put on it while
+// the object lives: an attribute (chattr +i, +a), cleared again however the
+// test ends, as the folder could not be removed otherwise; or another file
+// mounted over it (as a container mounts one file), in a mount namespace of
+// the test's own.
+class Blocker {
+ public:
+  enum Kind { Immutable, AppendOnly, MountedOver };
+
+  Blocker(Kind kind, fs::path file, const fs::path& elsewhere) : kind_(kind), file_(std::move(file)) {
+    if (kind_ != MountedOver) {
+      if (!SetFlag(true)) failure_ = std::string("FS_IOC_SETFLAGS: ") + std::strerror(errno);
+      return;
+    }
+    WriteFileAt(elsewhere, BytesOf("mounted"));
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(elsewhere.c_str(), file_.c_str(), nullptr, MS_BIND, nullptr) != 0)
+      failure_ = std::string("mount --bind: ") + std::strerror(errno);
+  }
+  ~Blocker() {
+    if (!failure_.empty()) return;
+    if (kind_ == MountedOver)
+      ::umount2(file_.c_str(), MNT_DETACH);
+    else
+      SetFlag(false);
+  }
+  Blocker(const Blocker&) = delete;
+  Blocker& operator=(const Blocker&) = delete;
+
+  const std::string& Failure() const { return failure_; }
+
+ private:
+  bool SetFlag(bool on) const {
+    const int fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int flags = 0;
+    const int flag = kind_ == Immutable ? FS_IMMUTABLE_FL : FS_APPEND_FL;
+    const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                     (flags = on ? flags | flag : flags & ~flag, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    errno = err;
+    return set;
+  }
+
+  Kind kind_;
+  fs::path file_;
+  std::string failure_;
+};
+
+// The pages, of a save of the page list with its pages or of one that
+// erases them, are a file the system will not let a rename replace or an
+// erase remove (EPERM, EBUSY), in a folder that can be written: the save is
+// refused before anything is written, naming the pages and why; a change
+// the start finds is kept whole and named, and completed once the obstacle
+// is gone. Both used to make the list new and then fail on the pages. A
+// folder whose names may not change stops the start's change as well (a
+// save fails there at its first staged file).
+TEST_F(WriteTogetherTest, AFileThatCannotBeReplacedStopsTheChangeBeforeItsFirstStep) {
+  struct Obstacle {
+    Blocker::Kind kind;
+    bool onFolder;  // else on the pages
+    const char* what;
+    std::string reason;
+  };
+  const Obstacle obstacles[] = {
+      {Blocker::Immutable, false, "the pages immutable", "不可修改属性"},
+      {Blocker::AppendOnly, false, "the pages append-only", "只可追加属性"},
+      {Blocker::MountedOver, false, "a file mounted over the pages", "挂载点"},
+      {Blocker::Immutable, true, "the folder immutable", "文件夹 " + Dir().string() + " 设有不可修改属性"},
+      {Blocker::AppendOnly, true, "the folder append-only",
+       "文件夹 " + Dir().string() + " 设有只可追加属性"}};
+  const Bytes list = BytesOf("new list"), pages = BytesOf("new pages");
+  const std::span<const std::uint8_t> newPages(pages);
+  TempDir outside;
+  int made = 0;
+  for (const auto& o : obstacles) {
+    for (const bool erased : {false, true}) {
+      SCOPED_TRACE(std::string(o.what) + (erased ? ", erased" : ", replaced"));
+      const auto save = [&] {
+        folder_.WriteTogether(std::vector<FileChange>{
+            {"ping1.lis", std::span<const std::uint8_t>(list)},
+            {"Ping1.imf", erased ? std::nullopt : std::optional<std::span<const std::uint8_t>>(newPages)}});
+      };
+      const std::map<std::string, std::string> newFiles =
+          erased ? std::map<std::string, std::string>{{"ping1.lis", "new list"}}
+                 : std::map<std::string, std::string>{{"ping1.lis", "new list"}, {"Ping1.imf", "new pages"}};
+      for (const auto& e : fs::directory_iterator(Dir())) fs::remove_all(e.path());
+      WriteFile("ping1.lis", std::string("old list"));
+      WriteFile("Ping1.imf", std::string("old pages"));
+      const fs::path blocked = o.onFolder ? Dir() : Dir() / "Ping1.imf";
+      if (!o.onFolder) {
+        Blocker blocker(o.kind, blocked, outside.Path() / "pages");
+        if (!blocker.Failure().empty()) continue;  // no right to it here, or a disk without attributes
+        const auto before = Listing();
+        try {
+          save();
+          ADD_FAILURE() << "saved";
+        } catch (const IoError& e) {
+          EXPECT_NE(std::string(e.what()).find((Dir() / "Ping1.imf").string() + ": 它"), std::string::npos)
+              << e.what();
+          EXPECT_NE(std::string(e.what()).find(o.reason), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(Listing(), before);
+        EXPECT_TRUE(NothingLeftToFinish(folder_.FinishInterruptedWrites()));
+      }
+
+      ASSERT_EQ(InChild(
+                    [&](int, WriteStep s) {
+                      if (s == WriteStep::Renamed && AnyIntentIn(Dir())) ::raise(SIGKILL);
+                    },
+                    save),
+                -SIGKILL);
+      {
+        Blocker blocker(o.kind, blocked, outside.Path() / "pages");
+        if (!blocker.Failure().empty()) continue;
+        const auto killed = Listing();
+        const InterruptedWrites kept = folder_.FinishInterruptedWrites();
+        EXPECT_EQ(Listing(), killed) << "a step was made";
+        ASSERT_EQ(kept.kept.size(), 1u);
+        EXPECT_TRUE(kept.kept[0].madeNew.empty());
+        EXPECT_NE(Why(kept).find(o.reason), std::string::npos) << Why(kept);
+      }
+      const InterruptedWrites done = folder_.FinishInterruptedWrites();
+      EXPECT_TRUE(NothingLeftToFinish(done)) << Why(done);
+      EXPECT_EQ(Listing(), newFiles);
+      ++made;
+    }
+  }
+  if (made == 0) GTEST_SKIP() << "no obstacle could be put on a file here";
 }
 
 // A step the start cannot make (the disk read-only, a FIFO, device or folder
@@ -609,6 +881,50 @@ TEST_F(DiskChangeTest, ADiskThatGoesAwayDuringTheSaveFailsItAndTheFilesStayWhole
       EXPECT_TRUE(NothingLeftToFinish(done)) << Why(done);
       ExpectWhole(shape);
     }
+  }
+}
+
+// A save that fails at any step once its intent file is on disk (a fault
+// after the step is made, as a sync that fails after a rename): each file it
+// made new already is named so in the failure, and the failure says that
+// the next start completes the save, or that every file is new; a failure
+// that says neither left the old files. Saves used to fail with the system's
+// words alone, with some or all of their files new.
+TEST_F(DiskChangeTest, ASaveThatFailsAfterItsIntentSaysWhichFilesAreNewAlready) {
+  std::vector<Shape> shapes = Shapes();
+  if (::geteuid() == 0) shapes.push_back(ByUser());
+  for (const Shape& shape : shapes) {
+    int partMade = 0, allMade = 0;
+    for (int failAt = 0;; ++failAt) {
+      SCOPED_TRACE(std::string(shape.what) + ", failing " + std::to_string(failAt) +
+                   " steps after its intent");
+      LayOut(shape);
+      std::string said;
+      const int ended = ChangeInChild(
+          shape,
+          [&](int step) {
+            if (step == failAt) throw IoError("写文件夹 " + Disk().string() + " 失败: Input/output error");
+          },
+          &said);
+      if (ended == 0) break;  // no step was left to fail
+      ASSERT_EQ(ended, 3);
+      const std::vector<std::string> made = NewAlready(shape);
+      for (const auto& name : made)
+        EXPECT_NE(said.find("已是新的内容"), std::string::npos)
+            << name << " is new and not named so: " << said;
+      for (const auto& name : made)
+        EXPECT_NE(said.find("\n" + (Dir() / name).string() + "\n"), std::string::npos) << said;
+      const bool allNew = said.find("下面这些文件已是新的内容:") == 0;
+      partMade += said.find("保存只完成了一部分") == 0;
+      allMade += allNew;
+      const bool finished = allNew || said.find("程序会在启动时把这次保存做完") != std::string::npos;
+      EXPECT_NE(said.find("Input/output error"), std::string::npos) << said;
+      const InterruptedWrites done = folder_.FinishInterruptedWrites();
+      EXPECT_TRUE(NothingLeftToFinish(done)) << Why(done);
+      EXPECT_EQ(WholeSide(shape), finished ? "new" : "old") << said;
+    }
+    EXPECT_GT(partMade, 0) << "no fault came between the files";
+    EXPECT_GT(allMade, 0) << "no fault came once every file was new";
   }
 }
 

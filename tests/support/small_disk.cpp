@@ -66,11 +66,15 @@ void SmallDisk::Remount(const std::string& options, unsigned long flags) {
 }
 
 void SmallDisk::Fill() {
-  // The file system shrunk to what its files use now.
+  LeaveRoom(0);
+}
+
+void SmallDisk::LeaveRoom(unsigned long long bytes) {
+  // The file system shrunk to what its files use now, and the room asked.
   struct statvfs st {};
   if (::statvfs(dir_.c_str(), &st) != 0) throw std::runtime_error(Why("statvfs"));
-  const unsigned long long used = (st.f_blocks - st.f_bfree) * st.f_frsize;
-  Remount("size=" + std::to_string(used > 0 ? used : st.f_frsize), 0);
+  const unsigned long long size = (st.f_blocks - st.f_bfree) * st.f_frsize + bytes;
+  Remount("size=" + std::to_string(size > 0 ? size : st.f_frsize), 0);
 }
 
 void SmallDisk::Free() {

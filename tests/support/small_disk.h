@@ -19,6 +19,8 @@ class SmallDisk {
 
   // No block left: a file can still be made, but no byte written to it.
   void Fill();
+  // About `bytes` left (whole pages): a disk nearly full.
+  void LeaveRoom(unsigned long long bytes);
   // Room again, for what the test does after the failure.
   void Free();
   // Reads only, or writes again.
