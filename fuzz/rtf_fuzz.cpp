@@ -1,12 +1,14 @@
 // Rich text (the main area's and the subtitle's source files, and what the
 // Word conversion produces): the whole-document reader, and the paragraph
 // reader fed in pieces of the sizes the input's first bytes choose, which
-// must get through it too; and the subtitle's text files.
+// must get through it too; the writer, which saves what the writing pad
+// opened; and the subtitle's text files.
 #include "editor/subtitle.h"
 #include "editor/work_files.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/gbk.h"
 #include "platform/rtf_reader.h"
+#include "platform/rtf_writer.h"
 
 namespace {
 
@@ -37,6 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(HeldInPlace(run));
       ++runs;
     }
+
+  // Each paragraph written ends with its mark, and one empty paragraph
+  // follows the last.
+  FUZZ_CHECK(ReadRtf(WriteRtf(doc)).paragraphs.size() == doc.paragraphs.size() + 1);
 
   std::size_t at = 0;
   RichTextReader reader(

@@ -792,7 +792,7 @@ class Parser {
   Sign SymbolCharacter(unsigned char c) {
     const std::string_view face = st_.charset == 2 ? std::string_view(st_.format.face) : "Symbol";
     const bool label = st_.label != kNoLabel;
-    if (EqualsNoCase(face, "Symbol")) {
+    if (DrawsSymbolSigns(face)) {
       const std::uint32_t sign = SymbolSign(c);
       const std::uint32_t shown = SymbolSignGbkHolds(sign);
       std::string utf8 = Utf8Of(shown);
@@ -1476,6 +1476,16 @@ RtfDocument ReadAll(RichTextReader& reader) {
 }
 
 }  // namespace
+
+bool DrawsSymbolSigns(std::string_view face) {
+  return EqualsNoCase(face, "Symbol");
+}
+
+unsigned char SymbolCodeOf(char32_t ch) {
+  for (unsigned c = 0x20; c <= 0xFF; ++c)
+    if (SymbolSign(static_cast<unsigned char>(c)) == ch) return static_cast<unsigned char>(c);
+  return 0;
+}
 
 bool LooksLikeRtf(std::string_view data) {
   std::size_t i = 0;

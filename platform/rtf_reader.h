@@ -120,3 +120,12 @@ RtfDocument ReadRichText(std::string_view data);
 
 // The code page of an RTF font charset (0 when the charset has none).
 int CodePageOfCharset(int charset);
+
+// True when text in a font of this face reads as the signs the Symbol font
+// draws, whatever charset the document gives it: a byte is the sign at that
+// code (Greek letters, the signs of mathematics), never the Western letter
+// it is typed with.
+bool DrawsSymbolSigns(std::string_view face);
+// The code (0x20..0xFF) at which the Symbol font draws a character, the
+// first of two where it draws it twice; 0 where it draws it nowhere.
+unsigned char SymbolCodeOf(char32_t ch);

@@ -73,28 +73,68 @@ void UnicodeUnit(std::string& out, std::uint32_t unit) {
   out += "\\u" + std::to_string(v) + "?";
 }
 
-void RunText(std::string& out, const std::string& gbk) {
-  const std::string utf8 = GbkToUtf8(gbk);
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const std::uint32_t cp = NextCodePoint(utf8, i);
-    if (cp == '\\' || cp == '{' || cp == '}') {
-      out += '\\';
-      out += static_cast<char>(cp);
-    } else if (cp == '\t') {
-      out += "\\tab ";
-    } else if (cp < 0x20) {
-      // Line ends cannot stand inside a run; other controls show nothing.
-    } else if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x10000) {
-      UnicodeUnit(out, cp);
-    } else {
-      const std::uint32_t v = cp - 0x10000;
-      UnicodeUnit(out, 0xD800 + (v >> 10));
-      UnicodeUnit(out, 0xDC00 + (v & 0x3FF));
-    }
+void Character(std::string& out, std::uint32_t cp) {
+  if (cp == '\\' || cp == '{' || cp == '}') {
+    out += '\\';
+    out += static_cast<char>(cp);
+  } else if (cp == '\t') {
+    out += "\\tab ";
+  } else if (cp < 0x20) {
+    // Line ends cannot stand inside a run; other controls show nothing.
+  } else if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x10000) {
+    UnicodeUnit(out, cp);
+  } else {
+    const std::uint32_t v = cp - 0x10000;
+    UnicodeUnit(out, 0xD800 + (v >> 10));
+    UnicodeUnit(out, 0xDC00 + (v & 0x3FF));
   }
+}
+
+// A code of the Symbol font: its bytes read as the signs it draws.
+void SymbolCode(std::string& out, unsigned char code) {
+  if (code < 0x7F)
+    Character(out, code);
+  else
+    HexByte(out, code);
+}
+
+// Text in the Symbol font. Its bytes, and a \uN below 256, read as the signs
+// the font draws at those codes, so a sign it draws goes out as its code:
+// "×" written as \u215 would read back as the sign at 0xD7. Where the text
+// shows a stand-in ("·" for the bullet, "?" for a sign GBK lacks), the
+// character the document holds is the one written. Any other character goes
+// out as in every font, an ASCII letter as its byte: the font draws that as
+// the sign at its code, and it reads back so.
+void SymbolText(std::string& out, const RtfRun& run) {
+  auto held = run.held.begin();
+  for (std::size_t at = 0; at < run.text.size();) {
+    const std::size_t n = GbkCharBytes(run.text, at);
+    while (held != run.held.end() && held->at < at) ++held;
+    if (held != run.held.end() && held->at == at && SymbolCodeOf(held->ch)) {
+      SymbolCode(out, SymbolCodeOf(held->ch));
+    } else {
+      const std::string utf8 = GbkToUtf8(std::string_view(run.text).substr(at, n));
+      for (std::size_t i = 0; i < utf8.size();) {
+        const std::uint32_t cp = NextCodePoint(utf8, i);
+        if (const unsigned char code = SymbolCodeOf(cp))
+          SymbolCode(out, code);
+        else
+          Character(out, cp);
+      }
+    }
+    at += n;
+  }
+}
+
+void RunText(std::string& out, const RtfRun& run) {
+  if (DrawsSymbolSigns(run.format.face)) {
+    SymbolText(out, run);
+    return;
+  }
+  const std::string utf8 = GbkToUtf8(run.text);
+  for (std::size_t i = 0; i < utf8.size();) Character(out, NextCodePoint(utf8, i));
 }
 
 struct FontKey {
@@ -197,7 +237,7 @@ class Writer {
     for (const RtfRun& r : p.runs) {
       if (r.text.empty()) continue;
       Format(out, r.format);
-      RunText(out, r.text);
+      RunText(out, r);
     }
     Format(out, p.endFormat);
     out += "\\par\r\n";

@@ -15,5 +15,8 @@
 #include "platform/rtf_reader.h"
 
 // Run text is GBK. Non-ASCII characters are written as \uN with a '?'
-// fallback, so a run keeps its text whatever its font's charset.
+// fallback, so a run keeps its text whatever its font's charset. In the
+// Symbol font, whose codes read as the signs it draws, a sign it draws is
+// written as its code, and where the text shows a stand-in for a character
+// (RtfRun::held) that character is written.
 std::string WriteRtf(const RtfDocument& doc);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gbk.h"
+#include "support/rtf_held_text.h"
 
 namespace {
 
@@ -20,35 +21,6 @@ std::vector<std::string> Texts(const RtfDocument& doc) {
     std::string text;
     for (const RtfRun& r : p.runs) text += Utf8(r);
     out.push_back(text);
-  }
-  return out;
-}
-
-std::string Utf8Of(char32_t c) {
-  std::string out;
-  if (c < 0x80) return out += static_cast<char>(c), out;
-  const int n = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-  out += static_cast<char>((0xF00 >> n) | (c >> (6 * (n - 1))));
-  for (int i = n - 2; i >= 0; --i) out += static_cast<char>(0x80 | ((c >> (6 * i)) & 0x3F));
-  return out;
-}
-
-// The text as the document holds it: each character GBK lacks in place of
-// the one that shows it.
-std::string HeldText(const RtfParagraph& p) {
-  std::string out;
-  for (const RtfRun& r : p.runs) {
-    auto held = r.held.begin();
-    for (std::size_t at = 0; at < r.text.size();) {
-      const std::size_t n = GbkCharBytes(r.text, at);
-      if (held != r.held.end() && held->at == at) {
-        out += Utf8Of((held++)->ch);
-      } else {
-        out += GbkToUtf8(r.text.substr(at, n));
-      }
-      at += n;
-    }
-    EXPECT_EQ(held, r.held.end()) << "a held character off the text's characters";
   }
   return out;
 }

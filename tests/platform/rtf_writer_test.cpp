@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gbk.h"
+#include "support/rtf_held_text.h"
 
 namespace {
 
@@ -91,6 +92,60 @@ TEST(RtfWriterTest, RoundMultiplesOfALineReadBackAsTheirOwnRules) {
     const RtfParagraph got = ReadRtf(WriteRtf(doc)).paragraphs.at(0);
     EXPECT_EQ(got.lineRule, row.wantRule) << row.rule << "/" << row.value;
     EXPECT_EQ(got.lineValue, row.wantValue) << row.rule << "/" << row.value;
+  }
+}
+
+// A run as the reader holds it: characters GBK lacks as "?", held beside.
+RtfRun RunOf(const RtfCharFormat& format, const std::string& utf8) {
+  RtfRun run{format, {}};
+  run.text = Utf8ToGbk(utf8, [&](std::size_t at, char32_t c) { run.held.push_back({at, c}); });
+  return run;
+}
+
+// The bytes of the Symbol font, and a \uN below 256 in it, read as the signs
+// it draws at those codes: a sign it draws is saved as its code, so "×" and
+// "÷" do not come back as the signs at 0xD7 and 0xF7, and a bullet or a sign
+// GBK lacks comes back as the one the document held. Text in other fonts
+// beside it keeps its characters.
+TEST(RtfWriterTest, SignsOfTheSymbolFontReadBackAsTheSameSigns) {
+  const struct {
+    const char* what;
+    std::string in, holds, shows;  // UTF-8; an empty `holds` or `shows` is `in`
+  } rows[] = {
+      {"Greek", "αβγδεζηθικλμνξοπρστυφχψω ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩ", "", ""},
+      {"Greek GBK lacks", "ϑϕϖς", "", "????"},
+      {"maths", "× ÷ ± ≤ ≥ ≠ ≈ ∞ ° ′ ″", "", ""},
+      {"more maths", "∑∏√∫∝∠∧∨∩∪≡∈⊥…∴", "", ""},
+      {"maths GBK lacks", "∀∃∂∇ℵ⊗∅⊂⊆∉¬®©", "", "???????????\?\?"},
+      {"keys' maths forms", "−∗∼", "", "-*~"},
+      {"arrows", "←↑→↓↔⇐⇒⇔", "", "←↑→↓??→?"},
+      {"the bullet", "•", "", "·"},
+      {"RTF's own signs", "{∴}", "", ""},
+      {"the pad's bullet", "·", "•", "·"},
+      {"digits and signs as typed", "1+2=3 (4)", "", ""},
+      {"letters as the font draws them", "a-b", "α−β", "α-β"},
+      {"a character the font does not draw", "中文", "", ""},
+  };
+  const RtfCharFormat symbol = Format("Symbol", 2, 24, kRed);
+  const RtfCharFormat song = Format("宋体", 134, 24, kRed);
+  RtfDocument doc;
+  for (const auto& row : rows)
+    doc.paragraphs.push_back(Para(RtfAlign::Left, 0, 0, {RunOf(song, "×÷a"), RunOf(symbol, row.in)}));
+  const RtfDocument back = ReadRtf(WriteRtf(doc));
+  const RtfDocument again = ReadRtf(WriteRtf(back));
+  ASSERT_EQ(back.paragraphs.size(), doc.paragraphs.size() + 1);
+  ASSERT_EQ(again.paragraphs.size(), back.paragraphs.size() + 1);
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const auto& row = rows[i];
+    const std::vector<RtfRun>& runs = back.paragraphs[i].runs;
+    ASSERT_EQ(runs.size(), 2u) << row.what;
+    EXPECT_EQ(HeldText(runs[0]), "×÷a") << row.what;
+    EXPECT_EQ(runs[1].format, symbol) << row.what;
+    EXPECT_EQ(HeldText(runs[1]), row.holds.empty() ? row.in : row.holds) << row.what;
+    EXPECT_EQ(GbkToUtf8(runs[1].text), row.shows.empty() ? row.in : row.shows) << row.what;
+    // Saved again, it stays as it is.
+    EXPECT_EQ(again.paragraphs[i].runs.at(1).text, runs[1].text) << row.what;
+    EXPECT_EQ(again.paragraphs[i].runs.at(1).held, runs[1].held) << row.what;
   }
 }
 

@@ -391,6 +391,25 @@ TEST_F(TabletTest, SaveAsWritesOnlyTheChosenFile) {
   EXPECT_NE(prompter_.Messages().back().text.find("已存在"), std::string::npos);
 }
 
+// A document in the Symbol font, opened and saved, shows the same signs: the
+// pad's text holds "×" and "÷", whose \uN would be codes of the font.
+TEST_F(TabletTest, ADocumentInTheSymbolFontIsSavedWithTheSignsItShows) {
+  TFrm_Tablet& pad = Open();
+  WriteFile("sym.rtf", std::string("{\\rtf1{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}"
+                                   "{\\f1\\fnil\\fcharset2 Symbol;}}x {\\f1 a\\'b4b\\'b8\\'a3\\'b7}\\par}"));
+  pad.LoadDocument(QString::fromStdString((Dir() / "sym.rtf").string()));
+  prompter_.ChooseFile((Dir() / "saved").string());
+  pad.FileSaveAs1->trigger();
+  const RtfDocument doc = ReadRtf(Saved("saved.rtf"));
+  const std::vector<RtfRun>& runs = doc.paragraphs.at(0).runs;
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(GbkToUtf8(runs[0].text), "x ");
+  EXPECT_EQ(runs[1].format.face, "Symbol");
+  EXPECT_EQ(GbkToUtf8(runs[1].text), "α×β÷≤·");
+  ASSERT_EQ(runs[1].held.size(), 1u);
+  EXPECT_EQ(runs[1].held[0].ch, U'•') << "the bullet the pad shows as the dot GBK holds";
+}
+
 // What the pad saves, the main-area conversion reads with every property;
 // the pad reopens it with the strike-out too.
 TEST_F(TabletTest, TheSavedFileCarriesFacesSizesColoursStylesAlignmentAndSpacing) {
