@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <deque>
 #include <limits>
 #include <new>
@@ -276,6 +277,10 @@ struct RichTextLayout::Impl {
   // out (from carry[0]): the next piece goes on from there.
   std::size_t fillAt = 0;
   std::int64_t fillX = 0;
+  // How far FitsALine measured the word from carried character fitsFrom
+  // when the carried text ran out (SIZE_MAX: no such word).
+  std::size_t fitsFrom = SIZE_MAX, fitsAt = 0;
+  std::int64_t fitsX = 0;
 
   std::uint32_t FontOf(RtfCharFormat f) {
     // Pages draw no strike-out: a struck run is one font with its neighbours.
@@ -333,6 +338,7 @@ struct RichTextLayout::Impl {
     breakBefore.clear();
     fillAt = 0;
     fillX = 0;
+    fitsFrom = SIZE_MAX;
     paraHasLines = false;
     firstParagraph = true;
     queue.clear();
@@ -469,14 +475,29 @@ struct RichTextLayout::Impl {
   // may end fits a line of its own; empty while the paragraph may still go
   // on past what is carried. Blanks hang past the edge and take no room.
   std::optional<bool> FitsALine(std::size_t k, bool complete) {
+    std::size_t j = k;
     std::int64_t x = 0;
-    for (std::size_t j = k; j < carry.size(); ++j) {
+    // A word followed by millions of blanks is measured to the end of what
+    // is carried at every piece: go on from where the last piece left it,
+    // short of the pairs its successor judged anew.
+    if (k == fitsFrom) j = fitsAt, x = fitsX;
+    const std::size_t settled =
+        std::max(k, carry.size() > kRejudgedPairs ? carry.size() - kRejudgedPairs : 0);
+    std::size_t settledAt = j;
+    std::int64_t settledX = x;
+    for (; j < carry.size(); ++j) {
+      if (j == settled) settledAt = j, settledX = x;
       if (j > k && MayBreakBefore(j)) return true;
       if (IsBlank(carry[j].ch)) continue;
       x += AdvanceAt(carry[j].ch, carry[j].font, x);
       if (x > width) return false;
     }
-    if (!complete) return std::nullopt;
+    if (!complete) {
+      fitsFrom = k;
+      fitsAt = settledAt;
+      fitsX = settledX;
+      return std::nullopt;
+    }
     return true;
   }
 
@@ -574,6 +595,7 @@ struct RichTextLayout::Impl {
       fillAt = 0;
       fillX = 0;
     }
+    if (start > 0 || carry.empty()) fitsFrom = SIZE_MAX;
     carry.erase(carry.begin(), carry.begin() + static_cast<std::ptrdiff_t>(start));
     breakBefore.erase(breakBefore.begin(), breakBefore.begin() + static_cast<std::ptrdiff_t>(start));
   }
