@@ -13,6 +13,8 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/gbk.h"
@@ -266,7 +268,12 @@ struct RichTextLayout::Impl {
   // Reading the source: paragraphs are pulled only as lines are needed.
   const RtfParagraphSource* source = nullptr;
   bool sourceDone = false;
-  std::vector<Char> carry;    // characters of the paragraph not yet in a line
+  std::vector<Char> carry;  // characters of the paragraph not yet in a line
+  // The last held characters (up to kRulesContext) of the paragraph's lines
+  // already made: the line-break rules still look back past the start of
+  // carry (a combining mark takes the class of what stands before it), and
+  // the paragraph laid out whole would have shown them that text.
+  std::u32string madeTail;
   bool paraHasLines = false;  // the paragraph being read gave a line already
   bool firstParagraph = true;
   RtfCharFormat breakFormat;  // the format at the last paragraph break
@@ -335,6 +342,7 @@ struct RichTextLayout::Impl {
     source = &s;
     sourceDone = false;
     carry.clear();
+    madeTail.clear();
     breakBefore.clear();
     fillAt = 0;
     fillX = 0;
@@ -384,6 +392,7 @@ struct RichTextLayout::Impl {
       breakRule = para.lineRule;
       breakValue = para.lineValue;
       paraHasLines = false;
+      madeTail.clear();
     }
     return true;
   }
@@ -453,19 +462,32 @@ struct RichTextLayout::Impl {
     }
     if (!askRules) return;
     const std::size_t context = from > kRulesContext ? from - kRulesContext : 0;
+    // Short of kRulesContext characters before `from` in carry, the rules
+    // also see the end of the lines already made.
+    const std::size_t before = context == 0 ? std::min(madeTail.size(), kRulesContext - from) : 0;
     // The rules judge the document's characters; one beyond 16 bits is two
     // UTF-16 units of the text.
     QString text;
-    text.reserve(static_cast<qsizetype>(carry.size() - context));
+    text.reserve(static_cast<qsizetype>(before + carry.size() - context));
+    for (const char32_t c : std::u32string_view(madeTail).substr(madeTail.size() - before))
+      text.append(QChar::fromUcs4(c));
+    const qsizetype shift = text.size();
     for (const Char& c : std::span(carry).subspan(context)) text.append(QChar::fromUcs4(c.held));
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
-    qsizetype at = 0;
+    qsizetype at = shift;
     for (std::size_t k = context; k < carry.size(); ++k) {
       if (k > context) at += carry[k - 1].held > 0xFFFF ? 2 : 1;
       if (k < from || breakBefore[k] != 2) continue;
       finder.setPosition(at);
       breakBefore[k] = finder.isAtBoundary() ? 1 : 0;
     }
+  }
+
+  // Keeps the end of carry[0, n), which has gone into lines, in madeTail.
+  void KeepMade(std::size_t n) {
+    const std::size_t keep = std::min(n, kRulesContext);
+    if (madeTail.size() + keep > kRulesContext) madeTail.erase(0, madeTail.size() + keep - kRulesContext);
+    for (const Char& c : std::span(carry).subspan(n - keep, keep)) madeTail.push_back(c.held);
   }
 
   // Whether a line may end before carried character k (k > 0).
@@ -579,6 +601,7 @@ struct RichTextLayout::Impl {
       if (start == 0 && breakAt == cs.size()) {
         // All that is carried makes the line: handed over, not copied, as
         // a line of blanks may hold millions.
+        KeepMade(cs.size());
         line.chars.swap(carry);
         breakBefore.clear();
         breakAt = 0;
@@ -596,6 +619,7 @@ struct RichTextLayout::Impl {
       fillX = 0;
     }
     if (start > 0 || carry.empty()) fitsFrom = SIZE_MAX;
+    KeepMade(start);
     carry.erase(carry.begin(), carry.begin() + static_cast<std::ptrdiff_t>(start));
     breakBefore.erase(breakBefore.begin(), breakBefore.begin() + static_cast<std::ptrdiff_t>(start));
   }
