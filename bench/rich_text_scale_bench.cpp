@@ -1,6 +1,7 @@
 // Converting rich-text files that no writer makes but anyone can: a
-// plain-text file of 8 MiB of blanks (one paragraph, read in pieces) and an
-// RTF of 40,000 runs each in its own colour. Each is converted from disk as
+// plain-text file of 8 MiB of blanks (one paragraph, read in pieces), the
+// same after a word that wraps, and an RTF of 40,000 runs each in its own
+// colour. Each is converted from disk as
 // the window converts it (read, laid out, drawn, encoded) beside a small
 // file of the same kind in the same run, and the time per byte of the large
 // one is compared with that of the small one: a conversion that grows
@@ -41,6 +42,9 @@ constexpr Kind kKinds[] = {
     // 40,000 runs of three characters fill some fifteen pages of the largest
     // sign, well short of the page limit.
     {"runs each in its own colour", 2048, 512, 2, 2'000, 40'000},
+    // A word that ends the first line short of its edge, then the blanks:
+    // the word's end is sought anew as each piece comes.
+    {"a word, then blanks", 256, 128, 1, 64u << 10, 8u << 20},
 };
 
 const fs::path& BenchDir() {
@@ -61,11 +65,15 @@ std::string ColourEntry(std::size_t i) {
 fs::path File(int kind, bool large) {
   const std::size_t n = large ? kKinds[kind].large : kKinds[kind].small;
   const fs::path path =
-      BenchDir() / ("doc" + std::to_string(kind) + "_" + std::to_string(n) + (kind == 0 ? ".txt" : ".rtf"));
+      BenchDir() / ("doc" + std::to_string(kind) + "_" + std::to_string(n) + (kind == 1 ? ".rtf" : ".txt"));
   if (fs::exists(path)) return path;
   std::ofstream out(path, std::ios::binary);
-  if (kind == 0) {
-    out << std::string(n, ' ');
+  if (kind == 0 || kind == 2) {
+    // Fifteen 16-column ideographs and a word of six 8-column letters: the
+    // word goes to the next line, whose end the blanks put off.
+    if (kind == 2)
+      for (int i = 0; i < 15; ++i) out << "\xD6\xD0";
+    out << (kind == 2 ? "abcdef" : "") << std::string(n, ' ');
     return path;
   }
   out << "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 "
@@ -96,7 +104,7 @@ void BM_RichTextPerByte(benchmark::State& state) {
   state.SetLabel(std::string(kKinds[kind].name) + (large ? ", large" : ", small"));
 }
 BENCHMARK(BM_RichTextPerByte)
-    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5)
     ->Repetitions(kRepetitions)

@@ -49,12 +49,18 @@ RtfDocument InPieces(const RtfDocument& doc, std::size_t bytes) {
     std::size_t held = 0;
     for (const RtfRun& run : p.runs) {
       std::string_view rest = run.text;
+      auto chars = run.held.begin();
       while (!rest.empty()) {
         std::size_t n = GbkCutLength(rest, bytes - held);
         // A double-byte character wider than a piece goes whole.
         if (n == 0 && held == 0) n = std::min<std::size_t>(2, rest.size());
         if (n > 0) {
-          piece.runs.push_back(RtfRun{run.format, std::string(rest.substr(0, n))});
+          // The characters the text stands for go with their bytes.
+          const std::size_t from = run.text.size() - rest.size();
+          RtfRun part{run.format, std::string(rest.substr(0, n))};
+          for (; chars != run.held.end() && chars->at < from + n; ++chars)
+            part.held.push_back({chars->at - from, chars->ch});
+          piece.runs.push_back(std::move(part));
           rest.remove_prefix(n);
           held += n;
         }

@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <deque>
 #include <limits>
 #include <new>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/gbk.h"
@@ -265,7 +268,12 @@ struct RichTextLayout::Impl {
   // Reading the source: paragraphs are pulled only as lines are needed.
   const RtfParagraphSource* source = nullptr;
   bool sourceDone = false;
-  std::vector<Char> carry;    // characters of the paragraph not yet in a line
+  std::vector<Char> carry;  // characters of the paragraph not yet in a line
+  // The last held characters (up to kRulesContext) of the paragraph's lines
+  // already made: the line-break rules still look back past the start of
+  // carry (a combining mark takes the class of what stands before it), and
+  // the paragraph laid out whole would have shown them that text.
+  std::u32string madeTail;
   bool paraHasLines = false;  // the paragraph being read gave a line already
   bool firstParagraph = true;
   RtfCharFormat breakFormat;  // the format at the last paragraph break
@@ -276,6 +284,10 @@ struct RichTextLayout::Impl {
   // out (from carry[0]): the next piece goes on from there.
   std::size_t fillAt = 0;
   std::int64_t fillX = 0;
+  // How far FitsALine measured the word from carried character fitsFrom
+  // when the carried text ran out (SIZE_MAX: no such word).
+  std::size_t fitsFrom = SIZE_MAX, fitsAt = 0;
+  std::int64_t fitsX = 0;
 
   std::uint32_t FontOf(RtfCharFormat f) {
     // Pages draw no strike-out: a struck run is one font with its neighbours.
@@ -330,9 +342,11 @@ struct RichTextLayout::Impl {
     source = &s;
     sourceDone = false;
     carry.clear();
+    madeTail.clear();
     breakBefore.clear();
     fillAt = 0;
     fillX = 0;
+    fitsFrom = SIZE_MAX;
     paraHasLines = false;
     firstParagraph = true;
     queue.clear();
@@ -378,6 +392,7 @@ struct RichTextLayout::Impl {
       breakRule = para.lineRule;
       breakValue = para.lineValue;
       paraHasLines = false;
+      madeTail.clear();
     }
     return true;
   }
@@ -447,19 +462,32 @@ struct RichTextLayout::Impl {
     }
     if (!askRules) return;
     const std::size_t context = from > kRulesContext ? from - kRulesContext : 0;
+    // Short of kRulesContext characters before `from` in carry, the rules
+    // also see the end of the lines already made.
+    const std::size_t before = context == 0 ? std::min(madeTail.size(), kRulesContext - from) : 0;
     // The rules judge the document's characters; one beyond 16 bits is two
     // UTF-16 units of the text.
     QString text;
-    text.reserve(static_cast<qsizetype>(carry.size() - context));
+    text.reserve(static_cast<qsizetype>(before + carry.size() - context));
+    for (const char32_t c : std::u32string_view(madeTail).substr(madeTail.size() - before))
+      text.append(QChar::fromUcs4(c));
+    const qsizetype shift = text.size();
     for (const Char& c : std::span(carry).subspan(context)) text.append(QChar::fromUcs4(c.held));
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
-    qsizetype at = 0;
+    qsizetype at = shift;
     for (std::size_t k = context; k < carry.size(); ++k) {
       if (k > context) at += carry[k - 1].held > 0xFFFF ? 2 : 1;
       if (k < from || breakBefore[k] != 2) continue;
       finder.setPosition(at);
       breakBefore[k] = finder.isAtBoundary() ? 1 : 0;
     }
+  }
+
+  // Keeps the end of carry[0, n), which has gone into lines, in madeTail.
+  void KeepMade(std::size_t n) {
+    const std::size_t keep = std::min(n, kRulesContext);
+    if (madeTail.size() + keep > kRulesContext) madeTail.erase(0, madeTail.size() + keep - kRulesContext);
+    for (const Char& c : std::span(carry).subspan(n - keep, keep)) madeTail.push_back(c.held);
   }
 
   // Whether a line may end before carried character k (k > 0).
@@ -469,14 +497,29 @@ struct RichTextLayout::Impl {
   // may end fits a line of its own; empty while the paragraph may still go
   // on past what is carried. Blanks hang past the edge and take no room.
   std::optional<bool> FitsALine(std::size_t k, bool complete) {
+    std::size_t j = k;
     std::int64_t x = 0;
-    for (std::size_t j = k; j < carry.size(); ++j) {
+    // A word followed by millions of blanks is measured to the end of what
+    // is carried at every piece: go on from where the last piece left it,
+    // short of the pairs its successor judged anew.
+    if (k == fitsFrom) j = fitsAt, x = fitsX;
+    const std::size_t settled =
+        std::max(k, carry.size() > kRejudgedPairs ? carry.size() - kRejudgedPairs : 0);
+    std::size_t settledAt = j;
+    std::int64_t settledX = x;
+    for (; j < carry.size(); ++j) {
+      if (j == settled) settledAt = j, settledX = x;
       if (j > k && MayBreakBefore(j)) return true;
       if (IsBlank(carry[j].ch)) continue;
       x += AdvanceAt(carry[j].ch, carry[j].font, x);
       if (x > width) return false;
     }
-    if (!complete) return std::nullopt;
+    if (!complete) {
+      fitsFrom = k;
+      fitsAt = settledAt;
+      fitsX = settledX;
+      return std::nullopt;
+    }
     return true;
   }
 
@@ -558,6 +601,7 @@ struct RichTextLayout::Impl {
       if (start == 0 && breakAt == cs.size()) {
         // All that is carried makes the line: handed over, not copied, as
         // a line of blanks may hold millions.
+        KeepMade(cs.size());
         line.chars.swap(carry);
         breakBefore.clear();
         breakAt = 0;
@@ -574,6 +618,8 @@ struct RichTextLayout::Impl {
       fillAt = 0;
       fillX = 0;
     }
+    if (start > 0 || carry.empty()) fitsFrom = SIZE_MAX;
+    KeepMade(start);
     carry.erase(carry.begin(), carry.begin() + static_cast<std::ptrdiff_t>(start));
     breakBefore.erase(breakBefore.begin(), breakBefore.begin() + static_cast<std::ptrdiff_t>(start));
   }

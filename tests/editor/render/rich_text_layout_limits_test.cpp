@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cstddef>
 #include <set>
 #include <string>
 #include <vector>
@@ -80,30 +81,51 @@ TEST(RichTextLayoutLimitsTest, AFormatPastTheSixtyFiveThousandFiveHundredAndThir
   EXPECT_TRUE(SamePages(many.pages, one.pages));
 }
 
+// A run of text as the reader gives it: characters GBK lacks show as '?'
+// and are held beside it.
+RtfRun RunOf(const std::string& utf8) {
+  RtfRun run;
+  run.text = Utf8ToGbk(utf8, [&run](std::size_t at, char32_t ch) { run.held.push_back({at, ch}); });
+  return run;
+}
+
 // A long paragraph comes in pieces; each is judged for its break places
 // once, and the lines must be those of the whole paragraph wherever the
-// pieces end: inside a word, beside a mark, among the rules' context.
+// pieces end: inside a word, beside a mark, among the rules' context. The
+// rules look back past the line being filled: a combining mark (a control
+// character such as U+0080 is one) takes the class of the character before
+// it, which may stand on a line already made.
 TEST(RichTextLayoutLimitsTest, ALongParagraphInPiecesOfAnySizeWrapsAsTheWhole) {
-  std::string text;
-  const char* const words[] = {"一二三、",   "Grutatext ", "“你好”",  "25°C ",  "l’arbre ",
-                               "ひらがなー", "①②",         "………",     "（六）", "abc，",
-                               "€100 ",      "Müller ",    "       ", "10×20 ", "\t"};
-  for (int i = 0; text.size() < 6000; ++i) text += words[(i * 7) % std::size(words)];
-  const QString all = QString::fromUtf8(text.c_str());
-  RichTextLayout layout(96, 16);
-  RtfParagraph whole;
-  whole.runs.push_back(RtfRun{RtfCharFormat{}, Utf8ToGbk(text)});
-  const auto expected = layout.LineTexts(RtfDocument{{whole}});
-  ASSERT_GT(expected.size(), 200u);
-  for (qsizetype piece : {1, 5, 63, 64, 65, 700, 1500}) {
-    RtfDocument doc;
-    for (qsizetype at = 0; at < all.size(); at += piece) {
-      RtfParagraph p;
-      p.runs.push_back(RtfRun{RtfCharFormat{}, Utf8ToGbk(all.mid(at, piece).toStdString())});
-      p.continues = at + piece < all.size();
-      doc.paragraphs.push_back(std::move(p));
+  // U+0080 as many times as asked: a combining mark GBK lacks.
+  const auto marks = [](int n) {
+    std::string out;
+    while (n-- > 0) out += "\u0080";
+    return out;
+  };
+  const std::vector<std::vector<std::string>> cases = {
+      {"一二三、", "Grutatext ", "“你好”", "25°C ", "l’arbre ", "ひらがなー", "①②", "………", "（六）", "abc，",
+       "€100 ", "Müller ", "       ", "10×20 ", "\t"},
+      {"?" + marks(10), marks(15), "3", "x", "12 ", "?" + marks(20), "7", marks(4)},
+  };
+  for (const auto& words : cases) {
+    std::string text;
+    for (int i = 0; text.size() < 6000; ++i) text += words[(i * 7) % words.size()];
+    const QString all = QString::fromUtf8(text.c_str());
+    RichTextLayout layout(96, 16);
+    RtfParagraph whole;
+    whole.runs.push_back(RunOf(text));
+    const auto expected = layout.LineTexts(RtfDocument{{whole}});
+    ASSERT_GT(expected.size(), 200u) << words.front();
+    for (qsizetype piece : {1, 5, 63, 64, 65, 700, 1500}) {
+      RtfDocument doc;
+      for (qsizetype at = 0; at < all.size(); at += piece) {
+        RtfParagraph p;
+        p.runs.push_back(RunOf(all.mid(at, piece).toStdString()));
+        p.continues = at + piece < all.size();
+        doc.paragraphs.push_back(std::move(p));
+      }
+      EXPECT_EQ(layout.LineTexts(doc), expected) << words.front() << " in pieces of " << piece;
     }
-    EXPECT_EQ(layout.LineTexts(doc), expected) << "pieces of " << piece;
   }
 }
 
