@@ -44,10 +44,22 @@ constexpr char kConnected[] = "已与IP:127.0.0.1(1-屏1)建立连接！";
 
 // A page-data file of `pages` pages for a 64 × 16 one-colour area.
 Bytes PageFile(int model, int pages) {
-  Bytes f{1, MainAreaCommand(model), 0, 2, static_cast<std::uint8_t>(pages)};
-  for (int p = 0; p < pages; ++p) f.insert(f.end(), {1, 0, 3, 5});
-  f.insert(f.end(), static_cast<std::size_t>(pages) * 128, 0x55);
-  f.push_back(0xAA);
+  // Sized first and filled by index: GCC 12 at -O3 takes an insert of a
+  // braced list into this vector for a write past its end.
+  const auto n = static_cast<std::size_t>(pages);
+  Bytes f(5 + n * 4 + n * 128 + 1, 0x55);
+  f[0] = 1;
+  f[1] = MainAreaCommand(model);
+  f[2] = 0;
+  f[3] = 2;
+  f[4] = static_cast<std::uint8_t>(pages);
+  for (std::size_t p = 0; p < n; ++p) {
+    f[5 + p * 4] = 1;
+    f[6 + p * 4] = 0;
+    f[7 + p * 4] = 3;
+    f[8 + p * 4] = 5;
+  }
+  f.back() = 0xAA;
   return f;
 }
 
