@@ -484,7 +484,9 @@ IntentReading ReadIntent(const Bytes& data) {
     const std::string_view line = text.substr(at, end - at);
     at = end + 1;
     if (line.size() < 3 || line[1] != ' ') {
+      // Maybe a step line cut short: what qualifies it goes with it.
       bad();
+      skipping = true;
       continue;
     }
     std::string_view rest = line.substr(2);

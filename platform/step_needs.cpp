@@ -117,11 +117,11 @@ void CheckStepNeeds(const StepNeeds& needs) {
   // file in an undo file beside it first (its head and the file system's
   // record of a new file take a block or two more), and then takes the
   // blocks its new content has beyond the file's own. The copies are made
-  // one after another, but each undo file is counted as kept: a start that
-  // stops half way keeps it. What is free is counted as a user other than
-  // root sees it (f_bavail): root may take the blocks kept back for it only
-  // with a right a container's root often lacks, and a check that counted
-  // them would let the copy fail part way.
+  // one after another, and each removes its undo file once its bytes are
+  // in, but every undo file is counted as if all were kept at once: a
+  // margin that refuses a change rather than let a copy fail part way. What is free is counted as a user
+  // other than root sees it (f_bavail): root may take the blocks kept back for it only with a right a
+  // container's root often lacks, and a check that counted them would let the copy fail part way.
   struct Room {
     fs::path at, shown;
     std::uint64_t blockSize = 0, free = 0, needed = 0;

@@ -186,6 +186,20 @@ TEST_F(StartFindingsTest, NoChangeIsCopiedIntoATornFileWhoseUndoTheStartMayNotRe
 // readable lines name, the list new and the pages old, and asks. Given up,
 // the intent file and the staged pages its lines name go; the user's files
 // named like the program's hidden ones stay; later saves of both files work.
+// A step line cut short takes the lines that qualify it along: they must
+// not name another file for the readable step before it.
+TEST(IntentReadingTest, TheLinesAfterAStepLineCutShortQualifyNoOtherStep) {
+  using hidden_files::IntentStep;
+  std::vector<IntentStep> steps{{IntentStep::Write, "ping1.lis"}};
+  steps[0].content = hidden_files::DigestOf(BytesOf("new list"));
+  const std::string text = hidden_files::IntentText(steps) + "W\nT ../elsewhere/Ping1.imf\n";
+  const hidden_files::IntentReading read = hidden_files::ReadIntent(BytesOf(text));
+  ASSERT_EQ(read.steps.size(), 1u);
+  EXPECT_EQ(read.steps[0].name, "ping1.lis");
+  EXPECT_EQ(read.steps[0].through, "");
+  EXPECT_TRUE(read.firstBadLine.has_value());
+}
+
 TEST_F(StartFindingsTest, ADamagedIntentIsNamedWithItsFilesAndGoesOnlyWhenGivenUp) {
   using hidden_files::IntentStep;
   const Bytes list = BytesOf("new list"), pages = BytesOf("new pages");
