@@ -872,11 +872,9 @@ class Parser {
     if (st_.dbItalic >= 0) db.italic = st_.dbItalic != 0;
     std::size_t i = 0;
     while (i < gbk.size()) {
-      const bool wide = IsGbkLeadByte(static_cast<unsigned char>(gbk[i])) && i + 1 < gbk.size();
+      const bool wide = GbkCharBytes(gbk, i) == 2;
       std::size_t j = i;
-      while (j < gbk.size() &&
-             (IsGbkLeadByte(static_cast<unsigned char>(gbk[j])) && j + 1 < gbk.size()) == wide)
-        j += wide ? 2 : 1;
+      while (j < gbk.size() && (GbkCharBytes(gbk, j) == 2) == wide) j += wide ? 2 : 1;
       std::size_t h = 0;
       while (h < held.size() && held[h].at < j) ++h;
       AppendRun(wide ? db : st_.format, std::string_view(gbk).substr(i, j - i), held.first(h), i);

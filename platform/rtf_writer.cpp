@@ -112,8 +112,9 @@ void SymbolText(std::string& out, const RtfRun& run) {
   for (std::size_t at = 0; at < run.text.size();) {
     const std::size_t n = GbkCharBytes(run.text, at);
     while (held != run.held.end() && held->at < at) ++held;
-    if (held != run.held.end() && held->at == at && SymbolCodeOf(held->ch)) {
-      SymbolCode(out, SymbolCodeOf(held->ch));
+    const unsigned char heldCode = held != run.held.end() && held->at == at ? SymbolCodeOf(held->ch) : 0;
+    if (heldCode) {
+      SymbolCode(out, heldCode);
     } else {
       const std::string utf8 = GbkToUtf8(std::string_view(run.text).substr(at, n));
       for (std::size_t i = 0; i < utf8.size();) {
